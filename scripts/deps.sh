@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the kit builds, tests and runs with.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends \
+  build-essential cmake pkg-config python3 \
+  zlib1g-dev libssl-dev libicu-dev libtirpc-dev rpcbind \
+  libxerces-c-dev libxalan-c-dev \
+  openjdk-17-jdk-headless junit4 \
+  libgtest-dev libgmock-dev googletest libbenchmark-dev \
+  libc-bin locales
