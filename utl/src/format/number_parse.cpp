@@ -74,9 +74,7 @@ int64_t ParseInteger64(const char *text, const char **end, int base) {
     icu::Formattable value;
     size_t consumed = 0;
     if (!ParseWithIcu(p, true, value, consumed)) return 0;
-    UErrorCode status = U_ZERO_ERROR;
-    int64_t v = value.getInt64(status);
-    if (U_FAILURE(status)) v = value.getDouble() < 0 ? INT64_MIN : INT64_MAX;
+    int64_t v = ToInt64(value);
     if (end) *end = p + consumed;
     return v;
   }
@@ -94,7 +92,7 @@ double ParseDouble(const char *text, const char **end) {
   size_t consumed = 0;
   if (!ParseWithIcu(p, false, value, consumed)) return 0.0;
   if (end) *end = p + consumed;
-  return value.getDouble();
+  return ToDouble(value);
 }
 
 }  // namespace qxutl
