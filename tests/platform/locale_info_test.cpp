@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qxwin/locale.h"
+#include "temp_registry.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ const InfoCase kCases[] = {
 };
 
 TEST(LocaleInfo, ProcessLocaleTable) {
+  qxtest::TempRegistry registry;  // no overrides
   for (const InfoCase &c : kCases) {
     SetIcuLocale(c.locale);
     for (LCID lcid : {LOCALE_SYSTEM_DEFAULT, LOCALE_USER_DEFAULT}) {
@@ -82,6 +84,7 @@ TEST(LocaleInfo, ProcessLocaleTable) {
 }
 
 TEST(LocaleInfo, ExplicitLcidIgnoresProcessLocale) {
+  qxtest::TempRegistry registry;  // no overrides
   SetIcuLocale("en_US");
   EXPECT_EQ(u"Montag", InfoW(0x0407, LOCALE_SDAYNAME1));
   EXPECT_EQ(u"yyyy/MM/dd", InfoW(0x0411, LOCALE_SSHORTDATE));
@@ -90,6 +93,7 @@ TEST(LocaleInfo, ExplicitLcidIgnoresProcessLocale) {
 
 // Windows' size protocol and failures, in both forms.
 TEST(LocaleInfo, SizesAndFailures) {
+  qxtest::TempRegistry registry;  // no overrides
   SetIcuLocale("de_DE");
   EXPECT_EQ(7, GetLocaleInfoW(0x800, LOCALE_SDAYNAME1, nullptr, 0));
   EXPECT_EQ(5, GetLocaleInfoA(0x800, LOCALE_SMONTHNAME1 + 2, nullptr, 0));
@@ -111,6 +115,7 @@ TEST(LocaleInfo, SizesAndFailures) {
 // The A form gives ANSI code-page text; numbers and the font signature are
 // binary in both forms.
 TEST(LocaleInfo, CodePageTextNumbersAndSignature) {
+  qxtest::TempRegistry registry;  // no overrides
   SetIcuLocale("de_DE");
   char a[32];
   ASSERT_EQ(5, GetLocaleInfoA(0x800, LOCALE_SMONTHNAME1 + 2, a, sizeof a));
@@ -128,6 +133,58 @@ TEST(LocaleInfo, CodePageTextNumbersAndSignature) {
   std::memset(signature, 'Z', sizeof signature);
   EXPECT_EQ(16, GetLocaleInfoA(0x800, LOCALE_FONTSIGNATURE, signature, sizeof signature));
   for (char c : signature) EXPECT_EQ(0, c);
+}
+
+}  // namespace
+
+// ---- user overrides from the registry store ---------------------------------
+
+namespace {
+
+const char kOverrides[] =
+    "REGEDIT4\n\n"
+    "[HKEY_CURRENT_USER\\Control Panel\\International]\n"
+    "\"sShortDate\"=\"dd.MM.yyyy\"\n"
+    "\"sTimeFormat\"=\"HH-mm-ss\"\n"
+    "\"s1159\"=\"vorm.\"\n"
+    "\"sLanguage\"=\"DEU\"\n"
+    "\"sDecimal\"=\"\xE2\x80\xA4\"\n"
+    "\"iCentury\"=\"0\"\n";
+
+TEST(LocaleInfo, RegistryOverridesAndWhatFollowsFromThem) {
+  qxtest::TempRegistry registry;
+  registry.Write("HKCU.reg", kOverrides);
+  SetIcuLocale("en_US");
+  struct {
+    LCTYPE type;
+    const char16_t *expected;
+  } const cases[] = {
+      {LOCALE_SSHORTDATE, u"dd.MM.yyyy"},
+      {LOCALE_SDATE, u"."},          // read off the overridden picture
+      {LOCALE_IDATE, u"1"},
+      {LOCALE_IDAYLZERO, u"1"},
+      {LOCALE_ICENTURY, u"0"},       // overridden itself
+      {LOCALE_STIMEFORMAT, u"HH-mm-ss"},
+      {LOCALE_STIME, u"-"},
+      {LOCALE_ITIME, u"1"},
+      {LOCALE_S1159, u"vorm."},
+      {LOCALE_S2359, u"PM"},         // not overridden
+      {LOCALE_SABBREVLANGNAME, u"DEU"},
+      {LOCALE_SDECIMAL, u"\u2024"},
+      {LOCALE_SDAYNAME1, u"Monday"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(std::u16string(c.expected), InfoW(LOCALE_USER_DEFAULT, c.type)) << std::hex << c.type;
+
+  // Not for an explicit locale, and not when asked to leave them out.
+  EXPECT_EQ(u"M/d/yy", InfoW(0x0409, LOCALE_SSHORTDATE));
+  EXPECT_EQ(u"M/d/yy", InfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE | LOCALE_NOUSEROVERRIDE));
+  EXPECT_EQ(u"0", InfoW(LOCALE_USER_DEFAULT, LOCALE_IDATE | LOCALE_NOUSEROVERRIDE));
+
+  // An override changed in the store is seen by the next query.
+  registry.Write("HKCU.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\International]\n\"iDate\"=\"2\"\n");
+  EXPECT_EQ(u"2", InfoW(LOCALE_USER_DEFAULT, LOCALE_IDATE));
+  EXPECT_EQ(u"M/d/yy", InfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE));
 }
 
 }  // namespace

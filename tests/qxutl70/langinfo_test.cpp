@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "qx/utl/utf8mode.h"
+#include "temp_registry.h"
 
 namespace {
 
@@ -47,8 +48,12 @@ struct Item {
   const char *text;
 };
 
-void ExpectItems(const char *locale, bool utf8, const std::vector<Item> &items) {
+// Checks items in a child process, with the given HKCU hive (none: no
+// overrides).
+void ExpectItems(const char *locale, bool utf8, const std::vector<Item> &items, const char *hkcu = nullptr) {
   InChild([&] {
+    qxtest::TempRegistry registry;
+    if (hkcu) registry.Write("HKCU.reg", hkcu);
     SetIcuLocale(locale);
     mbsetutf8mode(utf8);
     for (const Item &i : items) EXPECT_STREQ(i.text, mblanginfo(i.item)) << locale << " item " << i.item;
@@ -87,6 +92,26 @@ TEST(LangInfo, YearFirst) {
 
 TEST(LangInfo, CodePageNamesWithModeOff) {
   ExpectItems("de_DE", false, {{22, "M\xE4rz"}, {2, "%d.%m.%y"}, {8, "Mittwoch"}});
+}
+
+// The formats follow the user's settings in the registry store.
+TEST(LangInfo, FormatsFollowRegistryOverrides) {
+  const char *day_month_year =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\International]\n"
+      "\"iDate\"=\"1\"\n\"sDate\"=\".\"\n\"iDayLZero\"=\"1\"\n\"iCentury\"=\"1\"\n"
+      "\"iTime\"=\"0\"\n\"sTime\"=\":\"\n\"iTLZero\"=\"0\"\n\"s1159\"=\"vorm.\"\n";
+  ExpectItems("en_US", true,
+              {{2, "%d.%m.%Y"}, {3, "%l:%M:%S %p"}, {1, "%d.%m.%Y %l:%M:%S %p"}, {53, "vorm."}, {6, "Monday"}},
+              day_month_year);
+  // Settings read off an overridden short-date picture; an order outside
+  // 0..2 leaves the date format empty.
+  const char *picture =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\International]\n"
+      "\"sShortDate\"=\"yyyy-M-d\"\n\"sTimeFormat\"=\"HH.mm.ss\"\n";
+  ExpectItems("en_US", true, {{2, "%Y-%m-%e"}, {3, "%H.%M.%S"}}, picture);
+  const char *bad_order =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\International]\n\"iDate\"=\"7\"\n";
+  ExpectItems("en_US", true, {{2, ""}, {1, " %l:%M:%S %p"}}, bad_order);
 }
 
 TEST(LangInfo, UnknownItemsAreEmpty) {

@@ -1,5 +1,6 @@
 // Locale information over ICU's data, with the user's overrides from the
-// registry store (HKCU "Control Panel\International").
+// registry store (HKCU "Control Panel\International"), which apply to the
+// process locale (LCID 0, 0x400, 0x800) unless LOCALE_NOUSEROVERRIDE is set.
 //
 // Names (days, months, AM/PM) come from ICU's date format symbols. Date and
 // time pictures are ICU's short date, long date and medium time patterns
@@ -14,7 +15,6 @@
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
-#include <unicode/ucnv.h>
 #include <unicode/uloc.h>
 #include <unicode/unistr.h>
 
@@ -25,16 +25,10 @@
 #include <memory>
 #include <string>
 
-#define ERROR_INVALID_FLAGS 1004L
+#include "qxwin/registry_w.h"
+#include "utf16.h"
 
-// The registry store and the code-page conversions live in this library too,
-// in other sources; until they are built the provider answers from ICU alone
-// and converts code-page text as windows-1252.
-#pragma weak RegOpenKeyExA
-#pragma weak RegQueryValueExA
-#pragma weak RegCloseKey
-#pragma weak WideCharToMultiByte
-#pragma weak MultiByteToWideChar
+#define ERROR_INVALID_FLAGS 1004L
 
 namespace {
 
@@ -61,38 +55,13 @@ bool IsDefaultLcid(LCID lcid) {
 
 // ---- code-page text ---------------------------------------------------------
 
-std::u16string FromAcp(const std::string &text) {
-  if (text.empty()) return std::u16string();
-  if (&MultiByteToWideChar) {
-    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), nullptr, 0);
-    if (n <= 0) return std::u16string();
-    std::u16string out((size_t)n, u'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), reinterpret_cast<LPWSTR>(&out[0]), n);
-    return out;
-  }
-  icu::UnicodeString u(text.data(), (int32_t)text.size(), "windows-1252");
-  return std::u16string(reinterpret_cast<const char16_t *>(u.getBuffer()), (size_t)u.length());
-}
-
 std::string ToAcp(const std::u16string &text) {
   if (text.empty()) return std::string();
   const LPCWSTR src = reinterpret_cast<LPCWSTR>(text.data());
-  if (&WideCharToMultiByte) {
-    int n = WideCharToMultiByte(CP_ACP, 0, src, (int)text.size(), nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return std::string();
-    std::string out((size_t)n, '\0');
-    WideCharToMultiByte(CP_ACP, 0, src, (int)text.size(), &out[0], n, nullptr, nullptr);
-    return out;
-  }
-  icu::UnicodeString u(text.data(), (int32_t)text.size());
-  UErrorCode status = U_ZERO_ERROR;
-  UConverter *cnv = ucnv_open("windows-1252", &status);
-  if (U_FAILURE(status)) return std::string();
-  std::string out((size_t)u.length() * 2 + 1, '\0');
-  int32_t n = ucnv_fromUChars(cnv, &out[0], (int32_t)out.size(), u.getBuffer(), u.length(), &status);
-  ucnv_close(cnv);
-  if (U_FAILURE(status)) return std::string();
-  out.resize((size_t)n);
+  int n = WideCharToMultiByte(CP_ACP, 0, src, (int)text.size(), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::string();
+  std::string out((size_t)n, '\0');
+  WideCharToMultiByte(CP_ACP, 0, src, (int)text.size(), &out[0], n, nullptr, nullptr);
   return out;
 }
 
@@ -103,18 +72,24 @@ std::u16string U16(const icu::UnicodeString &s) {
 // ---- user overrides -----------------------------------------------------
 
 bool ReadOverride(const char *name, std::u16string &out) {
-  if (!name || !&RegOpenKeyExA || !&RegQueryValueExA || !&RegCloseKey) return false;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kInternationalKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
-  char buffer[512];
-  DWORD size = sizeof buffer - 1;
+  if (!name) return false;
+  std::u16string key, value_name;
+  qxwin::Utf8ToUtf16(kInternationalKey, &key);
+  qxwin::Utf8ToUtf16(name, &value_name);
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(key.c_str()), 0, KEY_QUERY_VALUE, &handle) !=
+      ERROR_SUCCESS)
+    return false;
+  WCHAR buffer[256];
+  DWORD size = sizeof buffer - sizeof(WCHAR);
   DWORD type = 0;
-  LSTATUS rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
-  RegCloseKey(key);
+  LSTATUS rc = RegQueryValueExW(handle, reinterpret_cast<LPCWSTR>(value_name.c_str()), nullptr, &type,
+                                reinterpret_cast<LPBYTE>(buffer), &size);
+  RegCloseKey(handle);
   if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
-  if (size > sizeof buffer - 1) size = sizeof buffer - 1;
-  buffer[size] = '\0';
-  out = FromAcp(std::string(buffer));  // stops at the stored terminator
+  size_t units = size / sizeof(WCHAR);
+  while (units > 0 && buffer[units - 1] == 0) --units;  // the stored terminator
+  out.assign(reinterpret_cast<const char16_t *>(buffer), units);
   return true;
 }
 
