@@ -87,6 +87,11 @@ const FormatCase kFormatCases[] = {
     ROW("64d|x", kOwn, kEn, "%I64d|%s", "x"),
     ROW("a|b", kOwn, kEn, "a|%Lb"),
     ROW("a", kOwn, kEn, "a%"),
+    // invalid UTF-8: a stray byte counts as one character; a multibyte
+    // conversion letter is consumed whole, also when cut short
+    ROW("\xFF\xFE|\xC3", kOwn, kEn, "%.2s|%.1s", "\xFF\xFE" "ab", "\xC3"),
+    ROW("a|b", kOwn, kEn, "a|%\xE2\x82\xAC" "b"),
+    ROW("a", kOwn, kEn, "a%\xE2\x82"),
     // floating point through the locale's number format
     ROW("3.14|2|3.142|-0.5", kOwn, kEn, "%f|%f|%.3f|%f", 3.14159, 2.0, 3.14159, -0.5),
     ROW("     3.1|3.1     |       2", kOwn, kEn, "%8.1f|%-8.1f|%+08f", 3.14159, 3.14159, 2.0),

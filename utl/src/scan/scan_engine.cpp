@@ -204,8 +204,7 @@ bool Scanner::Conversion(const char *&f, const char *end, UChar32 &c) {
       }
       return true;
     }
-    case 'd': case 'u': case 'i': case 'p': case 'o': case 'x': case 'X': case 'e': case 'f': case 'g':
-    case 'E': case 'G':
+    case 'd': case 'u': case 'i': case 'p': case 'o': case 'x': case 'e': case 'f': case 'g':
       in_.pushback(c);
       in_.mark();
       return Number(letter, size, suppress);
@@ -271,7 +270,7 @@ bool Scanner::EnsureFormatter() {
 
 bool Scanner::Number(char letter, char size, bool suppress) {
   if (letter == 'o') return RadixNumber(letter, size, suppress, false);
-  if (letter == 'x' || letter == 'X') return RadixNumber(letter, size, suppress, false);
+  if (letter == 'x') return RadixNumber(letter, size, suppress, false);
   if (letter == 'i' || letter == 'p') {
     // An optional sign and then 0 or 0x choose octal or hexadecimal digits.
     UChar32 c = in_.next32PostInc();
@@ -370,7 +369,7 @@ void Scanner::CollectNumberText(icu::UnicodeString &work) {
 
 bool Scanner::DecimalNumber(char letter, char size, bool suppress) {
   if (!EnsureFormatter()) return false;
-  const bool integer = !(letter == 'e' || letter == 'f' || letter == 'g' || letter == 'E' || letter == 'G');
+  const bool integer = !(letter == 'e' || letter == 'f' || letter == 'g');
   nf_->setParseIntegerOnly(integer);
   nf_->setGroupingUsed(false);
   icu::UnicodeString work;
