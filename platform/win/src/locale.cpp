@@ -428,7 +428,7 @@ class Provider {
 bool IsNumberType(LCTYPE type) {
   switch (type) {
     case LOCALE_ILANGUAGE: case LOCALE_IDATE: case LOCALE_ILDATE: case LOCALE_ITIME: case LOCALE_ICENTURY:
-    case LOCALE_ITLZERO: case LOCALE_IDAYLZERO: case LOCALE_IMONLZERO: case LOCALE_IDEFAULTANSICODEPAGE:
+    case LOCALE_ITLZERO: case LOCALE_IDAYLZERO: case LOCALE_IMONLZERO:
       return true;
     default:
       return false;

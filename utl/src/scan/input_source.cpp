@@ -2,6 +2,7 @@
 
 #include <unicode/utf8.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "format/utf8_text.h"
@@ -51,7 +52,12 @@ int InputSource::pushback(UChar32 c) {
 
 // ---- stream ---------------------------------------------------------------
 
-FileInputSource::FileInputSource(FILE *stream) : stream_(stream), start_offset_(std::ftell(stream)) {}
+FileInputSource::FileInputSource(FILE *stream) : stream_(stream) {
+  // A pipe has no offset; asking must not leave ESPIPE in the caller's errno.
+  int saved = errno;
+  start_offset_ = std::ftell(stream);
+  errno = saved;
+}
 
 UClassID FileInputSource::getDynamicClassID() const {
   static char id;
