@@ -149,12 +149,20 @@ int BuildLangInfo() {
   return 0;
 }
 
+bool g_lock_ready = false;
+
+// Until the library's attach and detach routines call these, the library's
+// own constructor and destructor do. Both may run twice harmlessly.
 __attribute__((constructor)) void AttachLangInfo() { InitLangInfoLock(); }
 __attribute__((destructor)) void DetachLangInfo() { ReleaseLangInfo(); }
 
 }  // namespace
 
-void InitLangInfoLock() { InitializeCriticalSection(&g_lock); }
+void InitLangInfoLock() {
+  if (g_lock_ready) return;
+  InitializeCriticalSection(&g_lock);
+  g_lock_ready = true;
+}
 
 void ReleaseLangInfo() {
   g_built.store(false);
