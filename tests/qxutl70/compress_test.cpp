@@ -356,6 +356,26 @@ TEST(CompressBlock, DamagedAndHostileBlocks) {
   }
 }
 
+TEST(CompressBlock, TrailerIsZlibCrc32ForEveryLengthAndAlignment) {
+  // Short, odd and long lengths at every offset within 16 bytes, so that
+  // every way of splitting a buffer into wide steps and a tail is checked.
+  const Bytes data = Noise(70000, 99);
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 200; ++n) lengths.push_back(n);
+  for (size_t n : {255u, 256u, 257u, 1023u, 4096u, 4111u, 65536u, 69000u}) lengths.push_back(n);
+  for (size_t offset = 0; offset < 16; ++offset) {
+    for (size_t n : lengths) {
+      char *block = nullptr;
+      int length = 0;
+      ASSERT_EQ(cmpcompressbuffer(1, data.data() + offset, static_cast<int>(n), &block, &length), 0);
+      const uint32_t expected = static_cast<uint32_t>(crc32(0, data.data() + offset, static_cast<uInt>(n)));
+      EXPECT_EQ(GetLe32(reinterpret_cast<unsigned char *>(block) + length - 4), expected)
+          << n << " bytes at offset " << offset;
+      free(block);
+    }
+  }
+}
+
 TEST(CompressBlock, RoundTripsThroughEveryForm) {
   // Sizes around and across the descriptor chunks, compressible and not.
   const Bytes inputs[] = {Text("x"), Noise(256 * 1024 - 3), Noise(700 * 1024), SampleText(1536 * 1024)};

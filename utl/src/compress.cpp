@@ -8,6 +8,8 @@
 // wrong.
 #include "qx/utl/compress.h"
 
+#include "crc32.h"
+
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,8 +26,7 @@ namespace {
 constexpr int kOk = 0;
 constexpr size_t kHeaderSize = 8;
 constexpr size_t kTrailerSize = 4;
-// Bytes moved per read, write or inflate step; small enough to stay in cache
-// while the CRC-32 runs over what inflate has just produced.
+// Bytes moved per descriptor read or write.
 constexpr size_t kChunk = 256 * 1024;
 // A deflate stream cannot expand by more than this factor (a 258-byte match
 // costs at least two bits), so a longer announced length cannot be reached.
@@ -47,16 +48,6 @@ void PutLe32(unsigned char *p, uint32_t v) {
 uint32_t GetLe32(const unsigned char *p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint32_t Crc32(uint32_t crc, const unsigned char *p, size_t n) {
-  while (n > 0) {
-    const uInt step = static_cast<uInt>(std::min<size_t>(n, 1u << 30));
-    crc = static_cast<uint32_t>(crc32(crc, p, step));
-    p += step;
-    n -= step;
-  }
-  return crc;
 }
 
 // A malloc'd block released on scope exit unless released to the caller.
@@ -270,7 +261,7 @@ int Compress(unsigned int level, Source &src, uint64_t n, Sink &sink) {
       if (size == 0) {
         inputDone = true;
       } else {
-        crc = Crc32(crc, p, size);
+        crc = qxutl::Crc32(crc, p, size);
         zs.next_in = const_cast<Bytef *>(p);
         zs.avail_in = static_cast<uInt>(size);
         left -= size;
@@ -397,7 +388,7 @@ int Expand(const unsigned char *in, size_t inLength, uint64_t announced, Sink &s
     const bool full = done >= announced;
     if (!full) {
       out = sink.Room(&room);
-      room = static_cast<size_t>(std::min<uint64_t>({room, announced - done, kChunk}));
+      room = static_cast<size_t>(std::min<uint64_t>({room, announced - done, 1u << 30}));
     }
     zs.next_out = out;
     zs.avail_out = static_cast<uInt>(room);
@@ -408,7 +399,7 @@ int Expand(const unsigned char *in, size_t inLength, uint64_t announced, Sink &s
       break;
     }
     if (got > 0) {
-      crc = Crc32(crc, out, got);
+      crc = qxutl::Crc32(crc, out, got);
       done += got;
       status = sink.Commit(got);
       if (status != kOk) break;
