@@ -46,6 +46,14 @@ class Output {
   }
   bool open() const { return !full_; }
 
+  // Writes bytes that earlier Puts kept room for, even after a Put failed.
+  void PutReserved(const Byte *bytes, size_t n) {
+    if (n > left_) return;  // cannot happen when the room was kept
+    if (start_) std::memcpy(start_ + written_, bytes, n);
+    written_ += n;
+    left_ -= n;
+  }
+
   CjkResult Finish() {
     if (start_ && has_room_) start_[written_] = 0;
     return {written_, !full_};
@@ -255,7 +263,7 @@ struct JisEncoder {
     return true;
   }
   void End(Output &out) {
-    if (double_byte) out.Put(kToSingleByte, sizeof kToSingleByte);
+    if (double_byte) out.PutReserved(kToSingleByte, sizeof kToSingleByte);
     double_byte = false;
   }
 
