@@ -35,9 +35,7 @@ class Output {
       full_ = true;
       return false;
     }
-    if (start_) std::memcpy(start_ + written_, bytes, n);
-    written_ += n;
-    left_ -= n;
+    Write(bytes, n);
     return true;
   }
   bool Put2(Byte a, Byte b, size_t reserve = 0) {
@@ -48,10 +46,7 @@ class Output {
 
   // Writes bytes that earlier Puts kept room for, even after a Put failed.
   void PutReserved(const Byte *bytes, size_t n) {
-    if (n > left_) return;  // cannot happen when the room was kept
-    if (start_) std::memcpy(start_ + written_, bytes, n);
-    written_ += n;
-    left_ -= n;
+    if (n <= left_) Write(bytes, n);  // always, when the room was kept
   }
 
   CjkResult Finish() {
@@ -60,6 +55,12 @@ class Output {
   }
 
  private:
+  void Write(const Byte *bytes, size_t n) {
+    if (start_) std::memcpy(start_ + written_, bytes, n);
+    written_ += n;
+    left_ -= n;
+  }
+
   Byte *start_;
   size_t written_ = 0;
   size_t left_;
