@@ -1,6 +1,8 @@
 // Character-set registry, name lookups, character lengths and conversion.
 #include "qx/utl/charset.h"
 
+#include "qx/utl/mbstring.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,7 +18,7 @@
 namespace {
 
 // ---- the registry, written out from the published table ----
-enum Kind { kWestern, kSingle, kNone, kSjis, kEucJp, kEuc, kEucCn, kEucTw, kKsc87, kKsc92, kUtf8 };
+enum Kind { kWestern, kSingle, kNone, kSjis, kEucJp, kEuc, kEucCn, kEucTw, kKsc87, kKsc92, kUtf8, kBig5 };
 
 struct Range {
   int first, last, cls;
@@ -32,13 +34,21 @@ const std::vector<std::vector<Range>> kClassRanges = {
     {{0x00, 0x7F, 7}, {0x80, 0x8D, 0}, {0x8E, 0x8F, 8}, {0x90, 0xA0, 0}, {0xA1, 0xFE, 8}, {0xFF, 0xFF, 0}},
     /* kEuc */ {{0x00, 0x7F, 7}, {0x80, 0xA0, 0}, {0xA1, 0xFE, 8}, {0xFF, 0xFF, 0}},
     /* kEucCn */ {{0x00, 0x7F, 7}, {0x80, 0xFF, 0}},
+    // Big5, EUC-TW and KS C 5601: the ASCII bytes that can be trail bytes
+    // are class 4, as in Shift_JIS, so that a byte search never lands inside
+    // a character.
     /* kEucTw */
-    {{0x00, 0x7F, 7}, {0x80, 0x8D, 0}, {0x8E, 0x8E, 8}, {0x8F, 0xA0, 0}, {0xA1, 0xFE, 8}, {0xFF, 0xFF, 0}},
-    /* kKsc87 */ {{0x00, 0x7F, 7}, {0x80, 0x80, 0}, {0x81, 0xFE, 8}, {0xFF, 0xFF, 0}},
+    {{0x00, 0x3F, 7}, {0x40, 0x7E, 4}, {0x7F, 0x7F, 7}, {0x80, 0x8D, 0}, {0x8E, 0x8E, 8},
+     {0x8F, 0xA0, 0}, {0xA1, 0xFE, 8}, {0xFF, 0xFF, 0}},
+    /* kKsc87 */
+    {{0x00, 0x40, 7}, {0x41, 0x5A, 4}, {0x5B, 0x60, 7}, {0x61, 0x7A, 4}, {0x7B, 0x7F, 7},
+     {0x80, 0x80, 0}, {0x81, 0xFE, 8}, {0xFF, 0xFF, 0}},
     /* kKsc92 */
-    {{0x00, 0x7F, 7}, {0x80, 0x83, 0}, {0x84, 0xD3, 8}, {0xD4, 0xD7, 0}, {0xD8, 0xDE, 8},
-     {0xDF, 0xDF, 0}, {0xE0, 0xF9, 8}, {0xFA, 0xFF, 0}},
+    {{0x00, 0x40, 7}, {0x41, 0x7E, 4}, {0x7F, 0x7F, 7}, {0x80, 0x83, 0}, {0x84, 0xD3, 8},
+     {0xD4, 0xD7, 0}, {0xD8, 0xDE, 8}, {0xDF, 0xDF, 0}, {0xE0, 0xF9, 8}, {0xFA, 0xFF, 0}},
     /* kUtf8 */ {{0x00, 0x7F, 7}, {0x80, 0xBF, 0}, {0xC0, 0xF7, 8}, {0xF8, 0xFF, 0}},
+    /* kBig5 */
+    {{0x00, 0x3F, 7}, {0x40, 0x7E, 4}, {0x7F, 0x7F, 7}, {0x80, 0xA0, 0}, {0xA1, 0xFE, 8}, {0xFF, 0xFF, 0}},
 };
 
 struct Row {
@@ -61,7 +71,7 @@ std::vector<Row> Registry() {
   rows[5] = {"Shift_JIS", "shift_jis", 2, 0x04, kSjis};
   rows[7] = {"GB2312", "gb2312", 2, 0x08, kEuc};
   rows[8] = {"EUC_C", "euc-cn", 2, 0x08, kEucCn};
-  rows[9] = {"Big5", "big5", 2, 0x08, kEuc};
+  rows[9] = {"Big5", "big5", 2, 0x08, kBig5};
   rows[10] = {"EUC_H", "euc-tw", 4, 0x08, kEucTw};
   rows[11] = {"EUC-KR", "euc-kr", 2, 0x10, kKsc87};
   rows[12] = {"KSC_5601_92", "", 2, 0x10, kKsc92};
@@ -112,8 +122,17 @@ TEST(CharsetRegistry, EveryCodeHasItsNamesMaxBytesFlagsAndLeadBytes) {
     mbianacharsetname(name, code);
     EXPECT_STREQ(row.iana, name);
     EXPECT_EQ(row.max_bytes, mbmaxbytestype(code));
+    InitMbutilExt(code);
     for (int b = 0; b < 256; ++b) {
-      ASSERT_EQ((ClassOf(row.kind, b) & 8) != 0, mbisleadbytetype(b, code) != 0) << "byte " << b;
+      int cls = ClassOf(row.kind, b);
+      ASSERT_EQ((cls & 8) != 0, mbisleadbytetype(b, code) != 0) << "byte " << b;
+      ASSERT_EQ((cls & 5) != 0, mbissinglechar(b) != 0) << "byte " << b;
+      // Class 7 bytes are found by a plain search; class 4 bytes only where
+      // they begin a character (here: the byte alone, so both find it).
+      char one[2] = {static_cast<char>(b), 0};
+      if (cls & 4) {
+        ASSERT_EQ(one, mbstrchr(one, b)) << "byte " << b;
+      }
     }
     // The family flags show in which pairs count as one family and which
     // pairs can be converted at all.
@@ -127,6 +146,7 @@ TEST(CharsetRegistry, EveryCodeHasItsNamesMaxBytesFlagsAndLeadBytes) {
 }
 
 TEST(CharsetRegistry, CodesOutsideTheTable) {
+  InitMbutilExt(0);
   char name[8] = "x";
   mbcharsetname(66, name);
   EXPECT_STREQ("", name);

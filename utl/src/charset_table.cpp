@@ -37,10 +37,20 @@ constexpr ClassRange kEucJpRanges[] = {{0x00, 0x7F, 7}, {0x80, 0x8D, 0}, {0x8E, 
                                        {0x90, 0xA0, 0}, {0xA1, 0xFE, 8}, {0xFF, 0xFF, 0}};
 constexpr ClassRange kEucRanges[] = {{0x00, 0x7F, 7}, {0x80, 0xA0, 0}, {0xA1, 0xFE, 8}, {0xFF, 0xFF, 0}};
 constexpr ClassRange kEucCnRanges[] = {{0x00, 0x7F, 7}, {0x80, 0xFF, 0}};
-constexpr ClassRange kEucTwRanges[] = {{0x00, 0x7F, 7}, {0x80, 0x8D, 0}, {0x8E, 0x8E, 8},
-                                       {0x8F, 0xA0, 0}, {0xA1, 0xFE, 8}, {0xFF, 0xFF, 0}};
-constexpr ClassRange kKsc87Ranges[] = {{0x00, 0x7F, 7}, {0x80, 0x80, 0}, {0x81, 0xFE, 8}, {0xFF, 0xFF, 0}};
-constexpr ClassRange kKsc92Ranges[] = {{0x00, 0x7F, 7}, {0x80, 0x83, 0}, {0x84, 0xD3, 8},
+// In the sets whose trail bytes reach below 0x80 (Big5, EUC-TW and the two
+// KS C 5601 forms) those ASCII bytes are characters alone that may also be
+// trail bytes (class 4, as in Shift_JIS): a plain byte search for them would
+// land inside a double-byte character.
+constexpr ClassRange kBig5Ranges[] = {{0x00, 0x3F, 7}, {0x40, 0x7E, 4}, {0x7F, 0x7F, 7},
+                                      {0x80, 0xA0, 0}, {0xA1, 0xFE, 8}, {0xFF, 0xFF, 0}};
+constexpr ClassRange kEucTwRanges[] = {{0x00, 0x3F, 7}, {0x40, 0x7E, 4}, {0x7F, 0x7F, 7},
+                                       {0x80, 0x8D, 0}, {0x8E, 0x8E, 8}, {0x8F, 0xA0, 0},
+                                       {0xA1, 0xFE, 8}, {0xFF, 0xFF, 0}};
+constexpr ClassRange kKsc87Ranges[] = {{0x00, 0x40, 7}, {0x41, 0x5A, 4}, {0x5B, 0x60, 7},
+                                       {0x61, 0x7A, 4}, {0x7B, 0x7F, 7}, {0x80, 0x80, 0},
+                                       {0x81, 0xFE, 8}, {0xFF, 0xFF, 0}};
+constexpr ClassRange kKsc92Ranges[] = {{0x00, 0x40, 7}, {0x41, 0x7E, 4}, {0x7F, 0x7F, 7},
+                                       {0x80, 0x83, 0}, {0x84, 0xD3, 8},
                                        {0xD4, 0xD7, 0}, {0xD8, 0xDE, 8}, {0xDF, 0xDF, 0},
                                        {0xE0, 0xF9, 8}, {0xFA, 0xFF, 0}};
 constexpr ClassRange kUtf8Ranges[] = {{0x00, 0x7F, 7}, {0x80, 0xBF, 0}, {0xC0, 0xF7, 8}, {0xF8, 0xFF, 0}};
@@ -52,6 +62,7 @@ constexpr auto kSjisClasses = MakeClasses(kSjisRanges);
 constexpr auto kEucJpClasses = MakeClasses(kEucJpRanges);
 constexpr auto kEucClasses = MakeClasses(kEucRanges);
 constexpr auto kEucCnClasses = MakeClasses(kEucCnRanges);
+constexpr auto kBig5Classes = MakeClasses(kBig5Ranges);
 constexpr auto kEucTwClasses = MakeClasses(kEucTwRanges);
 constexpr auto kKsc87Classes = MakeClasses(kKsc87Ranges);
 constexpr auto kKsc92Classes = MakeClasses(kKsc92Ranges);
@@ -140,7 +151,7 @@ const CharsetDescriptor kEucJp{LenEucJp, 3, kFlagJapanese, "euc-jp", kEucJpClass
 const CharsetDescriptor kSjis{LenSjis, 2, kFlagJapanese, "Shift_JIS", kSjisClasses.data()};
 const CharsetDescriptor kGb2312{kLenGb, 2, kFlagChinese, "gb2312", kEucClasses.data()};
 const CharsetDescriptor kEucCn{kLenGb, 2, kFlagChinese, "EUC-CN", kEucCnClasses.data()};
-const CharsetDescriptor kBig5{kLenBig5, 2, kFlagChinese, "Big5", kEucClasses.data()};
+const CharsetDescriptor kBig5{kLenBig5, 2, kFlagChinese, "Big5", kBig5Classes.data()};
 const CharsetDescriptor kEucTw{LenEucTw, 4, kFlagChinese, "EUC-TW", kEucTwClasses.data()};
 const CharsetDescriptor kKsc87{kLenKsc87, 2, kFlagKorean, "ibm-1363_P11B-1998", kKsc87Classes.data()};
 const CharsetDescriptor kKsc92{kLenKsc92, 2, kFlagKorean, "ibm-1363_P11B-1998", kKsc92Classes.data()};
@@ -255,30 +266,52 @@ Measured MeasureUtf8Units(const char *text, int64_t byte_limit, int64_t unit_lim
   if (!text) return m;
   const auto *s = reinterpret_cast<const uint8_t *>(text);
   int64_t i = 0;
+  size_t open_start = 0;  // where the open unit began
   UChar32 prev = -1;
+  bool at_limit = false;
   for (;;) {
-    if (byte_limit >= 0 && i >= byte_limit) break;
+    if (byte_limit >= 0 && i >= byte_limit) {
+      at_limit = true;
+      break;
+    }
     uint8_t b = s[i];
     if (b == 0) break;
     if (b >= 0x80 && !In(b, 0xC0, 0xFD)) break;
-    // Decode within the bytes left before the limit (or the terminator:
-    // ICU stops at a byte that is not a continuation, so it never reads
-    // past the NUL).
+    // Decode within the bytes left before the limit; ICU stops at a byte that
+    // is not a continuation, so it never reads past the terminator.
     int32_t left = 4;
     if (byte_limit >= 0 && byte_limit - i < left) left = static_cast<int32_t>(byte_limit - i);
     int32_t off = 0;
     UChar32 cp;
     U8_NEXT(s + i, off, left, cp);
-    if (cp < 0) break;
-    if (prev >= 0 && JoinsPrevious(cp, prev)) {
-      m.bytes = static_cast<size_t>(i + off);  // extends the open unit
-    } else {
+    if (cp < 0) {
+      // A sequence cut by the limit rather than a bad one.
+      at_limit = left < 4 && byte_limit >= 0 && i + left == byte_limit;
+      break;
+    }
+    if (prev < 0 || !JoinsPrevious(cp, prev)) {
       if (unit_limit >= 0 && static_cast<int64_t>(m.chars) >= unit_limit) break;
       ++m.chars;
-      m.bytes = static_cast<size_t>(i + off);
+      open_start = static_cast<size_t>(i);
     }
+    m.bytes = static_cast<size_t>(i + off);
     prev = cp;
     i += off;
+  }
+  if (at_limit && m.chars > 0) {
+    // The open unit is whole only when no combining mark of it lies beyond
+    // the limit: look at the next code point, up to the terminator.
+    int32_t avail = 0;
+    while (avail < 4 && s[i + avail]) ++avail;
+    int32_t off = 0;
+    UChar32 cp;
+    if (avail > 0) {
+      U8_NEXT(s + i, off, avail, cp);
+      if (cp >= 0 && JoinsPrevious(cp, prev)) {
+        --m.chars;
+        m.bytes = open_start;
+      }
+    }
   }
   return m;
 }
