@@ -3,9 +3,7 @@
 
 #include "qx/utl/mbstring.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "qxwin/codepage.h"
 #include "text_codec.h"
 
 namespace {
@@ -286,36 +285,48 @@ TEST(ClientCharset, ExplicitChoice) {
   EXPECT_EQ(0, mbismultibyte());
 }
 
-bool PlatformHasLanguage() { return dlsym(RTLD_DEFAULT, "GetUserDefaultLangID") != nullptr; }
+struct LanguageCase {
+  const char *locale;
+  int code;          // chosen client set
+  const char *ansi;  // mbansicharsetname
+  const char *name;  // mblocalecodesetname of a name without a code set
+  const char *named;
+};
 
-// Runs fn in a child process (the choice is made once per process) with the
-// given process locale and returns its exit status.
-template <typename Fn>
-int InChild(const char *locale, Fn fn) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("LC_ALL", locale, 1);
-    _exit(fn());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs in a fresh process: 0 when the choice and the names match.
+int CheckLanguageCase(const LanguageCase &c) {
+  setenv("LC_ALL", c.locale, 1);
+  setenv("QXREGISTRYDIR", "/nonexistent/qxkit-empty-registry", 1);
+  QXResetCodePageCache();
+  char ansi[32], named[64];
+  int before = InitMbutil();
+  int chosen = InitMbutil();
+  mbansicharsetname(nullptr, ansi);
+  mblocalecodesetname(c.name, named);
+  std::fprintf(stderr, "before=%d chosen=%d ansi=%s named=%s", before, chosen, ansi, named);
+  bool ok = before == 0 && chosen == c.code && std::strcmp(ansi, c.ansi) == 0 &&
+            std::strcmp(named, c.named) == 0 && mbismultibyte() == (c.code != 0);
+  return ok ? 0 : 1;
 }
 
-TEST(ClientCharset, ChosenFromTheUserLanguage) {
-  if (!PlatformHasLanguage()) GTEST_SKIP() << "the platform layer has no user language yet";
-  const struct {
-    const char *locale;
-    int code;
-  } cases[] = {{"zh_MO.UTF-8", 7}, {"zh_HK.UTF-8", 9}, {"zh_TW.UTF-8", 9}, {"zh_CN.UTF-8", 7},
-               {"zh_SG.UTF-8", 7}, {"ja_JP.UTF-8", 5}, {"ko_KR.UTF-8", 11}, {"de_DE.UTF-8", 0},
-               {"C.UTF-8", 0}};
+// The choice is made once per process: each case runs in a fresh process
+// (the "threadsafe" death-test style re-executes the test program) with the
+// given process locale and an empty registry.
+TEST(ClientCharset, ChosenFromTheUserLanguageAndAnsiCodePage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const LanguageCase cases[] = {
+      {"zh_MO.UTF-8", 7, "BIG5", "zh_CN", "zh_CN.gb2312"},
+      {"zh_HK.UTF-8", 9, "BIG5", "zh_tw", "zh_tw.big5"},
+      {"zh_TW.UTF-8", 9, "BIG5", "xx_YY", "xx_YY"},
+      {"zh_CN.UTF-8", 7, "GB2312", "zh_TW@mod", "zh_TW.big5@mod"},
+      {"ja_JP.UTF-8", 5, "SJIS", "ja_JP", "ja_JP"},
+      {"ko_KR.UTF-8", 11, "KSC_5601_87", "ko_KR", "ko_KR"},
+      {"pl_PL.UTF-8", 0, "1250", "pl_PL", "pl_PL.cp1250"},
+      {"de_DE.UTF-8", 0, "WESTERN", "de_DE@euro", "de_DE.cp1252@euro"},
+      {"C.UTF-8", 0, "WESTERN", "en_US", "en_US.cp1252"},
+  };
   for (const auto &c : cases) {
-    int got = InChild(c.locale, [] {
-      if (InitMbutil() != 0) return 100;  // code current before the first choice
-      return static_cast<int>(InitMbutil());
-    });
-    EXPECT_EQ(c.code, got) << c.locale;
+    EXPECT_EXIT(_exit(CheckLanguageCase(c)), testing::ExitedWithCode(0), "") << c.locale;
   }
 }
 

@@ -10,10 +10,6 @@
 #include "qx/utl/charset.h"
 #include "qxwin/codepage.h"
 
-// The code page and language come from the platform layer.
-#pragma weak GetACP
-#pragma weak GetUserDefaultLangID
-
 namespace qxutl {
 namespace {
 
@@ -40,7 +36,7 @@ int CodeForLanguage(unsigned langid) {
   }
 }
 
-unsigned UserLanguage() { return GetUserDefaultLangID ? GetUserDefaultLangID() : 0x0409; }
+unsigned UserLanguage() { return GetUserDefaultLangID(); }
 
 bool Contains(const std::string &s, const char *part) { return s.find(part) != std::string::npos; }
 
@@ -148,7 +144,7 @@ const CharsetDescriptor &ClientDescriptor() { return Descriptor(ClientCode()); }
 
 int CurrentCodeUnchosen() { return g_code.load(std::memory_order_relaxed); }
 
-unsigned AnsiCodePage() { return GetACP ? GetACP() : 1252; }
+unsigned AnsiCodePage() { return GetACP(); }
 
 int CharsetCodeOfCodePage(unsigned codepage) {
   const CodePageRow *row = FindCodePage(codepage);
