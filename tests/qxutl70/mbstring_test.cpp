@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unicode/uloc.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -372,6 +374,44 @@ TEST(Neutral, AbsentArguments) {
   EXPECT_EQ(nullptr, mbstrnexttoken(&cursor, " "));
   EXPECT_EQ(0, mbstrpadleft(nullptr, "a", 3, "b"));
   InitMbutilExt(0);
+}
+
+TEST(Tokens, EachThreadKeepsItsOwnPosition) {
+  for (int code : {0, 5}) {
+    InitMbutilExt(code);
+    // Two threads tokenise in lock step; a shared position would mix them.
+    std::vector<std::string> got[2];
+    std::string texts[2] = {"a b c d e f g h", "1,2,3,4,5,6,7,8"};
+    const char *delims[2] = {" ", ","};
+    std::atomic<int> turn{0}, done{0};
+    auto run = [&](int i) {
+      for (bool first = true;; first = false) {
+        while (turn.load() % 2 != i) std::this_thread::yield();
+        char *t = mbstrtok(first ? &texts[i][0] : nullptr, delims[i]);
+        if (t) got[i].push_back(t);
+        turn.fetch_add(1);
+        if (!t) break;
+      }
+      done.fetch_add(1);
+      while (done.load() < 2) {
+        if (turn.load() % 2 == i) turn.fetch_add(1);
+        std::this_thread::yield();
+      }
+    };
+    std::thread a(run, 0), b(run, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g", "h"}), got[0]) << code;
+    EXPECT_EQ((std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}), got[1]) << code;
+  }
+  // The re-entrant form keeps each tokenisation in its own holder.
+  InitMbutilExt(0);
+  char x[] = "a b", y[] = "1 2";
+  char *hx = nullptr, *hy = nullptr;
+  EXPECT_STREQ("a", mbstrtok_r(x, " ", &hx));
+  EXPECT_STREQ("1", mbstrtok_r(y, " ", &hy));
+  EXPECT_STREQ("b", mbstrtok_r(nullptr, " ", &hx));
+  EXPECT_STREQ("2", mbstrtok_r(nullptr, " ", &hy));
 }
 
 // ---- files ----

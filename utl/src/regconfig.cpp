@@ -38,14 +38,13 @@ struct OpenKey {
 bool ReportRegistryError(LONG code, const char *word, int line, const char *name) {
   if (code == ERROR_SUCCESS) return true;
   if (code == ERROR_FILE_NOT_FOUND) return false;
+  // The message is cut to its buffer when a name is long.
   char message[kMessageRoom];
-  if (code == ERROR_ACCESS_DENIED) {
-    std::snprintf(message, sizeof message, "Error: unable to open %s: access denied.", word);
-  } else {
-    std::snprintf(message, sizeof message, "Error: Unable to open %s %s, RegOpenKey = %d, Line = %d", word,
-                  name ? name : "", static_cast<int>(code), line);
-  }
-  std::fprintf(stderr, "%s\n", message);
+  int n = code == ERROR_ACCESS_DENIED
+              ? std::snprintf(message, sizeof message, "Error: unable to open %s: access denied.", word)
+              : std::snprintf(message, sizeof message, "Error: Unable to open %s %s, RegOpenKey = %d, Line = %d",
+                              word, name ? name : "", static_cast<int>(code), line);
+  if (n > 0) std::fprintf(stderr, "%s\n", message);
   return false;
 }
 
