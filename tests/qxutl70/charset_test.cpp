@@ -260,6 +260,35 @@ TEST(CharsetLengths, OneCharacterPerRule) {
   EXPECT_EQ(0, mb_mblentype(nullptr, 2, 5));
 }
 
+// Cut sequences at the very end of exact-size heap blocks: any read past the
+// terminator or write past three times the input shows under AddressSanitizer.
+TEST(CharsetLengths, CutSequencesNeverReadPastTheTerminator) {
+  const char *tails[] = {"\x8E", "\x8F", "\x8F\xA1", "\x8E\xA2", "\x8E\xA2\xA1", "\x82", "\xE3",
+                         "\xE3\x81", "\xF0\x9F\x98", "e\xCC", "\xA4", "\x1B$", "\xFF\xFE"};
+  for (int code = 0; code < 66; ++code) {
+    for (const char *tail : tails) {
+      std::string text = std::string("ab") + tail;
+      char *p = static_cast<char *>(std::malloc(text.size() + 1));
+      std::memcpy(p, text.c_str(), text.size() + 1);
+      for (int max : {1, 2, 3, 4, 18, 100}) mb_mblentype(p + 2, max, code);
+      EXPECT_LE(mbidxtype(p, 100, code), static_cast<int>(text.size()));
+      mbbytesinchartype(p + 2, code);
+      int offset = 0;
+      mbvalidatestring(p, &offset, code);
+      size_t room = 3 * text.size() + 1;
+      char *out = static_cast<char *>(std::malloc(room));
+      for (int other : {0, 3, 4, 5, 9, 10, 65}) {
+        convertStrExt(p, code, out, other);
+        EXPECT_LT(std::strlen(out), room);
+        convertStrExt(p, other, out, code);
+        EXPECT_LT(std::strlen(out), room);
+      }
+      std::free(out);
+      std::free(p);
+    }
+  }
+}
+
 // ---- the client character set ----
 TEST(ClientCharset, ExplicitChoice) {
   int before = InitMbutilExt(66);  // ignored
