@@ -80,7 +80,8 @@ TEST_F(CodePageTest, RegistryAcpOverridesTheLocaleWhenUsable) {
       {"\"932\"", 932},        {"dword:000004e3", 1251},  // a DWORD works too
       {"\"65001\"", 1252},     {"\"0\"", 1252},           // never UTF-8, never 0
       {"\"12345\"", 1252},     {"\"abc\"", 1252},         // no such code page
-      {"\"-932\"", 1252},      {"hex:01", 1252},
+      {"\"-932\"", 1252},      {"\" 932\"", 1252},  {"\"\t932\"", 1252},
+      {"hex:01", 1252},
   };
   for (const Case &c : cases) {
     PutSetting("HKLM.reg", key, "ACP", c.data);

@@ -4,6 +4,7 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/uloc.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -128,12 +129,16 @@ bool ReadSetting(HKEY hive, const char *key_path, const char *value_name, std::s
   return true;
 }
 
-// All digits in the given base, nothing else, and not too long.
+// 1 to max_digits digits of the base (10 or 16) and nothing else.
 bool ParseNumber(const std::string &text, int base, size_t max_digits, unsigned long *out) {
   if (text.empty() || text.size() > max_digits) return false;
-  char *end = nullptr;
-  *out = std::strtoul(text.c_str(), &end, base);
-  return *end == '\0' && text.find_first_of("+- ") == std::string::npos;
+  for (char c : text) {
+    if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c)))) {
+      return false;
+    }
+  }
+  *out = std::strtoul(text.c_str(), nullptr, base);
+  return true;
 }
 
 UINT ComputeAcp() {
