@@ -133,6 +133,19 @@ TEST(CharsetRegistry, EveryCodeHasItsNamesMaxBytesFlagsAndLeadBytes) {
         ASSERT_EQ(one, mbstrchr(one, b)) << "byte " << b;
       }
     }
+    // A byte that a plain search may find (bit 0x01) is never the trail of
+    // a double-byte character of the set.
+    if (row.max_bytes >= 2) {
+      for (int lead = 0x80; lead < 256; ++lead) {
+        if (!(ClassOf(row.kind, lead) & 8)) continue;
+        for (int b = 1; b < 256; ++b) {
+          const char pair[3] = {static_cast<char>(lead), static_cast<char>(b), 0};
+          if (ClassOf(row.kind, b) & 1) {
+            ASSERT_NE(2, mb_mblentype(pair, 2, code)) << "lead " << lead << " trail " << b;
+          }
+        }
+      }
+    }
     // The family flags show in which pairs count as one family and which
     // pairs can be converted at all.
     for (int other = 0; other < 66; ++other) {
