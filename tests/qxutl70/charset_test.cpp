@@ -423,6 +423,15 @@ TEST(ConvertStrExt, EucJpChunksKeepCharactersWhole) {
   }
 }
 
+TEST(ConvertStrExt, ABadByteInALongEucJpTextLosesNothingAfterIt) {
+  std::string utf8 = std::string(5000, 'a') + "\xFF" + std::string(5000, 'b');
+  std::string euc = Convert(utf8, 65, 4);
+  EXPECT_EQ(std::string(5000, 'a'), euc.substr(0, 5000));
+  EXPECT_EQ(std::string(5000, 'b'), euc.substr(euc.size() - 5000));
+  std::string back = Convert(std::string(5000, 'a') + "\xFF" + std::string(5000, 'b'), 4, 65);
+  EXPECT_EQ(std::string(5000, 'b'), back.substr(back.size() - 5000));
+}
+
 TEST(ConvertStrExt, RoutesWithoutIcuOrWithoutConversion) {
   const std::string latin2 = "\xB1\xE6 z";  // bytes stay as they are
   EXPECT_EQ(latin2, Convert(latin2, 0, 14));

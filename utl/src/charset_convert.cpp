@@ -49,8 +49,12 @@ ConvertStatus ConvertEucJpUtf8(const char *text, size_t len, int from, char *out
   size_t pos = 0;
   while (pos < len) {
     size_t n = len - pos;
-    if (n >= kEucChunk) n = MeasureChars(kEucChunk - 1, src, text + pos, -1).bytes;
-    if (n == 0) break;
+    if (n >= kEucChunk) {
+      n = MeasureChars(kEucChunk - 1, src, text + pos, -1).bytes;
+      // A byte that begins no character goes on alone (and is substituted
+      // like one in a short text) rather than ending the conversion.
+      if (n == 0) n = 1;
+    }
     std::memcpy(chunk, text + pos, n);
     chunk[n] = '\0';
     size_t sjis_len = 0;
