@@ -127,15 +127,15 @@ std::string Utf8Of(UChar32 cp) {
   return std::string(buf, static_cast<size_t>(n));
 }
 
-struct FoldSpec {
+struct FoldRows {
   unsigned first_digit;  // code of '0'; ten consecutive codes follow
   std::vector<std::pair<unsigned, char>> signs;
 };
 
-FoldTable Build(const FoldSpec &spec, std::string (*encode)(unsigned)) {
+FoldTable Build(const FoldRows &rows, std::string (*encode)(unsigned)) {
   FoldTable t;
-  for (unsigned i = 0; i < 10; ++i) t.push_back({encode(spec.first_digit + i), static_cast<char>('0' + i)});
-  for (const auto &s : spec.signs) t.push_back({encode(s.first), s.second});
+  for (unsigned i = 0; i < 10; ++i) t.push_back({encode(rows.first_digit + i), static_cast<char>('0' + i)});
+  for (const auto &s : rows.signs) t.push_back({encode(s.first), s.second});
   return t;
 }
 
