@@ -30,8 +30,18 @@ int copy(const RegistryRow &row, void *destination, const void *source) {
   return qx::rec::copyRecord(*row.type, destination, source);
 }
 
-std::string trace(const RegistryRow &row, uint32_t code) {
-  return std::string(row.name) + " kind " + std::to_string(code);
+// Runs body for every row of the registry and every kind code the row's
+// record (or its items) can hold, with a freshly built record of that kind.
+template <class Body>
+void forEveryRowAndKind(Body body) {
+  for (size_t i = 0; i < kRecordRegistrySize; ++i) {
+    const RegistryRow &row = kRecordRegistry[i];
+    for (uint32_t code : fixture::variantsOf(*row.type)) {
+      SCOPED_TRACE(std::string(row.name) + " kind " + std::to_string(code));
+      fixture::Builder builder;
+      body(row, builder.make(*row.type, code));
+    }
+  }
 }
 
 TEST(RecordRegistry, EveryRowHasADescriptionOfItsOwnSize) {
@@ -67,81 +77,61 @@ TEST(RecordFree, NullRecordIsIgnored) {
 // finds nothing to release; with the flag set the record goes too. The leak
 // checker and the address checker watch every member of every kind.
 TEST(RecordFree, ReleasesEveryOwnedMemberOnceForEveryKind) {
-  for (size_t i = 0; i < kRecordRegistrySize; ++i) {
-    const RegistryRow &row = kRecordRegistry[i];
-    for (uint32_t code : fixture::variantsOf(*row.type)) {
-      SCOPED_TRACE(trace(row, code));
-      fixture::Builder builder;
-      void *record = builder.make(*row.type, code);
-      release(row, record, false);
-      EXPECT_EQ(fixture::ownedPointerCount(*row.type, record), 0u);
-      std::string emptied = fixture::image(*row.type, record);
-      release(row, record, false);
-      EXPECT_EQ(fixture::image(*row.type, record), emptied) << "a second release changed the record";
-      release(row, record, true);
-
-      void *whole = builder.make(*row.type, code);
-      release(row, whole, true);
-    }
-  }
+  forEveryRowAndKind([](const RegistryRow &row, void *record) {
+    release(row, record, false);
+    EXPECT_EQ(fixture::ownedPointerCount(*row.type, record), 0u);
+    std::string emptied = fixture::image(*row.type, record);
+    release(row, record, false);
+    EXPECT_EQ(fixture::image(*row.type, record), emptied) << "a second release changed the record";
+    release(row, record, true);
+  });
+  forEveryRowAndKind([](const RegistryRow &row, void *record) { release(row, record, true); });
 }
 
 // A copy shares nothing with its source and survives it unchanged.
 TEST(RecordCopy, DeepCopySharesNothingAndOutlivesTheSource) {
-  for (size_t i = 0; i < kRecordRegistrySize; ++i) {
-    const RegistryRow &row = kRecordRegistry[i];
-    for (uint32_t code : fixture::variantsOf(*row.type)) {
-      SCOPED_TRACE(trace(row, code));
-      fixture::Builder builder;
-      void *source = builder.make(*row.type, code);
-      std::string before = fixture::image(*row.type, source);
-      void *destination = qx::rec::heapAlloc(row.type->size);
-      std::memset(destination, 0xA5, row.type->size);
-      ASSERT_EQ(copy(row, destination, source), QX_COPY_OK);
+  forEveryRowAndKind([](const RegistryRow &row, void *source) {
+    std::string before = fixture::image(*row.type, source);
+    void *destination = qx::rec::heapAlloc(row.type->size);
+    std::memset(destination, 0xA5, row.type->size);
+    ASSERT_EQ(copy(row, destination, source), QX_COPY_OK);
 
-      std::set<const void *> mine, theirs;
-      fixture::collectPointers(*row.type, source, theirs);
-      fixture::collectPointers(*row.type, destination, mine);
-      for (const void *p : mine) EXPECT_EQ(theirs.count(p), 0u) << "shared pointer";
+    std::set<const void *> mine, theirs;
+    fixture::collectPointers(*row.type, source, theirs);
+    fixture::collectPointers(*row.type, destination, mine);
+    for (const void *p : mine) EXPECT_EQ(theirs.count(p), 0u) << "shared pointer";
 
-      release(row, source, true);
-      EXPECT_EQ(fixture::image(*row.type, destination), before);
-      release(row, destination, true);
-    }
-  }
+    release(row, source, true);
+    EXPECT_EQ(fixture::image(*row.type, destination), before);
+    release(row, destination, true);
+  });
 }
 
 // The key property of the copies: whichever allocation fails, the result is
 // 300, the destination owns nothing, and nothing leaks or is released twice.
 TEST(RecordCopy, FailingEachAllocationInTurnLeavesTheDestinationEmpty) {
-  for (size_t i = 0; i < kRecordRegistrySize; ++i) {
-    const RegistryRow &row = kRecordRegistry[i];
-    for (uint32_t code : fixture::variantsOf(*row.type)) {
-      SCOPED_TRACE(trace(row, code));
-      fixture::Builder builder;
-      void *source = builder.make(*row.type, code);
-      std::string before = fixture::image(*row.type, source);
-      void *destination = qx::rec::heapAlloc(row.type->size);
+  forEveryRowAndKind([](const RegistryRow &row, void *source) {
+    std::string before = fixture::image(*row.type, source);
+    void *destination = qx::rec::heapAlloc(row.type->size);
 
-      uint64_t start = qx::rec::heapAllocations();
-      ASSERT_EQ(copy(row, destination, source), QX_COPY_OK);
-      uint64_t allocations = qx::rec::heapAllocations() - start;
+    uint64_t start = qx::rec::heapAllocations();
+    ASSERT_EQ(copy(row, destination, source), QX_COPY_OK);
+    uint64_t allocations = qx::rec::heapAllocations() - start;
+    release(row, destination, false);
+
+    for (uint64_t n = 1; n <= allocations; ++n) {
+      std::memset(destination, 0xA5, row.type->size);
+      qx::rec::heapFailAt(n);
+      int rc = copy(row, destination, source);
+      qx::rec::heapFailAt(0);
+      ASSERT_EQ(rc, QX_COPY_NO_MEMORY) << "allocation " << n << " of " << allocations;
+      ASSERT_EQ(fixture::ownedPointerCount(*row.type, destination), 0u) << "allocation " << n;
       release(row, destination, false);
-
-      for (uint64_t n = 1; n <= allocations; ++n) {
-        std::memset(destination, 0xA5, row.type->size);
-        qx::rec::heapFailAt(n);
-        int rc = copy(row, destination, source);
-        qx::rec::heapFailAt(0);
-        ASSERT_EQ(rc, QX_COPY_NO_MEMORY) << "allocation " << n << " of " << allocations;
-        ASSERT_EQ(fixture::ownedPointerCount(*row.type, destination), 0u) << "allocation " << n;
-        release(row, destination, false);
-      }
-      EXPECT_EQ(fixture::image(*row.type, source), before) << "the source changed";
-      release(row, destination, true);
-      release(row, source, true);
     }
-  }
+    EXPECT_EQ(fixture::image(*row.type, source), before) << "the source changed";
+    release(row, destination, true);
+    release(row, source, true);
+  });
 }
 
 TEST(RecordCopy, NullSourceOrDestinationWritesNothing) {
