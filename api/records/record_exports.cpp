@@ -1,5 +1,6 @@
 // The exported free and copy routines, one per row of the record registry,
 // and the registry table that tests walk.
+#include <cstring>
 #include <new>
 
 #include "qx/qxfree.h"
@@ -11,7 +12,8 @@ namespace {
 
 // No exception crosses an exported function; the walkers allocate through
 // the C heap and report failure by code, so this only guards the unexpected.
-int32_t copyExported(const TypeDesc &type, void *destination, const void *source) {
+int32_t copyExported(const TypeDesc &type, void *destination, const void *source, bool emptyFirst) {
+  if (emptyFirst && destination != nullptr) std::memset(destination, 0, type.size);
   if (destination == nullptr || source == nullptr) return QX_COPY_OK;
   try {
     return copyRecord(type, destination, source);
@@ -31,7 +33,11 @@ int32_t copyExported(const TypeDesc &type, void *destination, const void *source
 #define QX_FREE_DEF_N(type)
 #define QX_COPY_DEF_E(type)                                                    \
   QX_EXPORT int32_t CopyQX##type(QX##type *destination, const QX##type *source) { \
-    return qx::rec::copyExported(qx::rec::d##type, destination, source);       \
+    return qx::rec::copyExported(qx::rec::d##type, destination, source, false); \
+  }
+#define QX_COPY_DEF_C(type)                                                    \
+  QX_EXPORT int32_t CopyQX##type(QX##type *destination, const QX##type *source) { \
+    return qx::rec::copyExported(qx::rec::d##type, destination, source, true); \
   }
 #define QX_COPY_DEF_N(type)
 
@@ -73,8 +79,10 @@ namespace qx::rec {
 #define QX_FREE_PTR_I(type) nullptr
 #define QX_FREE_PTR_N(type) nullptr
 #define QX_COPY_PTR_E(type) reinterpret_cast<int32_t (*)(void *, const void *)>(&CopyQX##type)
+#define QX_COPY_PTR_C(type) QX_COPY_PTR_E(type)
 #define QX_COPY_PTR_N(type) nullptr
 #define QX_COPY_ORD_E(ordinal) ordinal
+#define QX_COPY_ORD_C(ordinal) ordinal
 #define QX_COPY_ORD_N(ordinal) 0
 
 const RegistryRow kRecordRegistry[] = {

@@ -31,6 +31,7 @@ QX_EXPORT void *QXHeapCalloc(size_t count, size_t size);
 #define QX_FREE_DECL_I(type)
 #define QX_FREE_DECL_N(type)
 #define QX_COPY_DECL_E(type) QX_EXPORT int32_t CopyQX##type(QX##type *destination, const QX##type *source);
+#define QX_COPY_DECL_C(type) QX_COPY_DECL_E(type)
 #define QX_COPY_DECL_N(type)
 #define QX_RECORD(type, free, copy, ordinal) QX_FREE_DECL_##free(type) QX_COPY_DECL_##copy(type)
 #include "qx/qxrecord_registry.def"

@@ -134,15 +134,19 @@ TEST(RecordCopy, FailingEachAllocationInTurnLeavesTheDestinationEmpty) {
   });
 }
 
+// A null source writes nothing, except that the routines that empty their
+// destination first leave it empty.
 TEST(RecordCopy, NullSourceOrDestinationWritesNothing) {
+  const std::set<std::string> emptiedFirst = {"ArchiveInfoStruct", "DisplayInstanceList", "FieldValueList",
+                                              "StatusStruct",      "StructItemStruct",    "FieldValueStruct"};
   for (size_t i = 0; i < kRecordRegistrySize; ++i) {
     const RegistryRow &row = kRecordRegistry[i];
     if (row.copyRoutine == nullptr) continue;
     SCOPED_TRACE(row.name);
     std::string destination(row.type->size, '\x5A');
-    std::string untouched = destination;
+    std::string expected = emptiedFirst.count(row.name) ? std::string(row.type->size, '\0') : destination;
     EXPECT_EQ(row.copyRoutine(&destination[0], nullptr), QX_COPY_OK);
-    EXPECT_EQ(destination, untouched);
+    EXPECT_EQ(destination, expected);
     fixture::Builder builder;
     void *source = builder.make(*row.type);
     EXPECT_EQ(row.copyRoutine(nullptr, source), QX_COPY_OK);
