@@ -116,7 +116,7 @@ TypeDesc arithmetic(const char *name, const UnionDesc &operands) {
 extern const TypeDesc dTextItem, dFuncCurrencyStruct, dDiaryStruct, dEntryListFieldValueStruct,
     dStatisticsResultStruct, dCurrencyPart, dAssignList, dNotifyAdvancedStruct, dFilterStatusStruct,
     dMessageStruct, dSetFieldsActionStruct, dPushFieldsActionStruct, dMacroParmStruct,
-    dActiveLinkMacroStruct, dFieldCharacteristicsStruct, dCOMMethodParmStruct, dCharLimits, dEnumLimits,
+    dActiveLinkMacroStruct, dFieldCharacteristicsStruct, dCOMMethodParmStruct, dCharLimits,
     dEnumQuery, dDecimalLimits, dTableLimits, dDisplayInstanceArray, dCharMenuQueryStruct,
     dCharMenuFileStruct, dCharMenuSQLStruct, dContainerInfo, dEntryListStruct, dUserInfoStruct,
     dGroupInfoStruct, dServerInfoStruct, dFullTextInfoStruct, dSignalStruct;
