@@ -6,7 +6,9 @@
 #include <strings.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -125,6 +127,49 @@ CLIENT *Finish(QXRpcInstance *instance, CLIENT *client) {
   return client;
 }
 
+// Error texts are built in a buffer of the calling thread, in the standard
+// "<prefix>: RPC: <status>[; detail]" form.
+constexpr size_t kTextSize = 256;
+thread_local char tText[kTextSize];
+
+class TextBuffer {
+ public:
+  explicit TextBuffer(const char *prefix) {
+    Add(prefix != nullptr ? prefix : "");
+    Add(": ");
+  }
+  void Add(const char *part) {
+    size_t room = kTextSize - 1 - used_;
+    size_t length = std::min(std::strlen(part), room);
+    std::memcpy(tText + used_, part, length);
+    used_ += length;
+  }
+  template <typename... Args>
+  void Format(const char *format, Args... args) {
+    char part[kTextSize];
+    std::snprintf(part, sizeof part, format, args...);
+    Add(part);
+  }
+  void AddErrno(int error) {
+    char part[kTextSize];
+    Add(strerror_r(error, part, sizeof part));
+  }
+  char *Finish() {
+    tText[used_] = '\0';
+    return tText;
+  }
+
+ private:
+  size_t used_ = 0;
+};
+
+// Texts of enum auth_stat, by value.
+constexpr std::array<const char *, 8> kAuthTexts = {
+    "Authentication OK",          "Invalid client credential", "Server rejected credential",
+    "Invalid client verifier",    "Server rejected verifier",  "Client credential too weak",
+    "Invalid server verifier",    "Failed (unspecified error)",
+};
+
 bool KnownTransport(const char *nettype) {
   return nettype != nullptr && (strcasecmp(nettype, "tcp") == 0 || strcasecmp(nettype, "udp") == 0);
 }
@@ -205,15 +250,67 @@ QX_EXPORT QXRpcCreateError *qxrpc_rpc_createerr(QXRpcInstance *instance) {
 }
 
 QX_EXPORT char *qxrpc_clnt_spcreateerror(QXRpcInstance *instance, const char *prefix) {
-  // libtirpc formats the calling thread's creation error: hand it ours.
-  rpc_createerr = *qxrpc::CreateErrorRecord(instance);
-  return ::clnt_spcreateerror(prefix != nullptr ? prefix : "");
+  const QXRpcCreateError &error = *qxrpc::CreateErrorRecord(instance);
+  TextBuffer text(prefix);
+  text.Add(::clnt_sperrno(error.cf_stat));
+  if (error.cf_stat == RPC_PMAPFAILURE) {
+    text.Add(" - ");
+    text.Add(::clnt_sperrno(error.cf_error.re_status));
+  } else if (error.cf_stat == RPC_SYSTEMERROR) {
+    text.Add(" - ");
+    text.AddErrno(error.cf_error.re_errno);
+  }
+  return text.Finish();
 }
 
 QX_EXPORT char *qxrpc_clnt_sperror(QXRpcInstance *, CLIENT *client, const char *prefix) {
-  static thread_local char noClient[] = ": RPC: no client";
-  if (client == nullptr) return noClient;
-  return ::clnt_sperror(client, prefix != nullptr ? prefix : "");
+  TextBuffer text(prefix);
+  if (client == nullptr) {
+    text.Add("RPC: no client");
+    return text.Finish();
+  }
+  struct rpc_err error;
+  std::memset(&error, 0, sizeof error);
+  CLNT_GETERR(client, &error);
+  text.Add(::clnt_sperrno(error.re_status));
+  switch (error.re_status) {
+    case RPC_CANTSEND:
+    case RPC_CANTRECV:
+      text.Add("; errno = ");
+      text.AddErrno(error.re_errno);
+      break;
+    case RPC_VERSMISMATCH:
+    case RPC_PROGVERSMISMATCH:
+      text.Format("; low version = %u, high version = %u",
+                  static_cast<unsigned>(error.re_vers.low), static_cast<unsigned>(error.re_vers.high));
+      break;
+    case RPC_AUTHERROR:
+      text.Add("; why = ");
+      if (static_cast<unsigned>(error.re_why) < kAuthTexts.size()) {
+        text.Add(kAuthTexts[error.re_why]);
+      } else {
+        text.Format("(unknown authentication error - %d)", static_cast<int>(error.re_why));
+      }
+      break;
+    case RPC_SUCCESS:
+    case RPC_CANTENCODEARGS:
+    case RPC_CANTDECODERES:
+    case RPC_TIMEDOUT:
+    case RPC_PROGUNAVAIL:
+    case RPC_PROCUNAVAIL:
+    case RPC_CANTDECODEARGS:
+    case RPC_SYSTEMERROR:
+    case RPC_UNKNOWNHOST:
+    case RPC_UNKNOWNPROTO:
+    case RPC_PMAPFAILURE:
+    case RPC_PROGNOTREGISTERED:
+    case RPC_FAILED:
+      break;
+    default:
+      text.Format("; s1 = %u, s2 = %u", static_cast<unsigned>(error.re_lb.s1),
+                  static_cast<unsigned>(error.re_lb.s2));
+  }
+  return text.Finish();
 }
 
 }  // extern "C"

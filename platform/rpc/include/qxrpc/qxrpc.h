@@ -117,11 +117,14 @@ QX_EXPORT int qxrpc_t_free(QXRpcInstance *instance, void *block, int structType)
 /* (33) The last client-creation error of the instance, status first. */
 QX_EXPORT QXRpcCreateError *qxrpc_rpc_createerr(QXRpcInstance *instance);
 
-/* (13) The text of the instance's last creation error, prefixed by `prefix`
- * and ": ". The text lives in a per-thread buffer. */
+/* (13) The text of the instance's last creation error,
+ * "<prefix>: RPC: <status>" (with " - <reason>" for system and rpcbind
+ * failures). The text lives in a buffer of the calling thread that the next
+ * text replaces. */
 QX_EXPORT char *qxrpc_clnt_spcreateerror(QXRpcInstance *instance, const char *prefix);
 
-/* (15) The text of the client's last call error, "<prefix>: RPC: ...". */
+/* (15) The text of the client's last call error,
+ * "<prefix>: RPC: <status>[; <detail>]", in the same per-thread buffer. */
 QX_EXPORT char *qxrpc_clnt_sperror(QXRpcInstance *instance, CLIENT *client, const char *prefix);
 
 /* ---- streams ---------------------------------------------------------- */
