@@ -1,5 +1,7 @@
 // Clients, transport entries, address buffers and error texts.
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <netconfig.h>
 #include <pthread.h>
 #include <signal.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -174,6 +177,111 @@ bool KnownTransport(const char *nettype) {
   return nettype != nullptr && (strcasecmp(nettype, "tcp") == 0 || strcasecmp(nettype, "udp") == 0);
 }
 
+// Client creation by host name. The host's rpcbind (protocol 3) gives the
+// universal address of the program and version on the transport; rpcbind
+// answers for the transport that the question arrives on, so it is asked
+// over the client's own transport. Then the client is made on that address. libtirpc's own host-name path
+// loses memory each time a program is not registered, which a kit that
+// retries connections cannot afford.
+constexpr rpcprog_t kRpcbindProgram = 100000;
+constexpr rpcvers_t kRpcbindVersion = 3;
+constexpr rpcproc_t kRpcbindGetAddress = 3;
+constexpr uint16_t kRpcbindPort = 111;
+constexpr struct timeval kRpcbindTimeout = {15, 0};
+constexpr struct timeval kRpcbindRetry = {3, 0};  // datagram resend interval
+
+struct NetconfigOwner {
+  explicit NetconfigOwner(const char *netid) : entry(::getnetconfigent(netid)) {}
+  ~NetconfigOwner() {
+    if (entry != nullptr) ::freenetconfigent(entry);
+  }
+  struct netconfig *entry;
+};
+
+// Looks up and connects to program/version at one address of the host.
+// Returns the client, or null with `error` set.
+CLIENT *CreateAt(const sockaddr *host, socklen_t hostLength, bool stream, uint32_t program,
+                 uint32_t version, QXRpcCreateError &error) {
+  const bool v6 = host->sa_family == AF_INET6;
+  const char *netid = stream ? (v6 ? "tcp6" : "tcp") : (v6 ? "udp6" : "udp");
+  NetconfigOwner transport(netid);
+  if (transport.entry == nullptr) {
+    error.cf_stat = RPC_UNKNOWNPROTO;
+    return nullptr;
+  }
+  sockaddr_storage rpcbind{};
+  std::memcpy(&rpcbind, host, hostLength);
+  if (v6) {
+    reinterpret_cast<sockaddr_in6 *>(&rpcbind)->sin6_port = htons(kRpcbindPort);
+  } else {
+    reinterpret_cast<sockaddr_in *>(&rpcbind)->sin_port = htons(kRpcbindPort);
+  }
+  struct netbuf rpcbindAddress = {static_cast<unsigned>(sizeof rpcbind), hostLength, &rpcbind};
+  CLIENT *lookup = ::clnt_tli_create(RPC_ANYFD, transport.entry, &rpcbindAddress,
+                                     kRpcbindProgram, kRpcbindVersion, 0, 0);
+  if (lookup == nullptr) {
+    error.cf_stat = RPC_PMAPFAILURE;
+    error.cf_error = rpc_createerr.cf_error;
+    error.cf_error.re_status = rpc_createerr.cf_stat;  // why rpcbind was not reached
+    return nullptr;
+  }
+  struct timeval timeout = kRpcbindTimeout;
+  CLNT_CONTROL(lookup, CLSET_TIMEOUT, reinterpret_cast<char *>(&timeout));
+  if (!stream) {
+    struct timeval retry = kRpcbindRetry;
+    CLNT_CONTROL(lookup, CLSET_RETRY_TIMEOUT, reinterpret_cast<char *>(&retry));
+  }
+  char empty[] = "";
+  rpcb query = {program, version, const_cast<char *>(netid), empty, empty};
+  char *universal = nullptr;
+  enum clnt_stat status =
+      CLNT_CALL(lookup, kRpcbindGetAddress, reinterpret_cast<xdrproc_t>(::xdr_rpcb), &query,
+                reinterpret_cast<xdrproc_t>(::xdr_wrapstring), &universal, kRpcbindTimeout);
+  if (status != RPC_SUCCESS) {
+    error.cf_stat = RPC_PMAPFAILURE;
+    CLNT_GETERR(lookup, &error.cf_error);
+    CLNT_FREERES(lookup, reinterpret_cast<xdrproc_t>(::xdr_wrapstring), &universal);
+    CLNT_DESTROY(lookup);
+    return nullptr;
+  }
+  struct netbuf *address = nullptr;
+  if (universal != nullptr && *universal != '\0')
+    address = ::uaddr2taddr(transport.entry, universal);
+  const bool registered = universal != nullptr && *universal != '\0';
+  CLNT_FREERES(lookup, reinterpret_cast<xdrproc_t>(::xdr_wrapstring), &universal);
+  CLNT_DESTROY(lookup);
+  if (address == nullptr) {
+    error.cf_stat = registered ? RPC_N2AXLATEFAILURE : RPC_PROGNOTREGISTERED;
+    return nullptr;
+  }
+  CLIENT *client = ::clnt_tli_create(RPC_ANYFD, transport.entry, address, program, version, 0, 0);
+  if (client == nullptr) error = rpc_createerr;
+  std::free(address->buf);
+  std::free(address);
+  return client;
+}
+
+CLIENT *CreateByHost(const char *host, bool stream, uint32_t program, uint32_t version,
+                     QXRpcCreateError &error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo *found = nullptr;
+  if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) {
+    error.cf_stat = RPC_UNKNOWNHOST;
+    return nullptr;
+  }
+  CLIENT *client = nullptr;
+  error.cf_stat = RPC_UNKNOWNHOST;
+  for (addrinfo *at = found; at != nullptr && client == nullptr; at = at->ai_next) {
+    if (at->ai_family != AF_INET && at->ai_family != AF_INET6) continue;
+    std::memset(&error, 0, sizeof error);
+    client = CreateAt(at->ai_addr, at->ai_addrlen, stream, program, version, error);
+  }
+  freeaddrinfo(found);
+  return client;
+}
+
 }  // namespace
 
 extern "C" {
@@ -189,7 +297,14 @@ QX_EXPORT CLIENT *qxrpc_clnt_create(QXRpcInstance *instance, const char *host, u
     return nullptr;
   }
   SigpipeGuard guard;  // the rpcbind exchange writes to sockets too
-  return Finish(instance, ::clnt_create(host, program, version, nettype));
+  QXRpcCreateError error;
+  std::memset(&error, 0, sizeof error);
+  CLIENT *client = CreateByHost(host, strcasecmp(nettype, "tcp") == 0, program, version, error);
+  if (client == nullptr) {
+    *qxrpc::CreateErrorRecord(instance) = error;
+    return nullptr;
+  }
+  return Finish(instance, client);
 }
 
 QX_EXPORT CLIENT *qxrpc_clnt_tli_create(QXRpcInstance *instance, int fd,
@@ -255,7 +370,8 @@ QX_EXPORT char *qxrpc_clnt_spcreateerror(QXRpcInstance *instance, const char *pr
   text.Add(::clnt_sperrno(error.cf_stat));
   if (error.cf_stat == RPC_PMAPFAILURE) {
     text.Add(" - ");
-    text.Add(::clnt_sperrno(error.cf_error.re_status));
+    const char *why = ::clnt_sperrno(error.cf_error.re_status);
+    text.Add(std::strncmp(why, "RPC: ", 5) == 0 ? why + 5 : why);
   } else if (error.cf_stat == RPC_SYSTEMERROR) {
     text.Add(" - ");
     text.AddErrno(error.cf_error.re_errno);
