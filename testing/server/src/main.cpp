@@ -22,7 +22,13 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: %s [--versions LOW-HIGH]\n", argv[0]);
     return 2;
   }
-  // Wait for the stop signal synchronously; block it before any thread starts.
+  // Wait for the stop signal synchronously; block it before any thread
+  // starts. A handler replaces an inherited "ignore", which would discard the
+  // signal before sigwait could take it.
+  struct sigaction wake {};
+  wake.sa_handler = [](int) {};
+  sigaction(SIGINT, &wake, nullptr);
+  sigaction(SIGTERM, &wake, nullptr);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGINT);
