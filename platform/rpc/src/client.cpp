@@ -315,8 +315,7 @@ QX_EXPORT CLIENT *qxrpc_clnt_tli_create(QXRpcInstance *instance, int fd,
     SetCreateError(instance, RPC_UNKNOWNPROTO, 0);
     return nullptr;
   }
-  if (address == nullptr || address->buf == nullptr || address->len == 0 ||
-      address->len > address->maxlen) {
+  if (address == nullptr || address->buf == nullptr || address->len == 0) {
     SetCreateError(instance, RPC_UNKNOWNADDR, 0);
     return nullptr;
   }
