@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "runtime.h"
 
@@ -81,9 +82,9 @@ constexpr std::array<decltype(&GuardedCall<0>), sizeof...(I)> MakeCalls(
 }
 constexpr auto kGuardedCalls = MakeCalls(std::make_index_sequence<kOpsSlots>{});
 
-// Replaces the client's operations by the guarded table of its kind. Returns
-// false (client left unusable for the kit) only if more kinds of clients turn
-// up than there are slots.
+// Replaces the client's operations by the guarded table of its kind. False
+// only when more kinds of clients turn up than there are slots; the caller
+// then destroys the client.
 bool GuardClient(CLIENT *client) {
   std::lock_guard<std::mutex> hold(gSlotsLock);
   for (size_t i = 0; i < kOpsSlots; ++i) {
