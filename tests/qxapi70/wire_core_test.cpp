@@ -79,17 +79,11 @@ TEST_F(WireCore, ControlRecordGenerationsPinnedBothWaysAndServerAgrees) {
     unsigned char auth[] = {'a', 'b'};
     FillControl(&control, &prop, auth);
     Bytes expected = Hex(row.hex);
-    bool ok = false;
-    Bytes sent = Encode(row.codec, &control, &ok);
-    ASSERT_TRUE(ok);
-    EXPECT_BYTES(expected, sent);
-
-    Decoded<WireControlRecord> reply(row.codec);
-    ASSERT_TRUE(Decode(row.codec, expected, &reply.record));
-    EXPECT_EQ(reply.record.cacheId, 5);
-    EXPECT_EQ(reply.record.operationTime, 0x01020304);
-    EXPECT_EQ(reply.record.controlWord4, 25u);
-    EXPECT_BYTES(expected, Encode(row.codec, &reply.record));
+    ExpectBothWays(row.codec, &control, expected, [](const WireControlRecord &reply) {
+      EXPECT_EQ(reply.cacheId, 5);
+      EXPECT_EQ(reply.operationTime, 0x01020304);
+      EXPECT_EQ(reply.controlWord4, 25u);
+    });
     ExpectServerAgrees(row.server, row.serverSize, expected);
   }
   EXPECT_EQ(WireControlCodecFor(7), xdr_WireControlRecord_v7);
@@ -125,14 +119,11 @@ TEST_F(WireCore, StatusListPinnedBothWaysAndServerAgrees) {
       "00000002                              # two entries\n"
       "00000002 0000005b 0000000a 'RPC failed' 0000 00000007 'timeout' 00\n"
       "00000000 00000000 00000000 00000000   # a note without texts\n");
-  EXPECT_BYTES(expected, Encode(xdr_QXStatusList, &list));
-
-  Decoded<QXStatusList> reply(xdr_QXStatusList);
-  ASSERT_TRUE(Decode(xdr_QXStatusList, expected, &reply.record));
-  ASSERT_EQ(reply.record.numItems, 2u);
-  EXPECT_EQ(reply.record.statusList[0].messageNum, 91);
-  EXPECT_STREQ(reply.record.statusList[0].appendedText, "timeout");
-  EXPECT_BYTES(expected, Encode(xdr_QXStatusList, &reply.record));
+  ExpectBothWays(xdr_QXStatusList, &list, expected, [](const QXStatusList &reply) {
+    ASSERT_EQ(reply.numItems, 2u);
+    EXPECT_EQ(reply.statusList[0].messageNum, 91);
+    EXPECT_STREQ(reply.statusList[0].appendedText, "timeout");
+  });
   ExpectServerAgrees(reinterpret_cast<xdrproc_t>(xdr_tw_status_list), sizeof(tw_status_list),
                      expected);
 

@@ -47,6 +47,18 @@ inline Bytes Hex(const std::string &text) {
   return out;
 }
 
+// Hex text of bytes, for failure messages.
+inline std::string ToHexText(const Bytes &bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i != 0) out += (i % 4 == 0) ? " | " : " ";
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  return out;
+}
+
 template <typename T>
 using Codec = bool_t (*)(XDR *, T *);
 
@@ -94,6 +106,24 @@ struct Decoded {
   T record;
 };
 
+// `record` encodes to `expected`, and `expected` decodes to a record that
+// passes `check` and encodes back to the same bytes.
+template <typename T, typename Check>
+void ExpectBothWays(Codec<T> codec, T *record, const Bytes &expected, Check check) {
+  bool ok = false;
+  Bytes sent = Encode(codec, record, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(ToHexText(expected), ToHexText(sent));
+  Decoded<T> back(codec);
+  ASSERT_TRUE(Decode(codec, expected, &back.record)) << "cannot decode " << ToHexText(expected);
+  check(back.record);
+  EXPECT_EQ(ToHexText(expected), ToHexText(Encode(codec, &back.record)));
+}
+template <typename T>
+void ExpectBothWays(Codec<T> codec, T *record, const Bytes &expected) {
+  ExpectBothWays(codec, record, expected, [](const T &) {});
+}
+
 // A wire context (UTF-8 on both sides, protocol 12) current for each test.
 struct WireTest : ::testing::Test {
   void SetUp() override {
@@ -115,19 +145,7 @@ struct WireTest : ::testing::Test {
   QXWireContext *previous = nullptr;
 };
 
-// Hex text of bytes, for failure messages.
-inline std::string ToHex(const Bytes &bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i != 0) out += (i % 4 == 0) ? " | " : " ";
-    out += digits[bytes[i] >> 4];
-    out += digits[bytes[i] & 15];
-  }
-  return out;
-}
-
-#define EXPECT_BYTES(expected, actual) EXPECT_EQ(ToHex(expected), ToHex(actual))
+#define EXPECT_BYTES(expected, actual) EXPECT_EQ(ToHexText(expected), ToHexText(actual))
 
 // The test server's generated codec reads exactly `bytes` and writes them
 // back unchanged.
@@ -137,7 +155,7 @@ inline void ExpectServerAgrees(xdrproc_t serverCodec, size_t recordSize, const B
   in.push_back(0);
   XDR stream;
   xdrmem_create(&stream, in.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
-  ASSERT_TRUE(serverCodec(&stream, record.data(), 0)) << "server cannot read " << ToHex(bytes);
+  ASSERT_TRUE(serverCodec(&stream, record.data(), 0)) << "server cannot read " << ToHexText(bytes);
   EXPECT_EQ(xdr_getpos(&stream), bytes.size()) << "server reads a different length";
   xdr_destroy(&stream);
   std::vector<char> out(bytes.size() + 64);
