@@ -155,9 +155,14 @@ inline void ExpectServerAgrees(xdrproc_t serverCodec, size_t recordSize, const B
   in.push_back(0);
   XDR stream;
   xdrmem_create(&stream, in.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
-  ASSERT_TRUE(serverCodec(&stream, record.data(), 0)) << "server cannot read " << ToHexText(bytes);
-  EXPECT_EQ(xdr_getpos(&stream), bytes.size()) << "server reads a different length";
+  bool read = serverCodec(&stream, record.data(), 0);
+  size_t used = xdr_getpos(&stream);
   xdr_destroy(&stream);
+  if (!read) {
+    xdr_free(serverCodec, record.data());
+    FAIL() << "server cannot read " << ToHexText(bytes);
+  }
+  EXPECT_EQ(used, bytes.size()) << "server reads a different length";
   std::vector<char> out(bytes.size() + 64);
   xdrmem_create(&stream, out.data(), static_cast<u_int>(out.size()), XDR_ENCODE);
   EXPECT_TRUE(serverCodec(&stream, record.data(), 0));
