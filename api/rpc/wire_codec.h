@@ -67,6 +67,12 @@ inline bool_t WireFixed(XDR *stream, char (*field)[N]) {
   return XDRTranscodeFixedText(stream, *field, static_cast<uint32_t>(N), static_cast<uint32_t>(N));
 }
 
+// A char[N] field as a vector of N XDR chars (4 bytes each).
+template <size_t N>
+inline bool_t WireCharVector(XDR *stream, char (*field)[N]) {
+  return XDRTranscodeCharVector(*field, stream, static_cast<uint32_t>(N));
+}
+
 // string<Max>.
 template <uint32_t Max>
 inline bool_t WireString(XDR *stream, char **text) {

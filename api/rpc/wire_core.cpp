@@ -140,3 +140,14 @@ bool_t xdr_QXEntryListStruct_v7(XDR *stream, QXEntryListStruct *entry) {
 }
 QX_WIRE_LIST(xdr_QXEntryListList, QXEntryListList, xdr_QXEntryListStruct)
 QX_WIRE_LIST(xdr_QXEntryListList_v7, QXEntryListList, xdr_QXEntryListStruct_v7)
+
+bool_t xdr_QXViewSchema(XDR *stream, QXViewSchema *view) {
+  return WireRecord<M<&QXViewSchema::tableName, WireCharVector<QX_MAX_TABLE_NAME_SIZE>>,
+                    M<&QXViewSchema::keyFieldName, xdr_QXName>>(stream, view);
+}
+
+bool_t xdr_QXVendorSchema(XDR *stream, QXVendorSchema *vendor) {
+  return WireRecord<M<&QXVendorSchema::vendorName, xdr_QXName>,
+                    M<&QXVendorSchema::tableName, WireCharVector<QX_MAX_TABLE_NAME_SIZE>>>(
+      stream, vendor);
+}

@@ -111,4 +111,11 @@ bool_t xdr_QXEntryListStruct_v7(XDR *stream, QXEntryListStruct *entry);
 bool_t xdr_QXEntryListList(XDR *stream, QXEntryListList *list);
 bool_t xdr_QXEntryListList_v7(XDR *stream, QXEntryListList *list);
 
+// The view and vendor arms of the protocol-12 form-kind union: table names
+// as vectors of 2048 chars (8192 bytes), converted unless rawBytes is set.
+using QXViewSchema = decltype(QXCompoundSchema::u.view);
+using QXVendorSchema = decltype(QXCompoundSchema::u.vendor);
+bool_t xdr_QXViewSchema(XDR *stream, QXViewSchema *view);
+bool_t xdr_QXVendorSchema(XDR *stream, QXVendorSchema *vendor);
+
 #endif

@@ -85,6 +85,9 @@ TEST_F(WireCore, ControlRecordGenerationsPinnedBothWaysAndServerAgrees) {
       EXPECT_EQ(reply.controlWord4, 25u);
     });
     ExpectServerAgrees(row.server, row.serverSize, expected);
+    // The call driver measures requests with the runtime's size pass.
+    EXPECT_EQ(qxrpc_xdr_sizeof(nullptr, reinterpret_cast<xdrproc_t>(row.codec), &control),
+              expected.size());
   }
   EXPECT_EQ(WireControlCodecFor(7), xdr_WireControlRecord_v7);
   EXPECT_EQ(WireControlCodecFor(10), xdr_WireControlRecord_v7);
@@ -260,6 +263,37 @@ TEST_F(WireCore, CharVectorThatNoLongerFitsFailsBothWays) {
   wire.insert(wire.end(), 12, 0);
   ASSERT_TRUE(Decode(vector4, wire, &small));
   EXPECT_STREQ(small, "\xc3\xbc");
+}
+
+TEST_F(WireCore, ViewAndVendorTableNamesTravelAsCharVectors) {
+  Sets(CS_UTF8, CS_WESTERN);
+  QXCompoundSchema schema{};
+  std::strcpy(schema.u.view.tableName, "T\xc3\xbc");
+  std::strcpy(schema.u.view.keyFieldName, "K");
+  Bytes view = Encode(xdr_QXViewSchema, &schema.u.view);
+  ASSERT_EQ(view.size(), 8192u + 256u);
+  EXPECT_BYTES(Hex("00000054 fffffffc 00000000"), Bytes(view.begin(), view.begin() + 12));
+  EXPECT_BYTES(Hex("'K' 00x255"), Bytes(view.begin() + 8192, view.end()));
+  Decoded<QXViewSchema> back(xdr_QXViewSchema);
+  ASSERT_TRUE(Decode(xdr_QXViewSchema, view, &back.record));
+  EXPECT_STREQ(back.record.tableName, "T\xc3\xbc");
+
+  std::strcpy(schema.u.vendor.vendorName, "V");
+  std::strcpy(schema.u.vendor.tableName, "t");
+  Bytes vendor = Encode(xdr_QXVendorSchema, &schema.u.vendor);
+  ASSERT_EQ(vendor.size(), 256u + 8192u);
+  EXPECT_BYTES(Hex("'V' 00x255 00000074 00000000"), Bytes(vendor.begin(), vendor.begin() + 264));
+}
+
+TEST_F(WireCore, StringBoundAppliesToTheConvertedText) {
+  Sets(CS_WESTERN, CS_UTF8);
+  std::string twenty(20, '\xfc');  // 20 bytes here, 40 in UTF-8
+  char *text = twenty.data();
+  bool ok = true;
+  Encode(WireString<31>, &text, &ok);
+  EXPECT_FALSE(ok);
+  Encode(WireString<40>, &text, &ok);
+  EXPECT_TRUE(ok);
 }
 
 TEST_F(WireCore, CheckConversionVariableGuardsConversionsIntoUtf8) {
