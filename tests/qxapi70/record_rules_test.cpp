@@ -517,6 +517,73 @@ TEST(RecordDepth, AMillionItemListCopiesAndFrees) {
   EXPECT_EQ(copy.count, 0u);
 }
 
+// Records nested as deep as producers may build them copy and free within
+// the stack: sub-menus, object information, arithmetic and assignments.
+TEST(RecordDepth, OtherNestedRecordsAtTheNestingBound) {
+  const int depth = qx::rec::kMaxRecordNesting;
+  struct Case {
+    const char *name;
+    const fixture::TypeDesc &type;
+    std::function<void *(int)> build;
+  };
+  std::function<void *(int)> menu = [&](int level) -> void * {
+    auto *m = static_cast<QXCharMenuStruct *>(heapCalloc(1, sizeof(QXCharMenuStruct)));
+    m->menuType = QX_CHAR_MENU_LIST;
+    m->u.listMenu.count = 1;
+    m->u.listMenu.items = static_cast<QXCharMenuItemStruct *>(heapCalloc(1, sizeof(QXCharMenuItemStruct)));
+    QXCharMenuItemStruct &item = m->u.listMenu.items[0];
+    item.itemType = level > 0 ? QX_MENU_TYPE_MENU : QX_MENU_TYPE_VALUE;
+    if (level > 0)
+      item.u.subMenu = static_cast<QXCharMenuStruct *>(menu(level - 1));
+    else
+      item.u.value = dupText("leaf");
+    return m;
+  };
+  std::function<void *(int)> objects = [&](int level) -> void * {
+    auto *o = static_cast<QXObjectInfoStruct *>(heapCalloc(1, sizeof(QXObjectInfoStruct)));
+    if (level > 0) {
+      auto *below = static_cast<QXObjectInfoStruct *>(objects(level - 1));
+      o->subObjects = QXObjectInfoList{1, below};
+    }
+    return o;
+  };
+  std::function<void *(int)> operand = [&](int level) -> void * {
+    auto *op = static_cast<QXArithOpStruct *>(heapCalloc(1, sizeof(QXArithOpStruct)));
+    op->operation = QX_ARITH_OP_ADD;
+    op->operandLeft.tag = QX_FIELD;
+    op->operandRight.tag = level > 0 ? QX_ARITHMETIC : QX_FIELD;
+    if (level > 0) op->operandRight.u.arithOp = static_cast<QXArithOpStruct *>(operand(level - 1));
+    return op;
+  };
+  std::function<void *(int)> assignment = [&](int level) -> void * {
+    auto *a = static_cast<QXAssignStruct *>(heapCalloc(1, sizeof(QXAssignStruct)));
+    if (level == 0) {
+      a->assignType = QX_ASSIGN_TYPE_PROCESS;
+      a->u.process = dupText("leaf");
+      return a;
+    }
+    a->assignType = QX_ASSIGN_TYPE_FUNCTION;
+    a->u.function = static_cast<QXFunctionAssignStruct *>(heapCalloc(1, sizeof(QXFunctionAssignStruct)));
+    a->u.function->functionCode = 13;
+    auto *inner = static_cast<QXAssignStruct *>(assignment(level - 1));
+    a->u.function->parameterList = QXAssignList{1, inner};
+    return a;
+  };
+  const std::vector<Case> cases = {{"menu", qx::rec::dCharMenuStruct, menu},
+                                   {"object information", qx::rec::dObjectInfoStruct, objects},
+                                   {"arithmetic", qx::rec::dArithOpStruct, operand},
+                                   {"assignment", qx::rec::dAssignStruct, assignment}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    void *record = c.build(depth);
+    void *copy = heapAlloc(c.type.size);
+    ASSERT_EQ(qx::rec::copyRecord(c.type, copy, record), QX_COPY_OK);
+    EXPECT_EQ(fixture::ownedPointerCount(c.type, copy), fixture::ownedPointerCount(c.type, record));
+    qx::rec::freeRecord(c.type, record, true);
+    qx::rec::freeRecord(c.type, copy, true);
+  }
+}
+
 // ---- The array-growing helper and the heap ---------------------------------
 
 TEST(RecordHeap, GrowArrayRefusesHugeCountsAndKeepsTheArrayOnFailure) {
