@@ -205,7 +205,7 @@ const Arm *UnionDesc::armFor(uint32_t code) const {
   return nullptr;
 }
 
-const TypeDesc dFlat{"Flat", 0, Shape::Record, {}};
+const TypeDesc dFlat __attribute__((init_priority(200))){"Flat", 0, Shape::Record, {}};
 
 size_t listCapacity(const TypeDesc &type, uint32_t count) {
   if (type.capacityStep == 0) return count;
