@@ -577,6 +577,38 @@ TEST(CompressDescriptors, DescriptorFailuresGive3009) {
   }
 }
 
+TEST(CompressDescriptors, InputsTooLongForThirtyTwoBitLengthsAreRefused) {
+  // Sparse files: refused from their size alone, before anything is read.
+  TempDir dir;
+  const struct {
+    const char *name;
+    uint64_t size;
+    bool toBuffer;
+  } cases[] = {
+      {"block length past 2^31 - 1", (1ull << 31) - 100, true},
+      {"data length past 2^32 - 1", (1ull << 32) + 1, false},
+  };
+  for (const auto &c : cases) {
+    {
+      Fd f(dir / "huge", O_RDWR | O_CREAT | O_TRUNC);
+      ASSERT_EQ(ftruncate(f.get(), static_cast<off_t>(c.size)), 0);
+    }
+    Fd src(dir / "huge", O_RDONLY);
+    if (c.toBuffer) {
+      char *block = reinterpret_cast<char *>(1);
+      int n = 5;
+      EXPECT_EQ(cmpcompressfiletobuffer(6, src.get(), &block, &n), 3007) << c.name;
+      EXPECT_EQ(block, nullptr);
+      EXPECT_EQ(n, 0);
+    } else {
+      Fd dst(dir / "out", O_RDWR | O_CREAT | O_TRUNC);
+      EXPECT_EQ(cmpcompressfile(6, src.get(), dst.get()), 3007) << c.name;
+      EXPECT_TRUE(ReadFile(dir / "out").empty());
+    }
+    EXPECT_EQ(src.pos(), 0) << c.name;
+  }
+}
+
 // Content of the large file: zeros with three marked stretches, so the file
 // can stay sparse and still shows that every part of it was read.
 struct Marker {

@@ -1,60 +1,38 @@
 // The library's own converters among the Japanese sets and between Big5 and
-// EUC-TW, reached through one table. Every pair runs through ICU's converter
-// of the two sets until the dedicated converters take its place here.
-#include <cstring>
-
+// EUC-TW, reached through one table: every pair goes to the bounded
+// converters of cjk.h.
+#include "cjk.h"
 #include "charset_internal.h"
 
 namespace qxutl {
 namespace {
 
-template <int From, int To>
-ConvertStatus ThroughIcu(const char *text, size_t len, char *out, size_t cap, size_t *written) {
+template <CjkRoute Route>
+ConvertStatus Own(const char *text, size_t len, char *out, size_t cap, size_t *written) {
+  if (written) *written = 0;
   if (!out || cap == 0) return ConvertStatus::kFailed;
-  return ConvertIcu(Descriptor(From).icu_name, Descriptor(To).icu_name, text, len, out, cap,
-                    cap - 1, Descriptor(To), written);
+  const CjkResult result = ConvertCjk(Route, text, len, out, cap);
+  if (written) *written = result.length;
+  return result.complete ? ConvertStatus::kOk : ConvertStatus::kTruncated;
 }
 
-struct OwnRoute {
-  int from;
-  int to;
-  OwnConverter convert;
+// Indexed by CjkRoute.
+const OwnConverter kOwnConverters[] = {
+    Own<CjkRoute::kSjisToEuc>,  Own<CjkRoute::kEucToSjis>,   Own<CjkRoute::kSjisToJis>,
+    Own<CjkRoute::kJisToSjis>,  Own<CjkRoute::kJisToEuc>,    Own<CjkRoute::kEucToJis>,
+    Own<CjkRoute::kBig5ToEucTw>, Own<CjkRoute::kEucTwToBig5>,
 };
-
-const OwnRoute kOwnRoutes[] = {
-    {kCode2022Jp, kCodeSjis, ThroughIcu<kCode2022Jp, kCodeSjis>},
-    {kCode2022Jp, kCodeEucJp, ThroughIcu<kCode2022Jp, kCodeEucJp>},
-    {kCodeEucJp, kCodeSjis, ThroughIcu<kCodeEucJp, kCodeSjis>},
-    {kCodeEucJp, kCode2022Jp, ThroughIcu<kCodeEucJp, kCode2022Jp>},
-    {kCodeSjis, kCodeEucJp, ThroughIcu<kCodeSjis, kCodeEucJp>},
-    {kCodeSjis, kCode2022Jp, ThroughIcu<kCodeSjis, kCode2022Jp>},
-    {kCodeBig5, kCodeEucTw, ThroughIcu<kCodeBig5, kCodeEucTw>},
-    {kCodeEucTw, kCodeBig5, ThroughIcu<kCodeEucTw, kCodeBig5>},
-};
+static_assert(sizeof kOwnConverters / sizeof kOwnConverters[0] ==
+                  static_cast<size_t>(CjkRoute::kEucTwToBig5) + 1,
+              "one converter per route");
 
 }  // namespace
 
 OwnConverter OwnConverterFor(int from, int to) {
-  for (const auto &route : kOwnRoutes) {
-    if (route.from == from && route.to == to) return route.convert;
-  }
-  return nullptr;
+  CjkRoute route;
+  return CjkRouteFor(from, to, &route) ? kOwnConverters[static_cast<int>(route)] : nullptr;
 }
 
-size_t SjisToEucLength(const char *text) {
-  size_t n = 0;
-  const auto *p = reinterpret_cast<const unsigned char *>(text);
-  while (*p) {
-    unsigned b = *p;
-    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF)) {
-      n += 2;
-      p += p[1] ? 2 : 1;  // the trail, unless the text ends there
-    } else {
-      n += (b >= 0xA1 && b <= 0xDF) ? 2 : 1;
-      ++p;
-    }
-  }
-  return n;
-}
+size_t SjisToEucLength(const char *text) { return CjkOutputLength(CjkRoute::kSjisToEuc, text); }
 
 }  // namespace qxutl
