@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "record_fixture.h"
+#include "records/record_owner.h"
 
 namespace {
 
@@ -711,6 +712,32 @@ TEST_F(SharedLibrary, HeapFunctionsShareTheProcessHeap) {
   free_(zeroed);
   free_(nullptr);
   std::free(alloc(8));  // the library's heap is the process heap
+}
+
+}  // namespace
+
+// ---- Owners ------------------------------------------------------------------
+
+namespace {
+
+TEST(RecordOwner, ReleasesOnScopeExitAndHandsOverOnRelease) {
+  QXNameList kept{};
+  {
+    qx::rec::Owner<QXValueStruct> value;
+    value->dataType = QX_DATA_TYPE_CHAR;
+    value->value.text = dupText("owned");
+    qx::rec::Owner<QXValueStruct> moved(std::move(value));
+    EXPECT_EQ(value->dataType, 0u);
+    EXPECT_STREQ(moved->value.text, "owned");
+
+    qx::rec::Owner<QXNameList> names;
+    names->count = 1;
+    names->items = static_cast<QXName *>(heapCalloc(1, sizeof(QXName)));
+    kept = names.release();
+    EXPECT_EQ(names->items, nullptr);
+  }  // the leak checker sees the text go with its owner
+  EXPECT_EQ(kept.count, 1u);
+  FreeQXNameList(&kept, 0);
 }
 
 }  // namespace
