@@ -351,7 +351,9 @@ TEST(RecordCopy, AnAttachmentLocationIsCopiedOnlyWhenItHoldsSomething) {
     ASSERT_EQ(CopyQXValueStruct(&copy, &value), QX_COPY_OK);
     EXPECT_EQ(copy.value.attachment->location.locationType, c.copiedType);
     EXPECT_EQ(copy.value.attachment->originalSize, 10);
-    if (c.copiedType == QX_LOC_NONE) EXPECT_EQ(copy.value.attachment->location.u.buf.bufferSize, 0u);
+    if (c.copiedType == QX_LOC_NONE) {
+      EXPECT_EQ(copy.value.attachment->location.u.buf.bufferSize, 0u);
+    }
     if (c.type == QX_LOC_BUFFER && c.withPointer && c.size == 0) {
       // A zero size owns no buffer for the copy; the source's buffer is its own.
       qx::rec::heapFree(attach->location.u.buf.buffer);
