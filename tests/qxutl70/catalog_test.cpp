@@ -70,8 +70,7 @@ class CatalogSearch : public ::testing::Test {
   void Place(const std::string &file) { MakeCatalog(dir_.path(), file, {{1, 1, file}}); }
   // Sets the user's language; false when the registry store cannot hold it.
   bool SetLanguage(const std::string &code) {
-    std::ofstream(registry_.File("HKCU.reg"))
-        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\International]\n\"sLanguage\"=\"" << code << "\"\n";
+    qxtest::WriteUserLanguage(registry_.path(), code);
     char got[16] = "";
     GetProfileStringA("intl", "sLanguage", "", got, sizeof got);
     return code == got;

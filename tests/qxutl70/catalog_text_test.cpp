@@ -15,6 +15,7 @@ namespace {
 
 using qxtest::InChild;
 using qxtest::MakeCatalog;
+using qxtest::UseEnglishCatalogs;
 using qxtest::TempDir;
 
 // Owns a text of mbcatgets.
@@ -31,22 +32,14 @@ class CatalogTexts : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir();
-    setenv("QXCATALOGPATH", dir_->path().c_str(), 1);
-    // Language ENU: the full language is "eng", tried as qxcatalog_eng_W
-    // (mode on) and qxcatalog_eng. Where the registry store cannot give the
-    // language it is empty, and qxcatalog__W stands for the UTF-8 catalog.
-    setenv("QXREGISTRYDIR", dir_->path().c_str(), 1);
-    std::ofstream(dir_->File("HKCU.reg"))
-        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\International]\n\"sLanguage\"=\"ENU\"\n";
-    MakeCatalog(dir_->path(), "qxcatalog_eng.cat",
-                {{1, 5, "Hello"},
-                 {1, 6, ""},
-                 {1, 7, "X"},
-                 {1, 8, "Two lines\r\n"},
-                 {1, 9, "caf\xE9"},
-                 {2, 21, "LIKE"}});
-    for (const char *name : {"qxcatalog_eng_W.cat", "qxcatalog__W.cat"})
-      MakeCatalog(dir_->path(), name, {{1, 9, "caf\xC3\xA9"}, {1, 10, "bad \xC3 byte"}});
+    UseEnglishCatalogs(dir_->path(),
+                       {{1, 5, "Hello"},
+                        {1, 6, ""},
+                        {1, 7, "X"},
+                        {1, 8, "Two lines\r\n"},
+                        {1, 9, "caf\xE9"},
+                        {2, 21, "LIKE"}},
+                       {{1, 9, "caf\xC3\xA9"}, {1, 10, "bad \xC3 byte"}});
   }
   static void TearDownTestSuite() { delete dir_; }
   static TempDir *dir_;

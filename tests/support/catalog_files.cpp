@@ -85,6 +85,20 @@ void MakeCatalog(const std::string &dir, const std::string &file, const std::vec
   std::remove(source.c_str());
 }
 
+void WriteUserLanguage(const std::string &dir, const std::string &code) {
+  std::ofstream(dir + "/HKCU.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\International]\n\"sLanguage\"=\""
+                                   << code << "\"\n";
+}
+
+void UseEnglishCatalogs(const std::string &dir, const std::vector<CatalogText> &plain,
+                        const std::vector<CatalogText> &utf8) {
+  setenv("QXCATALOGPATH", dir.c_str(), 1);
+  setenv("QXREGISTRYDIR", dir.c_str(), 1);
+  WriteUserLanguage(dir, "ENU");
+  MakeCatalog(dir, "qxcatalog_eng.cat", plain);
+  for (const char *name : {"qxcatalog_eng_W.cat", "qxcatalog__W.cat"}) MakeCatalog(dir, name, utf8);
+}
+
 std::string InChild(const std::function<std::string()> &body) {
   int fds[2];
   if (pipe(fds) != 0) return "<pipe failed>";

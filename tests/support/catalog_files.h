@@ -32,6 +32,18 @@ class TempDir {
 // when gencat fails.
 void MakeCatalog(const std::string &dir, const std::string &file, const std::vector<CatalogText> &texts);
 
+// Writes the user's language code into the registry store at `dir`
+// (HKCU "Control Panel\International", value "sLanguage").
+void WriteUserLanguage(const std::string &dir, const std::string &code);
+
+// Points the catalog search and the registry store at `dir`, with language
+// ENU, and makes the English catalogs there: qxcatalog_eng.cat from `plain`
+// and the UTF-8 one from `utf8`. The UTF-8 catalog is made twice: as
+// qxcatalog_eng_W.cat and, for a registry store that cannot give the
+// language (an empty language), as qxcatalog__W.cat.
+void UseEnglishCatalogs(const std::string &dir, const std::vector<CatalogText> &plain,
+                        const std::vector<CatalogText> &utf8);
+
 // Runs `body` in a forked child and returns what it returned (or
 // "<child failed>" when the child died).
 std::string InChild(const std::function<std::string()> &body);
