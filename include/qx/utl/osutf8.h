@@ -9,7 +9,12 @@
 #define QX_UTL_OSUTF8_H
 
 #include "qx/qxdefs.h"
+#include "qxwin/codepage.h"
+#include "qxwin/files.h"
+#include "qxwin/locale.h"
 #include "qxwin/message.h"
+#include "qxwin/profile.h"
+#include "qxwin/system.h"
 
 QX_EXTERN_C_BEGIN
 
@@ -19,6 +24,92 @@ QX_EXTERN_C_BEGIN
  * UTF-8 mode. */
 QX_EXPORT DWORD mbformatmessage(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id, LPSTR buffer,
                                 DWORD size, va_list *arguments);
+
+/* ---- files, modules, temporary names ----------------------------------- */
+QX_EXPORT HANDLE mbcreatefile(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                              DWORD disposition, DWORD flags, HANDLE template_file);
+QX_EXPORT BOOL mbmovefileex(LPCSTR existing, LPCSTR target, DWORD flags);
+QX_EXPORT HANDLE mbfindfirstfile(LPCSTR pattern, LPWIN32_FIND_DATAA data);
+QX_EXPORT BOOL mbfindnextfile(HANDLE find, LPWIN32_FIND_DATAA data);
+/* `out` holds MAX_PATH bytes. */
+QX_EXPORT UINT mbgettempfilename(LPCSTR dir, LPCSTR prefix, UINT unique, LPSTR out);
+QX_EXPORT DWORD mbgettemppath(DWORD size, LPSTR buffer);
+QX_EXPORT HMODULE mbloadlibrary(LPCSTR name);
+QX_EXPORT HMODULE mbloadlibraryex(LPCSTR name, HANDLE file, DWORD flags);
+QX_EXPORT DWORD mbgetmodulefilename(HMODULE module, LPSTR path, DWORD size);
+QX_EXPORT HMODULE mbgetmodulehandle(LPCSTR name);
+
+/* ---- system, profile, messages ------------------------------------------- */
+/* `info` is told by its size member: 148 the plain record, any other size
+ * the extended record (156 bytes). */
+QX_EXPORT BOOL mbgetversionex(LPOSVERSIONINFOA info);
+QX_EXPORT BOOL mbgetcomputername(LPSTR buffer, LPDWORD size);
+QX_EXPORT BOOL mbgetusername(LPSTR buffer, LPDWORD size);
+QX_EXPORT int mbmessagebox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+QX_EXPORT void mboutputdebugstring(LPCSTR text);
+QX_EXPORT DWORD mbgetprofilestring(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR buffer, DWORD size);
+/* Locale data; in UTF-8 mode the result counts UTF-8 bytes with the
+ * terminator (a count of 0 asks for it). Numbers (LOCALE_RETURN_NUMBER) and
+ * the font signature come from the A function in both modes. */
+QX_EXPORT int mbgetlocaleinfo(LCID locale, LCTYPE type, LPSTR data, int size);
+
+/* ---- registry -------------------------------------------------------------- */
+QX_EXPORT LSTATUS mbregopenkeyex(HKEY key, LPCSTR sub_key, DWORD options, REGSAM sam, PHKEY result);
+QX_EXPORT LSTATUS mbregcreatekeyex(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR cls, DWORD options,
+                                   REGSAM sam, void *security, PHKEY result, LPDWORD disposition);
+/* The data bytes pass unchanged in both modes. */
+QX_EXPORT LSTATUS mbregsetvalueex(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE *data,
+                                  DWORD size);
+/* In UTF-8 mode string data (REG_SZ, REG_EXPAND_SZ) arrives as UTF-8. */
+QX_EXPORT LSTATUS mbregqueryvalueex(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                    LPDWORD size);
+
+/* ---- independent of the mode ---------------------------------------------- */
+/* A new array of count + 1 pointers (the last NULL) holding each UTF-16 text
+ * converted to `codepage` (CP_UTF8, CP_ACP or a Windows code page); NULL
+ * texts stay NULL. The caller frees each text and the array with free(). */
+QX_EXPORT char **mbwidestringarray(int count, const WCHAR *const *texts, UINT codepage);
+
+/* ---- calls with no meaning here: ERROR_CALL_NOT_IMPLEMENTED ---------------- */
+typedef void *SC_HANDLE;
+typedef void *HDC;
+typedef void *HGDIOBJ;
+typedef void *PSID;
+typedef uintptr_t SERVICE_STATUS_HANDLE;
+typedef void (*LPHANDLER_FUNCTION)(DWORD control);
+typedef struct QXDeviceModeA DEVMODEA;
+typedef struct QXQueryServiceConfigA *LPQUERY_SERVICE_CONFIGA;
+
+QX_EXPORT HANDLE mbopenevent(DWORD access, BOOL inherit, LPCSTR name);
+QX_EXPORT HANDLE mbcreateevent(LPSECURITY_ATTRIBUTES security, BOOL manual_reset, BOOL initial, LPCSTR name);
+QX_EXPORT HANDLE mbcreatenamedpipe(LPCSTR name, DWORD open_mode, DWORD pipe_mode, DWORD instances,
+                                   DWORD out_size, DWORD in_size, DWORD timeout, LPSECURITY_ATTRIBUTES security);
+QX_EXPORT HDC mbcreatedc(LPCSTR driver, LPCSTR device, LPCSTR port, const DEVMODEA *mode);
+QX_EXPORT BOOL mbreportevent(HANDLE log, WORD type, WORD category, DWORD event_id, PSID user, WORD count,
+                             DWORD data_size, LPCSTR *texts, LPVOID data);
+QX_EXPORT HANDLE mbregistereventsource(LPCSTR server, LPCSTR source);
+QX_EXPORT SC_HANDLE mbopenscmanager(LPCSTR machine, LPCSTR database, DWORD access);
+QX_EXPORT SC_HANDLE mbopenservice(SC_HANDLE manager, LPCSTR name, DWORD access);
+QX_EXPORT BOOL mbchangeserviceconfig(SC_HANDLE service, DWORD type, DWORD start, DWORD error_control,
+                                     LPCSTR binary_path, LPCSTR load_order_group, LPDWORD tag_id,
+                                     LPCSTR dependencies, LPCSTR start_name, LPCSTR password,
+                                     LPCSTR display_name);
+QX_EXPORT SC_HANDLE mbcreateservice(SC_HANDLE manager, LPCSTR name, LPCSTR display_name, DWORD access,
+                                    DWORD type, DWORD start, DWORD error_control, LPCSTR binary_path,
+                                    LPCSTR load_order_group, LPDWORD tag_id, LPCSTR dependencies,
+                                    LPCSTR start_name, LPCSTR password);
+QX_EXPORT SERVICE_STATUS_HANDLE mbregisterservicectrlhandler(LPCSTR name, LPHANDLER_FUNCTION handler);
+QX_EXPORT BOOL mbqueryserviceconfig(SC_HANDLE service, LPQUERY_SERVICE_CONFIGA config, DWORD size,
+                                    LPDWORD needed);
+QX_EXPORT int mbgetobject(HGDIOBJ object, int size, LPVOID data);
+QX_EXPORT BOOL mblogonuser(LPCSTR user, LPCSTR domain, LPCSTR password, DWORD logon_type, DWORD provider,
+                           HANDLE *token);
+QX_EXPORT HANDLE mbopeneventlog(LPCSTR server, LPCSTR source);
+QX_EXPORT HANDLE mbopenfilemapping(DWORD access, BOOL inherit, LPCSTR name);
+QX_EXPORT HANDLE mbcreatefilemapping(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protect,
+                                     DWORD size_high, DWORD size_low, LPCSTR name);
+QX_EXPORT HANDLE mbcreatesemaphore(LPSECURITY_ATTRIBUTES security, LONG initial, LONG maximum, LPCSTR name);
+QX_EXPORT BOOL mbwaitnamedpipe(LPCSTR name, DWORD timeout);
 
 QX_EXTERN_C_END
 
