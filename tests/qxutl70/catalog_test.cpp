@@ -68,7 +68,7 @@ class CatalogSearch : public ::testing::Test {
   }
   // Each catalog says which file it is.
   void Place(const std::string &file) { MakeCatalog(dir_.path(), file, {{1, 1, file}}); }
-  // Sets the user's language; false when the registry store cannot hold it.
+  // Sets the user's language; true when the profile reads it back.
   bool SetLanguage(const std::string &code) {
     qxtest::WriteUserLanguage(registry_.path(), code);
     char got[16] = "";
@@ -80,7 +80,7 @@ class CatalogSearch : public ::testing::Test {
 };
 
 TEST_F(CatalogSearch, FilesPlacedOneByOneFollowTheLanguageOrderInBothModes) {
-  if (!SetLanguage("DEU")) GTEST_SKIP() << "the registry store does not hold values yet";
+  ASSERT_TRUE(SetLanguage("DEU"));
   const std::string on_order =
       "qxcatalog_DEU_W.dll qxcatalog_DEU.dll qxcatalog_DE_W.dll qxcatalog_DE.dll qxcatalog_eng.dll";
   const std::string off_order = "qxcatalog_DEU.dll qxcatalog_DE.dll qxcatalog_eng.dll";
@@ -122,7 +122,6 @@ TEST_F(CatalogSearch, LanguageNamesMapAsTheRulesSay) {
       {"CHT", "qxcatalog_CHT.dll qxcatalog_CH.dll qxcatalog_eng.dll"},
       {"JPN", "qxcatalog_JPN.dll qxcatalog_JP.dll qxcatalog_eng.dll"},
   };
-  if (!SetLanguage("JPN")) GTEST_SKIP() << "the registry store does not hold values yet";
   for (const Case &c : cases) {
     ASSERT_TRUE(SetLanguage(c.code));
     std::string out = InChild([] { return OpenAndRead("qxsystem.cat", 0); });
@@ -132,7 +131,7 @@ TEST_F(CatalogSearch, LanguageNamesMapAsTheRulesSay) {
 
 TEST_F(CatalogSearch, OtherCatalogNamesUseTheNtFamily) {
   // No language: the empty name is tried at both language steps.
-  if (!SetLanguage("")) GTEST_SKIP() << "the registry store does not hold values yet";
+  ASSERT_TRUE(SetLanguage(""));
   EXPECT_EQ(InChild([] { return OpenAndRead("QXSYSTEM.CAT", 0); }),
             "-1:<default> | ntcatalog_.dll ntcatalog_.dll ntcatalog_eng.dll");
   Place("ntcatalog_eng.cat");

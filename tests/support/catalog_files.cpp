@@ -96,7 +96,7 @@ void UseEnglishCatalogs(const std::string &dir, const std::vector<CatalogText> &
   setenv("QXREGISTRYDIR", dir.c_str(), 1);
   WriteUserLanguage(dir, "ENU");
   MakeCatalog(dir, "qxcatalog_eng.cat", plain);
-  for (const char *name : {"qxcatalog_eng_W.cat", "qxcatalog__W.cat"}) MakeCatalog(dir, name, utf8);
+  MakeCatalog(dir, "qxcatalog_eng_W.cat", utf8);
 }
 
 std::string InChild(const std::function<std::string()> &body) {

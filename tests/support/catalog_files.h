@@ -38,9 +38,7 @@ void WriteUserLanguage(const std::string &dir, const std::string &code);
 
 // Points the catalog search and the registry store at `dir`, with language
 // ENU, and makes the English catalogs there: qxcatalog_eng.cat from `plain`
-// and the UTF-8 one from `utf8`. The UTF-8 catalog is made twice: as
-// qxcatalog_eng_W.cat and, for a registry store that cannot give the
-// language (an empty language), as qxcatalog__W.cat.
+// and the UTF-8 one qxcatalog_eng_W.cat from `utf8`.
 void UseEnglishCatalogs(const std::string &dir, const std::vector<CatalogText> &plain,
                         const std::vector<CatalogText> &utf8);
 

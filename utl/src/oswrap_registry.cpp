@@ -2,13 +2,11 @@
 #include <cstring>
 #include <vector>
 
-#include "pending_platform.h"
 #include "qx/utl/osutf8.h"
-#include "qxwin/registry_wide.h"
+#include "qxwin/registry_w.h"
 #include "utf8mode.h"
 #include "wide_text.h"
 
-using qxutl::Linked;
 using qxutl::OptionalWide;
 using qxutl::Utf8Mode;
 
@@ -20,7 +18,7 @@ extern "C" {
 
 LSTATUS mbregopenkeyex(HKEY key, LPCSTR sub_key, DWORD options, REGSAM sam, PHKEY result) {
   if (!Utf8Mode())
-    return Linked(&RegOpenKeyExA) ? RegOpenKeyExA(key, sub_key, options, sam, result) : ERROR_CALL_NOT_IMPLEMENTED;
+    return RegOpenKeyExA(key, sub_key, options, sam, result);
   OptionalWide sub(sub_key);
   return RegOpenKeyExW(key, sub.get(), options, sam, result);
 }
@@ -28,9 +26,7 @@ LSTATUS mbregopenkeyex(HKEY key, LPCSTR sub_key, DWORD options, REGSAM sam, PHKE
 LSTATUS mbregcreatekeyex(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR cls, DWORD options, REGSAM sam,
                          void *security, PHKEY result, LPDWORD disposition) {
   if (!Utf8Mode())
-    return Linked(&RegCreateKeyExA)
-               ? RegCreateKeyExA(key, sub_key, reserved, cls, options, sam, security, result, disposition)
-               : ERROR_CALL_NOT_IMPLEMENTED;
+    return RegCreateKeyExA(key, sub_key, reserved, cls, options, sam, security, result, disposition);
   OptionalWide sub(sub_key), c(cls);
   return RegCreateKeyExW(key, sub.get(), reserved, const_cast<LPWSTR>(c.get()), options, sam, security, result,
                          disposition);
@@ -38,8 +34,7 @@ LSTATUS mbregcreatekeyex(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR cls, DW
 
 LSTATUS mbregsetvalueex(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE *data, DWORD size) {
   if (!Utf8Mode())
-    return Linked(&RegSetValueExA) ? RegSetValueExA(key, name, reserved, type, data, size)
-                                   : ERROR_CALL_NOT_IMPLEMENTED;
+    return RegSetValueExA(key, name, reserved, type, data, size);
   OptionalWide n(name);
   if (!IsText(type) || !data) return RegSetValueExW(key, n.get(), reserved, type, data, size);
   // String data is UTF-8 here and UTF-16 for the wide call, so that it reads
@@ -64,8 +59,7 @@ LSTATUS mbregsetvalueex(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const
 
 LSTATUS mbregqueryvalueex(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
   if (!Utf8Mode())
-    return Linked(&RegQueryValueExA) ? RegQueryValueExA(key, name, reserved, type, data, size)
-                                     : ERROR_CALL_NOT_IMPLEMENTED;
+    return RegQueryValueExA(key, name, reserved, type, data, size);
   OptionalWide n(name);
   const DWORD room = size ? *size : 0;
   std::vector<BYTE> scratch(size ? 2 * static_cast<size_t>(room) + 2 : 0, 0);

@@ -1,19 +1,15 @@
 // Wrappers of the system, profile, message and locale calls, and the wide
 // text array conversion.
-#include <unicode/ucnv.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "pending_platform.h"
 #include "qx/utl/osutf8.h"
 #include "utf8mode.h"
 #include "wide_text.h"
 
-using qxutl::Linked;
 using qxutl::OptionalWide;
 using qxutl::ToUtf8Text;
 using qxutl::Utf8Mode;
@@ -31,31 +27,6 @@ void CopyVersionNumbers(const Wide &wide, OSVERSIONINFOA *info) {
   info->dwBuildNumber = wide.dwBuildNumber;
   info->dwPlatformId = wide.dwPlatformId;
   ToUtf8Text(reinterpret_cast<LPCWSTR>(wide.szCSDVersion), info->szCSDVersion, sizeof info->szCSDVersion);
-}
-
-// Converts one UTF-16 text to `codepage` (as WideCharToMultiByte would).
-bool ToCodePage(UConverter *cnv, const WCHAR *text, char *out, size_t room) {
-  UErrorCode err = U_ZERO_ERROR;
-  ucnv_fromUChars(cnv, out, static_cast<int32_t>(room), reinterpret_cast<const UChar *>(text),
-                  static_cast<int32_t>(qxutl::WideLength(text)), &err);
-  return U_SUCCESS(err) || err == U_STRING_NOT_TERMINATED_WARNING;
-}
-
-UConverter *OpenCodePage(UINT codepage) {
-  if (codepage == CP_ACP) codepage = &GetACP ? GetACP() : 1252u;
-  char name[32];
-  if (codepage == CP_UTF8)
-    std::snprintf(name, sizeof name, "UTF-8");
-  else
-    std::snprintf(name, sizeof name, "windows-%u", codepage);
-  UErrorCode err = U_ZERO_ERROR;
-  UConverter *cnv = ucnv_open(name, &err);
-  if (U_FAILURE(err)) {
-    err = U_ZERO_ERROR;
-    std::snprintf(name, sizeof name, "ibm-%u", codepage);
-    cnv = ucnv_open(name, &err);
-  }
-  return U_FAILURE(err) ? nullptr : cnv;
 }
 
 // A name call in UTF-8 mode: the wide call into a scratch buffer of the
@@ -144,8 +115,7 @@ DWORD mbgetprofilestring(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR
 
 int mbgetlocaleinfo(LCID locale, LCTYPE type, LPSTR data, int size) {
   if (!Utf8Mode() || (type & LOCALE_RETURN_NUMBER) || type == kFontSignature)
-    return Linked(&GetLocaleInfoA) ? GetLocaleInfoA(locale, type, data, size) : 0;
-  if (!Linked(&GetLocaleInfoW)) return 0;
+    return GetLocaleInfoA(locale, type, data, size);
   if (size != 0) {
     if (size < 0 || !data) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -180,14 +150,15 @@ char **mbwidestringarray(int count, const WCHAR *const *texts, UINT codepage) {
   if (count < 0) return nullptr;
   auto **out = static_cast<char **>(std::calloc(static_cast<size_t>(count) + 1, sizeof(char *)));
   if (!out || count == 0) return out;
-  UConverter *cnv = OpenCodePage(codepage);
   for (int i = 0; i < count; ++i) {
     if (!texts || !texts[i]) continue;
-    size_t room = 4 * qxutl::WideLength(texts[i]) + 4;
+    size_t length = qxutl::WideLength(texts[i]);
+    size_t room = 4 * length + 4;
     out[i] = static_cast<char *>(std::calloc(room, 1));
-    if (out[i] && cnv) ToCodePage(cnv, texts[i], out[i], room - 1);
+    if (out[i])
+      WideCharToMultiByte(codepage, 0, texts[i], static_cast<int>(length), out[i], static_cast<int>(room - 1),
+                          nullptr, nullptr);
   }
-  if (cnv) ucnv_close(cnv);
   return out;
 }
 

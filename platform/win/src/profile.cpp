@@ -7,14 +7,14 @@
 #include <string>
 
 #include "ansi_text.h"
-#include "pending_links.h"
+#include "qxwin/locale.h"
 
 namespace {
 
 // The value, or false when the profile has none.
 bool ProfileValue(const char *section, const char *key, std::string *out) {
   if (!section || !key || strcasecmp(section, "intl") != 0) return false;
-  if (&RegOpenKeyExA && &RegQueryValueExA && &RegCloseKey) {
+  {
     HKEY hkey = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\International", 0, KEY_QUERY_VALUE, &hkey) ==
         ERROR_SUCCESS) {
@@ -30,7 +30,7 @@ bool ProfileValue(const char *section, const char *key, std::string *out) {
       }
     }
   }
-  if (strcasecmp(key, "sLanguage") == 0 && &GetLocaleInfoA) {
+  if (strcasecmp(key, "sLanguage") == 0) {
     char lang[16];
     if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SABBREVLANGNAME, lang, sizeof lang) > 0) {
       *out = lang;
