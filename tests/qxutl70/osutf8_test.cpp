@@ -245,6 +245,88 @@ TEST_F(Wrappers, FormatMessageInUtf8Mode) {
   EXPECT_STREQ(buf, "x\xE9");
 }
 
+TEST_F(Wrappers, LocaleInformationInTheModesCharacterSet) {
+  const LCID german = 0x0407;
+  const LCTYPE kMarch = LOCALE_SMONTHNAME1 + 2;
+  char buf[64];
+  mbsetutf8mode(0);
+  EXPECT_EQ(mbgetlocaleinfo(german, kMarch, buf, sizeof buf), 5);
+  EXPECT_STREQ(buf, "M\xE4rz");
+  DWORD number_off = 0;
+  int result_off = mbgetlocaleinfo(german, LOCALE_ILANGUAGE | LOCALE_RETURN_NUMBER,
+                                   reinterpret_cast<LPSTR>(&number_off), sizeof number_off);
+
+  mbsetutf8mode(1);
+  // UTF-8 bytes with the terminator, also for the size query.
+  EXPECT_EQ(mbgetlocaleinfo(german, kMarch, nullptr, 0), 6);
+  EXPECT_EQ(mbgetlocaleinfo(german, kMarch, buf, sizeof buf), 6);
+  EXPECT_STREQ(buf, "M\xC3\xA4rz");
+  std::memset(buf, 'Z', sizeof buf);
+  EXPECT_EQ(mbgetlocaleinfo(german, kMarch, buf, 5), 0);  // does not fit: cut and terminated
+  EXPECT_EQ(std::strlen(buf), 4u);
+  EXPECT_EQ(buf[5], 'Z');
+  EXPECT_EQ(mbgetlocaleinfo(german, kMarch, buf, -1), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(mbgetlocaleinfo(german, kMarch, nullptr, 5), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // Numbers come from the A function in both modes.
+  DWORD number_on = 0;
+  EXPECT_EQ(mbgetlocaleinfo(german, LOCALE_ILANGUAGE | LOCALE_RETURN_NUMBER, reinterpret_cast<LPSTR>(&number_on),
+                            sizeof number_on),
+            result_off);
+  EXPECT_EQ(number_on, number_off);
+  EXPECT_EQ(number_on, 0x0407u);
+}
+
+TEST_F(Wrappers, DatesAndTimesByPicture) {
+  SYSTEMTIME when{};
+  when.wYear = 2024;
+  when.wMonth = 3;
+  when.wDay = 5;
+  when.wHour = 13;
+  when.wMinute = 5;
+  when.wSecond = 9;
+  char buf[64];
+  struct Case {
+    int mode;
+    const char *want;
+  };
+  const char *picture = "dddd, d. MMMM yyyy '''n.Chr.'''";
+  for (const Case &c : {Case{0, "Dienstag, 5. M\xE4rz 2024 'n.Chr.'"}, Case{1, "Dienstag, 5. M\xC3\xA4rz 2024 'n.Chr.'"}}) {
+    mbsetutf8mode(c.mode);
+    int n = mbgetdateformat(0x0407, 0, &when, picture, buf, sizeof buf);
+    EXPECT_STREQ(buf, c.want);
+    EXPECT_EQ(n, 32);  // characters (UTF-16 units in UTF-8 mode) with the terminator
+  }
+  struct TimeCase {
+    DWORD flags;
+    const char *picture;
+    const char *want;
+  };
+  const TimeCase times[] = {
+      {0, "hh:mm:ss tt", "01:05:09 PM"},
+      {0, "h:m:s t", "1:5:9 P"},
+      {TIME_NOSECONDS, "hh:mm:ss tt", "01:05 PM"},
+      {0, "HH 'Uhr' mm", "13 Uhr 05"},
+  };
+  for (int mode : {0, 1}) {
+    mbsetutf8mode(mode);
+    for (const TimeCase &t : times) {
+      ASSERT_GT(mbgettimeformat(0x0409, t.flags, &when, t.picture, buf, sizeof buf), 0) << t.picture;
+      EXPECT_STREQ(buf, t.want) << t.picture << " mode " << mode;
+    }
+    EXPECT_EQ(mbgettimeformat(0x0409, 0, &when, "hh:mm:ss", nullptr, 0), 9);  // size query
+    EXPECT_EQ(mbgettimeformat(0x0409, 0, &when, "hh:mm:ss", buf, 4), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    SYSTEMTIME bad = when;
+    bad.wYear = 2023;
+    bad.wMonth = 2;
+    bad.wDay = 29;
+    EXPECT_EQ(mbgetdateformat(0x0409, 0, &bad, "yyyy-MM-dd", buf, sizeof buf), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+}
+
 TEST(WideStringArray, ConvertsEachTextToTheCodePage) {
   const WCHAR e[] = {0x00E9, 0};
   const WCHAR ab[] = {'a', 'b', 0};

@@ -44,9 +44,34 @@ BOOL NameCall(BOOL (*wide_call)(LPWSTR, LPDWORD), LPSTR buffer, LPDWORD size, Ro
   return ok;
 }
 
+using WideDateTimeCall = int (*)(LCID, DWORD, const SYSTEMTIME *, LPCWSTR, LPWSTR, int);
+
+// A date or time call in UTF-8 mode: the picture converted, the text into a
+// scratch buffer of the caller's count, then converted into the caller's
+// buffer; the wide call's result.
+int DateTimeCall(WideDateTimeCall call, LCID locale, DWORD flags, const SYSTEMTIME *when, LPCSTR picture, LPSTR out,
+                 int size) {
+  OptionalWide p(picture);
+  bool with_buffer = out && size > 0;
+  std::vector<WCHAR> scratch(with_buffer ? static_cast<size_t>(size) : 1, 0);
+  int n = call(locale, flags, when, p.get(), with_buffer ? scratch.data() : nullptr, with_buffer ? size : 0);
+  if (n > 0 && with_buffer) ToUtf8Text(scratch.data(), out, size);
+  return n;
+}
+
 }  // namespace
 
 extern "C" {
+
+int mbgetdateformat(LCID locale, DWORD flags, const SYSTEMTIME *date, LPCSTR picture, LPSTR out, int size) {
+  if (!Utf8Mode()) return GetDateFormatA(locale, flags, date, picture, out, size);
+  return DateTimeCall(GetDateFormatW, locale, flags, date, picture, out, size);
+}
+
+int mbgettimeformat(LCID locale, DWORD flags, const SYSTEMTIME *time, LPCSTR picture, LPSTR out, int size) {
+  if (!Utf8Mode()) return GetTimeFormatA(locale, flags, time, picture, out, size);
+  return DateTimeCall(GetTimeFormatW, locale, flags, time, picture, out, size);
+}
 
 BOOL mbgetversionex(LPOSVERSIONINFOA info) {
   if (!Utf8Mode()) return GetVersionExA(info);

@@ -10,6 +10,7 @@
 
 #include "qx/qxdefs.h"
 #include "qxwin/codepage.h"
+#include "qxwin/datetime.h"
 #include "qxwin/files.h"
 #include "qxwin/locale.h"
 #include "qxwin/message.h"
@@ -52,6 +53,11 @@ QX_EXPORT DWORD mbgetprofilestring(LPCSTR section, LPCSTR key, LPCSTR default_va
  * terminator (a count of 0 asks for it). Numbers (LOCALE_RETURN_NUMBER) and
  * the font signature come from the A function in both modes. */
 QX_EXPORT int mbgetlocaleinfo(LCID locale, LCTYPE type, LPSTR data, int size);
+/* In UTF-8 mode the result is the wide call's count (UTF-16 units). */
+QX_EXPORT int mbgetdateformat(LCID locale, DWORD flags, const SYSTEMTIME *date, LPCSTR picture, LPSTR out,
+                              int size);
+QX_EXPORT int mbgettimeformat(LCID locale, DWORD flags, const SYSTEMTIME *time, LPCSTR picture, LPSTR out,
+                              int size);
 
 /* ---- registry -------------------------------------------------------------- */
 QX_EXPORT LSTATUS mbregopenkeyex(HKEY key, LPCSTR sub_key, DWORD options, REGSAM sam, PHKEY result);
