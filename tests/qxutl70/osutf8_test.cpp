@@ -327,6 +327,68 @@ TEST_F(Wrappers, DatesAndTimesByPicture) {
   }
 }
 
+TEST_F(Wrappers, RegistryNamesAndStringsInUtf8Mode) {
+  mbsetutf8mode(1);
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  ASSERT_EQ(mbregcreatekeyex(HKEY_CURRENT_USER, "Software\\T\xC3\xA9st", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                             &disposition),
+            ERROR_SUCCESS);
+  HKEY child = nullptr;
+  ASSERT_EQ(mbregcreatekeyex(key, "Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, nullptr), ERROR_SUCCESS);
+  RegCloseKey(child);
+  const char text[] = "v\xC3\xA4lue";  // written as UTF-8, with its terminator
+  ASSERT_EQ(mbregsetvalueex(key, "N\xC3\xA4me", 0, REG_SZ, reinterpret_cast<const BYTE *>(text), sizeof text),
+            ERROR_SUCCESS);
+  const BYTE blob[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(mbregsetvalueex(key, "Blob", 0, REG_BINARY, blob, sizeof blob), ERROR_SUCCESS);
+  RegCloseKey(key);
+
+  ASSERT_EQ(mbregopenkeyex(HKEY_CURRENT_USER, "Software\\T\xC3\xA9st", 0, KEY_READ, &key), ERROR_SUCCESS);
+  char data[32];
+  DWORD type = 0, size = sizeof data;
+  ASSERT_EQ(mbregqueryvalueex(key, "N\xC3\xA4me", nullptr, &type, reinterpret_cast<LPBYTE>(data), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_STREQ(data, text);
+  EXPECT_EQ(size, 12u);  // the wide call's byte count: 5 units and the terminator
+  // Room for the UTF-16 data but not for its UTF-8 form: cut and
+  // terminated inside the caller's buffer.
+  std::memset(data, 'Z', sizeof data);
+  size = 6;
+  EXPECT_EQ(mbregqueryvalueex(key, "N\xC3\xA4me", nullptr, &type, reinterpret_cast<LPBYTE>(data), &size),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(data, "v\xC3\xA4lu");
+  EXPECT_EQ(data[6], 'Z');
+  // No room even for the UTF-16 data: the wide call's answer, nothing written.
+  std::memset(data, 'Z', sizeof data);
+  size = 4;
+  EXPECT_EQ(mbregqueryvalueex(key, "N\xC3\xA4me", nullptr, &type, reinterpret_cast<LPBYTE>(data), &size),
+            ERROR_MORE_DATA);
+  EXPECT_EQ(data[0], 'Z');
+  // Other data larger than the caller's buffer is refused, not overrun.
+  std::memset(data, 'Z', sizeof data);
+  size = 4;
+  EXPECT_EQ(mbregqueryvalueex(key, "Blob", nullptr, &type, reinterpret_cast<LPBYTE>(data), &size), ERROR_MORE_DATA);
+  EXPECT_EQ(data[0], 'Z');
+  size = sizeof data;
+  EXPECT_EQ(mbregqueryvalueex(key, "Blob", nullptr, &type, reinterpret_cast<LPBYTE>(data), &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 8u);
+  EXPECT_EQ(std::memcmp(data, blob, 8), 0);
+
+  char cls[8] = "x";
+  DWORD cls_size = sizeof cls, sub_keys = 0, values = 0, max_name = 0, max_data = 0;
+  ASSERT_EQ(mbregqueryinfokey(key, cls, &cls_size, nullptr, &sub_keys, nullptr, nullptr, &values, &max_name,
+                              &max_data, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(cls, "");
+  EXPECT_EQ(sub_keys, 1u);
+  EXPECT_EQ(values, 2u);
+  EXPECT_EQ(max_name, 4u);  // "Näme" and "Blob": four UTF-16 units
+  EXPECT_EQ(max_data, 12u);
+  RegCloseKey(key);
+}
+
 TEST(WideStringArray, ConvertsEachTextToTheCodePage) {
   const WCHAR e[] = {0x00E9, 0};
   const WCHAR ab[] = {'a', 'b', 0};

@@ -83,4 +83,21 @@ LSTATUS mbregqueryvalueex(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type,
   return rc;
 }
 
+LSTATUS mbregqueryinfokey(HKEY key, LPSTR cls, LPDWORD cls_size, LPDWORD reserved, LPDWORD sub_keys,
+                          LPDWORD max_sub_key, LPDWORD max_class, LPDWORD values, LPDWORD max_value_name,
+                          LPDWORD max_value_data, LPDWORD security, FILETIME *last_write) {
+  if (!Utf8Mode())
+    return RegQueryInfoKeyA(key, cls, cls_size, reserved, sub_keys, max_sub_key, max_class, values, max_value_name,
+                            max_value_data, security, last_write);
+  const DWORD room = cls_size ? *cls_size : 0;
+  std::vector<WCHAR> scratch(room ? room : 1, 0);
+  LSTATUS rc = RegQueryInfoKeyW(key, cls && room ? scratch.data() : nullptr, cls_size, reserved, sub_keys,
+                                max_sub_key, max_class, values, max_value_name, max_value_data, security, last_write);
+  if (rc == ERROR_SUCCESS && cls && room) {
+    DWORD n = *cls_size + 1;
+    qxutl::ToUtf8Text(scratch.data(), cls, static_cast<int>(n < room ? n : room));
+  }
+  return rc;
+}
+
 }  // extern "C"

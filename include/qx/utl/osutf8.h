@@ -15,6 +15,7 @@
 #include "qxwin/locale.h"
 #include "qxwin/message.h"
 #include "qxwin/profile.h"
+#include "qxwin/registry_info.h"
 #include "qxwin/system.h"
 
 QX_EXTERN_C_BEGIN
@@ -69,6 +70,13 @@ QX_EXPORT LSTATUS mbregsetvalueex(HKEY key, LPCSTR name, DWORD reserved, DWORD t
 /* In UTF-8 mode string data (REG_SZ, REG_EXPAND_SZ) arrives as UTF-8. */
 QX_EXPORT LSTATUS mbregqueryvalueex(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                                     LPDWORD size);
+
+/* In UTF-8 mode the class text is converted with the room of the returned
+ * class length + 1; every other out-parameter is the wide call's. */
+QX_EXPORT LSTATUS mbregqueryinfokey(HKEY key, LPSTR cls, LPDWORD cls_size, LPDWORD reserved, LPDWORD sub_keys,
+                                    LPDWORD max_sub_key, LPDWORD max_class, LPDWORD values,
+                                    LPDWORD max_value_name, LPDWORD max_value_data, LPDWORD security,
+                                    FILETIME *last_write);
 
 /* ---- independent of the mode ---------------------------------------------- */
 /* A new array of count + 1 pointers (the last NULL) holding each UTF-16 text
