@@ -389,6 +389,68 @@ TEST_F(Wrappers, RegistryNamesAndStringsInUtf8Mode) {
   RegCloseKey(key);
 }
 
+// Runs `command` with its standard output in a file of `dir` and returns
+// what it wrote and its exit code.
+std::string RunCaptured(const std::string &dir, std::string command, const char *directory, DWORD *exit_code) {
+  std::string out_name = dir + "/out-\xC3\xA9.txt";
+  mbsetutf8mode(1);
+  HANDLE out = mbcreatefile(out_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return "<no output file>";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  PROCESS_INFORMATION info{};
+  return [&] {
+    BOOL ok = mbcreateprocess(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, directory, &startup, &info);
+    CloseHandle(out);
+    if (!ok) return std::string("<not started>");
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
+    GetExitCodeProcess(info.hProcess, exit_code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    std::ifstream in(out_name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }();
+}
+
+TEST_F(Wrappers, ProcessesGetTheirArgumentsWithoutAShell) {
+  DWORD code = 99;
+  // Windows quoting rules; UTF-8 in UTF-8 mode.
+  EXPECT_EQ(RunCaptured(dir_.path(), "printf \"%s|%s|%s\" \"a b\" x\\\"y \xC3\xA9", nullptr, &code),
+            "a b|x\"y|\xC3\xA9");
+  EXPECT_EQ(code, 0u);
+  // Shell syntax is text like any other.
+  EXPECT_EQ(RunCaptured(dir_.path(), "printf %s \"$(id)\" ;ls", nullptr, &code), "$(id);ls");
+  // The working directory, named in UTF-8.
+  std::string sub = dir_.File("sub-\xC3\xA9");
+  fs::create_directory(sub);
+  EXPECT_EQ(RunCaptured(dir_.path(), "pwd", sub.c_str(), &code), fs::canonical(sub).string() + "\n");
+  EXPECT_EQ(RunCaptured(dir_.path(), "false", nullptr, &code), "");
+  EXPECT_EQ(code, 1u);
+  EXPECT_EQ(RunCaptured(dir_.path(), "no-such-program-here", nullptr, &code), "<not started>");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  // Mode off: the command line is code page text.
+  mbsetutf8mode(0);
+  std::string line = "printf %s \xE9";
+  std::string out_name = dir_.File("plain.txt");
+  HANDLE out = mbcreatefile(out_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(mbcreateprocess(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info));
+  CloseHandle(out);
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  std::ifstream in(out_name, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "\xC3\xA9");
+}
+
 TEST(WideStringArray, ConvertsEachTextToTheCodePage) {
   const WCHAR e[] = {0x00E9, 0};
   const WCHAR ab[] = {'a', 'b', 0};

@@ -111,4 +111,40 @@ HMODULE mbgetmodulehandle(LPCSTR name) {
   return GetModuleHandleW(wide.get());
 }
 
+BOOL mbcreateprocess(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES process_security,
+                     LPSECURITY_ATTRIBUTES thread_security, BOOL inherit, DWORD flags, LPVOID environment,
+                     LPCSTR directory, LPSTARTUPINFOA startup, LPPROCESS_INFORMATION info) {
+  if (!Utf8Mode())
+    return CreateProcessA(application, command_line, process_security, thread_security, inherit, flags, environment,
+                          directory, startup, info);
+  OptionalWide app(application), dir(directory);
+  // The wide call may write into its command line: a copy of its own.
+  std::basic_string<WCHAR> line = qxutl::Utf8ToWide(command_line);
+  STARTUPINFOW wide_startup{};
+  OptionalWide reserved(startup ? startup->lpReserved : nullptr), desktop(startup ? startup->lpDesktop : nullptr),
+      title(startup ? startup->lpTitle : nullptr);
+  if (startup) {
+    wide_startup.cb = sizeof wide_startup;
+    wide_startup.lpReserved = const_cast<LPWSTR>(reserved.get());
+    wide_startup.lpDesktop = const_cast<LPWSTR>(desktop.get());
+    wide_startup.lpTitle = const_cast<LPWSTR>(title.get());
+    wide_startup.dwX = startup->dwX;
+    wide_startup.dwY = startup->dwY;
+    wide_startup.dwXSize = startup->dwXSize;
+    wide_startup.dwYSize = startup->dwYSize;
+    wide_startup.dwXCountChars = startup->dwXCountChars;
+    wide_startup.dwYCountChars = startup->dwYCountChars;
+    wide_startup.dwFillAttribute = startup->dwFillAttribute;
+    wide_startup.dwFlags = startup->dwFlags;
+    wide_startup.wShowWindow = startup->wShowWindow;
+    wide_startup.cbReserved2 = startup->cbReserved2;
+    wide_startup.lpReserved2 = startup->lpReserved2;
+    wide_startup.hStdInput = startup->hStdInput;
+    wide_startup.hStdOutput = startup->hStdOutput;
+    wide_startup.hStdError = startup->hStdError;
+  }
+  return CreateProcessW(app.get(), command_line ? &line[0] : nullptr, process_security, thread_security, inherit,
+                        flags, environment, dir.get(), startup ? &wide_startup : nullptr, info);
+}
+
 }  // extern "C"

@@ -14,6 +14,7 @@
 #include "qxwin/files.h"
 #include "qxwin/locale.h"
 #include "qxwin/message.h"
+#include "qxwin/processes.h"
 #include "qxwin/profile.h"
 #include "qxwin/registry_info.h"
 #include "qxwin/system.h"
@@ -40,6 +41,13 @@ QX_EXPORT HMODULE mbloadlibrary(LPCSTR name);
 QX_EXPORT HMODULE mbloadlibraryex(LPCSTR name, HANDLE file, DWORD flags);
 QX_EXPORT DWORD mbgetmodulefilename(HMODULE module, LPSTR path, DWORD size);
 QX_EXPORT HMODULE mbgetmodulehandle(LPCSTR name);
+
+/* In UTF-8 mode the application name, command line, directory and the
+ * startup record's texts are UTF-8; the environment block passes unchanged. */
+QX_EXPORT BOOL mbcreateprocess(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES process_security,
+                               LPSECURITY_ATTRIBUTES thread_security, BOOL inherit, DWORD flags,
+                               LPVOID environment, LPCSTR directory, LPSTARTUPINFOA startup,
+                               LPPROCESS_INFORMATION info);
 
 /* ---- system, profile, messages ------------------------------------------- */
 /* `info` is told by its size member: 148 the plain record, any other size

@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "ansi_text.h"
+#include "handles.h"
 
 namespace {
 
@@ -244,6 +245,13 @@ BOOL FindNextT(HANDLE handle, Data *data) {
 
 }  // namespace
 
+namespace qxwin {
+int FileDescriptorOf(HANDLE handle) {
+  HandleObject *f = Lookup(handle, Kind::kFile);
+  return f ? f->fd : -1;
+}
+}  // namespace qxwin
+
 extern "C" {
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE) {
@@ -293,6 +301,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD done, void *) {
 }
 
 BOOL CloseHandle(HANDLE handle) {
+  if (qxwin::CloseProcessHandle(handle)) return TRUE;
   if (!Unregister(handle, Kind::kFile)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
