@@ -205,6 +205,11 @@ TEST_F(Wrappers, ModulesByNameInBothModes) {
     mbgetmodulefilename(self, tiny, sizeof tiny);
     EXPECT_EQ(std::strlen(tiny), 3u);  // cut and terminated
     EXPECT_EQ(mbloadlibrary("no-such-library.dll"), nullptr);
+    // No string tables here: an empty text.
+    char text[8] = "old";
+    EXPECT_EQ(mbloadstring(self, 1, text, sizeof text), 0);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
   }
   // A catalog in a directory with a UTF-8 name.
   std::string sub = dir_.File(std::string("cat-") + kUtf8E);

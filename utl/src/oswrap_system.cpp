@@ -117,6 +117,15 @@ BOOL mbgetusername(LPSTR buffer, LPDWORD size) {
   return NameCall(GetUserNameW, buffer, size, [](DWORD) { return ~DWORD{0}; });
 }
 
+int mbloadstring(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
+  if (!Utf8Mode()) return LoadStringA(instance, id, buffer, size);
+  bool with_buffer = buffer && size > 0;
+  std::vector<WCHAR> scratch(with_buffer ? static_cast<size_t>(size) : 1, 0);
+  int n = LoadStringW(instance, id, with_buffer ? scratch.data() : nullptr, with_buffer ? size : 0);
+  if (with_buffer) ToUtf8Text(scratch.data(), buffer, size);
+  return n;
+}
+
 int mbmessagebox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (!Utf8Mode()) return MessageBoxA(owner, text, caption, type);
   OptionalWide t(text), c(caption);

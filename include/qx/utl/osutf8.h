@@ -57,6 +57,7 @@ QX_EXPORT BOOL mbgetcomputername(LPSTR buffer, LPDWORD size);
 QX_EXPORT BOOL mbgetusername(LPSTR buffer, LPDWORD size);
 QX_EXPORT int mbmessagebox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 QX_EXPORT void mboutputdebugstring(LPCSTR text);
+QX_EXPORT int mbloadstring(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 QX_EXPORT DWORD mbgetprofilestring(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR buffer, DWORD size);
 /* Locale data; in UTF-8 mode the result counts UTF-8 bytes with the
  * terminator (a count of 0 asks for it). Numbers (LOCALE_RETURN_NUMBER) and

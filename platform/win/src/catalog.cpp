@@ -277,6 +277,14 @@ DWORD FormatMessageT(DWORD flags, LPCVOID source, DWORD id, CharT *buffer, DWORD
   return static_cast<DWORD>(text.size());
 }
 
+// No string tables in the kit's modules.
+template <class CharT>
+int NoStringTable(CharT *buffer, int size) {
+  if (buffer && size > 0) buffer[0] = 0;
+  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -324,5 +332,8 @@ DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD id, DWORD, LPSTR buffer,
 DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD id, DWORD, LPWSTR buffer, DWORD size, va_list *args) {
   return FormatMessageT<WCHAR>(flags, source, id, buffer, size, args);
 }
+
+int LoadStringA(HINSTANCE, UINT, LPSTR buffer, int size) { return NoStringTable(buffer, size); }
+int LoadStringW(HINSTANCE, UINT, LPWSTR buffer, int size) { return NoStringTable(buffer, size); }
 
 }  // extern "C"

@@ -77,6 +77,14 @@ QXWIN_API DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD message_id, DW
 QXWIN_API DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id,
                                LPWSTR buffer, DWORD size, va_list *arguments);
 
+/* ---- string tables --------------------------------------------------------
+ * The kit's libraries and catalogs hold no string-table resources: these
+ * find none, answer 0 with ERROR_RESOURCE_NAME_NOT_FOUND and leave an empty
+ * text in the buffer. */
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
+QXWIN_API int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
+QXWIN_API int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int size);
+
 #ifdef __cplusplus
 }
 #endif
