@@ -1,6 +1,7 @@
 // The message catalog: search order by language and mode, loading once per
 // process, and the texts mbcatgets returns.
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -160,6 +161,30 @@ TEST_F(CatalogSearch, FailedOpenSearchesAgainAndASuccessfulOneNever) {
               return out;
             }),
             "-100 ntcatalog_eng.cat again once");
+}
+
+TEST_F(CatalogSearch, DamagedFilesFallThroughAndTheCurrentDirectoryIsNeverSearched) {
+  ASSERT_TRUE(SetLanguage("DEU"));
+  // A damaged catalog is passed over for the next candidate.
+  std::ofstream(dir_.File("qxcatalog_DEU.cat")) << "not a catalog";
+  Place("qxcatalog_DE.cat");
+  EXPECT_EQ(InChild([] { return OpenAndRead("qxsystem.cat", 0); }),
+            "0:qxcatalog_DE.cat | qxcatalog_DEU.dll qxcatalog_DE.dll");
+  // A damaged file in the first directory of the path: the same name in the
+  // next directory is used.
+  TempDir second;
+  MakeCatalog(second.path(), "qxcatalog_DEU.cat", {{1, 1, "second directory"}});
+  setenv("QXCATALOGPATH", (dir_.path() + ":" + second.path()).c_str(), 1);
+  EXPECT_EQ(InChild([] { return OpenAndRead("qxsystem.cat", 0); }), "0:second directory | qxcatalog_DEU.dll");
+  // Empty entries of the path do not mean the current directory.
+  TempDir cwd;
+  MakeCatalog(cwd.path(), "ntcatalog_eng.cat", {{1, 1, "current directory"}});
+  setenv("QXCATALOGPATH", ":", 1);
+  EXPECT_EQ(InChild([&] {
+              if (chdir(cwd.path().c_str()) != 0) return std::string("chdir failed");
+              return OpenAndRead("other.cat", 0);
+            }).substr(0, 12),
+            "-1:<default>");
 }
 
 TEST_F(CatalogSearch, SixteenThreadsOpeningAtOnceSearchOnce) {
