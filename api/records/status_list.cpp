@@ -5,32 +5,21 @@
 #include <initializer_list>
 #include <string>
 
+#include "qx/qxfree.h"
 #include "qx/qxstatus.h"
+#include "records/record_heap.h"
 #include "status_text.h"
 
 namespace {
 
-constexpr uint32_t kMaxEntries = 0x10000000u;
-
 char *DupCut(const std::string &text) {
   size_t n = qxapi::CutLength(text.c_str(), qxapi::kStatusTextMax);
-  char *out = static_cast<char *>(std::malloc(n + 1));
+  char *out = static_cast<char *>(qx::rec::heapAlloc(n + 1));
   if (out) {
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
   }
   return out;
-}
-
-// Frees the entries and the array, leaving the list empty.
-void ReleaseList(QXStatusList *list) {
-  for (uint32_t i = 0; i < list->numItems && list->statusList; ++i) {
-    std::free(list->statusList[i].messageText);
-    std::free(list->statusList[i].appendedText);
-  }
-  std::free(list->statusList);
-  list->numItems = 0;
-  list->statusList = nullptr;
 }
 
 bool HasEntries(const QXStatusList *list) { return list->numItems != 0 && list->statusList != nullptr; }
@@ -53,11 +42,10 @@ uint32_t AppendStatus(QXStatusList *list, uint32_t type, int32_t number, const c
   if (!list) return QX_RETURN_BAD_STATUS;
   // An empty list's pointer is stale: dropped, not freed.
   if (list->numItems == 0) list->statusList = nullptr;
-  if (list->numItems >= kMaxEntries) return QX_RETURN_FATAL;
-  auto *grown = static_cast<QXStatusStruct *>(
-      std::realloc(list->statusList, (static_cast<size_t>(list->numItems) + 1) * sizeof(QXStatusStruct)));
-  if (!grown) return QX_RETURN_FATAL;
-  list->statusList = grown;
+  // Counts of 0x10000000 and more are refused there.
+  if (!qx::rec::growArray(reinterpret_cast<void **>(&list->statusList), sizeof(QXStatusStruct), list->numItems + 1))
+    return QX_RETURN_FATAL;
+  QXStatusStruct *grown = list->statusList;
   uint32_t at = 0;
   while (at < list->numItems && grown[at].messageType > type) ++at;
   std::memmove(&grown[at + 1], &grown[at], (list->numItems - at) * sizeof(QXStatusStruct));
@@ -97,13 +85,13 @@ QXStatusList *MergeStatusLists(QXStatusList *first, QXStatusList *second, QXStat
   if (!first || !second || !result) return result;
   if (HasEntries(first) && HasEntries(second)) {
     size_t total = static_cast<size_t>(first->numItems) + second->numItems;
-    auto *merged = static_cast<QXStatusStruct *>(std::malloc(total * sizeof(QXStatusStruct)));
+    auto *merged = static_cast<QXStatusStruct *>(qx::rec::heapAlloc(total * sizeof(QXStatusStruct)));
     if (!merged) {
       // Keep the more serious list (the second on a tie) and say that the
       // other one was lost.
       QXStatusList *keep = first->statusList[0].messageType > second->statusList[0].messageType ? first : second;
       QXStatusList *drop = keep == first ? second : first;
-      ReleaseList(drop);
+      FreeQXStatusList(drop, 0);
       MoveInto(keep, result);
       AppendStatus(result, QX_MSG_ERROR, 154, nullptr);
       return result;
@@ -113,8 +101,8 @@ QXStatusList *MergeStatusLists(QXStatusList *first, QXStatusList *second, QXStat
       for (const QXStatusList *src : {second, first})
         for (uint32_t i = 0; i < src->numItems; ++i)
           if (MergeClass(src->statusList[i].messageType) == cls) merged[n++] = src->statusList[i];
-    std::free(first->statusList);
-    std::free(second->statusList);
+    qx::rec::heapFree(first->statusList);
+    qx::rec::heapFree(second->statusList);
     first->numItems = second->numItems = 0;
     first->statusList = second->statusList = nullptr;
     result->numItems = static_cast<uint32_t>(total);

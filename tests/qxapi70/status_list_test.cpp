@@ -11,6 +11,7 @@
 
 #include "catalog_files.h"
 #include "qx/qxstatus.h"
+#include "qx/utl/charset.h"
 #include "qx/utl/utf8mode.h"
 
 // The calling thread's session buffers, as the session layer gives them.
@@ -107,7 +108,8 @@ TEST(AppendStatus, EntryTextsFromTheCatalogAndTheAppendedText) {
       {120001, nullptr, "Text of 120001", "Text of 120001"},  // set 20, number 1001
       {5555, nullptr, "No text for message 5555", "No text for message 5555"},
       {300, nullptr, std::string(255, 'L'), std::string(255, 'L')},
-      {301, nullptr, std::string(254, 'u'), std::string(254, 'u')},  // never half a character
+      // A single-byte client character set cuts at the byte.
+      {301, nullptr, std::string(254, 'u') + "\xC3", std::string(254, 'u') + "\xC3"},
       {103, kLong300.c_str(), "Name too long", ("Name too long : " + kLong300).substr(0, 255)},
   };
   for (const Case &c : cases) {
@@ -146,6 +148,16 @@ TEST(AppendStatus, TextsInTheModesCharacterSet) {
               return Str(list.statusList[0].messageText) + "|" + Str(list.statusList[0].appendedText);
             }),
             "caf\xC3\xA9|caf\xC3\xA9 : x");
+  // A UTF-8 client with the mode off: the code page text arrives as UTF-8,
+  // and texts are never cut inside a character.
+  EXPECT_EQ(InChild([] {
+              InitMbutilExt(CS_UTF8);
+              OwnedList list;
+              AppendStatus(&list, QX_MSG_ERROR, 5, nullptr);
+              AppendStatus(&list, QX_MSG_ERROR, 301, nullptr);
+              return Str(list.statusList[1].messageText) + "|" + Str(list.statusList[0].messageText);
+            }),
+            "caf\xC3\xA9|" + std::string(254, 'u'));
 }
 
 // Builds a list by appending (type, number) pairs in the given order.

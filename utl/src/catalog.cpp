@@ -1,14 +1,13 @@
 // The message catalog: found by language and mode, loaded once per process.
 #include "qx/utl/catalog.h"
 
-#include <strings.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 #include "library_state.h"
+#include "qx/utl/mbstring.h"
 #include "qx/utl/osutf8.h"
 #include "qxwin/message.h"
 #include "qxwin/profile.h"
@@ -27,9 +26,10 @@ HMODULE SearchCatalog(const char *name) {
   GetProfileStringA("intl", "sLanguage", "", language, sizeof language);
   // The name is compared with its terminator: "qxsystem.cat" exactly.
   const char *prefix = (name && std::strcmp(name, "qxsystem.cat") == 0) ? "qx" : "nt";
-  const char *full = strcasecmp(language, "enu") == 0 ? "eng" : language;
+  // Compared in the client character set.
+  const char *full = mbstricmp(language, "enu") == 0 ? "eng" : language;
   char two[3] = "";
-  if (strcasecmp(language, "CHS") == 0) {
+  if (mbstricmp(language, "CHS") == 0) {
     std::strcpy(two, "ZH");
   } else {
     std::strncpy(two, language, 2);
