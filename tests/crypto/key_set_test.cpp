@@ -91,13 +91,8 @@ TEST(KeySet, BadLinesAreRefusedByNumberAndChangeNothing) {
 
 // Runs this program again with QXKEYSETFILE set and one child test selected.
 int RunChild(const std::string &test, const std::string &file) {
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return -1;
-  self[n] = '\0';
-  return qxtest::RunProcess({self, "--gtest_filter=KeySetChild." + test},
-                            std::string(), {std::string(kKeySetFileVariable) + "=" + file, "QX_KEYSET_CHILD=1"})
-      .status;
+  return qxtest::RunChildTest("", "KeySetChild." + test,
+                              {std::string(kKeySetFileVariable) + "=" + file, "QX_KEYSET_CHILD=1"});
 }
 
 class KeySetChild : public ::testing::Test {

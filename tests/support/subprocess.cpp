@@ -89,4 +89,16 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, const std::string
   return result;
 }
 
+std::string SelfPath() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+}
+
+int RunChildTest(const std::string &program, const std::string &test, const std::vector<std::string> &env) {
+  ProcessResult r = RunProcess({program.empty() ? SelfPath() : program, "--gtest_filter=" + test}, std::string(), env);
+  bool ran = r.out.find("[       OK ] " + test) != std::string::npos;
+  return r.status == 0 && !ran ? -2 : r.status;
+}
+
 }  // namespace qxtest

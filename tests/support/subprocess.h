@@ -18,6 +18,15 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string> &argv, const std::string &input = std::string(),
                          const std::vector<std::string> &env = {});
 
+// The path of the running program.
+std::string SelfPath();
+
+// Runs one test of a GoogleTest program (`program`, or this program when
+// empty) in a child process with `env` added. Returns its exit status, or -2
+// when it exited with 0 without running that test (a filter that selects
+// nothing, or a skipped test).
+int RunChildTest(const std::string &program, const std::string &test, const std::vector<std::string> &env);
+
 }  // namespace qxtest
 
 #endif
