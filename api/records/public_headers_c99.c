@@ -1,0 +1,6 @@
+/* Compiles the public record headers as C99, so that C callers can use them. */
+#include "qx/qxfree.h"
+#include "qx/qxrecords.h"
+#include "qx/qxtypes.h"
+
+typedef char qx_record_headers_compile_as_c99[sizeof(QXFieldInfoStruct) > 0 ? 1 : -1];

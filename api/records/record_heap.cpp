@@ -1,0 +1,70 @@
+// The API library's heap: the process heap behind the exported allocation
+// functions, so that callers and the library can release each other's
+// records.
+#include "records/record_heap.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <limits>
+
+#include "qx/qxfree.h"
+
+namespace qx::rec {
+namespace {
+
+std::atomic<uint64_t> allocationCount{0};
+std::atomic<uint64_t> failAtCount{0};  // allocation number that fails; 0 none
+
+// Counts one allocation request; true when it must fail.
+bool countAndCheckFailure() {
+  uint64_t n = allocationCount.fetch_add(1, std::memory_order_relaxed) + 1;
+  uint64_t target = failAtCount.load(std::memory_order_relaxed);
+  if (target != 0 && n == target) {
+    failAtCount.store(0, std::memory_order_relaxed);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void *heapAlloc(size_t size) { return countAndCheckFailure() ? nullptr : std::malloc(size); }
+
+void *heapCalloc(size_t count, size_t size) {
+  return countAndCheckFailure() ? nullptr : std::calloc(count, size);
+}
+
+void *heapRealloc(void *block, size_t size) {
+  return countAndCheckFailure() ? nullptr : std::realloc(block, size);
+}
+
+void heapFree(void *block) { std::free(block); }
+
+void heapFailAt(uint64_t n) {
+  failAtCount.store(n == 0 ? 0 : allocationCount.load(std::memory_order_relaxed) + n,
+                    std::memory_order_relaxed);
+}
+
+uint64_t heapAllocations() { return allocationCount.load(std::memory_order_relaxed); }
+
+bool growArray(void **arrayAddress, size_t elementSize, uint32_t count) {
+  if (arrayAddress == nullptr || count >= 0x10000000u) return false;
+  if (elementSize != 0 && count > std::numeric_limits<size_t>::max() / elementSize) return false;
+  size_t bytes = elementSize * count;
+  if (bytes == 0) bytes = 1;  // never a zero-size reallocation, which would free the array
+  void *grown = *arrayAddress == nullptr ? heapAlloc(bytes) : heapRealloc(*arrayAddress, bytes);
+  if (grown == nullptr) return false;
+  *arrayAddress = grown;
+  return true;
+}
+
+}  // namespace qx::rec
+
+extern "C" {
+
+QX_EXPORT void *QXHeapAlloc(size_t size) { return qx::rec::heapAlloc(size); }
+QX_EXPORT void *QXHeapRealloc(void *block, size_t size) { return qx::rec::heapRealloc(block, size); }
+QX_EXPORT void QXHeapFree(void *block) { qx::rec::heapFree(block); }
+QX_EXPORT void *QXHeapCalloc(size_t count, size_t size) { return qx::rec::heapCalloc(count, size); }
+
+}  // extern "C"
