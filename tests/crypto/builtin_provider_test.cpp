@@ -279,6 +279,9 @@ TEST(BuiltinProvider, DefaultLibraryContextStaysWithoutDes) {
   size_t n = 0;
   ASSERT_TRUE(DesCbc(true, key, iv, key, 8, out, &n));
   EXPECT_EQ(16u, n);
+  if (qxtest::RunProcess({"openssl", "list", "-providers"}).out.find("legacy") != std::string::npos) {
+    GTEST_SKIP() << "the system's OpenSSL configuration loads the legacy provider itself";
+  }
   EVP_CIPHER *des = EVP_CIPHER_fetch(nullptr, "DES-CBC", nullptr);
   EXPECT_EQ(nullptr, des);
   EVP_CIPHER_free(des);
