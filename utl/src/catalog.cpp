@@ -32,8 +32,7 @@ HMODULE SearchCatalog(const char *name) {
   if (mbstricmp(language, "CHS") == 0) {
     std::strcpy(two, "ZH");
   } else {
-    std::strncpy(two, language, 2);
-    two[2] = '\0';
+    std::snprintf(two, sizeof two, "%.2s", language);
   }
   const bool utf8 = qxutl::Utf8Mode();
   char base[64];
