@@ -37,6 +37,27 @@ void BM_CopyAndFreeFieldValueList(benchmark::State &state) {
   FreeQXFieldValueList(&source, 0);
 }
 
+// The same copy and release written out by hand for this one record shape,
+// with the same allocations: the cost of walking the record descriptions is
+// the difference to the benchmark above.
+void BM_HandWrittenFieldValueListCopy(benchmark::State &state) {
+  QXFieldValueList source = makeList(static_cast<uint32_t>(state.range(0)));
+  for (auto _ : state) {
+    auto *items = static_cast<QXFieldValueStruct *>(QXHeapCalloc(source.count, sizeof(QXFieldValueStruct)));
+    for (uint32_t i = 0; i < source.count; ++i) {
+      items[i] = source.items[i];
+      size_t size = std::strlen(source.items[i].value.value.text) + 1;
+      items[i].value.value.text = static_cast<char *>(QXHeapAlloc(size));
+      std::memcpy(items[i].value.value.text, source.items[i].value.value.text, size);
+    }
+    benchmark::DoNotOptimize(items);
+    for (uint32_t i = 0; i < source.count; ++i) QXHeapFree(items[i].value.value.text);
+    QXHeapFree(items);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  FreeQXFieldValueList(&source, 0);
+}
+
 struct Item {
   uint32_t fieldId;
   std::string text;
@@ -54,6 +75,7 @@ void BM_BaselineVectorOfStrings(benchmark::State &state) {
 }
 
 BENCHMARK(BM_CopyAndFreeFieldValueList)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_HandWrittenFieldValueListCopy)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_BaselineVectorOfStrings)->Arg(1000)->Arg(100000);
 
 }  // namespace

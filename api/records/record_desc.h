@@ -91,6 +91,13 @@ int copyRecordMembers(const TypeDesc &type, void *destination, const void *sourc
 // The number of array slots a list copy allocates for count items.
 size_t listCapacity(const TypeDesc &type, uint32_t count);
 
+// Qualifier trees are walked without recursion at any depth. The other
+// nested records (sub-menus, object information below object information,
+// arithmetic over arithmetic, assignments inside assignments) are walked
+// recursively: their producers (decoders, parsers, readers) refuse nesting
+// deeper than this, which the walkers handle within the default stack.
+constexpr int kMaxRecordNesting = 1000;
+
 // A type with no owned members, for the items of flat lists.
 extern const TypeDesc dFlat;
 

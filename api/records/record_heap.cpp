@@ -12,11 +12,15 @@
 namespace qx::rec {
 namespace {
 
+// Counting starts when a test first asks for the count or arms a failure, so
+// that the heap costs nothing extra otherwise.
+std::atomic<bool> counting{false};
 std::atomic<uint64_t> allocationCount{0};
 std::atomic<uint64_t> failAtCount{0};  // allocation number that fails; 0 none
 
 // Counts one allocation request; true when it must fail.
 bool countAndCheckFailure() {
+  if (!counting.load(std::memory_order_relaxed)) return false;
   uint64_t n = allocationCount.fetch_add(1, std::memory_order_relaxed) + 1;
   uint64_t target = failAtCount.load(std::memory_order_relaxed);
   if (target != 0 && n == target) {
@@ -41,11 +45,15 @@ void *heapRealloc(void *block, size_t size) {
 void heapFree(void *block) { std::free(block); }
 
 void heapFailAt(uint64_t n) {
+  counting.store(true, std::memory_order_relaxed);
   failAtCount.store(n == 0 ? 0 : allocationCount.load(std::memory_order_relaxed) + n,
                     std::memory_order_relaxed);
 }
 
-uint64_t heapAllocations() { return allocationCount.load(std::memory_order_relaxed); }
+uint64_t heapAllocations() {
+  counting.store(true, std::memory_order_relaxed);
+  return allocationCount.load(std::memory_order_relaxed);
+}
 
 bool growArray(void **arrayAddress, size_t elementSize, uint32_t count) {
   if (arrayAddress == nullptr || count >= 0x10000000u) return false;

@@ -15,7 +15,8 @@ void heapFree(void *block);
 
 // Test support. heapFailAt(n) makes the n-th allocation from now (1 = the
 // next one) fail, once; heapFailAt(0) turns failing off. heapAllocations()
-// counts every allocation and reallocation request since the process began.
+// gives the number of allocation and reallocation requests counted so far;
+// counting starts with the first call of either function.
 void heapFailAt(uint64_t n);
 uint64_t heapAllocations();
 

@@ -9,6 +9,10 @@
 #include "records/record_desc.h"
 #include "records/record_special.h"
 
+// The descriptions are built before any other static object of the library
+// runs, so that a constructor elsewhere may already release records.
+#define QX_EARLY __attribute__((init_priority(200)))
+
 namespace qx::rec {
 namespace {
 
@@ -121,54 +125,54 @@ extern const TypeDesc dTextItem, dFuncCurrencyStruct, dDiaryStruct, dEntryListFi
     dCharMenuFileStruct, dCharMenuSQLStruct, dContainerInfo, dEntryListStruct, dUserInfoStruct,
     dGroupInfoStruct, dServerInfoStruct, dFullTextInfoStruct, dSignalStruct;
 
-const TypeDesc dTextItem = record("TextItem", sizeof(char *), {text(0)});
+const TypeDesc dTextItem QX_EARLY = record("TextItem", sizeof(char *), {text(0)});
 
 // ---- Flat lists ------------------------------------------------------------
 
-const TypeDesc dNameList = list<QXNameList>("NameList", dFlat, 10);
-const TypeDesc dAccessNameList = list<QXAccessNameList>("AccessNameList", dFlat);
-const TypeDesc dServerNameList = list<QXServerNameList>("ServerNameList", dFlat);
-const TypeDesc dEntryIdList = list<QXEntryIdList>("EntryIdList", dFlat);
-const TypeDesc dInternalIdList = list<QXInternalIdList>("InternalIdList", dFlat, 100);
-const TypeDesc dUnsignedIntList = list<QXUnsignedIntList>("UnsignedIntList", dFlat);
-const TypeDesc dBooleanList = list<QXBooleanList>("BooleanList", dFlat);
-const TypeDesc dTimestampList = list<QXTimestampList>("TimestampList", dFlat);
-const TypeDesc dCoordList = list<QXCoordList>("CoordList", dFlat);
-const TypeDesc dSortList = list<QXSortList>("SortList", dFlat);
-const TypeDesc dPermissionList = list<QXPermissionList>("PermissionList", dFlat);
-const TypeDesc dEntryListFieldList = list<QXEntryListFieldList>("EntryListFieldList", dFlat);
-const TypeDesc dIndexList = list<QXIndexList>("IndexList", dFlat);
-const TypeDesc dStatusHistoryList = list<QXStatusHistoryList>("StatusHistoryList", dFlat);
-const TypeDesc dContainerTypeList = list<QXContainerTypeList>("ContainerTypeList", dFlat);
-const TypeDesc dContainerOwnerObjList = list<QXContainerOwnerObjList>("ContainerOwnerObjList", dFlat);
-const TypeDesc dFieldMappingList = list<QXFieldMappingList>("FieldMappingList", dFlat);
-const TypeDesc dRoleInfoList = list<QXRoleInfoList>("RoleInfoList", dFlat);
-const TypeDesc dEnumItemList = list<QXEnumItemList>("EnumItemList", dFlat);
-const TypeDesc dServerInfoRequestList = list<QXServerInfoRequestList>("ServerInfoRequestList", dFlat);
-const TypeDesc dFullTextInfoRequestList = list<QXFullTextInfoRequestList>("FullTextInfoRequestList", dFlat);
-const TypeDesc dLocalizedRequestList = list<QXLocalizedRequestList>("LocalizedRequestList", dFlat);
-const TypeDesc dLocaleList = list<QXLocaleList>("LocaleList", dFlat);
-const TypeDesc dDisplayList = list<QXDisplayList>("DisplayList", dFlat);
-const TypeDesc dStructItemStruct =
+const TypeDesc dNameList QX_EARLY = list<QXNameList>("NameList", dFlat, 10);
+const TypeDesc dAccessNameList QX_EARLY = list<QXAccessNameList>("AccessNameList", dFlat);
+const TypeDesc dServerNameList QX_EARLY = list<QXServerNameList>("ServerNameList", dFlat);
+const TypeDesc dEntryIdList QX_EARLY = list<QXEntryIdList>("EntryIdList", dFlat);
+const TypeDesc dInternalIdList QX_EARLY = list<QXInternalIdList>("InternalIdList", dFlat, 100);
+const TypeDesc dUnsignedIntList QX_EARLY = list<QXUnsignedIntList>("UnsignedIntList", dFlat);
+const TypeDesc dBooleanList QX_EARLY = list<QXBooleanList>("BooleanList", dFlat);
+const TypeDesc dTimestampList QX_EARLY = list<QXTimestampList>("TimestampList", dFlat);
+const TypeDesc dCoordList QX_EARLY = list<QXCoordList>("CoordList", dFlat);
+const TypeDesc dSortList QX_EARLY = list<QXSortList>("SortList", dFlat);
+const TypeDesc dPermissionList QX_EARLY = list<QXPermissionList>("PermissionList", dFlat);
+const TypeDesc dEntryListFieldList QX_EARLY = list<QXEntryListFieldList>("EntryListFieldList", dFlat);
+const TypeDesc dIndexList QX_EARLY = list<QXIndexList>("IndexList", dFlat);
+const TypeDesc dStatusHistoryList QX_EARLY = list<QXStatusHistoryList>("StatusHistoryList", dFlat);
+const TypeDesc dContainerTypeList QX_EARLY = list<QXContainerTypeList>("ContainerTypeList", dFlat);
+const TypeDesc dContainerOwnerObjList QX_EARLY = list<QXContainerOwnerObjList>("ContainerOwnerObjList", dFlat);
+const TypeDesc dFieldMappingList QX_EARLY = list<QXFieldMappingList>("FieldMappingList", dFlat);
+const TypeDesc dRoleInfoList QX_EARLY = list<QXRoleInfoList>("RoleInfoList", dFlat);
+const TypeDesc dEnumItemList QX_EARLY = list<QXEnumItemList>("EnumItemList", dFlat);
+const TypeDesc dServerInfoRequestList QX_EARLY = list<QXServerInfoRequestList>("ServerInfoRequestList", dFlat);
+const TypeDesc dFullTextInfoRequestList QX_EARLY = list<QXFullTextInfoRequestList>("FullTextInfoRequestList", dFlat);
+const TypeDesc dLocalizedRequestList QX_EARLY = list<QXLocalizedRequestList>("LocalizedRequestList", dFlat);
+const TypeDesc dLocaleList QX_EARLY = list<QXLocaleList>("LocaleList", dFlat);
+const TypeDesc dDisplayList QX_EARLY = list<QXDisplayList>("DisplayList", dFlat);
+const TypeDesc dStructItemStruct QX_EARLY =
     record("StructItemStruct", sizeof(QXStructItemStruct), {INL(QXStructItemStruct, selectedElements, dNameList)});
-const TypeDesc dStructItemList = list<QXStructItemList>("StructItemList", dStructItemStruct, 10);
-const TypeDesc dCurrencyDetailList = list<QXCurrencyDetailList>("CurrencyDetailList", dFlat);
-const TypeDesc dReferenceTypeList = list<QXReferenceTypeList>("ReferenceTypeList", dFlat);
+const TypeDesc dStructItemList QX_EARLY = list<QXStructItemList>("StructItemList", dStructItemStruct, 10);
+const TypeDesc dCurrencyDetailList QX_EARLY = list<QXCurrencyDetailList>("CurrencyDetailList", dFlat);
+const TypeDesc dReferenceTypeList QX_EARLY = list<QXReferenceTypeList>("ReferenceTypeList", dFlat);
 
-const TypeDesc dBooleanListList = list<QXBooleanListList>("BooleanListList", dBooleanList);
-const TypeDesc dEntryIdListList = list<QXEntryIdListList>("EntryIdListList", dEntryIdList);
-const TypeDesc dInternalIdListList = list<QXInternalIdListList>("InternalIdListList", dInternalIdList);
-const TypeDesc dEntryListFieldListList =
+const TypeDesc dBooleanListList QX_EARLY = list<QXBooleanListList>("BooleanListList", dBooleanList);
+const TypeDesc dEntryIdListList QX_EARLY = list<QXEntryIdListList>("EntryIdListList", dEntryIdList);
+const TypeDesc dInternalIdListList QX_EARLY = list<QXInternalIdListList>("InternalIdListList", dInternalIdList);
+const TypeDesc dEntryListFieldListList QX_EARLY =
     list<QXEntryListFieldListList>("EntryListFieldListList", dEntryListFieldList);
-const TypeDesc dIndexListList = list<QXIndexListList>("IndexListList", dIndexList);
-const TypeDesc dSortListList = list<QXSortListList>("SortListList", dSortList);
-const TypeDesc dPermissionListList = list<QXPermissionListList>("PermissionListList", dPermissionList);
-const TypeDesc dContainerOwnerObjListList =
+const TypeDesc dIndexListList QX_EARLY = list<QXIndexListList>("IndexListList", dIndexList);
+const TypeDesc dSortListList QX_EARLY = list<QXSortListList>("SortListList", dSortList);
+const TypeDesc dPermissionListList QX_EARLY = list<QXPermissionListList>("PermissionListList", dPermissionList);
+const TypeDesc dContainerOwnerObjListList QX_EARLY =
     list<QXContainerOwnerObjListList>("ContainerOwnerObjListList", dContainerOwnerObjList);
 
 // ---- Values ----------------------------------------------------------------
 
-const UnionDesc uValue{UNION_OF(QXValueStruct, dataType, value),
+const UnionDesc uValue QX_EARLY {UNION_OF(QXValueStruct, dataType, value),
                        {
                            {{QX_DATA_TYPE_CHAR, QX_DATA_TYPE_DIARY, QX_DATA_TYPE_DECIMAL, QX_DATA_TYPE_VIEW,
                              QX_DATA_TYPE_DISPLAY},
@@ -180,13 +184,13 @@ const UnionDesc uValue{UNION_OF(QXValueStruct, dataType, value),
                            {{0, 1, 2, 3, 6, 7, 8, 13, 14, 30, 31, 32, 33, 34, 35, 36, 37, 40}, {}},
                        },
                        nullptr};
-const TypeDesc dValueStruct = zeroed(record("ValueStruct", sizeof(QXValueStruct), {tagged(uValue)}));
-const TypeDesc dValueList = list<QXValueList>("ValueList", dValueStruct);
-const TypeDesc dValueListList = list<QXValueListList>("ValueListList", dValueList);
+const TypeDesc dValueStruct QX_EARLY = zeroed(record("ValueStruct", sizeof(QXValueStruct), {tagged(uValue)}));
+const TypeDesc dValueList QX_EARLY = list<QXValueList>("ValueList", dValueStruct);
+const TypeDesc dValueListList QX_EARLY = list<QXValueListList>("ValueListList", dValueList);
 
-const TypeDesc dByteList = record("ByteList", sizeof(QXByteList), {bytes(OFF(QXByteList, bytes), OFF(QXByteList, count), true)});
+const TypeDesc dByteList QX_EARLY = record("ByteList", sizeof(QXByteList), {bytes(OFF(QXByteList, bytes), OFF(QXByteList, count), true)});
 
-const UnionDesc uLoc{UNION_OF(QXLocStruct, locationType, u),
+const UnionDesc uLoc QX_EARLY {UNION_OF(QXLocStruct, locationType, u),
                      {
                          {{QX_LOC_FILENAME}, {TEXT(QXLocStruct, u.fileName)}},
                          {{QX_LOC_BUFFER},
@@ -194,59 +198,59 @@ const UnionDesc uLoc{UNION_OF(QXLocStruct, locationType, u),
                          {{QX_LOC_NONE}, {}},
                      },
                      nullptr};
-const TypeDesc dLocStruct = [] {
+const TypeDesc dLocStruct QX_EARLY = [] {
   TypeDesc t = taggedRecord("LocStruct", sizeof(QXLocStruct), uLoc);
   t.copyHook = copyAttachmentLocation;
   return t;
 }();
-const TypeDesc dAttachStruct = zeroed(
+const TypeDesc dAttachStruct QX_EARLY = zeroed(
     record("AttachStruct", sizeof(QXAttachStruct),
            {TEXT(QXAttachStruct, name), INL(QXAttachStruct, location, dLocStruct)}));
-const TypeDesc dBufStruct =
+const TypeDesc dBufStruct QX_EARLY =
     record("BufStruct", sizeof(QXBufStruct), {bytes(OFF(QXBufStruct, buffer), OFF(QXBufStruct, bufferSize), false)});
 
-const TypeDesc dFuncCurrencyStruct =
+const TypeDesc dFuncCurrencyStruct QX_EARLY =
     record("FuncCurrencyStruct", sizeof(QXFuncCurrencyStruct), {TEXT(QXFuncCurrencyStruct, value)});
-const TypeDesc dFuncCurrencyList = list<QXFuncCurrencyList>("FuncCurrencyList", dFuncCurrencyStruct);
-const TypeDesc dCurrencyStruct =
+const TypeDesc dFuncCurrencyList QX_EARLY = list<QXFuncCurrencyList>("FuncCurrencyList", dFuncCurrencyStruct);
+const TypeDesc dCurrencyStruct QX_EARLY =
     record("CurrencyStruct", sizeof(QXCurrencyStruct),
            {TEXT(QXCurrencyStruct, value), INL(QXCurrencyStruct, functionalCurrencies, dFuncCurrencyList)});
 
-const TypeDesc dFieldValueStruct =
+const TypeDesc dFieldValueStruct QX_EARLY =
     record("FieldValueStruct", sizeof(QXFieldValueStruct), {INL(QXFieldValueStruct, value, dValueStruct)});
-const TypeDesc dFieldValueList = list<QXFieldValueList>("FieldValueList", dFieldValueStruct);
-const TypeDesc dFieldValueListList = list<QXFieldValueListList>("FieldValueListList", dFieldValueList);
+const TypeDesc dFieldValueList QX_EARLY = list<QXFieldValueList>("FieldValueList", dFieldValueStruct);
+const TypeDesc dFieldValueListList QX_EARLY = list<QXFieldValueListList>("FieldValueListList", dFieldValueList);
 
-const TypeDesc dPropStruct = withAfterClear(
+const TypeDesc dPropStruct QX_EARLY = withAfterClear(
     record("PropStruct", sizeof(QXPropStruct), {INL(QXPropStruct, value, dValueStruct)}),
     RESET_U32(QXPropStruct, propertyTag, 0));
-const TypeDesc dPropList = list<QXPropList>("PropList", dPropStruct);
-const TypeDesc dPropListList = list<QXPropListList>("PropListList", dPropList);
+const TypeDesc dPropList QX_EARLY = list<QXPropList>("PropList", dPropStruct);
+const TypeDesc dPropListList QX_EARLY = list<QXPropListList>("PropListList", dPropList);
 
-const TypeDesc dTextStringList = list<QXTextStringList>("TextStringList", dTextItem);
-const TypeDesc dDiaryStruct = record("DiaryStruct", sizeof(QXDiaryStruct), {TEXT(QXDiaryStruct, text)});
-const TypeDesc dDiaryList = list<QXDiaryList>("DiaryList", dDiaryStruct);
+const TypeDesc dTextStringList QX_EARLY = list<QXTextStringList>("TextStringList", dTextItem);
+const TypeDesc dDiaryStruct QX_EARLY = record("DiaryStruct", sizeof(QXDiaryStruct), {TEXT(QXDiaryStruct, text)});
+const TypeDesc dDiaryList QX_EARLY = list<QXDiaryList>("DiaryList", dDiaryStruct);
 
-const TypeDesc dEntryListFieldValueStruct =
+const TypeDesc dEntryListFieldValueStruct QX_EARLY =
     record("EntryListFieldValueStruct", sizeof(QXEntryListFieldValueStruct),
            {INL(QXEntryListFieldValueStruct, entryId, dEntryIdList),
             PTR(QXEntryListFieldValueStruct, entryValues, dFieldValueList)});
-const TypeDesc dEntryListFieldValueList =
+const TypeDesc dEntryListFieldValueList QX_EARLY =
     list<QXEntryListFieldValueList>("EntryListFieldValueList", dEntryListFieldValueStruct);
 
-const TypeDesc dStatisticsResultStruct =
+const TypeDesc dStatisticsResultStruct QX_EARLY =
     record("StatisticsResultStruct", sizeof(QXStatisticsResultStruct),
            {INL(QXStatisticsResultStruct, groupValues, dValueList),
             INL(QXStatisticsResultStruct, result, dValueStruct)});
-const TypeDesc dStatisticsResultList = list<QXStatisticsResultList>("StatisticsResultList", dStatisticsResultStruct);
+const TypeDesc dStatisticsResultList QX_EARLY = list<QXStatisticsResultList>("StatisticsResultList", dStatisticsResultStruct);
 
-const TypeDesc dStatusStruct = [] {
+const TypeDesc dStatusStruct QX_EARLY = [] {
   TypeDesc t = record("StatusStruct", sizeof(QXStatusStruct),
                       {TEXT(QXStatusStruct, messageText), TEXT(QXStatusStruct, appendedText)});
   t.copyHook = copyStatusEntry;
   return t;
 }();
-const TypeDesc dStatusList = [] {
+const TypeDesc dStatusList QX_EARLY = [] {
   static_assert(offsetof(QXStatusList, numItems) == offsetof(ListView, count), "list layout");
   static_assert(offsetof(QXStatusList, statusList) == offsetof(ListView, items), "list layout");
   TypeDesc t{"StatusList", sizeof(QXStatusList), Shape::List, {}};
@@ -257,9 +261,9 @@ const TypeDesc dStatusList = [] {
 
 // ---- Qualifiers, operands, arithmetic and assignments ----------------------
 
-const TypeDesc dCurrencyPart = record("CurrencyPart", sizeof(QXCurrencyPart), {});
+const TypeDesc dCurrencyPart QX_EARLY = record("CurrencyPart", sizeof(QXCurrencyPart), {});
 
-const UnionDesc uOperand{UNION_OF(QXFieldValueOrArithStruct, tag, u),
+const UnionDesc uOperand QX_EARLY {UNION_OF(QXFieldValueOrArithStruct, tag, u),
                          {
                              {{QX_VALUE}, {INL(QXFieldValueOrArithStruct, u.value, dValueStruct)}},
                              {{QX_ARITHMETIC}, {PTR(QXFieldValueOrArithStruct, u.arithOp, dArithOpStruct)}},
@@ -272,32 +276,32 @@ const UnionDesc uOperand{UNION_OF(QXFieldValueOrArithStruct, tag, u),
                               {}},
                          },
                          nullptr};
-const TypeDesc dFieldValueOrArithStruct =
+const TypeDesc dFieldValueOrArithStruct QX_EARLY =
     record("FieldValueOrArithStruct", sizeof(QXFieldValueOrArithStruct), {tagged(uOperand)});
 
-const TypeDesc dRelOpStruct = record("RelOpStruct", sizeof(QXRelOpStruct),
+const TypeDesc dRelOpStruct QX_EARLY = record("RelOpStruct", sizeof(QXRelOpStruct),
                                      {INL(QXRelOpStruct, operandLeft, dFieldValueOrArithStruct),
                                       INL(QXRelOpStruct, operandRight, dFieldValueOrArithStruct)});
 
-const TypeDesc dQualifierStruct = [] {
+const TypeDesc dQualifierStruct QX_EARLY = [] {
   TypeDesc t = record("QualifierStruct", sizeof(QXQualifierStruct), {});
   t.clearHook = clearQualifierTree;
   t.copyHook = copyQualifierTree;
   return t;
 }();
-const TypeDesc dQualifierList = [] {
+const TypeDesc dQualifierList QX_EARLY = [] {
   TypeDesc t = list<QXQualifierList>("QualifierList", dQualifierStruct);
   t.releaseArrayWhenEmpty = true;
   return t;
 }();
 
-const TypeDesc dQueryOperand =
+const TypeDesc dQueryOperand QX_EARLY =
     record("QueryOperand", sizeof(QXQueryOperand), {PTR(QXQueryOperand, qualifier, dQualifierStruct)});
 
-const UnionDesc uArith = arithmeticOperands<QXArithOpStruct>(dFieldValueOrArithStruct);
-const TypeDesc dArithOpStruct = arithmetic<QXArithOpStruct>("ArithOpStruct", uArith);
+const UnionDesc uArith QX_EARLY = arithmeticOperands<QXArithOpStruct>(dFieldValueOrArithStruct);
+const TypeDesc dArithOpStruct QX_EARLY = arithmetic<QXArithOpStruct>("ArithOpStruct", uArith);
 
-const UnionDesc uAssign{UNION_OF(QXAssignStruct, assignType, u),
+const UnionDesc uAssign QX_EARLY {UNION_OF(QXAssignStruct, assignType, u),
                         {
                             {{QX_ASSIGN_TYPE_VALUE}, {INL(QXAssignStruct, u.value, dValueStruct)}},
                             {{QX_ASSIGN_TYPE_FIELD}, {PTR(QXAssignStruct, u.field, dAssignFieldStruct)}},
@@ -310,83 +314,83 @@ const UnionDesc uAssign{UNION_OF(QXAssignStruct, assignType, u),
                             {{QX_ASSIGN_TYPE_NONE}, {}},
                         },
                         nullptr};
-const TypeDesc dAssignStruct = taggedRecord("AssignStruct", sizeof(QXAssignStruct), uAssign);
-const TypeDesc dAssignList = list<QXAssignList>("AssignList", dAssignStruct);
+const TypeDesc dAssignStruct QX_EARLY = taggedRecord("AssignStruct", sizeof(QXAssignStruct), uAssign);
+const TypeDesc dAssignList QX_EARLY = list<QXAssignList>("AssignList", dAssignStruct);
 
-const UnionDesc uAssignField{UNION_OF(QXAssignFieldStruct, tag, u),
+const UnionDesc uAssignField QX_EARLY {UNION_OF(QXAssignFieldStruct, tag, u),
                              {
                                  {{QX_CURRENCY_FLD}, {PTR(QXAssignFieldStruct, u.currencyField, dCurrencyPart)}},
                                  {{QX_FIELD, QX_STAT_HISTORY}, {}},
                              },
                              nullptr};
-const TypeDesc dAssignFieldStruct =
+const TypeDesc dAssignFieldStruct QX_EARLY =
     withAfterClear(record("AssignFieldStruct", sizeof(QXAssignFieldStruct),
                           {INL(QXAssignFieldStruct, qualifier, dQualifierStruct), tagged(uAssignField)}),
                    RESET_U32(QXAssignFieldStruct, tag, QX_FIELD));
 
-const UnionDesc uArithAssign = arithmeticOperands<QXArithOpAssignStruct>(dAssignStruct);
-const TypeDesc dArithOpAssignStruct = arithmetic<QXArithOpAssignStruct>("ArithOpAssignStruct", uArithAssign);
+const UnionDesc uArithAssign QX_EARLY = arithmeticOperands<QXArithOpAssignStruct>(dAssignStruct);
+const TypeDesc dArithOpAssignStruct QX_EARLY = arithmetic<QXArithOpAssignStruct>("ArithOpAssignStruct", uArithAssign);
 
-const TypeDesc dFunctionAssignStruct =
+const TypeDesc dFunctionAssignStruct QX_EARLY =
     record("FunctionAssignStruct", sizeof(QXFunctionAssignStruct),
            {INL(QXFunctionAssignStruct, parameterList, dAssignList)});
-const TypeDesc dDDEStruct =
+const TypeDesc dDDEStruct QX_EARLY =
     record("DDEStruct", sizeof(QXDDEStruct),
            {TEXT(QXDDEStruct, serviceName), TEXT(QXDDEStruct, topic), TEXT(QXDDEStruct, item),
             TEXT(QXDDEStruct, pathToProgram), TEXT(QXDDEStruct, command)});
 // The SQL records share one release: the command text goes and the server
 // name is emptied.
-const TypeDesc dSQLStruct = withAfterClear(record("SQLStruct", sizeof(QXSQLStruct), {TEXT(QXSQLStruct, command)}),
+const TypeDesc dSQLStruct QX_EARLY = withAfterClear(record("SQLStruct", sizeof(QXSQLStruct), {TEXT(QXSQLStruct, command)}),
                                            [](void *r) { static_cast<QXSQLStruct *>(r)->server[0] = '\0'; });
-const TypeDesc dAssignSQLStruct =
+const TypeDesc dAssignSQLStruct QX_EARLY =
     withAfterClear(record("AssignSQLStruct", sizeof(QXAssignSQLStruct), {TEXT(QXAssignSQLStruct, sqlCommand)}),
                    [](void *r) { static_cast<QXAssignSQLStruct *>(r)->server[0] = '\0'; });
-const TypeDesc dAssignFilterApiStruct =
+const TypeDesc dAssignFilterApiStruct QX_EARLY =
     zeroed(record("AssignFilterApiStruct", sizeof(QXAssignFilterApiStruct),
                   {INL(QXAssignFilterApiStruct, inputValues, dAssignList)}));
-const TypeDesc dFieldAssignStruct =
+const TypeDesc dFieldAssignStruct QX_EARLY =
     record("FieldAssignStruct", sizeof(QXFieldAssignStruct), {INL(QXFieldAssignStruct, assignment, dAssignStruct)});
-const TypeDesc dFieldAssignList = list<QXFieldAssignList>("FieldAssignList", dFieldAssignStruct);
-const TypeDesc dPushFieldsStruct =
+const TypeDesc dFieldAssignList QX_EARLY = list<QXFieldAssignList>("FieldAssignList", dFieldAssignStruct);
+const TypeDesc dPushFieldsStruct QX_EARLY =
     record("PushFieldsStruct", sizeof(QXPushFieldsStruct),
            {INL(QXPushFieldsStruct, target, dAssignFieldStruct), INL(QXPushFieldsStruct, source, dAssignStruct)});
-const TypeDesc dPushFieldsList = list<QXPushFieldsList>("PushFieldsList", dPushFieldsStruct);
+const TypeDesc dPushFieldsList QX_EARLY = list<QXPushFieldsList>("PushFieldsList", dPushFieldsStruct);
 
 // ---- Workflow actions ------------------------------------------------------
 
-const TypeDesc dNotifyAdvancedStruct =
+const TypeDesc dNotifyAdvancedStruct QX_EARLY =
     record("NotifyAdvancedStruct", sizeof(QXNotifyAdvancedStruct),
            {TEXT(QXNotifyAdvancedStruct, from), TEXT(QXNotifyAdvancedStruct, replyTo), TEXT(QXNotifyAdvancedStruct, cc),
             TEXT(QXNotifyAdvancedStruct, bcc), TEXT(QXNotifyAdvancedStruct, organization),
             TEXT(QXNotifyAdvancedStruct, mailboxName), TEXT(QXNotifyAdvancedStruct, headerTemplate),
             TEXT(QXNotifyAdvancedStruct, footerTemplate), TEXT(QXNotifyAdvancedStruct, contentTemplate)});
-const TypeDesc dNotifyAction =
+const TypeDesc dNotifyAction QX_EARLY =
     record("NotifyAction", sizeof(QXNotifyAction),
            {TEXT(QXNotifyAction, user), TEXT(QXNotifyAction, notifyText), TEXT(QXNotifyAction, subjectText),
             INL(QXNotifyAction, fieldIdList, dInternalIdList),
             PTR(QXNotifyAction, notifyAdvanced, dNotifyAdvancedStruct)});
-const TypeDesc dFilterStatusStruct =
+const TypeDesc dFilterStatusStruct QX_EARLY =
     record("FilterStatusStruct", sizeof(QXFilterStatusStruct), {TEXT(QXFilterStatusStruct, messageText)});
-const TypeDesc dMessageStruct = record("MessageStruct", sizeof(QXMessageStruct), {TEXT(QXMessageStruct, messageText)});
-const TypeDesc dSetFieldsActionStruct =
+const TypeDesc dMessageStruct QX_EARLY = record("MessageStruct", sizeof(QXMessageStruct), {TEXT(QXMessageStruct, messageText)});
+const TypeDesc dSetFieldsActionStruct QX_EARLY =
     record("SetFieldsActionStruct", sizeof(QXSetFieldsActionStruct),
            {INL(QXSetFieldsActionStruct, fieldList, dFieldAssignList)});
-const TypeDesc dPushFieldsActionStruct =
+const TypeDesc dPushFieldsActionStruct QX_EARLY =
     record("PushFieldsActionStruct", sizeof(QXPushFieldsActionStruct),
            {INL(QXPushFieldsActionStruct, pushFieldsList, dPushFieldsList)});
-const TypeDesc dCallGuideStruct =
+const TypeDesc dCallGuideStruct QX_EARLY =
     zeroed(record("CallGuideStruct", sizeof(QXCallGuideStruct),
                   {INL(QXCallGuideStruct, inputValueFieldPairs, dFieldAssignList),
                    INL(QXCallGuideStruct, outputValueFieldPairs, dFieldAssignList)}));
-const TypeDesc dMacroParmStruct = record("MacroParmStruct", sizeof(QXMacroParmStruct), {TEXT(QXMacroParmStruct, value)});
-const TypeDesc dMacroParmList = list<QXMacroParmList>("MacroParmList", dMacroParmStruct);
-const TypeDesc dActiveLinkMacroStruct =
+const TypeDesc dMacroParmStruct QX_EARLY = record("MacroParmStruct", sizeof(QXMacroParmStruct), {TEXT(QXMacroParmStruct, value)});
+const TypeDesc dMacroParmList QX_EARLY = list<QXMacroParmList>("MacroParmList", dMacroParmStruct);
+const TypeDesc dActiveLinkMacroStruct QX_EARLY =
     record("ActiveLinkMacroStruct", sizeof(QXActiveLinkMacroStruct),
            {TEXT(QXActiveLinkMacroStruct, macroText), INL(QXActiveLinkMacroStruct, macroParms, dMacroParmList)});
-const TypeDesc dFieldCharacteristicsStruct =
+const TypeDesc dFieldCharacteristicsStruct QX_EARLY =
     record("FieldCharacteristicsStruct", sizeof(QXFieldCharacteristicsStruct),
            {TEXT(QXFieldCharacteristicsStruct, charMenu), INL(QXFieldCharacteristicsStruct, props, dPropList)});
-const TypeDesc dOpenDialogStruct =
+const TypeDesc dOpenDialogStruct QX_EARLY =
     zeroed(record("OpenDialogStruct", sizeof(QXOpenDialogStruct),
                   {INL(QXOpenDialogStruct, inputValueFieldPairs, dFieldAssignList),
                    INL(QXOpenDialogStruct, outputValueFieldPairs, dFieldAssignList),
@@ -394,29 +398,29 @@ const TypeDesc dOpenDialogStruct =
                    INL(QXOpenDialogStruct, msg, dMessageStruct), TEXT(QXOpenDialogStruct, reportString),
                    INL(QXOpenDialogStruct, sortOrderList, dSortList)}));
 
-const UnionDesc uCOMValue{UNION_OF(QXCOMValueStruct, valueType, u),
+const UnionDesc uCOMValue QX_EARLY {UNION_OF(QXCOMValueStruct, valueType, u),
                           {{{2}, {INL(QXCOMValueStruct, u.value, dValueStruct)}}, {{1}, {}}},
                           nullptr};
-const TypeDesc dCOMValueStruct = withAfterClear(
+const TypeDesc dCOMValueStruct QX_EARLY = withAfterClear(
     record("COMValueStruct", sizeof(QXCOMValueStruct), {TEXT(QXCOMValueStruct, valueIId), tagged(uCOMValue)}),
     RESET_U32(QXCOMValueStruct, valueType, 0));
-const TypeDesc dCOMMethodParmStruct =
+const TypeDesc dCOMMethodParmStruct QX_EARLY =
     record("COMMethodParmStruct", sizeof(QXCOMMethodParmStruct),
            {TEXT(QXCOMMethodParmStruct, parmName), INL(QXCOMMethodParmStruct, parmValue, dCOMValueStruct)});
-const TypeDesc dCOMMethodParmList = list<QXCOMMethodParmList>("COMMethodParmList", dCOMMethodParmStruct);
-const TypeDesc dCOMMethodStruct =
+const TypeDesc dCOMMethodParmList QX_EARLY = list<QXCOMMethodParmList>("COMMethodParmList", dCOMMethodParmStruct);
+const TypeDesc dCOMMethodStruct QX_EARLY =
     withAfterClear(record("COMMethodStruct", sizeof(QXCOMMethodStruct),
                           {TEXT(QXCOMMethodStruct, methodName), TEXT(QXCOMMethodStruct, methodIId),
                            INL(QXCOMMethodStruct, methodValue, dCOMValueStruct),
                            INL(QXCOMMethodStruct, parameterList, dCOMMethodParmList)}),
                    RESET_U32(QXCOMMethodStruct, methodType, 0));
-const TypeDesc dCOMMethodList = list<QXCOMMethodList>("COMMethodList", dCOMMethodStruct);
-const TypeDesc dAutomationStruct =
+const TypeDesc dCOMMethodList QX_EARLY = list<QXCOMMethodList>("COMMethodList", dCOMMethodStruct);
+const TypeDesc dAutomationStruct QX_EARLY =
     record("AutomationStruct", sizeof(QXAutomationStruct),
            {TEXT(QXAutomationStruct, autoServerName), TEXT(QXAutomationStruct, clsId), TEXT(QXAutomationStruct, action),
             INL(QXAutomationStruct, methodList, dCOMMethodList)});
 
-const UnionDesc uFilterAction{
+const UnionDesc uFilterAction QX_EARLY {
     UNION_OF(QXFilterActionStruct, action, u),
     {
         {{QX_FILTER_NOTIFY}, {INL(QXFilterActionStruct, u.notify, dNotifyAction)}},
@@ -431,12 +435,12 @@ const UnionDesc uFilterAction{
         {{QX_FILTER_GOTO, QX_FILTER_EXITGUIDE}, {}},
     },
     nullptr};
-const TypeDesc dFilterActionStruct =
+const TypeDesc dFilterActionStruct QX_EARLY =
     taggedRecord("FilterActionStruct", sizeof(QXFilterActionStruct), uFilterAction);
-const TypeDesc dFilterActionList = list<QXFilterActionList>("FilterActionList", dFilterActionStruct);
-const TypeDesc dFilterActionListList = list<QXFilterActionListList>("FilterActionListList", dFilterActionList);
+const TypeDesc dFilterActionList QX_EARLY = list<QXFilterActionList>("FilterActionList", dFilterActionStruct);
+const TypeDesc dFilterActionListList QX_EARLY = list<QXFilterActionListList>("FilterActionListList", dFilterActionList);
 
-const UnionDesc uActiveLinkAction{
+const UnionDesc uActiveLinkAction QX_EARLY {
     UNION_OF(QXActiveLinkActionStruct, action, u),
     {
         {{QX_ACTIVE_LINK_MACRO}, {INL(QXActiveLinkActionStruct, u.macro, dActiveLinkMacroStruct)}},
@@ -458,35 +462,35 @@ const UnionDesc uActiveLinkAction{
          {}},
     },
     nullptr};
-const TypeDesc dActiveLinkActionStruct =
+const TypeDesc dActiveLinkActionStruct QX_EARLY =
     taggedRecord("ActiveLinkActionStruct", sizeof(QXActiveLinkActionStruct), uActiveLinkAction);
-const TypeDesc dActiveLinkActionList = list<QXActiveLinkActionList>("ActiveLinkActionList", dActiveLinkActionStruct);
-const TypeDesc dActiveLinkActionListList =
+const TypeDesc dActiveLinkActionList QX_EARLY = list<QXActiveLinkActionList>("ActiveLinkActionList", dActiveLinkActionStruct);
+const TypeDesc dActiveLinkActionListList QX_EARLY =
     list<QXActiveLinkActionListList>("ActiveLinkActionListList", dActiveLinkActionList);
 
 // ---- Fields, forms and views -----------------------------------------------
 
-const TypeDesc dCharLimits = record("CharLimits", sizeof(QXCharLimits), {TEXT(QXCharLimits, pattern)});
-const TypeDesc dEnumQuery = record("EnumQuery", sizeof(QXEnumQuery), {INL(QXEnumQuery, qualifier, dQualifierStruct)});
-const UnionDesc uEnumLimits{UNION_OF(QXEnumLimits, listStyle, u),
+const TypeDesc dCharLimits QX_EARLY = record("CharLimits", sizeof(QXCharLimits), {TEXT(QXCharLimits, pattern)});
+const TypeDesc dEnumQuery QX_EARLY = record("EnumQuery", sizeof(QXEnumQuery), {INL(QXEnumQuery, qualifier, dQualifierStruct)});
+const UnionDesc uEnumLimits QX_EARLY {UNION_OF(QXEnumLimits, listStyle, u),
                             {
                                 {{QX_ENUM_STYLE_REGULAR}, {INL(QXEnumLimits, u.enumRegularLimits, dNameList)}},
                                 {{QX_ENUM_STYLE_CUSTOM}, {INL(QXEnumLimits, u.enumCustomLimits, dEnumItemList)}},
                                 {{QX_ENUM_STYLE_QUERY}, {INL(QXEnumLimits, u.enumQueryLimits, dEnumQuery)}},
                             },
                             nullptr};
-const TypeDesc dEnumLimits = record("EnumLimits", sizeof(QXEnumLimits), {tagged(uEnumLimits)});
-const TypeDesc dDecimalLimits =
+const TypeDesc dEnumLimits QX_EARLY = record("EnumLimits", sizeof(QXEnumLimits), {tagged(uEnumLimits)});
+const TypeDesc dDecimalLimits QX_EARLY =
     record("DecimalLimits", sizeof(QXDecimalLimits), {TEXT(QXDecimalLimits, lowRange), TEXT(QXDecimalLimits, highRange)});
-const TypeDesc dCurrencyLimits =
+const TypeDesc dCurrencyLimits QX_EARLY =
     zeroed(record("CurrencyLimits", sizeof(QXCurrencyLimits),
                   {TEXT(QXCurrencyLimits, lowRange), TEXT(QXCurrencyLimits, highRange),
                    INL(QXCurrencyLimits, functionalCurrencies, dCurrencyDetailList),
                    INL(QXCurrencyLimits, allowableCurrencies, dCurrencyDetailList)}));
-const TypeDesc dTableLimits =
+const TypeDesc dTableLimits QX_EARLY =
     record("TableLimits", sizeof(QXTableLimits), {INL(QXTableLimits, qualifier, dQualifierStruct)});
 
-const UnionDesc uFieldLimit{UNION_OF(QXFieldLimitStruct, dataType, u),
+const UnionDesc uFieldLimit QX_EARLY {UNION_OF(QXFieldLimitStruct, dataType, u),
                             {
                                 {{QX_DATA_TYPE_CHAR}, {INL(QXFieldLimitStruct, u.charLimit, dCharLimits)}},
                                 {{QX_DATA_TYPE_ENUM}, {INL(QXFieldLimitStruct, u.enumLimit, dEnumLimits)}},
@@ -497,41 +501,41 @@ const UnionDesc uFieldLimit{UNION_OF(QXFieldLimitStruct, dataType, u),
                                 {{0, 2, 3, 5, 11, 13, 34, 42, 43}, {}},
                             },
                             nullptr};
-const TypeDesc dFieldLimitStruct =
+const TypeDesc dFieldLimitStruct QX_EARLY =
     taggedRecord("FieldLimitStruct", sizeof(QXFieldLimitStruct), uFieldLimit);
-const TypeDesc dFieldLimitList = list<QXFieldLimitList>("FieldLimitList", dFieldLimitStruct);
+const TypeDesc dFieldLimitList QX_EARLY = list<QXFieldLimitList>("FieldLimitList", dFieldLimitStruct);
 
-const TypeDesc dDisplayInstanceStruct =
+const TypeDesc dDisplayInstanceStruct QX_EARLY =
     record("DisplayInstanceStruct", sizeof(QXDisplayInstanceStruct),
            {INL(QXDisplayInstanceStruct, properties, dPropList)});
 // The {count, items} part of a display instance list.
-const TypeDesc dDisplayInstanceArray = [] {
+const TypeDesc dDisplayInstanceArray QX_EARLY = [] {
   TypeDesc t{"DisplayInstanceArray", sizeof(ListView), Shape::List, {}};
   t.item = &dDisplayInstanceStruct;
   t.itemSize = sizeof(QXDisplayInstanceStruct);
   return t;
 }();
-const TypeDesc dDisplayInstanceList =
+const TypeDesc dDisplayInstanceList QX_EARLY =
     record("DisplayInstanceList", sizeof(QXDisplayInstanceList),
            {INL(QXDisplayInstanceList, commonProperties, dPropList), INL(QXDisplayInstanceList, count, dDisplayInstanceArray)});
-const TypeDesc dDisplayInstanceListList =
+const TypeDesc dDisplayInstanceListList QX_EARLY =
     list<QXDisplayInstanceListList>("DisplayInstanceListList", dDisplayInstanceList);
 
-const TypeDesc dFieldInfoStruct =
+const TypeDesc dFieldInfoStruct QX_EARLY =
     record("FieldInfoStruct", sizeof(QXFieldInfoStruct),
            {INL(QXFieldInfoStruct, defaultValue, dValueStruct), INL(QXFieldInfoStruct, permissionList, dPermissionList),
             INL(QXFieldInfoStruct, limits, dFieldLimitStruct),
             INL(QXFieldInfoStruct, displayInstanceList, dDisplayInstanceList), TEXT(QXFieldInfoStruct, helpText),
             TEXT(QXFieldInfoStruct, changeHistory)});
-const TypeDesc dFieldInfoList = list<QXFieldInfoList>("FieldInfoList", dFieldInfoStruct);
+const TypeDesc dFieldInfoList QX_EARLY = list<QXFieldInfoList>("FieldInfoList", dFieldInfoStruct);
 
-const TypeDesc dVuiInfoStruct =
+const TypeDesc dVuiInfoStruct QX_EARLY =
     record("VuiInfoStruct", sizeof(QXVuiInfoStruct),
            {INL(QXVuiInfoStruct, properties, dPropList), TEXT(QXVuiInfoStruct, helpText),
             TEXT(QXVuiInfoStruct, changeHistory)});
-const TypeDesc dVuiInfoList = list<QXVuiInfoList>("VuiInfoList", dVuiInfoStruct);
+const TypeDesc dVuiInfoList QX_EARLY = list<QXVuiInfoList>("VuiInfoList", dVuiInfoStruct);
 
-const UnionDesc uCompoundSchema{UNION_OF(QXCompoundSchema, schemaType, u),
+const UnionDesc uCompoundSchema QX_EARLY {UNION_OF(QXCompoundSchema, schemaType, u),
                                 {
                                     {{QX_SCHEMA_JOIN}, {INL(QXCompoundSchema, u.join.joinQualifier, dQualifierStruct)}},
                                     {{QX_SCHEMA_NONE, QX_SCHEMA_REGULAR, QX_SCHEMA_VIEW, QX_SCHEMA_DIALOG,
@@ -539,64 +543,64 @@ const UnionDesc uCompoundSchema{UNION_OF(QXCompoundSchema, schemaType, u),
                                      {}},
                                 },
                                 nullptr};
-const TypeDesc dCompoundSchema =
+const TypeDesc dCompoundSchema QX_EARLY =
     taggedRecord("CompoundSchema", sizeof(QXCompoundSchema), uCompoundSchema);
-const TypeDesc dCompoundSchemaList = list<QXCompoundSchemaList>("CompoundSchemaList", dCompoundSchema);
+const TypeDesc dCompoundSchemaList QX_EARLY = list<QXCompoundSchemaList>("CompoundSchemaList", dCompoundSchema);
 
-const TypeDesc dDataMappingInfoStruct =
+const TypeDesc dDataMappingInfoStruct QX_EARLY =
     zeroed(record("DataMappingInfoStruct", sizeof(QXDataMappingInfoStruct),
                   {INL(QXDataMappingInfoStruct, fieldIds, dInternalIdList)}));
-const TypeDesc dDataMappingInfoList = list<QXDataMappingInfoList>("DataMappingInfoList", dDataMappingInfoStruct);
-const TypeDesc dSchemaInheritanceStruct =
+const TypeDesc dDataMappingInfoList QX_EARLY = list<QXDataMappingInfoList>("DataMappingInfoList", dDataMappingInfoStruct);
+const TypeDesc dSchemaInheritanceStruct QX_EARLY =
     zeroed(record("SchemaInheritanceStruct", sizeof(QXSchemaInheritanceStruct),
                   {INL(QXSchemaInheritanceStruct, dataMappings, dDataMappingInfoList)}));
-const TypeDesc dSchemaInheritanceList =
+const TypeDesc dSchemaInheritanceList QX_EARLY =
     list<QXSchemaInheritanceList>("SchemaInheritanceList", dSchemaInheritanceStruct);
-const TypeDesc dSchemaInheritanceListList =
+const TypeDesc dSchemaInheritanceListList QX_EARLY =
     list<QXSchemaInheritanceListList>("SchemaInheritanceListList", dSchemaInheritanceList);
 
-const UnionDesc uArchiveDest{OFF(QXArchiveInfoStruct, archiveType), uint32_t(OFF(QXArchiveInfoStruct, archiveDest)),
+const UnionDesc uArchiveDest QX_EARLY {OFF(QXArchiveInfoStruct, archiveType), uint32_t(OFF(QXArchiveInfoStruct, archiveDest)),
                              uint32_t(sizeof(QXArchiveInfoStruct::archiveDest)),
                              {
                                  {{4u, 8u, 12u}, {TEXT(QXArchiveInfoStruct, archiveDest.dirPath)}},
                                  {{0u, QX_ARCHIVE_FORM, QX_ARCHIVE_FORM | 4u, QX_ARCHIVE_FORM | 8u, 2u}, {}},
                              },
                              archiveArm};
-const TypeDesc dArchiveInfoStruct =
+const TypeDesc dArchiveInfoStruct QX_EARLY =
     zeroed(record("ArchiveInfoStruct", sizeof(QXArchiveInfoStruct),
                   {tagged(uArchiveDest), INL(QXArchiveInfoStruct, query, dQualifierStruct)}));
-const TypeDesc dArchiveInfoList = list<QXArchiveInfoList>("ArchiveInfoList", dArchiveInfoStruct);
-const TypeDesc dAuditInfoStruct =
+const TypeDesc dArchiveInfoList QX_EARLY = list<QXArchiveInfoList>("ArchiveInfoList", dArchiveInfoStruct);
+const TypeDesc dAuditInfoStruct QX_EARLY =
     zeroed(record("AuditInfoStruct", sizeof(QXAuditInfoStruct), {INL(QXAuditInfoStruct, query, dQualifierStruct)}));
-const TypeDesc dAuditInfoList = list<QXAuditInfoList>("AuditInfoList", dAuditInfoStruct);
+const TypeDesc dAuditInfoList QX_EARLY = list<QXAuditInfoList>("AuditInfoList", dAuditInfoStruct);
 
 // ---- Character menus, containers and references ----------------------------
 
-const UnionDesc uMenuItem{UNION_OF(QXCharMenuItemStruct, itemType, u),
+const UnionDesc uMenuItem QX_EARLY {UNION_OF(QXCharMenuItemStruct, itemType, u),
                           {
                               {{QX_MENU_TYPE_VALUE}, {TEXT(QXCharMenuItemStruct, u.value)}},
                               {{QX_MENU_TYPE_MENU}, {PTR(QXCharMenuItemStruct, u.subMenu, dCharMenuStruct)}},
                               {{QX_MENU_TYPE_NONE}, {}},
                           },
                           nullptr};
-const TypeDesc dCharMenuItemStruct = [] {
+const TypeDesc dCharMenuItemStruct QX_EARLY = [] {
   TypeDesc t = zeroed(record("CharMenuItemStruct", sizeof(QXCharMenuItemStruct), {tagged(uMenuItem)}));
   t.copyHook = copyMenuItem;
   return t;
 }();
-const TypeDesc dCharMenuList = list<QXCharMenuList>("CharMenuList", dCharMenuItemStruct);
-const TypeDesc dCharMenuQueryStruct =
+const TypeDesc dCharMenuList QX_EARLY = list<QXCharMenuList>("CharMenuList", dCharMenuItemStruct);
+const TypeDesc dCharMenuQueryStruct QX_EARLY =
     record("CharMenuQueryStruct", sizeof(QXCharMenuQueryStruct), {INL(QXCharMenuQueryStruct, qualifier, dQualifierStruct)});
-const TypeDesc dCharMenuFileStruct =
+const TypeDesc dCharMenuFileStruct QX_EARLY =
     record("CharMenuFileStruct", sizeof(QXCharMenuFileStruct), {TEXT(QXCharMenuFileStruct, filename)});
-const TypeDesc dCharMenuSQLStruct =
+const TypeDesc dCharMenuSQLStruct QX_EARLY =
     record("CharMenuSQLStruct", sizeof(QXCharMenuSQLStruct), {TEXT(QXCharMenuSQLStruct, sqlCommand)});
-const TypeDesc dCharMenuSSStruct =
+const TypeDesc dCharMenuSSStruct QX_EARLY =
     record("CharMenuSSStruct", sizeof(QXCharMenuSSStruct),
            {TEXT(QXCharMenuSSStruct, serverName), TEXT(QXCharMenuSSStruct, schemaName),
             INL(QXCharMenuSSStruct, keywordList, dFieldValueList), INL(QXCharMenuSSStruct, parameterList, dFieldValueList),
             INL(QXCharMenuSSStruct, qualifierList, dQualifierList)});
-const UnionDesc uMenu{UNION_OF(QXCharMenuStruct, menuType, u),
+const UnionDesc uMenu QX_EARLY {UNION_OF(QXCharMenuStruct, menuType, u),
                       {
                           {{QX_CHAR_MENU_LIST}, {INL(QXCharMenuStruct, u.listMenu, dCharMenuList)}},
                           {{QX_CHAR_MENU_QUERY}, {INL(QXCharMenuStruct, u.queryMenu, dCharMenuQueryStruct)}},
@@ -606,18 +610,18 @@ const UnionDesc uMenu{UNION_OF(QXCharMenuStruct, menuType, u),
                           {{QX_CHAR_MENU_NONE, QX_CHAR_MENU_DATA_DICTIONARY}, {}},
                       },
                       nullptr};
-const TypeDesc dCharMenuStruct = [] {
+const TypeDesc dCharMenuStruct QX_EARLY = [] {
   TypeDesc t = taggedRecord("CharMenuStruct", sizeof(QXCharMenuStruct), uMenu);
   t.copyHook = copyMenu;
   return t;
 }();
-const TypeDesc dCharMenuStructList = list<QXCharMenuStructList>("CharMenuStructList", dCharMenuStruct);
+const TypeDesc dCharMenuStructList QX_EARLY = list<QXCharMenuStructList>("CharMenuStructList", dCharMenuStruct);
 
-const TypeDesc dContainerInfo =
+const TypeDesc dContainerInfo QX_EARLY =
     record("ContainerInfo", sizeof(QXContainerInfo), {INL(QXContainerInfo, ownerObjList, dContainerOwnerObjList)});
-const TypeDesc dContainerInfoList = list<QXContainerInfoList>("ContainerInfoList", dContainerInfo);
+const TypeDesc dContainerInfoList QX_EARLY = list<QXContainerInfoList>("ContainerInfoList", dContainerInfo);
 
-const UnionDesc uReference{UNION_OF(QXReferenceStruct, reference.dataType, reference.u),
+const UnionDesc uReference QX_EARLY {UNION_OF(QXReferenceStruct, reference.dataType, reference.u),
                            {
                                {{1},
                                 {INL(QXReferenceStruct, reference.u.externalReference.groupList, dInternalIdList),
@@ -625,40 +629,40 @@ const UnionDesc uReference{UNION_OF(QXReferenceStruct, reference.dataType, refer
                                {{0}, {}},
                            },
                            nullptr};
-const TypeDesc dReferenceStruct =
+const TypeDesc dReferenceStruct QX_EARLY =
     zeroed(record("ReferenceStruct", sizeof(QXReferenceStruct),
                   {TEXT(QXReferenceStruct, label), TEXT(QXReferenceStruct, description), tagged(uReference)}));
-const TypeDesc dReferenceList = list<QXReferenceList>("ReferenceList", dReferenceStruct);
-const TypeDesc dReferenceListList = list<QXReferenceListList>("ReferenceListList", dReferenceList);
+const TypeDesc dReferenceList QX_EARLY = list<QXReferenceList>("ReferenceList", dReferenceStruct);
+const TypeDesc dReferenceListList QX_EARLY = list<QXReferenceListList>("ReferenceListList", dReferenceList);
 
-const UnionDesc uWorkflowConnect{UNION_OF(QXWorkflowConnectStruct, type, u),
+const UnionDesc uWorkflowConnect QX_EARLY {UNION_OF(QXWorkflowConnectStruct, type, u),
                                  {{{1}, {PTR(QXWorkflowConnectStruct, u.formList, dNameList)}}},
                                  nullptr};
-const TypeDesc dWorkflowConnectStruct =
+const TypeDesc dWorkflowConnectStruct QX_EARLY =
     taggedRecord("WorkflowConnectStruct", sizeof(QXWorkflowConnectStruct), uWorkflowConnect);
-const TypeDesc dWorkflowConnectList = list<QXWorkflowConnectList>("WorkflowConnectList", dWorkflowConnectStruct);
+const TypeDesc dWorkflowConnectList QX_EARLY = list<QXWorkflowConnectList>("WorkflowConnectList", dWorkflowConnectStruct);
 
-const TypeDesc dSupportFileInfoStruct =
+const TypeDesc dSupportFileInfoStruct QX_EARLY =
     record("SupportFileInfoStruct", sizeof(QXSupportFileInfoStruct),
            {bytes(OFF(QXSupportFileInfoStruct, fileData), OFF(QXSupportFileInfoStruct, fileSize), false)});
-const TypeDesc dSupportFileInfoList = list<QXSupportFileInfoList>("SupportFileInfoList", dSupportFileInfoStruct);
+const TypeDesc dSupportFileInfoList QX_EARLY = list<QXSupportFileInfoList>("SupportFileInfoList", dSupportFileInfoStruct);
 
-const TypeDesc dObjectInfoStruct =
+const TypeDesc dObjectInfoStruct QX_EARLY =
     record("ObjectInfoStruct", sizeof(QXObjectInfoStruct), {INL(QXObjectInfoStruct, subObjects, dObjectInfoList)});
-const TypeDesc dObjectInfoList = list<QXObjectInfoList>("ObjectInfoList", dObjectInfoStruct, 10);
+const TypeDesc dObjectInfoList QX_EARLY = list<QXObjectInfoList>("ObjectInfoList", dObjectInfoStruct, 10);
 
 // ---- Entries, users, groups and the server ---------------------------------
 
-const TypeDesc dEntryListStruct =
+const TypeDesc dEntryListStruct QX_EARLY =
     record("EntryListStruct", sizeof(QXEntryListStruct),
            {INL(QXEntryListStruct, entryId, dEntryIdList), TEXT(QXEntryListStruct, shortDescription)});
-const TypeDesc dEntryListList = list<QXEntryListList>("EntryListList", dEntryListStruct);
-const TypeDesc dEntryBlockStruct =
+const TypeDesc dEntryListList QX_EARLY = list<QXEntryListList>("EntryListList", dEntryListStruct);
+const TypeDesc dEntryBlockStruct QX_EARLY =
     record("EntryBlockStruct", sizeof(QXEntryBlockStruct),
            {bytes(OFF(QXEntryBlockStruct, block), OFF(QXEntryBlockStruct, blockSize), false)});
-const TypeDesc dEntryBlockList = list<QXEntryBlockList>("EntryBlockList", dEntryBlockStruct);
+const TypeDesc dEntryBlockList QX_EARLY = list<QXEntryBlockList>("EntryBlockList", dEntryBlockStruct);
 
-const UnionDesc uBulk{UNION_OF(QXBulkEntryReturn, callType, u),
+const UnionDesc uBulk QX_EARLY {UNION_OF(QXBulkEntryReturn, callType, u),
                       {
                           {{1, 4}, {INL(QXBulkEntryReturn, u.entryIdReturn.callStatus, dStatusList)}},
                           {{5, 6},
@@ -668,28 +672,28 @@ const UnionDesc uBulk{UNION_OF(QXBulkEntryReturn, callType, u),
                           {{0}, {}},
                       },
                       nullptr};
-const TypeDesc dBulkEntryReturn = zeroed(record("BulkEntryReturn", sizeof(QXBulkEntryReturn), {tagged(uBulk)}));
-const TypeDesc dBulkEntryReturnList = list<QXBulkEntryReturnList>("BulkEntryReturnList", dBulkEntryReturn);
+const TypeDesc dBulkEntryReturn QX_EARLY = zeroed(record("BulkEntryReturn", sizeof(QXBulkEntryReturn), {tagged(uBulk)}));
+const TypeDesc dBulkEntryReturnList QX_EARLY = list<QXBulkEntryReturnList>("BulkEntryReturnList", dBulkEntryReturn);
 
-const TypeDesc dUserInfoStruct =
+const TypeDesc dUserInfoStruct QX_EARLY =
     record("UserInfoStruct", sizeof(QXUserInfoStruct), {TEXT(QXUserInfoStruct, emailAddress)});
-const TypeDesc dUserInfoList = list<QXUserInfoList>("UserInfoList", dUserInfoStruct);
-const TypeDesc dGroupInfoStruct =
+const TypeDesc dUserInfoList QX_EARLY = list<QXUserInfoList>("UserInfoList", dUserInfoStruct);
+const TypeDesc dGroupInfoStruct QX_EARLY =
     record("GroupInfoStruct", sizeof(QXGroupInfoStruct), {INL(QXGroupInfoStruct, groupName, dAccessNameList)});
-const TypeDesc dGroupInfoList = list<QXGroupInfoList>("GroupInfoList", dGroupInfoStruct);
-const TypeDesc dServerInfoStruct =
+const TypeDesc dGroupInfoList QX_EARLY = list<QXGroupInfoList>("GroupInfoList", dGroupInfoStruct);
+const TypeDesc dServerInfoStruct QX_EARLY =
     record("ServerInfoStruct", sizeof(QXServerInfoStruct), {INL(QXServerInfoStruct, value, dValueStruct)});
-const TypeDesc dServerInfoList = list<QXServerInfoList>("ServerInfoList", dServerInfoStruct);
+const TypeDesc dServerInfoList QX_EARLY = list<QXServerInfoList>("ServerInfoList", dServerInfoStruct);
 
-const UnionDesc uFullText{UNION_OF(QXFullTextInfoStruct, infoType, u),
+const UnionDesc uFullText QX_EARLY {UNION_OF(QXFullTextInfoStruct, infoType, u),
                           {
                               {{QX_FULLTEXT_STOPWORD}, {INL(QXFullTextInfoStruct, u.valueList, dValueList)}},
                               {{1, 3, 4, 5, 6}, {INL(QXFullTextInfoStruct, u.value, dValueStruct)}},
                           },
                           nullptr};
-const TypeDesc dFullTextInfoStruct = record("FullTextInfoStruct", sizeof(QXFullTextInfoStruct), {tagged(uFullText)});
-const TypeDesc dFullTextInfoList = list<QXFullTextInfoList>("FullTextInfoList", dFullTextInfoStruct);
-const TypeDesc dSignalStruct = record("SignalStruct", sizeof(QXSignalStruct), {TEXT(QXSignalStruct, signalArgument)});
-const TypeDesc dSignalList = list<QXSignalList>("SignalList", dSignalStruct);
+const TypeDesc dFullTextInfoStruct QX_EARLY = record("FullTextInfoStruct", sizeof(QXFullTextInfoStruct), {tagged(uFullText)});
+const TypeDesc dFullTextInfoList QX_EARLY = list<QXFullTextInfoList>("FullTextInfoList", dFullTextInfoStruct);
+const TypeDesc dSignalStruct QX_EARLY = record("SignalStruct", sizeof(QXSignalStruct), {TEXT(QXSignalStruct, signalArgument)});
+const TypeDesc dSignalList QX_EARLY = list<QXSignalList>("SignalList", dSignalStruct);
 
 }  // namespace qx::rec

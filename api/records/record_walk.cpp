@@ -63,20 +63,22 @@ void clearFields(const std::vector<Field> &fields, void *record) {
   for (const Field &f : fields) clearField(f, record);
 }
 
-// Drops the owned pointers that a bitwise copy took over from the source,
-// so that the destination never refers to the source's memory.
-void detachFields(const std::vector<Field> &fields, void *record);
+// Drops the owned pointers that a bitwise copy took over from the source
+// (from field `first` on), so that the destination never refers to the
+// source's memory.
+void detachFields(const std::vector<Field> &fields, size_t first, void *record);
 
 void detachRecord(const TypeDesc &type, void *record) {
   if (type.shape == Shape::List || type.copyHook != nullptr) {
     std::memset(record, 0, type.size);
     return;
   }
-  detachFields(type.fields, record);
+  detachFields(type.fields, 0, record);
 }
 
-void detachFields(const std::vector<Field> &fields, void *record) {
-  for (const Field &f : fields) {
+void detachFields(const std::vector<Field> &fields, size_t first, void *record) {
+  for (size_t i = first; i < fields.size(); ++i) {
+    const Field &f = fields[i];
     switch (f.kind) {
       case FieldKind::Text:
       case FieldKind::Bytes:
@@ -87,7 +89,7 @@ void detachFields(const std::vector<Field> &fields, void *record) {
         detachRecord(*f.type, static_cast<char *>(record) + f.offset);
         break;
       case FieldKind::Union:
-        if (const Arm *arm = selectedArm(*f.unionDesc, record)) detachFields(arm->fields, record);
+        if (const Arm *arm = selectedArm(*f.unionDesc, record)) detachFields(arm->fields, 0, record);
         break;
     }
   }
@@ -99,6 +101,7 @@ int copyField(const Field &f, void *destination, const void *source) {
   switch (f.kind) {
     case FieldKind::Text: {
       const char *text = member<const char *>(source, f.offset);
+      member<char *>(destination, f.offset) = nullptr;
       if (text == nullptr) return QX_COPY_OK;
       size_t size = std::strlen(text) + 1;
       char *copy = static_cast<char *>(heapAlloc(size));
@@ -110,6 +113,7 @@ int copyField(const Field &f, void *destination, const void *source) {
     case FieldKind::Bytes: {
       const void *bytes = member<const void *>(source, f.offset);
       uint32_t length = member<uint32_t>(source, f.lengthOffset);
+      member<void *>(destination, f.offset) = nullptr;
       if (bytes == nullptr || length == 0) return QX_COPY_OK;
       void *copy = heapAlloc(length);
       if (copy == nullptr) return QX_COPY_NO_MEMORY;
@@ -119,6 +123,7 @@ int copyField(const Field &f, void *destination, const void *source) {
     }
     case FieldKind::Ptr: {
       const void *owned = member<const void *>(source, f.offset);
+      member<void *>(destination, f.offset) = nullptr;
       if (owned == nullptr) return QX_COPY_OK;
       void *copy = heapCalloc(1, f.type->size);
       if (copy == nullptr) return QX_COPY_NO_MEMORY;
@@ -142,10 +147,16 @@ int copyField(const Field &f, void *destination, const void *source) {
   return QX_COPY_OK;
 }
 
+// Copies the members in order over a bitwise copy of the source. When one
+// fails, it is left empty and the members after it, which still hold the
+// source's pointers, are detached, so the record can be released as it is.
 int copyFields(const std::vector<Field> &fields, void *destination, const void *source) {
-  for (const Field &f : fields) {
-    int rc = copyField(f, destination, source);
-    if (rc != QX_COPY_OK) return rc;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    int rc = copyField(fields[i], destination, source);
+    if (rc != QX_COPY_OK) {
+      detachFields(fields, i + 1, destination);
+      return rc;
+    }
   }
   return QX_COPY_OK;
 }
@@ -194,7 +205,7 @@ const Arm *UnionDesc::armFor(uint32_t code) const {
   return nullptr;
 }
 
-const TypeDesc dFlat{"Flat", 0, Shape::Record, {}};
+const TypeDesc dFlat __attribute__((init_priority(200))){"Flat", 0, Shape::Record, {}};
 
 size_t listCapacity(const TypeDesc &type, uint32_t count) {
   if (type.capacityStep == 0) return count;
@@ -240,7 +251,6 @@ int copyRecord(const TypeDesc &type, void *destination, const void *source) {
 int copyRecordMembers(const TypeDesc &type, void *destination, const void *source) {
   if (type.shape == Shape::List) return copyList(type, destination, source);
   std::memmove(destination, source, type.size);
-  detachFields(type.fields, destination);
   int rc = copyFields(type.fields, destination, source);
   if (rc != QX_COPY_OK) clearRecord(type, destination);
   if (type.afterCopy != nullptr) type.afterCopy(destination);

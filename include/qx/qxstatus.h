@@ -30,6 +30,43 @@ typedef struct QXStatusList {
   QXStatusStruct *statusList; /* ordered by messageType, highest first */
 } QXStatusList;
 
+/* The catalog handle of the status helpers: -1 until ReopenCatalog opens the
+ * catalog "qxsystem.cat". */
+QX_EXPORT extern int32_t QXCatalogHandle;
+
+/* Inserts an entry before the first entry of equal or lower type, with the
+ * catalog text of `number` and `appended` (see QXStatusStruct). Returns the
+ * messageType of the list's first entry afterwards; 3 when memory runs out
+ * (the list stays as it was, or the new entry lacks its texts); 4 without a
+ * list. */
+QX_EXPORT uint32_t AppendStatus(QXStatusList *list, uint32_t type, int32_t number, const char *appended);
+/* AppendStatus with `value` in decimal as the appended text. */
+QX_EXPORT uint32_t AppendStatusNumber(QXStatusList *list, uint32_t type, int32_t number, uint32_t value);
+/* Merges `first` and `second` into `result` (which may be `second`), by
+ * class: errors of second, errors of first, warnings of second, of first,
+ * then the rest of second and of first, each source keeping its order. Both
+ * sources are left empty. Returns `result`. */
+QX_EXPORT QXStatusList *MergeStatusLists(QXStatusList *first, QXStatusList *second, QXStatusList *result);
+/* Fills the 256-byte `buffer` with the catalog text of `number` (set 1, or
+ * set 20 as number - 119000 for 120000 to 120999), or a fallback text that
+ * ends with the number. */
+QX_EXPORT void GetErrorMessageText(int32_t number, char *buffer);
+/* The catalog text (set, number) in the calling thread's session buffer
+ * (256 bytes), or NULL when it is empty or the thread has no session. */
+QX_EXPORT char *GetCatalogMessage(uint32_t set, int32_t number);
+/* Opens "qxsystem.cat" into QXCatalogHandle (closing it first when open);
+ * returns the new handle. */
+QX_EXPORT int32_t ReopenCatalog(void);
+/* The system text of errno, followed by " : " and `path` when one is given,
+ * in the session buffer; `path` itself without a session. */
+QX_EXPORT char *GetErrnoText(const char *path);
+/* "M.m[.p]" rewritten as "%2d.%02d[.%02d]" with the rest of the text, the
+ * first "Patch" of it in lower case, in the session buffer; `text` itself
+ * when it has another form or there is no session. */
+QX_EXPORT char *NormalizeVersionText(const char *text);
+/* True for 50 to 89 and 8031 to 8200. */
+QX_EXPORT int InMessageRanges(int32_t number);
+
 QX_EXTERN_C_END
 
 #endif /* QX_QXSTATUS_H */

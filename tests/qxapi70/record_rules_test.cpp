@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "record_fixture.h"
+#include "records/record_owner.h"
 
 namespace {
 
@@ -350,7 +351,9 @@ TEST(RecordCopy, AnAttachmentLocationIsCopiedOnlyWhenItHoldsSomething) {
     ASSERT_EQ(CopyQXValueStruct(&copy, &value), QX_COPY_OK);
     EXPECT_EQ(copy.value.attachment->location.locationType, c.copiedType);
     EXPECT_EQ(copy.value.attachment->originalSize, 10);
-    if (c.copiedType == QX_LOC_NONE) EXPECT_EQ(copy.value.attachment->location.u.buf.bufferSize, 0u);
+    if (c.copiedType == QX_LOC_NONE) {
+      EXPECT_EQ(copy.value.attachment->location.u.buf.bufferSize, 0u);
+    }
     if (c.type == QX_LOC_BUFFER && c.withPointer && c.size == 0) {
       // A zero size owns no buffer for the copy; the source's buffer is its own.
       qx::rec::heapFree(attach->location.u.buf.buffer);
@@ -517,6 +520,73 @@ TEST(RecordDepth, AMillionItemListCopiesAndFrees) {
   EXPECT_EQ(copy.count, 0u);
 }
 
+// Records nested as deep as producers may build them copy and free within
+// the stack: sub-menus, object information, arithmetic and assignments.
+TEST(RecordDepth, OtherNestedRecordsAtTheNestingBound) {
+  const int depth = qx::rec::kMaxRecordNesting;
+  struct Case {
+    const char *name;
+    const fixture::TypeDesc &type;
+    std::function<void *(int)> build;
+  };
+  std::function<void *(int)> menu = [&](int level) -> void * {
+    auto *m = static_cast<QXCharMenuStruct *>(heapCalloc(1, sizeof(QXCharMenuStruct)));
+    m->menuType = QX_CHAR_MENU_LIST;
+    m->u.listMenu.count = 1;
+    m->u.listMenu.items = static_cast<QXCharMenuItemStruct *>(heapCalloc(1, sizeof(QXCharMenuItemStruct)));
+    QXCharMenuItemStruct &item = m->u.listMenu.items[0];
+    item.itemType = level > 0 ? QX_MENU_TYPE_MENU : QX_MENU_TYPE_VALUE;
+    if (level > 0)
+      item.u.subMenu = static_cast<QXCharMenuStruct *>(menu(level - 1));
+    else
+      item.u.value = dupText("leaf");
+    return m;
+  };
+  std::function<void *(int)> objects = [&](int level) -> void * {
+    auto *o = static_cast<QXObjectInfoStruct *>(heapCalloc(1, sizeof(QXObjectInfoStruct)));
+    if (level > 0) {
+      auto *below = static_cast<QXObjectInfoStruct *>(objects(level - 1));
+      o->subObjects = QXObjectInfoList{1, below};
+    }
+    return o;
+  };
+  std::function<void *(int)> operand = [&](int level) -> void * {
+    auto *op = static_cast<QXArithOpStruct *>(heapCalloc(1, sizeof(QXArithOpStruct)));
+    op->operation = QX_ARITH_OP_ADD;
+    op->operandLeft.tag = QX_FIELD;
+    op->operandRight.tag = level > 0 ? QX_ARITHMETIC : QX_FIELD;
+    if (level > 0) op->operandRight.u.arithOp = static_cast<QXArithOpStruct *>(operand(level - 1));
+    return op;
+  };
+  std::function<void *(int)> assignment = [&](int level) -> void * {
+    auto *a = static_cast<QXAssignStruct *>(heapCalloc(1, sizeof(QXAssignStruct)));
+    if (level == 0) {
+      a->assignType = QX_ASSIGN_TYPE_PROCESS;
+      a->u.process = dupText("leaf");
+      return a;
+    }
+    a->assignType = QX_ASSIGN_TYPE_FUNCTION;
+    a->u.function = static_cast<QXFunctionAssignStruct *>(heapCalloc(1, sizeof(QXFunctionAssignStruct)));
+    a->u.function->functionCode = 13;
+    auto *inner = static_cast<QXAssignStruct *>(assignment(level - 1));
+    a->u.function->parameterList = QXAssignList{1, inner};
+    return a;
+  };
+  const std::vector<Case> cases = {{"menu", qx::rec::dCharMenuStruct, menu},
+                                   {"object information", qx::rec::dObjectInfoStruct, objects},
+                                   {"arithmetic", qx::rec::dArithOpStruct, operand},
+                                   {"assignment", qx::rec::dAssignStruct, assignment}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    void *record = c.build(depth);
+    void *copy = heapAlloc(c.type.size);
+    ASSERT_EQ(qx::rec::copyRecord(c.type, copy, record), QX_COPY_OK);
+    EXPECT_EQ(fixture::ownedPointerCount(c.type, copy), fixture::ownedPointerCount(c.type, record));
+    qx::rec::freeRecord(c.type, record, true);
+    qx::rec::freeRecord(c.type, copy, true);
+  }
+}
+
 // ---- The array-growing helper and the heap ---------------------------------
 
 TEST(RecordHeap, GrowArrayRefusesHugeCountsAndKeepsTheArrayOnFailure) {
@@ -644,6 +714,32 @@ TEST_F(SharedLibrary, HeapFunctionsShareTheProcessHeap) {
   free_(zeroed);
   free_(nullptr);
   std::free(alloc(8));  // the library's heap is the process heap
+}
+
+}  // namespace
+
+// ---- Owners ------------------------------------------------------------------
+
+namespace {
+
+TEST(RecordOwner, ReleasesOnScopeExitAndHandsOverOnRelease) {
+  QXNameList kept{};
+  {
+    qx::rec::Owner<QXValueStruct> value;
+    value->dataType = QX_DATA_TYPE_CHAR;
+    value->value.text = dupText("owned");
+    qx::rec::Owner<QXValueStruct> moved(std::move(value));
+    EXPECT_EQ(value->dataType, 0u);
+    EXPECT_STREQ(moved->value.text, "owned");
+
+    qx::rec::Owner<QXNameList> names;
+    names->count = 1;
+    names->items = static_cast<QXName *>(heapCalloc(1, sizeof(QXName)));
+    kept = names.release();
+    EXPECT_EQ(names->items, nullptr);
+  }  // the leak checker sees the text go with its owner
+  EXPECT_EQ(kept.count, 1u);
+  FreeQXNameList(&kept, 0);
 }
 
 }  // namespace

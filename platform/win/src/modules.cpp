@@ -1,6 +1,7 @@
 // Loading libraries by name, binding them by name or by ordinal, module paths
 // and temporary paths.
 #include "qxwin/qxwin.h"
+#include "qxwin/message.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -84,6 +85,7 @@ BOOL FreeLibrary(HMODULE module) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  if (QXCloseCatalogModule(module)) return TRUE;  // a catalog of LoadLibraryExA
   return dlclose(Native(module)) == 0 ? TRUE : FALSE;
 }
 
