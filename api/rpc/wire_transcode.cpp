@@ -100,7 +100,15 @@ bool_t XDRTranscodeFixedText(XDR *stream, char *field, uint32_t capacity, uint32
   QXWireContext *context = CurrentWireContext();
   if (context == nullptr) return FALSE;
   bool convert = Converting(*context, &QXWireContext::rawText);
-  std::vector<char> wire(size + 1, '\0');
+  // Names and fixed texts are small: their wire bytes stay on the stack.
+  char small[260];
+  std::vector<char> large;
+  char *wire = small;
+  if (size + 1 > sizeof small) {
+    large.resize(size + 1);
+    wire = large.data();
+  }
+  std::memset(wire, 0, size + 1);
   if (stream->x_op == XDR_ENCODE) {
     size_t length = TextLength(field, capacity);
     if (convert && length != 0) {
@@ -108,23 +116,23 @@ bool_t XDRTranscodeFixedText(XDR *stream, char *field, uint32_t capacity, uint32
       if (!TranscodeToServer(field, length, context->clientCharset, context->serverCharset,
                              &converted))
         return FALSE;
-      CutInto(converted.data(), converted.size(), context->serverCharset, true, wire.data(),
+      CutInto(converted.data(), converted.size(), context->serverCharset, true, wire,
               size);
     } else {
-      CutInto(field, length, context->clientCharset, !context->rawText, wire.data(), size);
+      CutInto(field, length, context->clientCharset, !context->rawText, wire, size);
     }
-    return qxrpc_xdr_opaque(stream, wire.data(), size);
+    return qxrpc_xdr_opaque(stream, wire, size);
   }
-  if (!qxrpc_xdr_opaque(stream, wire.data(), size)) return FALSE;
-  size_t length = TextLength(wire.data(), size);
+  if (!qxrpc_xdr_opaque(stream, wire, size)) return FALSE;
+  size_t length = TextLength(wire, size);
   std::memset(field, 0, capacity);
   if (convert && length != 0) {
     std::string converted;
-    TranscodeToClient(wire.data(), length, context->serverCharset, context->clientCharset,
+    TranscodeToClient(wire, length, context->serverCharset, context->clientCharset,
                       &converted);
     CutInto(converted.data(), converted.size(), context->clientCharset, true, field, size);
   } else {
-    CutInto(wire.data(), length, context->clientCharset, false, field, size);
+    CutInto(wire, length, context->clientCharset, false, field, size);
   }
   return TRUE;
 }
