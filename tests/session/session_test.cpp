@@ -1,8 +1,10 @@
 // Opening and ending sessions, the session handle, separate runtime
 // instances, settings that show at start and the recording logs.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -187,6 +189,30 @@ TEST_F(SessionTest, LogThatCannotBeOpened) {
   EXPECT_TRUE(Exists("second_cmd.log")) << "the first command log was forgotten";
   EXPECT_TRUE(Exists("second_res.log"));
   EXPECT_EQ(QXStopRecording(&control_, &status_), QX_RETURN_OK);
+}
+
+TEST_F(SessionTest, FailedProviderStartFreesTheSession) {
+  // In a child process: the incomplete encryption library, loaded first,
+  // is the one the session start binds (and then refuses).
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int code = 0;
+    if (dlopen(QX_FAKE_PROVIDER, RTLD_NOW) == nullptr) code = 10;
+    QXControlStruct control;
+    std::memset(&control, 0, sizeof control);
+    QXStatusList status = {0, nullptr};
+    if (code == 0 && QXInitialization(&control, &status) != QX_RETURN_ERROR) code = 11;
+    if (code == 0 && !HasEntry(status, QX_MSG_ERROR, 9011)) code = 12;
+    if (code == 0 && control.sessionId != 0) code = 13;
+    if (code == 0 && CurrentRpcInstance() != nullptr) code = 14;
+    FreeQXStatusList(&status, 0);
+    std::exit(code);  // LeakSanitizer checks the child on the way out
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 0);
 }
 
 TEST_F(SessionTest, ApiLibraryDirectory) {
