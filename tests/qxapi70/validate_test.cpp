@@ -167,4 +167,263 @@ TEST(Names, LimitsInServerCharacters) {
   });
 }
 
+// ---- Entries and values ----
+
+TEST(EntryIds, PartsAndLists) {
+  SessionScope session;
+  static QXEntryId ids[3];
+  auto make = [](std::initializer_list<const char *> parts) {
+    QXEntryIdList list{0, ids};
+    for (const char *p : parts) std::strcpy(ids[list.count++], p);
+    return list;
+  };
+  RunCases({
+      {"one part", [&](QXStatusList *s) { QXEntryIdList l = make({"000000000000001"}); return CheckEntryId(&l, false, s); }, ""},
+      {"empty and full part", [&](QXStatusList *s) { QXEntryIdList l = make({"", "1"}); return CheckEntryId(&l, false, s); }, ""},
+      {"null with flag", [](QXStatusList *s) { return CheckEntryId(nullptr, true, s); }, "100"},
+      {"null without flag", [](QXStatusList *s) { return CheckEntryId(nullptr, false, s); }, "106"},
+      {"count without items", [](QXStatusList *s) { QXEntryIdList l{1, nullptr}; return CheckEntryId(&l, false, s); }, "165"},
+      {"all parts empty", [&](QXStatusList *s) { QXEntryIdList l = make({"", ""}); return CheckEntryId(&l, false, s); }, "100"},
+      {"part of 16", [&](QXStatusList *s) {
+         QXEntryIdList l = make({"1"});
+         FillField(ids[0], 16);
+         return CheckEntryId(&l, false, s);
+       }, "121"},
+  });
+  // The second entry id of a list of lists with a part of 16 bytes.
+  QXEntryId good[1] = {"1"};
+  QXEntryId bad[1];
+  FillField(bad[0], 16);
+  QXEntryIdList lists[2] = {{1, good}, {1, bad}};
+  QXEntryIdListList all{2, lists};
+  RunCases({
+      {"list of lists", [&](QXStatusList *s) { QXEntryIdListList one{1, lists}; return CheckEntryIdListList(&one, false, s); }, ""},
+      {"second id refused", [&](QXStatusList *s) { return CheckEntryIdListList(&all, false, s); }, "121"},
+      {"missing list", [](QXStatusList *s) { return CheckEntryIdListList(nullptr, false, s); }, "106"},
+      {"missing optional list", [](QXStatusList *s) { return CheckEntryIdListList(nullptr, true, s); }, ""},
+  });
+}
+
+QXValueStruct Keyword(uint32_t k) {
+  QXValueStruct v{};
+  v.dataType = QX_DATA_TYPE_KEYWORD;
+  v.value.keyword = k;
+  return v;
+}
+
+QXValueStruct OfType(QXDataType type) {
+  QXValueStruct v{};
+  v.dataType = type;
+  return v;
+}
+
+TEST(Values, TypesKeywordsAndLists) {
+  SessionScope session;
+  RunCases({
+      {"keyword 42", [](QXStatusList *s) { QXValueStruct v = Keyword(42); return CheckValue(&v, s); }, ""},
+      {"keyword 43", [](QXStatusList *s) { QXValueStruct v = Keyword(43); return CheckValue(&v, s); }, "197"},
+      {"data type 43", [](QXStatusList *s) { QXValueStruct v = OfType(43); return CheckValue(&v, s); }, ""},
+      {"data type 44", [](QXStatusList *s) { QXValueStruct v = OfType(44); return CheckValue(&v, s); }, "110"},
+      {"value list", [](QXStatusList *s) { QXValueStruct v[2] = {Keyword(1), OfType(2)}; QXValueList l{2, v}; return CheckValueList(&l, s); }, ""},
+      {"value list refused", [](QXStatusList *s) { QXValueStruct v[2] = {Keyword(1), Keyword(99)}; QXValueList l{2, v}; return CheckValueList(&l, s); }, "197"},
+      {"empty value list", [](QXStatusList *s) { QXValueList l{0, nullptr}; return CheckValueList(&l, s); }, "203"},
+      {"field values", [](QXStatusList *s) {
+         QXFieldValueStruct f[2] = {{1, Keyword(1)}, {2, OfType(2)}};
+         QXFieldValueList l{2, f};
+         return CheckFieldValueList(&l, false, s);
+       }, ""},
+      {"field value refused", [](QXStatusList *s) {
+         QXFieldValueStruct f[2] = {{1, Keyword(1)}, {2, OfType(50)}};
+         QXFieldValueList l{2, f};
+         return CheckFieldValueList(&l, false, s);
+       }, "110, 124"},
+      {"missing field values", [](QXStatusList *s) { return CheckFieldValueList(nullptr, false, s); }, "104"},
+      {"missing optional field values", [](QXStatusList *s) { return CheckFieldValueList(nullptr, true, s); }, ""},
+      {"field values without items", [](QXStatusList *s) { QXFieldValueList l{3, nullptr}; return CheckFieldValueList(&l, true, s); }, "165"},
+  });
+}
+
+TEST(Values, NullPointersBecomeTheNullValue) {
+  SessionScope session;
+  QXCurrencyStruct noText{};
+  char text[] = "12.50";
+  QXCurrencyStruct withText{};
+  withText.value = text;
+  struct Row {
+    QXDataType type;
+    QXCurrencyStruct *currency;
+    QXDataType after;
+  };
+  const Row rows[] = {
+      {QX_DATA_TYPE_CHAR, nullptr, 0},     {QX_DATA_TYPE_DIARY, nullptr, 0},   {QX_DATA_TYPE_BYTES, nullptr, 0},
+      {QX_DATA_TYPE_DECIMAL, nullptr, 0},  {QX_DATA_TYPE_ATTACH, nullptr, 0},  {QX_DATA_TYPE_COORDS, nullptr, 0},
+      {QX_DATA_TYPE_VIEW, nullptr, 0},     {QX_DATA_TYPE_DISPLAY, nullptr, 0}, {QX_DATA_TYPE_CURRENCY, nullptr, 0},
+      {QX_DATA_TYPE_CURRENCY, &noText, 0}, {QX_DATA_TYPE_CURRENCY, &withText, QX_DATA_TYPE_CURRENCY},
+      {QX_DATA_TYPE_INTEGER, nullptr, QX_DATA_TYPE_INTEGER},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.type);
+    QXValueStruct v = OfType(row.type);
+    if (row.type == QX_DATA_TYPE_CURRENCY) v.value.currency = row.currency;
+    Status status;
+    EXPECT_EQ(CheckValue(&v, &status.list), 0);
+    EXPECT_EQ(v.dataType, row.after);
+  }
+  // Repaired inside a field-value list that is refused later on.
+  QXFieldValueStruct f[2] = {{1, OfType(QX_DATA_TYPE_CHAR)}, {2, Keyword(77)}};
+  QXFieldValueList list{2, f};
+  Status status;
+  EXPECT_EQ(CheckFieldValueList(&list, false, &status.list), 2);
+  EXPECT_EQ(f[0].value.dataType, QX_DATA_TYPE_NULL);
+}
+
+TEST(Lists, EntryListFieldsSortsAndNames) {
+  SessionScope session;
+  static QXName names[2];
+  static QXEnumItemStruct items[2];
+  auto nameList = [](size_t firstLength) {
+    std::strcpy(names[0], "Status");
+    FillField(names[1], firstLength);
+    return QXNameList{2, names};
+  };
+  auto itemList = [](size_t secondLength) {
+    std::strcpy(items[0].itemName, "New");
+    FillField(items[1].itemName, secondLength);
+    return QXEnumItemList{2, items};
+  };
+  auto field = [](QXInternalId id, uint32_t width, size_t separator) {
+    QXEntryListFieldStruct f{};
+    f.fieldId = id;
+    f.columnWidth = width;
+    FillField(f.separator, separator);
+    return f;
+  };
+  RunCases({
+      {"list field", [&](QXStatusList *s) { auto f = field(1, 10, 9); QXEntryListFieldList l{1, &f}; return CheckEntryListFieldList(&l, s); }, ""},
+      {"list field id 99 unchecked", [&](QXStatusList *s) { auto f = field(99, 0, 10); QXEntryListFieldList l{1, &f}; return CheckEntryListFieldList(&l, s); }, ""},
+      {"list field id 0", [&](QXStatusList *s) { auto f = field(0, 10, 1); QXEntryListFieldList l{1, &f}; return CheckEntryListFieldList(&l, s); }, "214"},
+      {"list field width 0", [&](QXStatusList *s) { auto f = field(1, 0, 1); QXEntryListFieldList l{1, &f}; return CheckEntryListFieldList(&l, s); }, "214"},
+      {"separator without end", [&](QXStatusList *s) { auto f = field(1, 5, 10); QXEntryListFieldList l{1, &f}; return CheckEntryListFieldList(&l, s); }, "214"},
+      {"no list fields", [](QXStatusList *s) { return CheckEntryListFieldList(nullptr, s); }, ""},
+      {"sort orders", [](QXStatusList *s) { QXSortStruct o[2] = {{1, 1}, {2, 2}}; QXSortList l{2, o}; return CheckSortList(&l, s); }, ""},
+      {"sort order 3", [](QXStatusList *s) { QXSortStruct o[2] = {{1, 1}, {2, 3}}; QXSortList l{2, o}; return CheckSortList(&l, s); }, "153, 152"},
+      {"sort list without items", [](QXStatusList *s) { QXSortList l{1, nullptr}; return CheckSortList(&l, s); }, "165"},
+      {"names", [&](QXStatusList *s) { QXNameList l = nameList(254); return CheckNameList(&l, false, s); }, ""},
+      {"empty name", [&](QXStatusList *s) { QXNameList l = nameList(0); return CheckNameList(&l, false, s); }, "102, 114"},
+      {"name of 255", [&](QXStatusList *s) { QXNameList l = nameList(255); return CheckNameList(&l, false, s); }, "103, 114"},
+      {"missing names", [](QXStatusList *s) { return CheckNameList(nullptr, false, s); }, "113"},
+      {"missing optional names", [](QXStatusList *s) { return CheckNameList(nullptr, true, s); }, ""},
+      {"enum items", [&](QXStatusList *s) { QXEnumItemList l = itemList(10); return CheckEnumItemList(&l, false, s); }, ""},
+      {"empty enum item", [&](QXStatusList *s) { QXEnumItemList l = itemList(0); return CheckEnumItemList(&l, false, s); }, "102, 114"},
+      {"enum item of 255", [&](QXStatusList *s) { QXEnumItemList l = itemList(255); return CheckEnumItemList(&l, false, s); }, "103, 114"},
+      {"missing enum items", [](QXStatusList *s) { QXEnumItemList l{0, nullptr}; return CheckEnumItemList(&l, false, s); }, "113"},
+  });
+}
+
+// ---- Qualifiers ----
+
+QXFieldValueOrArithStruct FieldOperand(QXInternalId id) {
+  QXFieldValueOrArithStruct o{};
+  o.tag = QX_FIELD;
+  o.u.fieldId = id;
+  return o;
+}
+
+QXFieldValueOrArithStruct Tagged(uint32_t tag) {
+  QXFieldValueOrArithStruct o{};
+  o.tag = tag;
+  return o;
+}
+
+TEST(Qualifiers, TreeOperandsAndArithmetic) {
+  SessionScope session;
+  QXRelOpStruct goodRel{QX_REL_OP_EQUAL, FieldOperand(7), FieldOperand(8)};
+  QXQualifierStruct rel{};
+  rel.operation = QX_COND_OP_REL_OP;
+  rel.u.relationalOperation = &goodRel;
+  QXQualifierStruct none{};
+  auto andOf = [](QXQualifierStruct *l, QXQualifierStruct *r) {
+    QXQualifierStruct q{};
+    q.operation = QX_COND_OP_AND;
+    q.u.andor.left = l;
+    q.u.andor.right = r;
+    return q;
+  };
+  auto operand = [](QXFieldValueOrArithStruct o, QXStatusList *s) { return CheckFieldValueOrArith(&o, s); };
+  auto currency = [operand](uint32_t part, const char *code, QXStatusList *s) {
+    QXCurrencyPart p{12, part, ""};
+    std::strcpy(p.currencyCode, code);
+    QXFieldValueOrArithStruct o = Tagged(QX_CURRENCY_FLD_DB);
+    o.u.currencyField = &p;
+    return operand(o, s);
+  };
+  QXQueryOperand query{};
+  std::strcpy(query.schema, "Form");
+  std::strcpy(query.server, "server");
+  query.valueField = 8;
+  query.multiValueCode = 2;
+  auto queryWith = [&](std::function<void(QXQueryOperand &)> change, QXStatusList *s) {
+    QXQueryOperand q = query;
+    change(q);
+    return CheckQueryValue(&q, s);
+  };
+  RunCases({
+      {"null qualifier", [](QXStatusList *s) { return CheckQualifier(nullptr, false, s); }, ""},
+      {"no operation, optional", [&](QXStatusList *s) { return CheckQualifier(&none, true, s); }, ""},
+      {"no operation", [&](QXStatusList *s) { return CheckQualifier(&none, false, s); }, "141"},
+      {"operation 6", [](QXStatusList *s) { QXQualifierStruct q{}; q.operation = 6; return CheckQualifier(&q, true, s); }, "142"},
+      {"and", [&](QXStatusList *s) { QXQualifierStruct q = andOf(&rel, &rel); return CheckQualifier(&q, false, s); }, ""},
+      {"and without right", [&](QXStatusList *s) { QXQualifierStruct q = andOf(&rel, nullptr); return CheckQualifier(&q, false, s); }, "141"},
+      {"no operation below the top", [&](QXStatusList *s) { QXQualifierStruct q = andOf(&none, &rel); return CheckQualifier(&q, true, s); }, "141"},
+      {"not without operand", [](QXStatusList *s) { QXQualifierStruct q{}; q.operation = QX_COND_OP_NOT; return CheckQualifier(&q, false, s); }, "141"},
+      {"null relation", [](QXStatusList *s) { QXQualifierStruct q{}; q.operation = QX_COND_OP_REL_OP; return CheckQualifier(&q, false, s); }, "143"},
+      {"relation 9", [](QXStatusList *s) { QXRelOpStruct r{9, FieldOperand(1), FieldOperand(2)}; return CheckRelOp(&r, s); }, "144"},
+      {"right operand of relation", [](QXStatusList *s) { QXRelOpStruct r{8, FieldOperand(1), Tagged(77)}; return CheckRelOp(&r, s); }, "148"},
+      {"null operand", [](QXStatusList *s) { return CheckFieldValueOrArith(nullptr, s); }, "147"},
+      {"tags that pass", [&](QXStatusList *s) {
+         for (uint32_t tag : {1u, 13u, 26u, 50u, 51u, 99u})
+           if (int32_t r = operand(Tagged(tag), s)) return r;
+         return 0;
+       }, ""},
+      {"tag 12", [&](QXStatusList *s) { return operand(Tagged(12), s); }, "148"},
+      {"tag 27", [&](QXStatusList *s) { return operand(Tagged(27), s); }, "148"},
+      {"value operand", [&](QXStatusList *s) { QXFieldValueOrArithStruct o = Tagged(QX_VALUE); o.u.value = Keyword(50); return operand(o, s); }, "197"},
+      {"history selector 2", [&](QXStatusList *s) { QXFieldValueOrArithStruct o = Tagged(QX_STAT_HISTORY); o.u.statusHistory = {1, 2}; return operand(o, s); }, ""},
+      {"history selector 3", [&](QXStatusList *s) { QXFieldValueOrArithStruct o = Tagged(QX_STAT_HISTORY); o.u.statusHistory = {1, 3}; return operand(o, s); }, "170"},
+      {"empty value set", [&](QXStatusList *s) { return operand(Tagged(QX_VALUE_SET), s); }, "203"},
+      {"currency part 3", [&](QXStatusList *s) { return currency(3, "", s); }, ""},
+      {"currency code of 3", [&](QXStatusList *s) { return currency(4, "USD", s); }, ""},
+      {"currency code of 2", [&](QXStatusList *s) { return currency(4, "US", s); }, "8734"},
+      {"currency part 5", [&](QXStatusList *s) { return currency(5, "", s); }, "8733"},
+      {"missing currency part", [&](QXStatusList *s) { return operand(Tagged(QX_CURRENCY_FLD), s); }, "8733"},
+      {"variable 10", [&](QXStatusList *s) { QXFieldValueOrArithStruct o = Tagged(QX_LOCAL_VARIABLE); o.u.variableNumber = 10; return operand(o, s); }, ""},
+      {"variable 11", [&](QXStatusList *s) { QXFieldValueOrArithStruct o = Tagged(QX_LOCAL_VARIABLE); o.u.variableNumber = 11; return operand(o, s); }, "220"},
+      {"null query", [&](QXStatusList *s) { return operand(Tagged(QX_QUERY), s); }, "221"},
+      {"query", [&](QXStatusList *s) { return queryWith([](QXQueryOperand &) {}, s); }, ""},
+      {"query without form", [&](QXStatusList *s) { return queryWith([](QXQueryOperand &q) { q.schema[0] = '\0'; }, s); }, "102, 222"},
+      {"query form of 255", [&](QXStatusList *s) { return queryWith([](QXQueryOperand &q) { FillField(q.schema, 255); }, s); }, "103, 222"},
+      {"query without server", [&](QXStatusList *s) { return queryWith([](QXQueryOperand &q) { q.server[0] = '\0'; }, s); }, "222"},
+      {"query server of 65", [&](QXStatusList *s) { return queryWith([](QXQueryOperand &q) { FillField(q.server, 65); }, s); }, "222"},
+      {"query refused qualifier", [&](QXStatusList *s) {
+         QXQualifierStruct bad{};
+         bad.operation = 9;
+         return queryWith([&](QXQueryOperand &q) { q.qualifier = &bad; }, s);
+       }, "142, 222"},
+      {"query value field 0", [&](QXStatusList *s) { return queryWith([](QXQueryOperand &q) { q.valueField = 0; }, s); }, "222"},
+      {"query multi-match 4", [&](QXStatusList *s) { return queryWith([](QXQueryOperand &q) { q.multiValueCode = 4; }, s); }, "223"},
+      {"null arithmetic", [&](QXStatusList *s) { return operand(Tagged(QX_ARITHMETIC), s); }, "145"},
+      {"arithmetic 7", [](QXStatusList *s) { QXArithOpStruct a{7, FieldOperand(1), FieldOperand(2)}; return CheckArithOp(&a, s); }, "146"},
+      {"arithmetic left first", [](QXStatusList *s) { QXArithOpStruct a{1, Tagged(77), Tagged(0)}; return CheckArithOp(&a, s); }, "148"},
+  });
+  // A negation checks only its right operand and gives the unused left one
+  // tag 1.
+  QXArithOpStruct negate{QX_ARITH_OP_NEGATE, Tagged(77), FieldOperand(3)};
+  Status status;
+  EXPECT_EQ(CheckArithOp(&negate, &status.list), 0);
+  EXPECT_EQ(negate.operandLeft.tag, QX_FIELD);
+  negate.operandRight = Tagged(0);
+  EXPECT_EQ(CheckArithOp(&negate, &status.list), 2);
+  EXPECT_EQ(Entries(status.list), "148");
+}
+
 }  // namespace
