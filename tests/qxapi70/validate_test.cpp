@@ -426,4 +426,162 @@ TEST(Qualifiers, TreeOperandsAndArithmetic) {
   EXPECT_EQ(Entries(status.list), "148");
 }
 
+// ---- Assignments ----
+
+QXAssignStruct ValueAssign(QXValueStruct v) {
+  QXAssignStruct a{};
+  a.assignType = QX_ASSIGN_TYPE_VALUE;
+  a.u.value = v;
+  return a;
+}
+
+QXAssignStruct NoAssign() { return QXAssignStruct{}; }
+
+QXAssignFieldStruct FieldSource() {
+  QXAssignFieldStruct f{};
+  f.tag = QX_FIELD;
+  f.u.fieldId = 8;
+  f.noMatchOption = 1;
+  f.multiMatchOption = 1;
+  return f;
+}
+
+TEST(Assignments, KindsAndTheirRecords) {
+  SessionScope session;
+  static const std::string p255 = Repeat("p", 255), p256 = Repeat("p", 256);
+  auto assign = [](QXAssignStruct a, QXStatusList *s) { return CheckAssign(&a, s); };
+  auto process = [assign](const std::string &command, QXStatusList *s) {
+    QXAssignStruct a{};
+    a.assignType = QX_ASSIGN_TYPE_PROCESS;
+    a.u.process = Text(command.c_str());
+    return assign(a, s);
+  };
+  auto field = [](std::function<void(QXAssignFieldStruct &)> change, QXStatusList *s) {
+    QXAssignFieldStruct f = FieldSource();
+    change(f);
+    return CheckAssignField(&f, s);
+  };
+  auto sql = [](std::function<void(QXAssignSQLStruct &)> change, QXStatusList *s) {
+    QXAssignSQLStruct q{};
+    q.sqlCommand = Text("select 1");
+    q.noMatchOption = 2;
+    q.multiMatchOption = 4;
+    change(q);
+    return CheckAssignSQL(&q, s);
+  };
+  auto function = [](uint32_t code, QXAssignList parameters, QXStatusList *s) {
+    QXFunctionAssignStruct f{code, parameters};
+    return CheckFunctionAssign(&f, s);
+  };
+  QXAssignStruct params[3] = {ValueAssign(Keyword(1)), ValueAssign(Keyword(2)), NoAssign()};
+  auto filterApi = [&](const char *service, uint32_t inputs, QXStatusList *s) {
+    QXAssignFilterApiStruct f{};
+    std::strcpy(f.serviceName, service);
+    f.inputValues = {inputs, params};
+    return CheckFilterApiAssign(&f, s);
+  };
+  RunCases({
+      {"value", [&](QXStatusList *s) { return assign(ValueAssign(Keyword(3)), s); }, ""},
+      {"refused value", [&](QXStatusList *s) { return assign(ValueAssign(Keyword(43)), s); }, "197"},
+      {"kind 0", [&](QXStatusList *s) { return assign(NoAssign(), s); }, "191"},
+      {"kind 9", [&](QXStatusList *s) { QXAssignStruct a{}; a.assignType = 9; return assign(a, s); }, "191"},
+      {"process of 255", [&](QXStatusList *s) { return process(p255, s); }, ""},
+      {"process of 256", [&](QXStatusList *s) { return process(p256, s); }, "117"},
+      {"empty process", [&](QXStatusList *s) { return process("", s); }, "117"},
+      {"null field", [&](QXStatusList *s) { QXAssignStruct a{}; a.assignType = QX_ASSIGN_TYPE_FIELD; return assign(a, s); }, "195"},
+      {"field", [&](QXStatusList *s) { return field([](QXAssignFieldStruct &) {}, s); }, ""},
+      {"field with refused qualifier", [&](QXStatusList *s) { return field([](QXAssignFieldStruct &f) { f.qualifier.operation = 8; }, s); }, "142"},
+      {"field tag 2", [&](QXStatusList *s) { return field([](QXAssignFieldStruct &f) { f.tag = 2; }, s); }, "194"},
+      {"history selector 0", [&](QXStatusList *s) { return field([](QXAssignFieldStruct &f) { f.tag = QX_STAT_HISTORY; f.u.statusHistory = {1, 0}; }, s); }, "170"},
+      {"missing currency part", [&](QXStatusList *s) { return field([](QXAssignFieldStruct &f) { f.tag = QX_CURRENCY_FLD; f.u.currencyField = nullptr; }, s); }, "8733"},
+      {"currency part 4 without code", [&](QXStatusList *s) {
+         static QXCurrencyPart part{1, 4, ""};
+         return field([](QXAssignFieldStruct &f) { f.tag = QX_CURRENCY_FLD; f.u.currencyField = &part; }, s);
+       }, ""},
+      {"no-match 5", [&](QXStatusList *s) { return field([](QXAssignFieldStruct &f) { f.noMatchOption = 5; }, s); }, "259"},
+      {"multi-match 7", [&](QXStatusList *s) { return field([](QXAssignFieldStruct &f) { f.multiMatchOption = 7; }, s); }, ""},
+      {"multi-match 8", [&](QXStatusList *s) { return field([](QXAssignFieldStruct &f) { f.multiMatchOption = 8; }, s); }, "260"},
+      {"sql", [&](QXStatusList *s) { return sql([](QXAssignSQLStruct &) {}, s); }, ""},
+      {"null sql", [](QXStatusList *s) { return CheckAssignSQL(nullptr, s); }, "195"},
+      {"sql without command", [&](QXStatusList *s) { return sql([](QXAssignSQLStruct &q) { q.sqlCommand = Text(""); }, s); }, "261"},
+      {"sql no-match 3", [&](QXStatusList *s) { return sql([](QXAssignSQLStruct &q) { q.noMatchOption = 3; }, s); }, "259"},
+      {"sql multi-match 5", [&](QXStatusList *s) { return sql([](QXAssignSQLStruct &q) { q.multiMatchOption = 5; }, s); }, "260"},
+      {"function 48", [&](QXStatusList *s) { return function(48, {2, params}, s); }, ""},
+      {"function 49", [&](QXStatusList *s) { return function(49, {0, nullptr}, s); }, "230"},
+      {"null function", [](QXStatusList *s) { return CheckFunctionAssign(nullptr, s); }, "229"},
+      {"function parameters missing", [&](QXStatusList *s) { return function(1, {2, nullptr}, s); }, "231"},
+      {"function parameter refused", [&](QXStatusList *s) { return function(1, {3, params}, s); }, "191"},
+      {"filter api", [&](QXStatusList *s) { return filterApi("Service", 2, s); }, ""},
+      {"filter api third input refused", [&](QXStatusList *s) { return filterApi("Service", 3, s); }, "191, 8757"},
+      {"filter api without service", [&](QXStatusList *s) { return filterApi("", 0, s); }, "102"},
+      {"null arithmetic", [](QXStatusList *s) { return CheckArithOpAssign(nullptr, s); }, "145"},
+      {"arithmetic 0", [](QXStatusList *s) { QXArithOpAssignStruct a{0, NoAssign(), NoAssign()}; return CheckArithOpAssign(&a, s); }, "146"},
+      {"field assignments", [&](QXStatusList *s) { QXFieldAssignStruct f[1] = {{1, ValueAssign(Keyword(1))}}; QXFieldAssignList l{1, f}; return CheckFieldAssignList(&l, s); }, ""},
+      {"field assignment refused", [&](QXStatusList *s) { QXFieldAssignStruct f[1] = {{1, NoAssign()}}; QXFieldAssignList l{1, f}; return CheckFieldAssignList(&l, s); }, "191, 193"},
+      {"no field assignments", [](QXStatusList *s) { return CheckFieldAssignList(nullptr, s); }, "192"},
+      {"field assignments without items", [](QXStatusList *s) { QXFieldAssignList l{1, nullptr}; return CheckFieldAssignList(&l, s); }, "165"},
+      {"push pair", [&](QXStatusList *s) { QXPushFieldsStruct p[1] = {{FieldSource(), ValueAssign(Keyword(1))}}; QXPushFieldsList l{1, p}; return CheckPushFieldsList(&l, s); }, ""},
+      {"push target refused", [&](QXStatusList *s) {
+         QXPushFieldsStruct p[1] = {{FieldSource(), ValueAssign(Keyword(1))}};
+         p[0].target.tag = 9;
+         QXPushFieldsList l{1, p};
+         return CheckPushFieldsList(&l, s);
+       }, "194, 193"},
+      {"push source refused", [&](QXStatusList *s) { QXPushFieldsStruct p[1] = {{FieldSource(), NoAssign()}}; QXPushFieldsList l{1, p}; return CheckPushFieldsList(&l, s); }, "191, 193"},
+      {"no push pairs", [](QXStatusList *s) { QXPushFieldsList l{0, nullptr}; return CheckPushFieldsList(&l, s); }, "192"},
+  });
+  // A negation leaves its left operand as no assignment.
+  QXArithOpAssignStruct negate{QX_ARITH_OP_NEGATE, ValueAssign(Keyword(1)), ValueAssign(Keyword(2))};
+  Status status;
+  EXPECT_EQ(CheckArithOpAssign(&negate, &status.list), 0);
+  EXPECT_EQ(negate.operandLeft.assignType, QX_ASSIGN_TYPE_NONE);
+}
+
+TEST(Assignments, DdeLimitsAndRepairs) {
+  SessionScope session;
+  static const std::string s64 = Repeat("s", 64), s65 = Repeat("s", 65);
+  static const std::string item32767 = Repeat("i", 32767), item32768 = Repeat("i", 32768);
+  static const std::string path256 = Repeat("p", 256), command256 = Repeat("c", 256);
+  auto dde = [](std::function<void(QXDDEStruct &)> change, QXStatusList *s) {
+    QXDDEStruct d{};
+    d.serviceName = Text("excel");
+    d.topic = Text("sheet");
+    d.item = Text("A1");
+    d.action = 1;
+    d.command = Text("run");
+    change(d);
+    int32_t result = CheckDDE(&d, s);
+    return result;
+  };
+  RunCases({
+      {"dde", [&](QXStatusList *s) { return dde([](QXDDEStruct &) {}, s); }, ""},
+      {"null dde", [](QXStatusList *s) { return CheckDDE(nullptr, s); }, "243"},
+      {"service of 64", [&](QXStatusList *s) { return dde([](QXDDEStruct &d) { d.serviceName = Text(s64.c_str()); }, s); }, ""},
+      {"service of 65", [&](QXStatusList *s) { return dde([](QXDDEStruct &d) { d.serviceName = Text(s65.c_str()); }, s); }, "237"},
+      {"null topic", [&](QXStatusList *s) { return dde([](QXDDEStruct &d) { d.topic = nullptr; }, s); }, "237"},
+      {"item of 32767", [&](QXStatusList *s) { return dde([](QXDDEStruct &d) { d.item = Text(item32767.c_str()); }, s); }, ""},
+      {"item of 32768", [&](QXStatusList *s) { return dde([](QXDDEStruct &d) { d.item = Text(item32768.c_str()); }, s); }, "238"},
+      {"action 4", [&](QXStatusList *s) { return dde([](QXDDEStruct &d) { d.action = 4; }, s); }, "239"},
+      {"path of 256", [&](QXStatusList *s) { return dde([](QXDDEStruct &d) { d.pathToProgram = Text(path256.c_str()); }, s); }, "109"},
+      {"command of 256", [&](QXStatusList *s) { return dde([](QXDDEStruct &d) { d.command = Text(command256.c_str()); }, s); }, "117"},
+      {"null command of action 2", [&](QXStatusList *s) { return dde([](QXDDEStruct &d) { d.action = 2; d.command = nullptr; }, s); }, "117"},
+  });
+  // A null item and the null command of action 3 become empty texts.
+  QXDDEStruct d{};
+  d.serviceName = Text("excel");
+  d.topic = Text("sheet");
+  d.action = 3;
+  QXAssignStruct a{};
+  a.assignType = QX_ASSIGN_TYPE_DDE;
+  a.u.dde = &d;
+  Status status;
+  EXPECT_EQ(CheckAssign(&a, &status.list), 0);
+  ASSERT_NE(d.item, nullptr);
+  ASSERT_NE(d.command, nullptr);
+  EXPECT_STREQ(d.item, "");
+  EXPECT_STREQ(d.command, "");
+  QXHeapFree(d.item);
+  QXHeapFree(d.command);
+}
+
 }  // namespace
