@@ -584,4 +584,407 @@ TEST(Assignments, DdeLimitsAndRepairs) {
   QXHeapFree(d.command);
 }
 
+// ---- Workflow actions ----
+
+QXFilterActionStruct ProcessAction(const char *command) {
+  QXFilterActionStruct a{};
+  a.action = QX_FILTER_PROCESS;
+  a.u.process = Text(command);
+  return a;
+}
+
+QXFilterActionStruct FilterKind(uint32_t kind) {
+  QXFilterActionStruct a{};
+  a.action = kind;
+  return a;
+}
+
+TEST(FilterActions, ListsKindsAndEscalations) {
+  SessionScope session;
+  std::vector<QXFilterActionStruct> actions(26, ProcessAction("run"));
+  auto list = [&](uint32_t count, bool escalation, QXStatusList *s) {
+    QXFilterActionList l{count, actions.data()};
+    return CheckFilterActionList(&l, escalation, false, s);
+  };
+  auto filter = [](QXFilterActionStruct a, QXStatusList *s) { return CheckFilterAction(&a, false, false, s); };
+  auto escalation = [](QXFilterActionStruct a, bool elseList, QXStatusList *s) {
+    return CheckFilterAction(&a, true, elseList, s);
+  };
+  auto message = [](uint32_t type, int32_t number, const char *text) {
+    QXFilterActionStruct a = FilterKind(QX_FILTER_MESSAGE);
+    a.u.message = {type, number, Text(text)};
+    return a;
+  };
+  static const std::string t255 = Repeat("t", 255), t256 = Repeat("t", 256);
+  auto logFile = [](const char *name) {
+    QXFilterActionStruct a = FilterKind(QX_FILTER_LOG);
+    a.u.logFile = Text(name);
+    return a;
+  };
+  auto gotoAction = [](uint32_t tag, uint32_t value) {
+    QXFilterActionStruct a = FilterKind(QX_FILTER_GOTO);
+    a.u.gotoAction = {tag, value};
+    return a;
+  };
+  auto guideLabel = [](const char *label) {
+    QXFilterActionStruct a = FilterKind(QX_FILTER_GOTOGUIDELABEL);
+    a.u.gotoGuide.label = Text(label);
+    return a;
+  };
+  static const std::string label128 = Repeat("l", 128), label129 = Repeat("l", 129);
+  RunCases({
+      {"25 actions", [&](QXStatusList *s) { return list(25, false, s); }, ""},
+      {"26 actions", [&](QXStatusList *s) { return list(26, false, s); }, "182"},
+      {"no filter actions", [&](QXStatusList *s) { return list(0, false, s); }, "116"},
+      {"no escalation actions", [&](QXStatusList *s) { return list(0, true, s); }, "284"},
+      {"actions without items", [](QXStatusList *s) { QXFilterActionList l{2, nullptr}; return CheckFilterActionList(&l, false, false, s); }, "165"},
+      {"second action refused", [&](QXStatusList *s) {
+         actions[1] = ProcessAction("");
+         int32_t r = list(3, false, s);
+         actions[1] = ProcessAction("run");
+         return r;
+       }, "117"},
+      {"null action", [](QXStatusList *s) { return CheckFilterAction(nullptr, true, false, s); }, "284"},
+      {"message", [&](QXStatusList *s) { return filter(message(2, 10000, "stop"), s); }, ""},
+      {"message type 3", [&](QXStatusList *s) { return filter(message(3, 10000, "stop"), s); }, "137"},
+      {"message number 9999", [&](QXStatusList *s) { return filter(message(0, 9999, "stop"), s); }, "138"},
+      {"message without text", [&](QXStatusList *s) { return filter(message(0, 10000, nullptr), s); }, "291"},
+      {"message text of 255", [&](QXStatusList *s) { return filter(message(0, 10000, t255.c_str()), s); }, ""},
+      {"message text of 256", [&](QXStatusList *s) { return filter(message(0, 10000, t256.c_str()), s); }, "291"},
+      {"message in an escalation", [&](QXStatusList *s) { return escalation(message(2, 10000, "stop"), false, s); }, "46"},
+      {"log file of 256", [&](QXStatusList *s) { return filter(logFile(t256.c_str()), s); }, "109"},
+      {"log in an escalation", [&](QXStatusList *s) { return escalation(logFile("x.log"), false, s); }, ""},
+      {"log in an escalation's else list", [&](QXStatusList *s) { return escalation(logFile("x.log"), true, s); }, "46"},
+      {"null process", [&](QXStatusList *s) { return filter(ProcessAction(nullptr), s); }, "117"},
+      {"set fields without list", [&](QXStatusList *s) { return filter(FilterKind(QX_FILTER_FIELDS), s); }, "192"},
+      {"push fields without list", [&](QXStatusList *s) { return filter(FilterKind(QX_FILTER_FIELDP), s); }, "192"},
+      {"sql without command", [&](QXStatusList *s) { return filter(FilterKind(QX_FILTER_SQL), s); }, "261"},
+      {"goto field", [&](QXStatusList *s) { return filter(gotoAction(1, 5), s); }, ""},
+      {"goto field 0", [&](QXStatusList *s) { return filter(gotoAction(1, 0), s); }, "195"},
+      {"goto backward", [&](QXStatusList *s) { return filter(gotoAction(4, 0), s); }, ""},
+      {"goto tag 5", [&](QXStatusList *s) { return filter(gotoAction(5, 0), s); }, "8724"},
+      {"exit guide", [&](QXStatusList *s) { return filter(FilterKind(QX_FILTER_EXITGUIDE), s); }, ""},
+      {"guide label of 128", [&](QXStatusList *s) { return filter(guideLabel(label128.c_str()), s); }, ""},
+      {"guide label of 129", [&](QXStatusList *s) { return filter(guideLabel(label129.c_str()), s); }, "8723"},
+      {"empty guide label", [&](QXStatusList *s) { return filter(guideLabel(""), s); }, "8723"},
+      {"call guide in an escalation", [&](QXStatusList *s) { return escalation(FilterKind(QX_FILTER_CALLGUIDE), false, s); }, "422"},
+      {"exit guide in an escalation", [&](QXStatusList *s) { return escalation(FilterKind(QX_FILTER_EXITGUIDE), false, s); }, "422"},
+      {"guide label in an escalation", [&](QXStatusList *s) { return escalation(guideLabel("x"), false, s); }, "422"},
+      {"kind 12", [&](QXStatusList *s) { return filter(FilterKind(12), s); }, "135"},
+      {"kind 0 in an escalation", [&](QXStatusList *s) { return escalation(FilterKind(0), false, s); }, "422"},
+  });
+}
+
+TEST(FilterActions, NotifyLimitsAndRepairs) {
+  SessionScope session;
+  static const std::string t255 = Repeat("t", 255), t256 = Repeat("t", 256);
+  auto notify = [](std::function<void(QXNotifyAction &)> change, QXStatusList *s) {
+    QXFilterActionStruct a = FilterKind(QX_FILTER_NOTIFY);
+    QXNotifyAction &n = a.u.notify;
+    n.notifyMechanism = 99;
+    n.notifyPriority = 10;
+    n.user = Text("Demo");
+    n.notifyText = Text("hello");
+    n.subjectText = Text("subject");
+    n.fieldIdListType = 3;
+    change(n);
+    return CheckFilterAction(&a, false, false, s);
+  };
+  RunCases({
+      {"notify", [&](QXStatusList *s) { return notify([](QXNotifyAction &) {}, s); }, ""},
+      {"mechanism 0", [&](QXStatusList *s) { return notify([](QXNotifyAction &n) { n.notifyMechanism = 0; }, s); }, "136"},
+      {"mechanism 100", [&](QXStatusList *s) { return notify([](QXNotifyAction &n) { n.notifyMechanism = 100; }, s); }, "136"},
+      {"priority 11", [&](QXStatusList *s) { return notify([](QXNotifyAction &n) { n.notifyPriority = 11; }, s); }, "204"},
+      {"user of 256", [&](QXStatusList *s) { return notify([](QXNotifyAction &n) { n.user = Text(t256.c_str()); }, s); }, "202"},
+      {"no text", [&](QXStatusList *s) { return notify([](QXNotifyAction &n) { n.notifyText = nullptr; }, s); }, "162"},
+      {"subject of 255", [&](QXStatusList *s) { return notify([](QXNotifyAction &n) { n.subjectText = Text(t255.c_str()); }, s); }, ""},
+      {"subject of 256", [&](QXStatusList *s) { return notify([](QXNotifyAction &n) { n.subjectText = Text(t256.c_str()); }, s); }, "254"},
+      {"field list type 4", [&](QXStatusList *s) { return notify([](QXNotifyAction &n) { n.fieldIdListType = 4; }, s); }, "163"},
+  });
+  // The nine advanced texts, each refused at 256 bytes with its own number.
+  const int32_t numbers[] = {8974, 8975, 8976, 8977, 8978, 8979, 8737, 8738, 8739};
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    QXNotifyAdvancedStruct advanced{};
+    char **texts[] = {&advanced.from, &advanced.replyTo, &advanced.cc, &advanced.bcc, &advanced.organization,
+                      &advanced.mailboxName, &advanced.headerTemplate, &advanced.footerTemplate,
+                      &advanced.contentTemplate};
+    *texts[i] = Text(t255.c_str());
+    Status ok;
+    EXPECT_EQ(notify([&](QXNotifyAction &n) { n.notifyAdvanced = &advanced; }, &ok.list), 0);
+    *texts[i] = Text(t256.c_str());
+    Status refused;
+    EXPECT_EQ(notify([&](QXNotifyAction &n) { n.notifyAdvanced = &advanced; }, &refused.list), 2);
+    EXPECT_EQ(Entries(refused.list), std::to_string(numbers[i]));
+  }
+  // A null subject becomes an empty text; field-list type 0 empties the list.
+  QXFilterActionStruct a = FilterKind(QX_FILTER_NOTIFY);
+  a.u.notify.notifyMechanism = 1;
+  a.u.notify.notifyText = Text("hello");
+  a.u.notify.fieldIdList.count = 2;
+  a.u.notify.fieldIdList.items = static_cast<QXInternalId *>(QXHeapCalloc(2, sizeof(QXInternalId)));
+  Status status;
+  EXPECT_EQ(CheckFilterAction(&a, false, false, &status.list), 0);
+  ASSERT_NE(a.u.notify.subjectText, nullptr);
+  EXPECT_STREQ(a.u.notify.subjectText, "");
+  EXPECT_EQ(a.u.notify.fieldIdList.count, 0u);
+  EXPECT_EQ(a.u.notify.fieldIdList.items, nullptr);
+  QXHeapFree(a.u.notify.subjectText);
+}
+
+TEST(FilterActions, CallGuide) {
+  SessionScope session;
+  auto guide = [](bool inFilter, std::function<void(QXCallGuideStruct &)> change, QXStatusList *s) {
+    QXCallGuideStruct g{};
+    std::strcpy(g.serverName, "server");
+    std::strcpy(g.guideName, "Guide");
+    change(g);
+    return CheckCallGuideAction(&g, inFilter, s);
+  };
+  QXFieldAssignStruct refused[1] = {{1, NoAssign()}};
+  RunCases({
+      {"guide", [&](QXStatusList *s) { return guide(false, [](QXCallGuideStruct &) {}, s); }, ""},
+      {"null guide", [](QXStatusList *s) { return CheckCallGuideAction(nullptr, true, s); }, "8721"},
+      {"empty guide name", [&](QXStatusList *s) { return guide(true, [](QXCallGuideStruct &g) { g.guideName[0] = '\0'; }, s); }, "8722"},
+      {"guide name of 255", [&](QXStatusList *s) { return guide(true, [](QXCallGuideStruct &g) { FillField(g.guideName, 255); }, s); }, "103"},
+      {"empty server outside a filter", [&](QXStatusList *s) { return guide(false, [](QXCallGuideStruct &g) { g.serverName[0] = '\0'; }, s); }, "150"},
+      {"empty server in a filter", [&](QXStatusList *s) { return guide(true, [](QXCallGuideStruct &g) { g.serverName[0] = '\0'; }, s); }, ""},
+      {"server of 65", [&](QXStatusList *s) { return guide(true, [](QXCallGuideStruct &g) { FillField(g.serverName, 65); }, s); }, "103"},
+      {"input list refused", [&](QXStatusList *s) { return guide(true, [&](QXCallGuideStruct &g) { g.inputValueFieldPairs = {1, refused}; }, s); }, "191, 193"},
+      {"output list refused", [&](QXStatusList *s) { return guide(true, [&](QXCallGuideStruct &g) { g.outputValueFieldPairs = {1, refused}; }, s); }, "191, 193"},
+      {"sample guide of 255", [&](QXStatusList *s) { return guide(true, [](QXCallGuideStruct &g) { FillField(g.sampleGuide, 255); }, s); }, "103"},
+      {"sample server of 65", [&](QXStatusList *s) { return guide(true, [](QXCallGuideStruct &g) { FillField(g.sampleServer, 65); }, s); }, "103"},
+      {"only the first present group", [&](QXStatusList *s) {
+         return guide(true, [&](QXCallGuideStruct &g) {
+           g.outputValueFieldPairs = {1, refused};
+           FillField(g.sampleServer, 65);
+           static QXFieldAssignStruct good[1] = {{1, ValueAssign(Keyword(1))}};
+           g.inputValueFieldPairs = {1, good};
+         }, s);
+       }, ""},
+  });
+  QXCallGuideStruct g{};
+  std::strcpy(g.guideName, "Guide");
+  Status status;
+  EXPECT_EQ(CheckCallGuideAction(&g, true, &status.list), 0);
+  EXPECT_STREQ(g.serverName, "@");
+}
+
+QXActiveLinkActionStruct LinkKind(uint32_t kind) {
+  QXActiveLinkActionStruct a{};
+  a.action = kind;
+  return a;
+}
+
+TEST(ActiveLinkActions, KindsAndRepairs) {
+  SessionScope session;
+  auto link = [](QXActiveLinkActionStruct a, QXStatusList *s) { return CheckActiveLinkAction(&a, s); };
+  static const std::string t255 = Repeat("t", 255), t256 = Repeat("t", 256), t4095 = Repeat("t", 4095),
+                           t4096 = Repeat("t", 4096), w64 = Repeat("w", 64), w65 = Repeat("w", 65);
+  auto message = [](uint32_t type, int32_t number, const char *text) {
+    QXActiveLinkActionStruct a = LinkKind(QX_ACTIVE_LINK_MESSAGE);
+    a.u.message = {type, number, Text(text), 0};
+    return a;
+  };
+  QXMacroParmStruct parms[1] = {};
+  auto macro = [&](const char *parmName, const char *parmValue, const char *name, const char *text) {
+    std::strcpy(parms[0].name, parmName);
+    parms[0].value = Text(parmValue);
+    QXActiveLinkActionStruct a = LinkKind(QX_ACTIVE_LINK_MACRO);
+    std::strcpy(a.u.macro.macroName, name);
+    a.u.macro.macroText = Text(text);
+    a.u.macro.macroParms = {1, parms};
+    return a;
+  };
+  auto characteristics = [](std::function<void(QXFieldCharacteristicsStruct &)> change) {
+    QXActiveLinkActionStruct a = LinkKind(QX_ACTIVE_LINK_SET_CHAR);
+    a.u.characteristics.fieldId = 7;
+    a.u.characteristics.charMenu = Text("Menu");
+    change(a.u.characteristics);
+    return a;
+  };
+  auto wait = [](const char *title) {
+    QXActiveLinkActionStruct a = LinkKind(QX_ACTIVE_LINK_WAIT);
+    a.u.waitAction.continueButtonTitle = Text(title);
+    return a;
+  };
+  std::vector<QXActiveLinkActionStruct> actions(26, LinkKind(QX_ACTIVE_LINK_COMMITCHANGES));
+  RunCases({
+      {"25 actions", [&](QXStatusList *s) { QXActiveLinkActionList l{25, actions.data()}; return CheckActiveLinkActionList(&l, s); }, ""},
+      {"26 actions", [&](QXStatusList *s) { QXActiveLinkActionList l{26, actions.data()}; return CheckActiveLinkActionList(&l, s); }, "182"},
+      {"no actions", [](QXStatusList *s) { return CheckActiveLinkActionList(nullptr, s); }, "189"},
+      {"null action", [](QXStatusList *s) { return CheckActiveLinkAction(nullptr, s); }, "189"},
+      {"kinds that pass", [&](QXStatusList *s) {
+         for (uint32_t kind : {11u, 12u, 14u})
+           if (int32_t r = link(LinkKind(kind), s)) return r;
+         return 0;
+       }, ""},
+      {"kind 0", [&](QXStatusList *s) { return link(LinkKind(0), s); }, "190"},
+      {"kind 18", [&](QXStatusList *s) { return link(LinkKind(18), s); }, "190"},
+      {"macro", [&](QXStatusList *s) { return link(macro("p", "v", "Macro", "text"), s); }, ""},
+      {"macro parameter without name", [&](QXStatusList *s) { return link(macro("", "v", "", ""), s); }, "199"},
+      {"macro parameter value of 256", [&](QXStatusList *s) { return link(macro("p", t256.c_str(), "", ""), s); }, "200"},
+      {"macro without name", [&](QXStatusList *s) { return link(macro("p", "v", "", "text"), s); }, "196"},
+      {"macro without text", [&](QXStatusList *s) { return link(macro("p", "v", "Macro", nullptr), s); }, "196"},
+      {"message", [&](QXStatusList *s) { return link(message(6, 10000, t4095.c_str()), s); }, ""},
+      {"message type 3", [&](QXStatusList *s) { return link(message(3, 10000, "x"), s); }, "137"},
+      {"message number 0", [&](QXStatusList *s) { return link(message(5, 0, "x"), s); }, "138"},
+      {"message text of 4096", [&](QXStatusList *s) { return link(message(0, 10000, t4096.c_str()), s); }, "291"},
+      {"process of 256", [&](QXStatusList *s) { QXActiveLinkActionStruct a = LinkKind(QX_ACTIVE_LINK_PROCESS); a.u.process = Text(t256.c_str()); return link(a, s); }, "117"},
+      {"characteristics", [&](QXStatusList *s) { return link(characteristics([](QXFieldCharacteristicsStruct &) {}), s); }, ""},
+      {"characteristics of field 0", [&](QXStatusList *s) { return link(characteristics([](QXFieldCharacteristicsStruct &c) { c.fieldId = 0; }), s); }, "314"},
+      {"characteristics menu of 255", [&](QXStatusList *s) { return link(characteristics([](QXFieldCharacteristicsStruct &c) { c.charMenu = Text(t255.c_str()); }), s); }, "103"},
+      {"characteristics property refused", [&](QXStatusList *s) {
+         static QXPropStruct prop{1, Keyword(60)};
+         return link(characteristics([](QXFieldCharacteristicsStruct &c) { c.props = {1, &prop}; }), s);
+       }, "197"},
+      {"characteristics focus 2", [&](QXStatusList *s) { return link(characteristics([](QXFieldCharacteristicsStruct &c) { c.focus = 2; }), s); }, "227"},
+      {"characteristics access 4", [&](QXStatusList *s) { return link(characteristics([](QXFieldCharacteristicsStruct &c) { c.accessOption = 4; }), s); }, "228"},
+      {"dde without service", [&](QXStatusList *s) { return link(LinkKind(QX_ACTIVE_LINK_DDE), s); }, "237"},
+      {"sql without command", [&](QXStatusList *s) { return link(LinkKind(QX_ACTIVE_LINK_SQL), s); }, "261"},
+      {"push fields without list", [&](QXStatusList *s) { return link(LinkKind(QX_ACTIVE_LINK_FIELDP), s); }, "192"},
+      {"automation without server", [&](QXStatusList *s) { return link(LinkKind(QX_ACTIVE_LINK_AUTO), s); }, "8707"},
+      {"dialog without server", [&](QXStatusList *s) { return link(LinkKind(QX_ACTIVE_LINK_OPENDLG), s); }, "150"},
+      {"call guide outside a filter", [&](QXStatusList *s) { return link(LinkKind(QX_ACTIVE_LINK_CALLGUIDE), s); }, "150"},
+      {"guide label", [&](QXStatusList *s) { return link(LinkKind(QX_ACTIVE_LINK_GOTOGUIDELABEL), s); }, "8723"},
+      {"wait title of 64", [&](QXStatusList *s) { return link(wait(w64.c_str()), s); }, ""},
+      {"wait title of 65", [&](QXStatusList *s) { return link(wait(w65.c_str()), s); }, "8725"},
+      {"goto without field", [&](QXStatusList *s) { QXActiveLinkActionStruct a = LinkKind(QX_ACTIVE_LINK_GOTOACTION); a.u.gotoAction = {1, 0}; return link(a, s); }, "195"},
+  });
+  // Null macro parameter values and a null character menu become empty texts.
+  QXActiveLinkActionStruct m = macro("p", nullptr, "Macro", "text");
+  QXActiveLinkActionStruct c = characteristics([](QXFieldCharacteristicsStruct &f) { f.charMenu = nullptr; });
+  Status status;
+  EXPECT_EQ(CheckActiveLinkAction(&m, &status.list), 0);
+  EXPECT_EQ(CheckActiveLinkAction(&c, &status.list), 0);
+  ASSERT_NE(parms[0].value, nullptr);
+  ASSERT_NE(c.u.characteristics.charMenu, nullptr);
+  EXPECT_STREQ(parms[0].value, "");
+  EXPECT_STREQ(c.u.characteristics.charMenu, "");
+  QXHeapFree(parms[0].value);
+  QXHeapFree(c.u.characteristics.charMenu);
+}
+
+TEST(ActiveLinkActions, OpenDialogChecksOnlyTheFirstGroupPresent) {
+  SessionScope session;
+  static const std::string location256 = Repeat("l", 256);
+  auto dialog = [](std::function<void(QXOpenDialogStruct &)> change, QXStatusList *s) {
+    QXOpenDialogStruct d{};
+    std::strcpy(d.serverName, "server");
+    std::strcpy(d.schemaName, "Dialog");
+    change(d);
+    return CheckOpenDialogAction(&d, s);
+  };
+  static QXFieldAssignStruct good[1] = {{1, ValueAssign(Keyword(1))}};
+  static QXFieldAssignStruct bad[1] = {{1, NoAssign()}};
+  static QXSortStruct badSort[1] = {{1, 0}};
+  RunCases({
+      {"dialog", [&](QXStatusList *s) { return dialog([](QXOpenDialogStruct &) {}, s); }, ""},
+      {"null dialog", [](QXStatusList *s) { return CheckOpenDialogAction(nullptr, s); }, "8720"},
+      {"server of 65", [&](QXStatusList *s) { return dialog([](QXOpenDialogStruct &d) { FillField(d.serverName, 65); }, s); }, "103"},
+      {"empty form", [&](QXStatusList *s) { return dialog([](QXOpenDialogStruct &d) { d.schemaName[0] = '\0'; }, s); }, "151"},
+      {"form of 255", [&](QXStatusList *s) { return dialog([](QXOpenDialogStruct &d) { FillField(d.schemaName, 255); }, s); }, "103"},
+      {"input refused", [&](QXStatusList *s) { return dialog([](QXOpenDialogStruct &d) { d.inputValueFieldPairs = {1, bad}; }, s); }, "191, 193"},
+      {"input without items", [&](QXStatusList *s) { return dialog([](QXOpenDialogStruct &d) { d.inputValueFieldPairs = {1, nullptr}; }, s); }, "165"},
+      {"output refused", [&](QXStatusList *s) { return dialog([](QXOpenDialogStruct &d) { d.outputValueFieldPairs = {1, bad}; }, s); }, "191, 193"},
+      {"query refused", [&](QXStatusList *s) { return dialog([](QXOpenDialogStruct &d) { d.query.operation = 7; }, s); }, "142"},
+      {"sort refused", [&](QXStatusList *s) { return dialog([](QXOpenDialogStruct &d) { d.sortOrderList = {1, badSort}; }, s); }, "153, 152"},
+      {"message type 6", [&](QXStatusList *s) { return dialog([](QXOpenDialogStruct &d) { d.msg.messageType = 6; }, s); }, "137"},
+      {"window mode 12", [&](QXStatusList *s) { return dialog([](QXOpenDialogStruct &d) { d.windowMode = 12; }, s); }, "118"},
+      {"window mode -1", [&](QXStatusList *s) { return dialog([](QXOpenDialogStruct &d) { d.windowMode = -1; }, s); }, "118"},
+      {"target location of 256", [&](QXStatusList *s) { return dialog([](QXOpenDialogStruct &d) { d.targetLocation = Text(location256.c_str()); }, s); }, "559"},
+      {"later groups unchecked", [&](QXStatusList *s) {
+         return dialog([](QXOpenDialogStruct &d) {
+           d.inputValueFieldPairs = {1, good};
+           d.outputValueFieldPairs = {1, bad};
+           d.windowMode = 12;
+         }, s);
+       }, ""},
+  });
+}
+
+TEST(Automation, ServerMethodsAndValues) {
+  SessionScope session;
+  static const std::string n1024 = Repeat("n", 1024), n1025 = Repeat("n", 1025), i128 = Repeat("i", 128),
+                           i129 = Repeat("i", 129), a2000 = Repeat("a", 2000), a2001 = Repeat("a", 2001);
+  auto method = [](std::function<void(QXCOMMethodStruct &)> change) {
+    QXCOMMethodStruct m{};
+    m.methodName = Text("Open");
+    m.methodIId = Text("{iid}");
+    m.methodValue.valueType = 1;
+    change(m);
+    return m;
+  };
+  static QXCOMMethodStruct methods[1];
+  auto automation = [&](std::function<void(QXAutomationStruct &)> change, QXStatusList *s) {
+    methods[0] = method([](QXCOMMethodStruct &) {});
+    QXAutomationStruct a{};
+    a.autoServerName = Text("Word.Application");
+    a.clsId = Text("{cls}");
+    a.action = Text("run");
+    a.methodList = {1, methods};
+    change(a);
+    return CheckAutomation(&a, s);
+  };
+  auto withMethod = [&](std::function<void(QXCOMMethodStruct &)> change, QXStatusList *s) {
+    return automation([&](QXAutomationStruct &a) { methods[0] = method(change); a.methodList = {1, methods}; }, s);
+  };
+  static QXCOMMethodParmStruct parm[1];
+  auto withParm = [&](std::function<void(QXCOMMethodParmStruct &)> change, QXStatusList *s) {
+    parm[0] = QXCOMMethodParmStruct{};
+    parm[0].parmName = Text("Visible");
+    change(parm[0]);
+    return withMethod([](QXCOMMethodStruct &m) { m.parameterList = {1, parm}; }, s);
+  };
+  RunCases({
+      {"automation", [&](QXStatusList *s) { return automation([](QXAutomationStruct &) {}, s); }, ""},
+      {"null automation", [](QXStatusList *s) { return CheckAutomation(nullptr, s); }, "8704"},
+      {"server of 1024", [&](QXStatusList *s) { return automation([](QXAutomationStruct &a) { a.autoServerName = Text(n1024.c_str()); }, s); }, ""},
+      {"server of 1025", [&](QXStatusList *s) { return automation([](QXAutomationStruct &a) { a.autoServerName = Text(n1025.c_str()); }, s); }, "8707"},
+      {"action of 2000", [&](QXStatusList *s) { return automation([](QXAutomationStruct &a) { a.action = Text(a2000.c_str()); }, s); }, ""},
+      {"action of 2001", [&](QXStatusList *s) { return automation([](QXAutomationStruct &a) { a.action = Text(a2001.c_str()); }, s); }, "8715"},
+      {"class id of 128", [&](QXStatusList *s) { return automation([](QXAutomationStruct &a) { a.clsId = Text(i128.c_str()); }, s); }, ""},
+      {"class id of 129", [&](QXStatusList *s) { return automation([](QXAutomationStruct &a) { a.clsId = Text(i129.c_str()); }, s); }, "8708"},
+      {"no methods", [&](QXStatusList *s) { return automation([](QXAutomationStruct &a) { a.methodList = {0, nullptr}; }, s); }, "8705"},
+      {"method without interface", [&](QXStatusList *s) { return withMethod([](QXCOMMethodStruct &m) { m.methodIId = nullptr; }, s); }, "8708, 8709"},
+      {"method value type 3", [&](QXStatusList *s) { return withMethod([](QXCOMMethodStruct &m) { m.methodValue.valueType = 3; }, s); }, "8706, 8709"},
+      {"method value interface of 129", [&](QXStatusList *s) { return withMethod([](QXCOMMethodStruct &m) { m.methodValue.valueIId = Text(i129.c_str()); }, s); }, "8708, 8706, 8709"},
+      {"method value refused quietly", [&](QXStatusList *s) {
+         return withMethod([](QXCOMMethodStruct &m) { m.methodValue.valueType = 2; m.methodValue.u.value = Keyword(80); }, s);
+       }, "8706, 8709"},
+      {"method value", [&](QXStatusList *s) { return withMethod([](QXCOMMethodStruct &m) { m.methodValue.valueType = 2; m.methodValue.u.value = Keyword(8); }, s); }, ""},
+      {"parameters without items", [&](QXStatusList *s) { return withMethod([](QXCOMMethodStruct &m) { m.parameterList = {1, nullptr}; }, s); }, "165, 8709"},
+      {"parameter", [&](QXStatusList *s) { return withParm([](QXCOMMethodParmStruct &) {}, s); }, ""},
+      {"parameter without name", [&](QXStatusList *s) { return withParm([](QXCOMMethodParmStruct &p) { p.parmName = Text(""); }, s); }, "8707, 8714, 8709"},
+      {"parameter value type 9", [&](QXStatusList *s) { return withParm([](QXCOMMethodParmStruct &p) { p.parmValue.valueType = 9; }, s); }, "8706, 8714, 8709"},
+      {"required parameter list", [](QXStatusList *s) { return CheckCOMMethodParmList(nullptr, false, s); }, "8712"},
+      {"null method", [](QXStatusList *s) { return CheckCOMMethod(nullptr, s); }, "8711"},
+      {"null parameter", [](QXStatusList *s) { return CheckCOMMethodParm(nullptr, s); }, "8713"},
+  });
+}
+
+TEST(EscalationTime, ReturnsNumbersWithoutAppending) {
+  auto day = [](int32_t monthday, int32_t weekday, int32_t hours, uint32_t minute) {
+    QXEscalationTmStruct t{};
+    t.escalationTmType = QX_ESCALATION_TYPE_TIMEMARK;
+    t.u.date = {monthday, weekday, hours, minute};
+    return t;
+  };
+  auto interval = [](int32_t seconds) {
+    QXEscalationTmStruct t{};
+    t.escalationTmType = QX_ESCALATION_TYPE_INTERVAL;
+    t.u.interval = seconds;
+    return t;
+  };
+  QXEscalationTmStruct other{};
+  other.escalationTmType = 3;
+  const std::pair<QXEscalationTmStruct, int32_t> rows[] = {
+      {interval(1), 0},         {interval(0), 247},      {interval(-5), 247},    {day(1, 0, 1, 59), 0},
+      {day(0, 1, 1, 0), 0},     {day(0, 0, 1, 0), 248},  {day(1, 1, 0, 0), 249}, {day(1, 1, 1, 60), 250},
+      {other, 246},
+  };
+  for (const auto &row : rows) EXPECT_EQ(CheckEscalationTime(&row.first), row.second);
+  EXPECT_EQ(CheckEscalationTime(nullptr), 0);
+}
+
 }  // namespace
