@@ -987,4 +987,476 @@ TEST(EscalationTime, ReturnsNumbersWithoutAppending) {
   EXPECT_EQ(CheckEscalationTime(nullptr), 0);
 }
 
+// ---- Forms, fields and properties ----
+
+TEST(Forms, SchemasIndexesArchivesAndProperties) {
+  SessionScope session;
+  auto join = [](std::function<void(QXCompoundSchema &)> change, QXStatusList *s) {
+    QXCompoundSchema c{};
+    c.schemaType = QX_SCHEMA_JOIN;
+    std::strcpy(c.u.join.joinMemberA, "A");
+    std::strcpy(c.u.join.joinMemberB, "B");
+    change(c);
+    return CheckCompoundSchema(&c, false, s);
+  };
+  auto schemaOf = [](uint32_t type, bool optional, QXStatusList *s) {
+    QXCompoundSchema c{};
+    c.schemaType = type;
+    return CheckCompoundSchema(&c, optional, s);
+  };
+  auto indexes = [](uint32_t fields, QXStatusList *s) {
+    QXIndexStruct i[2] = {};
+    i[0].fieldCount = 1;
+    i[1].fieldCount = fields;
+    QXIndexList l{2, i};
+    return CheckIndexList(&l, s);
+  };
+  auto archive = [](uint32_t enable, uint32_t type, const char *form, QXDaySchedule schedule, QXStatusList *s) {
+    QXArchiveInfoStruct a{};
+    a.enable = enable;
+    a.archiveType = type;
+    std::strcpy(a.archiveDest.formName, form);
+    a.archiveTmInfo = schedule;
+    return CheckArchiveInfo(&a, s);
+  };
+  static QXPropStruct props[2] = {{1, Keyword(1)}, {2, Keyword(43)}};
+  auto display = [](std::vector<QXDisplayInstanceStruct> instances, QXPropList common, QXStatusList *s) {
+    QXDisplayInstanceList l{common, static_cast<uint32_t>(instances.size()), instances.data()};
+    return CheckDisplayInstanceList(&l, false, s);
+  };
+  const QXDaySchedule everyDay{1, 1, 1, 1};
+  RunCases({
+      {"regular, view, dialog and vendor forms", [&](QXStatusList *s) {
+         for (uint32_t t : {1u, 3u, 4u, 5u})
+           if (int32_t r = schemaOf(t, false, s)) return r;
+         return 0;
+       }, ""},
+      {"form kind 0", [&](QXStatusList *s) { return schemaOf(0, false, s); }, "265"},
+      {"optional form kind 0", [&](QXStatusList *s) { return schemaOf(0, true, s); }, ""},
+      {"null form", [](QXStatusList *s) { return CheckCompoundSchema(nullptr, false, s); }, "265"},
+      {"form kind 6", [&](QXStatusList *s) { return schemaOf(6, false, s); }, "269"},
+      {"join", [&](QXStatusList *s) { return join([](QXCompoundSchema &) {}, s); }, ""},
+      {"join member of 255", [&](QXStatusList *s) { return join([](QXCompoundSchema &c) { FillField(c.u.join.joinMemberB, 255); }, s); }, "103, 266"},
+      {"join qualifier refused", [&](QXStatusList *s) { return join([](QXCompoundSchema &c) { c.u.join.joinQualifier.operation = 9; }, s); }, "142, 267"},
+      {"index of 16 fields", [&](QXStatusList *s) { return indexes(16, s); }, ""},
+      {"index of 17 fields", [&](QXStatusList *s) { return indexes(17, s); }, "211"},
+      {"index of no fields", [&](QXStatusList *s) { return indexes(0, s); }, "211"},
+      {"null archive", [](QXStatusList *s) { return CheckArchiveInfo(nullptr, s); }, ""},
+      {"no archive, disabled schedule", [&](QXStatusList *s) { return archive(0, 0, "", everyDay, s); }, ""},
+      {"no archive with an enabled schedule", [&](QXStatusList *s) { return archive(1, 0, "", everyDay, s); }, "8995"},
+      {"archive to a form", [&](QXStatusList *s) { return archive(1, 1, "Archive", everyDay, s); }, ""},
+      {"archive to a form without name", [&](QXStatusList *s) { return archive(1, 1, "", everyDay, s); }, "8993"},
+      {"archive without hours", [&](QXStatusList *s) { return archive(1, 2, "", {1, 1, 0, 0}, s); }, "249"},
+      {"archive minute 60", [&](QXStatusList *s) { return archive(1, 1, "Archive", {1, 1, 1, 60}, s); }, "250"},
+      {"archive kind 4", [&](QXStatusList *s) { return archive(1, 4, "", everyDay, s); }, "8995"},
+      {"properties", [&](QXStatusList *s) { QXPropList l{1, props}; return CheckPropList(&l, false, s); }, ""},
+      {"property refused", [&](QXStatusList *s) { props[1].value = Keyword(43); QXPropList l{2, props}; return CheckPropList(&l, false, s); }, "197"},
+      {"no properties", [](QXStatusList *s) { return CheckPropList(nullptr, false, s); }, "212"},
+      {"no optional properties", [](QXStatusList *s) { return CheckPropList(nullptr, true, s); }, ""},
+      {"display instances", [&](QXStatusList *s) { return display({{1, {1, props}}, {2, {}}}, {}, s); }, ""},
+      {"display instances with one view twice", [&](QXStatusList *s) { return display({{1, {}}, {2, {}}, {1, {}}}, {}, s); }, "257"},
+      {"display common property refused", [&](QXStatusList *s) { return display({}, {2, props}, s); }, "197"},
+      {"display instance property refused", [&](QXStatusList *s) { return display({{1, {2, props}}}, {}, s); }, "197"},
+      {"display instances without items", [&](QXStatusList *s) { QXDisplayInstanceList l{{}, 2, nullptr}; return CheckDisplayInstanceList(&l, true, s); }, "165"},
+      {"no display instances", [](QXStatusList *s) { return CheckDisplayInstanceList(nullptr, false, s); }, "212"},
+      {"permissions", [](QXStatusList *s) { QXPermissionStruct p[2] = {{1, 0}, {2, 2}}; QXPermissionList l{2, p}; return CheckPermissionList(&l, false, s); }, ""},
+      {"permission 3", [](QXStatusList *s) { QXPermissionStruct p[2] = {{1, 1}, {2, 3}}; QXPermissionList l{2, p}; return CheckPermissionList(&l, false, s); }, "128, 127"},
+      {"no optional permissions", [](QXStatusList *s) { return CheckPermissionList(nullptr, true, s); }, ""},
+  });
+  // A missing permission list is only a warning.
+  Status status;
+  EXPECT_EQ(CheckPermissionList(nullptr, false, &status.list), 1);
+  EXPECT_EQ(Entries(status.list), "W50");
+}
+
+TEST(Forms, FieldMappingsAndLimits) {
+  SessionScope session;
+  auto mapping = [](uint32_t type, std::function<void(QXFieldMappingStruct &)> change, QXStatusList *s) {
+    QXFieldMappingStruct m{};
+    m.fieldType = type;
+    change(m);
+    return CheckFieldMapping(&m, false, s);
+  };
+  auto none = [](QXFieldMappingStruct &) {};
+  auto limit = [](QXDataType type, std::function<void(QXFieldLimitStruct &)> change, QXStatusList *s) {
+    QXFieldLimitStruct l{};
+    l.dataType = type;
+    change(l);
+    return CheckFieldLimit(&l, s);
+  };
+  auto character = [&](std::function<void(QXCharLimits &)> change, QXStatusList *s) {
+    return limit(QX_DATA_TYPE_CHAR, [&](QXFieldLimitStruct &l) {
+      l.u.charLimit.menuStyle = 2;
+      l.u.charLimit.queryByExample = 3;
+      l.u.charLimit.fullTextOption = 3;
+      l.u.charLimit.pattern = Text("[0-9]");
+      change(l.u.charLimit);
+    }, s);
+  };
+  auto table = [&](std::function<void(QXTableLimits &)> change, QXStatusList *s) {
+    return limit(QX_DATA_TYPE_TABLE, [&](QXFieldLimitStruct &l) {
+      std::strcpy(l.u.tableLimit.schema, "Form");
+      std::strcpy(l.u.tableLimit.server, "server");
+      l.u.tableLimit.maximumRows = 9999;
+      change(l.u.tableLimit);
+    }, s);
+  };
+  static QXName names[1] = {""};
+  static QXEnumItemStruct items[1] = {{"", 1}};
+  static const std::string p256 = Repeat("p", 256);
+  RunCases({
+      {"regular mapping", [&](QXStatusList *s) { return mapping(1, none, s); }, ""},
+      {"null mapping", [](QXStatusList *s) { return CheckFieldMapping(nullptr, false, s); }, "270"},
+      {"optional mapping of kind 0", [](QXStatusList *s) { QXFieldMappingStruct m{}; return CheckFieldMapping(&m, true, s); }, ""},
+      {"join mapping of form 2", [&](QXStatusList *s) { return mapping(2, [](QXFieldMappingStruct &m) { m.u.join.formIndex = 2; }, s); }, "271"},
+      {"view mapping without name", [&](QXStatusList *s) { return mapping(3, none, s); }, "102, 272"},
+      {"vendor mapping of 255", [&](QXStatusList *s) { return mapping(4, [](QXFieldMappingStruct &m) { FillField(m.u.externalFieldName, 255); }, s); }, "103, 8727"},
+      {"mapping kind 5", [&](QXStatusList *s) { return mapping(5, none, s); }, "273"},
+      {"null limit", [](QXStatusList *s) { return CheckFieldLimit(nullptr, s); }, ""},
+      {"types without limits", [&](QXStatusList *s) {
+         for (QXDataType t : {0u, 7u, 14u, 42u, 43u})
+           if (int32_t r = limit(t, [](QXFieldLimitStruct &) {}, s)) return r;
+         return 0;
+       }, ""},
+      {"integer range reversed", [&](QXStatusList *s) { return limit(2, [](QXFieldLimitStruct &l) { l.u.integerLimit = {5, 4}; }, s); }, "129"},
+      {"date range reversed", [&](QXStatusList *s) { return limit(13, [](QXFieldLimitStruct &l) { l.u.dateLimit = {5, 4}; }, s); }, "129"},
+      {"real precision -1", [&](QXStatusList *s) { return limit(3, [](QXFieldLimitStruct &l) { l.u.realLimit = {0, 1, -1}; }, s); }, ""},
+      {"real precision -2", [&](QXStatusList *s) { return limit(3, [](QXFieldLimitStruct &l) { l.u.realLimit = {0, 1, -2}; }, s); }, "129"},
+      {"character", [&](QXStatusList *s) { return character([](QXCharLimits &) {}, s); }, ""},
+      {"character menu style 3", [&](QXStatusList *s) { return character([](QXCharLimits &c) { c.menuStyle = 3; }, s); }, "129"},
+      {"character query mode 0", [&](QXStatusList *s) { return character([](QXCharLimits &c) { c.queryByExample = 0; }, s); }, "129"},
+      {"character full text 4", [&](QXStatusList *s) { return character([](QXCharLimits &c) { c.fullTextOption = 4; }, s); }, "129"},
+      {"character menu of 255", [&](QXStatusList *s) { return character([](QXCharLimits &c) { FillField(c.charMenu, 255); }, s); }, "129"},
+      {"character pattern of 256", [&](QXStatusList *s) { return character([](QXCharLimits &c) { c.pattern = Text(p256.c_str()); }, s); }, "129"},
+      {"diary full text 2", [&](QXStatusList *s) { return limit(5, [](QXFieldLimitStruct &l) { l.u.diaryLimit.fullTextOption = 2; }, s); }, "129"},
+      {"enumeration names refused", [&](QXStatusList *s) { return limit(6, [](QXFieldLimitStruct &l) { l.u.enumLimit.listStyle = 1; l.u.enumLimit.u.enumRegularLimits = {1, names}; }, s); }, "102, 114"},
+      {"bitmask items refused", [&](QXStatusList *s) { return limit(8, [](QXFieldLimitStruct &l) { l.u.bitmaskLimit.listStyle = 2; l.u.bitmaskLimit.u.enumCustomLimits = {1, items}; }, s); }, "102, 114"},
+      {"enumeration query without server", [&](QXStatusList *s) {
+         return limit(6, [](QXFieldLimitStruct &l) { l.u.enumLimit.listStyle = 3; std::strcpy(l.u.enumLimit.u.enumQueryLimits.schema, "F"); }, s);
+       }, "102"},
+      {"enumeration style 4", [&](QXStatusList *s) { return limit(6, [](QXFieldLimitStruct &l) { l.u.enumLimit.listStyle = 4; }, s); }, "8949"},
+      {"decimal", [&](QXStatusList *s) { return limit(10, [](QXFieldLimitStruct &l) { l.u.decimalLimit = {Text("0"), Text("9"), 0}; }, s); }, ""},
+      {"decimal without high range", [&](QXStatusList *s) { return limit(10, [](QXFieldLimitStruct &l) { l.u.decimalLimit = {Text("0"), Text(""), 2}; }, s); }, "129"},
+      {"currency precision -1", [&](QXStatusList *s) {
+         return limit(12, [](QXFieldLimitStruct &l) { l.u.currencyLimit.lowRange = Text("0"); l.u.currencyLimit.highRange = Text("9"); l.u.currencyLimit.precision = -1; }, s);
+       }, "129"},
+      {"attachment", [&](QXStatusList *s) { return limit(11, [](QXFieldLimitStruct &l) { l.u.attachmentLimit = {2147483647u, 1, 1}; }, s); }, ""},
+      {"attachment too large", [&](QXStatusList *s) { return limit(11, [](QXFieldLimitStruct &l) { l.u.attachmentLimit = {2147483648u, 1, 0}; }, s); }, "129"},
+      {"attachment type 2", [&](QXStatusList *s) { return limit(11, [](QXFieldLimitStruct &l) { l.u.attachmentLimit = {1, 2, 0}; }, s); }, "129"},
+      {"table", [&](QXStatusList *s) { return table([](QXTableLimits &) {}, s); }, ""},
+      {"table without form", [&](QXStatusList *s) { return table([](QXTableLimits &t) { t.schema[0] = '\0'; }, s); }, "102"},
+      {"table server of 65", [&](QXStatusList *s) { return table([](QXTableLimits &t) { FillField(t.server, 65); }, s); }, "103"},
+      {"table of 10000 rows", [&](QXStatusList *s) { return table([](QXTableLimits &t) { t.maximumRows = 10000; }, s); }, "129"},
+      {"table sample form of 255", [&](QXStatusList *s) { return table([](QXTableLimits &t) { FillField(t.sampleSchema, 255); }, s); }, "103"},
+      {"column of 256", [&](QXStatusList *s) { return limit(34, [](QXFieldLimitStruct &l) { l.u.columnLimit.colLength = 256; }, s); }, "129"},
+      {"column source 2", [&](QXStatusList *s) { return limit(34, [](QXFieldLimitStruct &l) { l.u.columnLimit.dataSource = 2; }, s); }, "118"},
+      {"type 9", [&](QXStatusList *s) { return limit(9, [](QXFieldLimitStruct &) {}, s); }, "129"},
+  });
+  // A null pattern becomes an empty text.
+  QXFieldLimitStruct l{};
+  l.dataType = QX_DATA_TYPE_CHAR;
+  l.u.charLimit.menuStyle = 1;
+  l.u.charLimit.queryByExample = 1;
+  Status status;
+  EXPECT_EQ(CheckFieldLimit(&l, &status.list), 0);
+  ASSERT_NE(l.u.charLimit.pattern, nullptr);
+  EXPECT_STREQ(l.u.charLimit.pattern, "");
+  QXHeapFree(l.u.charLimit.pattern);
+}
+
+// ---- Character menus ----
+
+TEST(CharMenus, KindsItemsAndDepth) {
+  SessionScope session;
+  auto menuOf = [](uint32_t type, std::function<void(QXCharMenuStruct &)> change, QXStatusList *s) {
+    QXCharMenuStruct m{};
+    m.menuType = type;
+    change(m);
+    return CheckCharMenu(&m, false, 0, s);
+  };
+  auto query = [&](std::function<void(QXCharMenuQueryStruct &)> change, QXStatusList *s) {
+    return menuOf(QX_CHAR_MENU_QUERY, [&](QXCharMenuStruct &m) {
+      std::strcpy(m.u.queryMenu.schema, "Form");
+      std::strcpy(m.u.queryMenu.server, "server");
+      m.u.queryMenu.labelField[0] = 8;
+      m.u.queryMenu.valueField = 8;
+      change(m.u.queryMenu);
+    }, s);
+  };
+  auto sql = [&](std::function<void(QXCharMenuSQLStruct &)> change, QXStatusList *s) {
+    return menuOf(QX_CHAR_MENU_SQL, [&](QXCharMenuStruct &m) {
+      std::strcpy(m.u.sqlMenu.server, "server");
+      m.u.sqlMenu.sqlCommand = Text("select a from b");
+      m.u.sqlMenu.labelIndex[0] = 1;
+      m.u.sqlMenu.valueIndex = 1;
+      change(m.u.sqlMenu);
+    }, s);
+  };
+  auto dictionary = [&](uint32_t structType, size_t nameLength, QXStatusList *s) {
+    return menuOf(QX_CHAR_MENU_DATA_DICTIONARY, [&](QXCharMenuStruct &m) {
+      std::strcpy(m.u.dataDictionaryMenu.server, "server");
+      m.u.dataDictionaryMenu.structType = structType;
+      FillField(m.u.dataDictionaryMenu.u.fieldMenu.schema, nameLength);
+    }, s);
+  };
+  std::vector<QXCharMenuItemStruct> items(200);
+  for (QXCharMenuItemStruct &item : items) {
+    std::strcpy(item.label, "Label");
+    item.itemType = QX_MENU_TYPE_VALUE;
+    item.u.value = Text("value");
+  }
+  auto list = [&](uint32_t count, QXStatusList *s) {
+    return menuOf(QX_CHAR_MENU_LIST, [&](QXCharMenuStruct &m) { m.u.listMenu = {count, items.data()}; }, s);
+  };
+  auto item = [](std::function<void(QXCharMenuItemStruct &)> change, QXStatusList *s) {
+    QXCharMenuItemStruct i{};
+    std::strcpy(i.label, "Label");
+    i.itemType = QX_MENU_TYPE_VALUE;
+    i.u.value = Text("v");
+    change(i);
+    return CheckCharMenuItem(&i, 0, s);
+  };
+  static const std::string v256 = Repeat("v", 256), f256 = Repeat("f", 256);
+  RunCases({
+      {"menu kind 0", [&](QXStatusList *s) { return menuOf(0, [](QXCharMenuStruct &) {}, s); }, ""},
+      {"null menu", [](QXStatusList *s) { return CheckCharMenu(nullptr, false, 0, s); }, "112"},
+      {"null optional menu", [](QXStatusList *s) { return CheckCharMenu(nullptr, true, 0, s); }, ""},
+      {"depth 15", [](QXStatusList *s) { return CheckCharMenu(nullptr, true, 15, s); }, ""},
+      {"depth 16", [](QXStatusList *s) { return CheckCharMenu(nullptr, true, 16, s); }, "321"},
+      {"menu kind 7", [&](QXStatusList *s) { return menuOf(7, [](QXCharMenuStruct &) {}, s); }, "206"},
+      {"list of 199", [&](QXStatusList *s) { return list(199, s); }, ""},
+      {"list of 200", [&](QXStatusList *s) { return list(200, s); }, "357"},
+      {"empty list", [&](QXStatusList *s) { return list(0, s); }, "112"},
+      {"item without label", [&](QXStatusList *s) { return item([](QXCharMenuItemStruct &i) { i.label[0] = '\0'; }, s); }, "102, 130"},
+      {"item label of 255", [&](QXStatusList *s) { return item([](QXCharMenuItemStruct &i) { FillField(i.label, 255); }, s); }, "103, 130"},
+      {"item without value", [&](QXStatusList *s) { return item([](QXCharMenuItemStruct &i) { i.u.value = nullptr; }, s); }, "130"},
+      {"item value of 256", [&](QXStatusList *s) { return item([](QXCharMenuItemStruct &i) { i.u.value = Text(v256.c_str()); }, s); }, "130"},
+      {"item kind 3", [&](QXStatusList *s) { return item([](QXCharMenuItemStruct &i) { i.itemType = 3; }, s); }, "131"},
+      {"item without sub-menu", [&](QXStatusList *s) { return item([](QXCharMenuItemStruct &i) { i.itemType = 2; i.u.subMenu = nullptr; }, s); }, "112"},
+      {"null item", [](QXStatusList *s) { return CheckCharMenuItem(nullptr, 0, s); }, "112"},
+      {"query", [&](QXStatusList *s) { return query([](QXCharMenuQueryStruct &) {}, s); }, ""},
+      {"query without form", [&](QXStatusList *s) { return query([](QXCharMenuQueryStruct &q) { q.schema[0] = '\0'; }, s); }, "102, 130"},
+      {"query without server", [&](QXStatusList *s) { return query([](QXCharMenuQueryStruct &q) { q.server[0] = '\0'; }, s); }, "130"},
+      {"query qualifier refused", [&](QXStatusList *s) { return query([](QXCharMenuQueryStruct &q) { q.qualifier.operation = 6; }, s); }, "142, 130"},
+      {"query without label field", [&](QXStatusList *s) { return query([](QXCharMenuQueryStruct &q) { q.labelField[0] = 0; }, s); }, "314 0, 130"},
+      {"query without value field", [&](QXStatusList *s) { return query([](QXCharMenuQueryStruct &q) { q.valueField = 0; }, s); }, "314 0, 130"},
+      {"query sample server of 65", [&](QXStatusList *s) { return query([](QXCharMenuQueryStruct &q) { FillField(q.sampleServer, 65); }, s); }, "103, 130"},
+      {"file", [&](QXStatusList *s) { return menuOf(3, [](QXCharMenuStruct &m) { m.u.fileMenu = {2, Text("menu.txt")}; }, s); }, ""},
+      {"file location 3", [&](QXStatusList *s) { return menuOf(3, [](QXCharMenuStruct &m) { m.u.fileMenu = {3, Text("menu.txt")}; }, s); }, "208"},
+      {"file name of 256", [&](QXStatusList *s) { return menuOf(3, [](QXCharMenuStruct &m) { m.u.fileMenu = {1, Text(f256.c_str())}; }, s); }, "209"},
+      {"file without name", [&](QXStatusList *s) { return menuOf(3, [](QXCharMenuStruct &m) { m.u.fileMenu = {1, nullptr}; }, s); }, "209"},
+      {"sql", [&](QXStatusList *s) { return sql([](QXCharMenuSQLStruct &) {}, s); }, ""},
+      {"sql without command", [&](QXStatusList *s) { return sql([](QXCharMenuSQLStruct &q) { q.sqlCommand = nullptr; }, s); }, "130"},
+      {"sql value index 0", [&](QXStatusList *s) { return sql([](QXCharMenuSQLStruct &q) { q.valueIndex = 0; }, s); }, "130"},
+      {"server-side", [&](QXStatusList *s) { return menuOf(5, [](QXCharMenuStruct &m) { std::strcpy(m.u.serverSideMenu.menuName, "M"); }, s); }, ""},
+      {"server-side without name", [&](QXStatusList *s) { return menuOf(5, [](QXCharMenuStruct &) {}, s); }, "130"},
+      {"dictionary of forms", [&](QXStatusList *s) { return dictionary(1, 0, s); }, ""},
+      {"dictionary of fields, form of 254", [&](QXStatusList *s) { return dictionary(2, 254, s); }, ""},
+      {"dictionary of fields, form of 255", [&](QXStatusList *s) { return dictionary(2, 255, s); }, "130"},
+      {"dictionary kind 3", [&](QXStatusList *s) { return dictionary(3, 0, s); }, "130"},
+  });
+}
+
+TEST(CharMenus, NestingDepthCountsEachSubMenu) {
+  SessionScope session;
+  // A chain of list menus, each holding one sub-menu item; the last holds a
+  // value.
+  const int levels = 17;
+  std::vector<QXCharMenuStruct> menus(levels);
+  std::vector<QXCharMenuItemStruct> items(levels);
+  for (int i = 0; i < levels; ++i) {
+    std::strcpy(items[i].label, "Level");
+    if (i + 1 < levels) {
+      items[i].itemType = QX_MENU_TYPE_MENU;
+      items[i].u.subMenu = &menus[i + 1];
+    } else {
+      items[i].itemType = QX_MENU_TYPE_VALUE;
+      items[i].u.value = Text("v");
+    }
+    menus[i].menuType = QX_CHAR_MENU_LIST;
+    menus[i].u.listMenu = {1, &items[i]};
+  }
+  Status deep;
+  EXPECT_EQ(CheckCharMenu(&menus[0], false, 0, &deep.list), 2);
+  EXPECT_EQ(Entries(deep.list), "321");
+  Status shallow;
+  EXPECT_EQ(CheckCharMenu(&menus[1], false, 0, &shallow.list), 0);
+}
+
+// ---- Containers ----
+
+TEST(Containers, OwnersAndReferences) {
+  SessionScope session;
+  auto owners = [](std::vector<QXContainerOwnerObject> list, QXStatusList *s) {
+    QXContainerOwnerObjList l{static_cast<uint32_t>(list.size()), list.data()};
+    return CheckContainerOwnerObjList(&l, s);
+  };
+  auto owner = [](uint32_t type, size_t nameLength) {
+    QXContainerOwnerObject o{};
+    o.ownerType = type;
+    FillField(o.ownerName, nameLength);
+    return o;
+  };
+  auto reference = [](std::function<void(QXReferenceStruct &)> change, QXStatusList *s) {
+    QXReferenceStruct r{};
+    r.label = Text("label");
+    r.description = Text("description");
+    std::strcpy(r.reference.u.name, "Form");
+    change(r);
+    return CheckReference(&r, s);
+  };
+  RunCases({
+      {"owners", [&](QXStatusList *s) { return owners({owner(0, 0), owner(1, 0), owner(2, 10)}, s); }, ""},
+      {"every owner examined", [&](QXStatusList *s) { return owners({owner(2, 0), owner(1, 0), owner(3, 255)}, s); }, "102, 8800, 103, 8800"},
+      {"owners without items", [](QXStatusList *s) { QXContainerOwnerObjList l{1, nullptr}; return CheckContainerOwnerObjList(&l, s); }, "165"},
+      {"no owners", [](QXStatusList *s) { return CheckContainerOwnerObjList(nullptr, s); }, ""},
+      {"reference", [&](QXStatusList *s) { return reference([](QXReferenceStruct &) {}, s); }, ""},
+      {"null reference", [](QXStatusList *s) { return CheckReference(nullptr, s); }, "8801"},
+      {"reference without label", [&](QXStatusList *s) { return reference([](QXReferenceStruct &r) { r.label = nullptr; }, s); }, "8802"},
+      {"reference without description", [&](QXStatusList *s) { return reference([](QXReferenceStruct &r) { r.description = Text(""); }, s); }, "8803"},
+      {"reference without name", [&](QXStatusList *s) { return reference([](QXReferenceStruct &r) { r.reference.u.name[0] = '\0'; }, s); }, "102"},
+      {"reference name of 255", [&](QXStatusList *s) { return reference([](QXReferenceStruct &r) { FillField(r.reference.u.name, 255); }, s); }, "103"},
+      {"external reference refused", [&](QXStatusList *s) {
+         return reference([](QXReferenceStruct &r) { r.reference.dataType = 1; r.reference.u.externalReference.value = Keyword(44); }, s);
+       }, "197"},
+      {"other reference kinds", [&](QXStatusList *s) { return reference([](QXReferenceStruct &r) { r.reference.dataType = 7; r.reference.u.name[0] = '\0'; }, s); }, ""},
+      {"null external reference", [](QXStatusList *s) { return CheckExternalReferenceValue(nullptr, s); }, "8801"},
+      {"second reference refused", [&](QXStatusList *s) {
+         QXReferenceStruct r[2] = {};
+         r[0].label = r[1].label = Text("l");
+         r[0].description = Text("d");
+         std::strcpy(r[0].reference.u.name, "Form");
+         QXReferenceList l{2, r};
+         return CheckReferenceList(&l, s);
+       }, "8803"},
+  });
+}
+
+// ---- Import, export and administration ----
+
+TEST(Administration, RequestListsAndServerOptions) {
+  SessionScope session;
+  auto request = [](std::vector<uint32_t> ids, QXStatusList *s) {
+    QXServerInfoRequestList l{static_cast<uint32_t>(ids.size()), ids.data()};
+    return CheckServerInfoRequest(&l, s);
+  };
+  auto statistics = [](std::vector<uint32_t> ids, QXStatusList *s) {
+    QXServerInfoRequestList l{static_cast<uint32_t>(ids.size()), ids.data()};
+    return CheckServerStatisticsRequest(&l, s);
+  };
+  auto option = [](uint32_t id, QXDataType type) {
+    QXServerInfoStruct o{};
+    o.operation = id;
+    o.value.dataType = type;
+    return o;
+  };
+  auto options = [](std::vector<QXServerInfoStruct> list, QXStatusList *s) {
+    QXServerInfoList l{static_cast<uint32_t>(list.size()), list.data()};
+    return CheckServerInfoList(&l, s);
+  };
+  auto fullTextRequest = [](std::vector<uint32_t> types, QXStatusList *s) {
+    QXFullTextInfoRequestList l{static_cast<uint32_t>(types.size()), types.data()};
+    return CheckFullTextInfoRequest(&l, s);
+  };
+  RunCases({
+      {"info request", [&](QXStatusList *s) { return request({1, 9, 11, 500}, s); }, ""},
+      {"every bad request reported", [&](QXStatusList *s) { return request({0, 3, 10, 0}, s); }, "123 0, 218 10, 123 0"},
+      {"no info request", [](QXStatusList *s) { return CheckServerInfoRequest(nullptr, s); }, "122"},
+      {"info request without items", [](QXStatusList *s) { QXServerInfoRequestList l{1, nullptr}; return CheckServerInfoRequest(&l, s); }, "165"},
+      {"statistics", [&](QXStatusList *s) { return statistics({1, 74}, s); }, ""},
+      {"statistics 0 and 75", [&](QXStatusList *s) { return statistics({0, 2, 75}, s); }, "256 0, 256 75"},
+      {"no statistics", [](QXStatusList *s) { return CheckServerStatisticsRequest(nullptr, s); }, "122"},
+      {"settable options", [&](QXStatusList *s) {
+         return options({option(2, QX_DATA_TYPE_INTEGER), option(10, QX_DATA_TYPE_CHAR), option(238, 0), option(247, 2)}, s);
+       }, ""},
+      {"every bad option reported", [&](QXStatusList *s) {
+         return options({option(0, 2), option(248, 2), option(209, 2), option(222, 2), option(1, 2), option(206, 2),
+                         option(16, QX_DATA_TYPE_INTEGER), option(3, QX_DATA_TYPE_CHAR), option(3, 2)}, s);
+       }, "123 0, 123 248, 123 209, 123 222, 217 1, 217 206, 219 16, 219 3"},
+      {"no options", [](QXStatusList *s) { return CheckServerInfoList(nullptr, s); }, "216"},
+      {"full-text request", [&](QXStatusList *s) { return fullTextRequest({1, 9}, s); }, ""},
+      {"full-text request 0 and 10", [&](QXStatusList *s) { return fullTextRequest({0, 5, 10}, s); }, "654 0, 654 10"},
+      {"no full-text request", [](QXStatusList *s) { return CheckFullTextInfoRequest(nullptr, s); }, "122"},
+      {"signals", [](QXStatusList *s) { QXSignalStruct g[1] = {{1, Text("x")}}; QXSignalList l{1, g}; return CheckSignalList(&l, s); }, ""},
+      {"no signals", [](QXStatusList *s) { QXSignalList l{0, nullptr}; return CheckSignalList(&l, s); }, "122"},
+  });
+}
+
+TEST(Administration, FullTextInformation) {
+  SessionScope session;
+  auto info = [](uint32_t type, QXValueStruct value) {
+    QXFullTextInfoStruct i{};
+    i.infoType = type;
+    i.u.value = value;
+    return i;
+  };
+  auto integer = [](int32_t n) {
+    QXValueStruct v = OfType(QX_DATA_TYPE_INTEGER);
+    v.value.integerValue = n;
+    return v;
+  };
+  auto text = [](const char *t) {
+    QXValueStruct v = OfType(QX_DATA_TYPE_CHAR);
+    v.value.text = Text(t);
+    return v;
+  };
+  static QXValueStruct words[2];
+  auto stopWords = [&](const char *second) {
+    words[0] = text("the");
+    words[1] = text(second);
+    QXFullTextInfoStruct i{};
+    i.infoType = 2;
+    i.u.valueList = {2, words};
+    return i;
+  };
+  auto list = [](std::vector<QXFullTextInfoStruct> items, QXStatusList *s) {
+    QXFullTextInfoList l{static_cast<uint32_t>(items.size()), items.data()};
+    return CheckFullTextInfoList(&l, s);
+  };
+  RunCases({
+      {"every kind", [&](QXStatusList *s) {
+         return list({info(1, text("/dir")), info(9, OfType(0)), stopWords("a"), info(3, integer(1)), info(4, integer(0)),
+                       info(5, integer(1)), info(6, integer(4))}, s);
+       }, ""},
+      {"directory as an integer", [&](QXStatusList *s) { return list({info(1, integer(1))}, s); }, "652 1"},
+      {"empty stop word", [&](QXStatusList *s) { return list({stopWords("")}, s); }, "652 2"},
+      {"reindex 0", [&](QXStatusList *s) { return list({info(3, integer(0))}, s); }, "652 3"},
+      {"case option 2", [&](QXStatusList *s) { return list({info(4, integer(2))}, s); }, "652 4"},
+      {"match option 5", [&](QXStatusList *s) { return list({info(6, integer(5))}, s); }, "652 6"},
+      {"kind 7", [&](QXStatusList *s) { return list({info(7, OfType(0))}, s); }, "654 7"},
+      {"first refused, second valid", [&](QXStatusList *s) { return list({info(3, text("x")), stopWords("and")}, s); }, "652 3"},
+      {"no full-text options", [&](QXStatusList *s) { return list({}, s); }, "651"},
+  });
+}
+
+TEST(Administration, StructItems) {
+  SessionScope session;
+  auto items = [](uint32_t type, size_t nameLength, bool import, QXStatusList *s) {
+    QXStructItemStruct i[2] = {};
+    i[0].itemType = 1;
+    std::strcpy(i[0].itemName, "Form");
+    i[1].itemType = type;
+    FillField(i[1].itemName, nameLength);
+    QXStructItemList l{2, i};
+    return CheckStructItemList(&l, import, s);
+  };
+  RunCases({
+      {"known types", [&](QXStatusList *s) {
+         for (uint32_t t : {1u, 16u, 30u, 103u, 0x40000001u, 0x40000006u, 0x4000000Au, 0x4000000Eu, 0x40000010u,
+                            0x4000001Eu, 0x20000005u})
+           if (int32_t r = items(t, 4, false, s)) return r;
+         return 0;
+       }, ""},
+      {"type 17", [&](QXStatusList *s) { return items(17, 4, false, s); }, "133 17, 134"},
+      {"type 0x40000007", [&](QXStatusList *s) { return items(0x40000007u, 4, false, s); }, "133 1073741831, 134"},
+      {"imported type 2", [&](QXStatusList *s) { return items(2, 4, true, s); }, "133 2, 134"},
+      {"imported type 103", [&](QXStatusList *s) { return items(103, 4, true, s); }, "133 103, 134"},
+      {"exported type 2", [&](QXStatusList *s) { return items(2, 4, false, s); }, ""},
+      {"item without name", [&](QXStatusList *s) { return items(3, 0, false, s); }, "102, 134"},
+      {"item name of 255", [&](QXStatusList *s) { return items(3, 255, false, s); }, "103, 134"},
+      {"no items", [](QXStatusList *s) { return CheckStructItemList(nullptr, false, s); }, "132"},
+      {"no items to import", [](QXStatusList *s) { return CheckStructItemList(nullptr, true, s); }, ""},
+  });
+}
+
 }  // namespace
