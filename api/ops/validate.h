@@ -134,6 +134,12 @@ int32_t CheckStructItemList(const QXStructItemList *list, bool import, QXStatusL
 int32_t CheckServerInfoRequest(const QXServerInfoRequestList *list, QXStatusList *status);
 int32_t CheckServerStatisticsRequest(const QXServerInfoRequestList *list, QXStatusList *status);
 int32_t CheckServerInfoList(const QXServerInfoList *list, QXStatusList *status);
+// Protects the password-type options of a list to set, in place: for
+// servers below protocol 10 each password (at most 30 characters, else 103
+// "Password") is scrambled; from protocol 10 it is enciphered into its
+// base64 block, and options that hold lists take one password per
+// ';'-separated item. A prefix before the password stays as it is.
+int32_t PrepareServerInfoPasswords(QXServerInfoList *list, uint32_t protocolVersion, QXStatusList *status);
 int32_t CheckFullTextInfoList(const QXFullTextInfoList *list, QXStatusList *status);
 int32_t CheckFullTextInfoRequest(const QXFullTextInfoRequestList *list, QXStatusList *status);
 int32_t CheckSignalList(const QXSignalList *list, QXStatusList *status);

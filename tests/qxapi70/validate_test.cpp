@@ -3,6 +3,11 @@
 // the repairs the checks make on the caller's records.
 #include "validate_fixture.h"
 
+#include <cstdlib>
+
+#include "qxcrypto/key_set.h"
+#include "qxcrypto/text_cipher.h"
+
 namespace {
 
 char *Text(const char *literal) { return const_cast<char *>(literal); }
@@ -204,16 +209,19 @@ TEST(EntryIds, PartsAndLists) {
   });
 }
 
-QXValueStruct Keyword(uint32_t k) {
-  QXValueStruct v{};
-  v.dataType = QX_DATA_TYPE_KEYWORD;
-  v.value.keyword = k;
-  return v;
+// A zeroed record with its kind code set.
+template <class Record, class Kind>
+Record WithKind(Kind Record::*member, Kind kind) {
+  Record record{};
+  record.*member = kind;
+  return record;
 }
 
-QXValueStruct OfType(QXDataType type) {
-  QXValueStruct v{};
-  v.dataType = type;
+QXValueStruct OfType(QXDataType type) { return WithKind(&QXValueStruct::dataType, type); }
+
+QXValueStruct Keyword(uint32_t k) {
+  QXValueStruct v = OfType(QX_DATA_TYPE_KEYWORD);
+  v.value.keyword = k;
   return v;
 }
 
@@ -322,16 +330,11 @@ TEST(Lists, EntryListFieldsSortsAndNames) {
 
 // ---- Qualifiers ----
 
-QXFieldValueOrArithStruct FieldOperand(QXInternalId id) {
-  QXFieldValueOrArithStruct o{};
-  o.tag = QX_FIELD;
-  o.u.fieldId = id;
-  return o;
-}
+QXFieldValueOrArithStruct Tagged(uint32_t tag) { return WithKind(&QXFieldValueOrArithStruct::tag, tag); }
 
-QXFieldValueOrArithStruct Tagged(uint32_t tag) {
-  QXFieldValueOrArithStruct o{};
-  o.tag = tag;
+QXFieldValueOrArithStruct FieldOperand(QXInternalId id) {
+  QXFieldValueOrArithStruct o = Tagged(QX_FIELD);
+  o.u.fieldId = id;
   return o;
 }
 
@@ -586,16 +589,11 @@ TEST(Assignments, DdeLimitsAndRepairs) {
 
 // ---- Workflow actions ----
 
-QXFilterActionStruct ProcessAction(const char *command) {
-  QXFilterActionStruct a{};
-  a.action = QX_FILTER_PROCESS;
-  a.u.process = Text(command);
-  return a;
-}
+QXFilterActionStruct FilterKind(uint32_t kind) { return WithKind(&QXFilterActionStruct::action, kind); }
 
-QXFilterActionStruct FilterKind(uint32_t kind) {
-  QXFilterActionStruct a{};
-  a.action = kind;
+QXFilterActionStruct ProcessAction(const char *command) {
+  QXFilterActionStruct a = FilterKind(QX_FILTER_PROCESS);
+  a.u.process = Text(command);
   return a;
 }
 
@@ -770,11 +768,7 @@ TEST(FilterActions, CallGuide) {
   EXPECT_STREQ(g.serverName, "@");
 }
 
-QXActiveLinkActionStruct LinkKind(uint32_t kind) {
-  QXActiveLinkActionStruct a{};
-  a.action = kind;
-  return a;
-}
+QXActiveLinkActionStruct LinkKind(uint32_t kind) { return WithKind(&QXActiveLinkActionStruct::action, kind); }
 
 TEST(ActiveLinkActions, KindsAndRepairs) {
   SessionScope session;
@@ -1457,6 +1451,106 @@ TEST(Administration, StructItems) {
       {"no items", [](QXStatusList *s) { return CheckStructItemList(nullptr, false, s); }, "132"},
       {"no items to import", [](QXStatusList *s) { return CheckStructItemList(nullptr, true, s); }, ""},
   });
+}
+
+// ---- Password-type server options ----
+
+class ServerInfoPasswords : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { unsetenv(qx::crypto::kKeySetFileVariable); }
+
+  static QXServerInfoStruct Option(uint32_t id, const std::string &text) {
+    QXServerInfoStruct o{};
+    o.operation = id;
+    o.value.dataType = QX_DATA_TYPE_CHAR;
+    o.value.value.text = HeapText(text);
+    return o;
+  }
+  static std::string Unscramble(std::string text) {
+    text.resize(31);
+    qx::crypto::UnscrambleText(qx::crypto::GetKeySet()->scramblerKey1, &text[0]);
+    return text.c_str();
+  }
+  static std::string Decipher(const std::string &block) {
+    uint8_t keyBlock[qx::crypto::kKeyBlockSize];
+    EXPECT_TRUE(qx::crypto::GetKeyBlock(1, keyBlock));
+    qx::crypto::TextKey key{qx::crypto::kKeyBlockSize, keyBlock};
+    std::string text = block;
+    text.resize(121);
+    EXPECT_EQ(qx::crypto::DecryptTextFromBase64(&key, &text[0]), 0);
+    return text.c_str();
+  }
+  void TearDown() override {
+    for (QXServerInfoStruct &o : options_)
+      if (o.value.dataType == QX_DATA_TYPE_CHAR) QXHeapFree(o.value.value.text);
+  }
+  int32_t Prepare(uint32_t version, QXStatusList *status) {
+    QXServerInfoList list{static_cast<uint32_t>(options_.size()), options_.data()};
+    return PrepareServerInfoPasswords(&list, version, status);
+  }
+  const char *TextOf(size_t i) { return options_[i].value.value.text; }
+  SessionScope session_;
+  std::vector<QXServerInfoStruct> options_;
+};
+
+TEST_F(ServerInfoPasswords, ScrambledForOlderServersWithThePrefixKept) {
+  options_ = {Option(151, "secret"), Option(152, "  user:pass word"), Option(163, "a:b:c:pw"),
+              Option(2, "not a password"), Option(164, "")};
+  QXServerInfoStruct integer{};
+  integer.operation = 153;
+  integer.value.dataType = QX_DATA_TYPE_INTEGER;
+  integer.value.value.integerValue = 5;
+  options_.push_back(integer);
+  Status status;
+  ASSERT_EQ(Prepare(9, &status.list), 0);
+  EXPECT_EQ(std::strlen(TextOf(0)), 30u);
+  EXPECT_EQ(Unscramble(TextOf(0)), "secret");
+  std::string user = TextOf(1);
+  ASSERT_EQ(user.substr(0, 7), "  user:");
+  EXPECT_EQ(user.size(), 7u + 30u);
+  EXPECT_EQ(Unscramble(user.substr(7)), "pass word");
+  std::string twoColons = TextOf(2);
+  ASSERT_EQ(twoColons.substr(0, 4), "a:b:");
+  EXPECT_EQ(Unscramble(twoColons.substr(4)), "c:pw");
+  EXPECT_STREQ(TextOf(3), "not a password");
+  EXPECT_STREQ(TextOf(4), "") << "an empty password stays empty";
+  EXPECT_EQ(options_[5].value.value.integerValue, 5);
+}
+
+TEST_F(ServerInfoPasswords, LongPasswordForAnOlderServerIsRefused) {
+  const std::string p30 = Repeat("p", 30), p31 = Repeat("p", 31);
+  options_ = {Option(151, p30), Option(161, p31)};
+  Status status;
+  EXPECT_EQ(Prepare(8, &status.list), 2);
+  EXPECT_EQ(Entries(status.list), "103 Password");
+  EXPECT_EQ(Unscramble(TextOf(0)), p30);
+  EXPECT_EQ(TextOf(1), p31) << "the refused value is left as it was";
+}
+
+TEST_F(ServerInfoPasswords, EncipheredForNewerServersItemByItem) {
+  options_ = {Option(154, "secret"), Option(165, "u1:first;u2:second"), Option(152, "no colon")};
+  Status status;
+  ASSERT_EQ(Prepare(12, &status.list), 0);
+  ASSERT_EQ(std::strlen(TextOf(0)), 120u);
+  EXPECT_EQ(Decipher(TextOf(0)), "secret");
+  std::string list = TextOf(1);
+  ASSERT_EQ(list.size(), 3u + 120u + 4u + 120u);
+  EXPECT_EQ(list.substr(0, 3), "u1:");
+  EXPECT_EQ(Decipher(list.substr(3, 120)), "first");
+  EXPECT_EQ(list.substr(123, 4), ";u2:");
+  EXPECT_EQ(Decipher(list.substr(127)), "second");
+  EXPECT_STREQ(TextOf(2), "no colon") << "an item without a colon has no password part";
+  // An enciphered block is not enciphered twice.
+  std::string before = TextOf(0);
+  Status again;
+  ASSERT_EQ(Prepare(10, &again.list), 0);
+  EXPECT_EQ(TextOf(0), before);
+}
+
+TEST_F(ServerInfoPasswords, MissingList) {
+  Status status;
+  EXPECT_EQ(PrepareServerInfoPasswords(nullptr, 12, &status.list), 2);
+  EXPECT_EQ(Entries(status.list), "216");
 }
 
 }  // namespace
