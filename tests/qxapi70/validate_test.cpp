@@ -136,7 +136,7 @@ TEST(ControlRecord, SessionLookup) {
 TEST(Names, LimitsInServerCharacters) {
   SessionScope session(CS_8859_1, CS_UTF8);
   static const std::string n254 = Repeat("a", 254), n255 = Repeat("a", 255);
-  static const std::string grows254 = Repeat("\xE9", 127), grows256 = Repeat("\xE9", 128);
+  static const std::string grows254 = Repeat("\xE9", 127), grows255 = grows254 + "a";
   static const std::string s64 = Repeat("s", 64), s65 = Repeat("s", 65);
   QXControlStruct control{};
   control.sessionId = session.state()->number;
@@ -152,7 +152,7 @@ TEST(Names, LimitsInServerCharacters) {
       {"name of 255", [](QXStatusList *s) { return CheckName(n255.c_str(), false, s); }, "103"},
       {"optional name of 255", [](QXStatusList *s) { return CheckName(n255.c_str(), true, s); }, "103"},
       {"name of 254 after conversion", [](QXStatusList *s) { return CheckName(grows254.c_str(), false, s); }, ""},
-      {"name growing to 256", [](QXStatusList *s) { return CheckName(grows256.c_str(), false, s); }, "103"},
+      {"name of 128 growing to 255", [](QXStatusList *s) { return CheckName(grows255.c_str(), false, s); }, "103"},
       {"server of 64", [](QXStatusList *s) { return CheckServerName(s64.c_str(), false, s); }, ""},
       {"server of 65", [](QXStatusList *s) { return CheckServerName(s65.c_str(), false, s); }, "103"},
       {"empty server", [](QXStatusList *s) { return CheckServerName("", false, s); }, "102"},
