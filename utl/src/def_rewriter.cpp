@@ -134,6 +134,7 @@ class Rewriter {
     }
     char *buf = nullptr;
     size_t cap = 0;
+    errno = 0;
     ssize_t n = getline(&buf, &cap, in_);
     if (n < 0) {
       std::free(buf);
