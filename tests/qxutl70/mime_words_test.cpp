@@ -173,7 +173,7 @@ std::vector<std::string> DecodedWords(const std::string &header, std::string *de
 
 // Every word starts in double-byte mode and holds whole double-byte
 // characters; the words together give the text back (half-width kana come
-// back widened).
+// back widened); words keep to the length limit of encoded words.
 void CheckWords(const std::string &sjis, const std::string &back_expected) {
   std::string header = Encode(sjis, 3, CS_SJIS);
   std::string joined;
@@ -197,10 +197,11 @@ void CheckWords(const std::string &sjis, const std::string &back_expected) {
   std::vector<char> back(joined.size() + 1);
   mbjistosjisstr(joined.c_str(), back.data());
   EXPECT_EQ(Hex(back.data()), Hex(back_expected));
-  for (size_t start = 0, end; start < header.size(); start = end + 1) {
-    end = header.find('\n', start);
-    if (end == std::string::npos) end = header.size();
-    EXPECT_LE(end - start, 80u);
+  // No encoded word is longer than 75 characters.
+  for (size_t at = 0; (at = header.find("=?", at)) != std::string::npos;) {
+    size_t end = header.find("?=", header.find("?B?", at) + 3);
+    EXPECT_LE(end + 2 - at, 75u) << header.substr(at, end + 2 - at);
+    at = end + 2;
   }
 }
 

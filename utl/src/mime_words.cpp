@@ -160,10 +160,14 @@ void EncodeWordsBase64Jis(std::string &out, const std::string &jis, const char *
     i += n;
     line += 4;
     fresh = false;
-    // A break for length waits one group rather than split a double-byte
-    // character between two words.
+    // A break for length never splits a double-byte character between two
+    // words: when the next group would pass the limit and end inside a
+    // character, the word is closed one group early (the break after that
+    // group is only a fallback).
     bool inside_char = double_byte && (i - run_start) % 2 != 0;
-    if (i < jis.size() && ((line > kBLineLimit && !inside_char) || closed)) {
+    bool next_full = i + 3 <= jis.size() && std::memchr(jis.data() + i, kEsc, 3) == nullptr;
+    bool early = double_byte && !inside_char && next_full && line <= kBLineLimit && line + 4 > kBLineLimit;
+    if (i < jis.size() && ((line > kBLineLimit && !inside_char) || early || closed)) {
       out += next + prefix;
       line = name_len + 10;
       fresh = true;
