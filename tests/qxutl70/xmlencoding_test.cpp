@@ -114,7 +114,7 @@ TEST(XmlGetEncoding, AbsentArguments) {
 // The code fills the field; a 3-letter code keeps its terminator.
 QXCurrencyDetailStruct Item(const char *code, int32_t precision) {
   QXCurrencyDetailStruct item = {};
-  std::strncpy(item.currencyCode, code, QX_MAX_CURRENCY_CODE_SIZE);
+  std::memcpy(item.currencyCode, code, strnlen(code, QX_MAX_CURRENCY_CODE_SIZE));
   item.precision = precision;
   return item;
 }
