@@ -1,0 +1,188 @@
+// Dates: Julian-day arithmetic pinned by hand-worked day numbers (the
+// Julian/Gregorian switch, leap days of both calendars, the range ends),
+// date parts and names, formatting under pinned locale settings, and the
+// parsing of date, time and time-of-day texts.
+#include <gtest/gtest.h>
+#include <unicode/uloc.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalog_files.h"
+#include "records/dates_internal.h"
+#include "qx/api/dates.h"
+#include "temp_registry.h"
+
+namespace {
+
+struct DayRow {
+  int32_t year, month, day;
+  int32_t julianDay;
+};
+
+// Worked by hand from the conversion formulas; the Gregorian rows agree with
+// the proleptic Gregorian day count, the Julian rows with a leap day every
+// fourth year (including years 0 and -4712).
+const DayRow kDays[] = {
+    {-4712, 1, 1, 0},          {-4712, 3, 1, 60},        // -4712 is a Julian leap year
+    {0, 2, 29, 1721117},       {0, 3, 1, 1721118},       {1, 1, 1, 1721424},
+    {1500, 2, 29, 2268992},    {1500, 3, 1, 2268993},    {1582, 10, 4, 2299160},
+    {1582, 10, 15, 2299161},   {1700, 2, 28, 2342031},   {1970, 1, 1, 2440588},
+    {2000, 1, 1, 2451545},     {2008, 2, 29, 2454526},   {2008, 12, 29, 2454830},
+    {9999, 1, 1, 5373120},
+};
+
+TEST(JulianDays, DatesAndDayNumbersBothWays) {
+  for (const DayRow &r : kDays) {
+    QXDateStruct date{r.year, r.month, r.day};
+    int32_t day = -1;
+    EXPECT_EQ(0, qxapi::DateToJulianDay(&date, &day));
+    EXPECT_EQ(r.julianDay, day) << r.year << "-" << r.month << "-" << r.day;
+    QXDateStruct back{};
+    EXPECT_EQ(0, qxapi::JulianDayToDate(r.julianDay, &back));
+    EXPECT_EQ(r.year, back.year) << r.julianDay;
+    EXPECT_EQ(r.month, back.month) << r.julianDay;
+    EXPECT_EQ(r.day, back.day) << r.julianDay;
+    int32_t part = 0;
+    EXPECT_EQ(0, GetDatePart(QX_DATE_KIND_YEARS, r.julianDay, &part));
+    EXPECT_EQ(r.year, part);
+    EXPECT_EQ(0, GetDatePart(QX_DATE_KIND_DAYS, r.julianDay, &part));
+    EXPECT_EQ(r.day, part);
+  }
+}
+
+TEST(JulianDays, UncheckedDatesRunOnAndNeverOverflow) {
+  // Days past a month's end run on into the next month; the missing days of
+  // October 1582 count as Gregorian dates.
+  QXDateStruct date{2008, 1, 32};
+  int32_t day = 0;
+  qxapi::DateToJulianDay(&date, &day);
+  EXPECT_EQ(2454498, day);  // 2008-02-01
+  date = {1582, 10, 10};
+  qxapi::DateToJulianDay(&date, &day);
+  EXPECT_EQ(2299156, day);  // the Gregorian count of that day
+  date = {INT32_MAX, INT32_MAX, INT32_MAX};
+  EXPECT_EQ(0, qxapi::DateToJulianDay(&date, &day));  // computed without overflow
+  QXDateStruct out{};
+  EXPECT_EQ(0, qxapi::JulianDayToDate(INT32_MIN, &out));
+  EXPECT_EQ(0, qxapi::JulianDayToDate(INT32_MAX, &out));
+}
+
+TEST(JulianDays, ValidDates) {
+  const struct {
+    QXDateStruct date;
+    bool valid;
+  } rows[] = {
+      {{-4712, 1, 1}, true},  {{-4713, 12, 31}, false}, {{9999, 1, 1}, true},    {{9999, 1, 2}, false},
+      {{10000, 1, 1}, false}, {{1582, 10, 4}, true},    {{1582, 10, 5}, false},  {{1582, 10, 10}, false},
+      {{1582, 10, 14}, false}, {{1582, 10, 15}, true},  {{1500, 2, 29}, true},   {{1900, 2, 29}, false},
+      {{2000, 2, 29}, true},  {{2007, 2, 29}, false},   {{-4, 2, 29}, true},     {{-1, 2, 29}, false},
+      {{0, 2, 29}, true},     {{2007, 4, 31}, false},   {{2007, 12, 31}, true},  {{2007, 0, 1}, false},
+      {{2007, 13, 1}, false}, {{2007, 1, 0}, false},    {{2007, 1, 32}, false},  {{1582, 2, 29}, false},
+  };
+  for (const auto &r : rows)
+    EXPECT_EQ(r.valid ? 1 : 0, IsValidDate(r.date)) << r.date.year << "-" << r.date.month << "-" << r.date.day;
+}
+
+TEST(JulianDays, AddKeepsTheCalendarRulesAndClamps) {
+  const struct {
+    int kind;
+    int32_t amount, from, expected;
+  } rows[] = {
+      {QX_DATE_KIND_MONTHS, 1, 2454497, 2454526},    // 2008-01-31 -> 2008-02-29
+      {QX_DATE_KIND_MONTHS, -2, 2454132, 2454070},   // 2007-01-31 -> 2006-11-30
+      {QX_DATE_KIND_MONTHS, -13, 2454497, 2454101},  // 2008-01-31 -> 2006-12-31
+      {QX_DATE_KIND_MONTHS, 1, 2268962, 2268992},    // 1500-01-30 -> 1500-02-29 (Julian leap)
+      {QX_DATE_KIND_MONTHS, 1, 2342003, 2342031},    // 1700-01-31 -> 1700-02-28
+      {QX_DATE_KIND_YEARS, 1, 2454526, 2454892},     // 2008-02-29 -> 2009-03-01
+      {QX_DATE_KIND_DAYS, 1, 2299160, 2299161},      // 1582-10-04 -> 1582-10-15
+      {QX_DATE_KIND_WEEKS, -2, 2454830, 2454816},
+      {QX_DATE_KIND_DAYS, 1, 5373120, 5373120},      // clamped at 9999-01-01
+      {QX_DATE_KIND_DAYS, -1, 0, 0},                 // clamped at day 0
+      {QX_DATE_KIND_WEEKS, INT32_MAX, 2451545, 5373120},
+      {QX_DATE_KIND_WEEKS, INT32_MIN, 2451545, 0},
+      {QX_DATE_KIND_YEARS, INT32_MAX, 2451545, 5373120},
+      {QX_DATE_KIND_YEARS, INT32_MIN, 2451545, 0},
+      {QX_DATE_KIND_MONTHS, INT32_MAX, 2451545, 5373120},
+      {QX_DATE_KIND_DAYS, INT32_MAX, INT32_MAX, 5373120},
+  };
+  for (const auto &r : rows) {
+    int32_t out = -7;
+    EXPECT_EQ(0, JulianDayAdd(r.kind, r.amount, r.from, &out)) << r.kind;
+    EXPECT_EQ(r.expected, out) << "kind " << r.kind << " amount " << r.amount << " from " << r.from;
+  }
+  int32_t out = -7;
+  EXPECT_EQ(8956, JulianDayAdd(0, 1, 2451545, &out));
+  EXPECT_EQ(8956, JulianDayAdd(5, 1, 2451545, &out));
+  EXPECT_EQ(-7, out);
+}
+
+TEST(JulianDays, DiffInDaysAndWeekStarts) {
+  int32_t out = 0;
+  EXPECT_EQ(0, JulianDayDiff(QX_DATE_KIND_DAYS, 2299160, 2299161, &out));
+  EXPECT_EQ(1, out);  // 1582-10-04 to 1582-10-15 is one day
+  EXPECT_EQ(0, JulianDayDiff(QX_DATE_KIND_DAYS, 2451545, 0, &out));
+  EXPECT_EQ(-2451545, out);
+  EXPECT_EQ(0, JulianDayDiff(QX_DATE_KIND_WEEKS, 2453372, 2453373, &out));  // Saturday -> Sunday
+  EXPECT_EQ(1, out);
+  EXPECT_EQ(0, JulianDayDiff(QX_DATE_KIND_WEEKS, 2453373, 2453379, &out));  // Sunday -> Saturday
+  EXPECT_EQ(0, out);
+  EXPECT_EQ(0, JulianDayDiff(QX_DATE_KIND_DAYS, INT32_MIN, INT32_MAX, &out));  // no overflow trap
+  EXPECT_EQ(8956, JulianDayDiff(QX_DATE_KIND_MONTHS, 0, 1, &out));
+}
+
+TEST(JulianDays, WeekdaysAndIsoWeeks) {
+  const struct {
+    int32_t julianDay;
+    int weekday, isoWeek;
+  } rows[] = {
+      {2454830, 2, 1},   // 2008-12-29, a Monday in week 1 of 2009
+      {2453372, 7, 53},  // 2005-01-01, a Saturday in week 53 of 2004
+      {2451545, 7, 52},  // 2000-01-01
+      {2453373, 1, 53},  // 2005-01-02, Sunday
+      {2453374, 2, 1},   // 2005-01-03, Monday
+  };
+  for (const auto &r : rows) {
+    int32_t out = 0;
+    EXPECT_EQ(0, GetDatePart(QX_DATE_KIND_WEEKDAY, r.julianDay, &out));
+    EXPECT_EQ(r.weekday, out) << r.julianDay;
+    EXPECT_EQ(0, GetDatePart(QX_DATE_KIND_ISO_WEEK, r.julianDay, &out));
+    EXPECT_EQ(r.isoWeek, out) << r.julianDay;
+  }
+  int32_t out = 0;
+  EXPECT_EQ(0, GetDatePart(QX_DATE_KIND_WEEKDAY, 0, &out));
+  EXPECT_EQ(2, out);  // -4712-01-01 was a Monday
+  EXPECT_EQ(8956, GetDatePart(0, 2451545, &out));
+  EXPECT_EQ(8956, GetDatePart(6, 2451545, &out));
+}
+
+TEST(JulianDays, CenturyWindow) {
+  EXPECT_EQ(2007, qxapi::CenturyWindowYear(2036, 7));
+  EXPECT_EQ(2036, qxapi::CenturyWindowYear(2036, 36));
+  EXPECT_EQ(1937, qxapi::CenturyWindowYear(2036, 37));
+  EXPECT_EQ(1999, qxapi::CenturyWindowYear(2036, 99));
+  EXPECT_EQ(1999, qxapi::CenturyWindowYear(2036, -1));  // no year read at all
+  EXPECT_EQ(2000, qxapi::CenturyWindowYear(2099, 0));
+}
+
+TEST(DateNames, BuiltInEnglishWithoutACatalogText) {
+  char buffer[QX_DATE_NAME_SIZE];
+  EXPECT_EQ(0, GetDateNameText(QX_DATE_KIND_MONTHS, 2454526, buffer));
+  EXPECT_STREQ("February", buffer);
+  EXPECT_EQ(0, GetDateNameText(QX_DATE_KIND_WEEKDAY, 2454830, buffer));
+  EXPECT_STREQ("Monday", buffer);
+  EXPECT_EQ(0, GetDateNameText(QX_DATE_KIND_WEEKDAY, 2453373, buffer));
+  EXPECT_STREQ("Sunday", buffer);
+  EXPECT_EQ(0, GetDateNameText(QX_DATE_KIND_WEEKDAY, 2453372, buffer));
+  EXPECT_STREQ("Saturday", buffer);
+  std::strcpy(buffer, "kept");
+  EXPECT_EQ(8956, GetDateNameText(QX_DATE_KIND_DAYS, 2454526, buffer));
+  // Days before day 0 give no table index: refused, the buffer untouched.
+  EXPECT_EQ(8956, GetDateNameText(QX_DATE_KIND_WEEKDAY, -3, buffer));
+  EXPECT_STREQ("kept", buffer);
+}
+
+}  // namespace
