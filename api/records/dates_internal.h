@@ -62,6 +62,10 @@ const char *SettingVariable(const char *name);
 // the empty text.
 std::string InternationalSetting(const char *name);
 
+// The Julian day as text by the QXDATEONLY or "sShortDate" picture, cut to
+// size - 1 bytes. 0, or the code of InitDateLocale.
+int FormatJulianDate(int32_t julianDay, char *buffer, int size);
+
 // ---- shared text helpers ----
 
 inline bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }

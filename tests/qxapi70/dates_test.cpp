@@ -18,6 +18,74 @@
 
 namespace {
 
+const char kHivePrefix[] = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\International]\n";
+
+// The whole program runs with English (United States) locale texts, no
+// catalog, no date-format environment variables and a private registry
+// holding the user's pictures; tests rewrite the pictures as they need.
+class DatesEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("en_US", &status);
+    for (const char *name : {"QXDATE", "QXDATEONLY", "QXTIMEONLY"}) unsetenv(name);
+    registry_ = new qxtest::TempRegistry();
+    SetPictures("M/d/yyyy", "h:mm:ss tt");
+  }
+  void TearDown() override { delete registry_; }
+
+  static void SetPictures(const std::string &shortDate, const std::string &timeFormat) {
+    std::string hive = kHivePrefix;
+    if (!shortDate.empty()) hive += "\"sShortDate\"=\"" + shortDate + "\"\n";
+    if (!timeFormat.empty()) hive += "\"sTimeFormat\"=\"" + timeFormat + "\"\n";
+    registry_->Write("HKCU.reg", hive);
+  }
+
+ private:
+  static qxtest::TempRegistry *registry_;
+};
+qxtest::TempRegistry *DatesEnvironment::registry_ = nullptr;
+const auto *const g_environment = ::testing::AddGlobalTestEnvironment(new DatesEnvironment);
+
+// Sets an environment variable for one scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char *name, const char *value) : name_(name) { setenv(name, value, 1); }
+  ~ScopedVariable() { unsetenv(name_); }
+
+ private:
+  const char *name_;
+};
+
+// Restores the default pictures at the end of a scope.
+struct ScopedPictures {
+  ScopedPictures(const std::string &shortDate, const std::string &timeFormat) {
+    DatesEnvironment::SetPictures(shortDate, timeFormat);
+  }
+  ~ScopedPictures() { DatesEnvironment::SetPictures("M/d/yyyy", "h:mm:ss tt"); }
+};
+
+struct tm LocalTime(int year, int month, int day, int hour, int minute, int second) {
+  struct tm t {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  mktime(&t);
+  return t;
+}
+
+std::string JulianText(int32_t julianDay) {
+  char buffer[QX_JULIAN_DATE_TEXT_SIZE + 8];
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(0, FormatJulianDateText(julianDay, buffer));
+  EXPECT_EQ('#', buffer[QX_JULIAN_DATE_TEXT_SIZE]) << "wrote past the 31-byte buffer";
+  return buffer;
+}
+
 struct DayRow {
   int32_t year, month, day;
   int32_t julianDay;
@@ -183,6 +251,98 @@ TEST(DateNames, BuiltInEnglishWithoutACatalogText) {
   // Days before day 0 give no table index: refused, the buffer untouched.
   EXPECT_EQ(8956, GetDateNameText(QX_DATE_KIND_WEEKDAY, -3, buffer));
   EXPECT_STREQ("kept", buffer);
+}
+
+TEST(JulianDateText, PicturesFromTheSettingOrTheVariable) {
+  const struct {
+    const char *picture;
+    int32_t julianDay;
+    const char *text;
+  } rows[] = {
+      {"M/d/yyyy", 2454106, "1/5/2007"},
+      {"MM/dd/yy", 2454106, "01/05/07"},
+      {"d.M.y", 2454106, "5.1.7"},
+      {"dddd, MMMM d, yyyy", 2454830, "Monday, December 29, 2008"},
+      {"ddd MMM dd", 2454832, "Wed Dec 31"},
+      {"yyyy", 1721118, "   1 BC"},        // year 0 is 1 BC, the year blank-padded to four
+      {"yyyy-MM-dd", 0, "4713-01-01 BC"},  // day 0
+      {"d/M", 1721118, "1/3"},            // no year shown: no era
+      {"yyyy-MM-dd", 2299160, "1582-10-04"},
+      {"yyyy-MM-dd", 2299161, "1582-10-15"},
+      {"yyyy-MM-dd", 2268992, "1500-02-29"},
+      {"dddd dddd dddd dddd", 2454832, "Wednesday Wednesday Wednesday "},  // cut at 30 bytes
+  };
+  for (const auto &r : rows) {
+    ScopedPictures pictures(r.picture, "");
+    EXPECT_EQ(r.text, JulianText(r.julianDay)) << r.picture;
+  }
+  // The variable wins over the setting; its text may hold directives too.
+  ScopedVariable variable("QXDATEONLY", "%x|%D|%j|%u|%w|%%");
+  EXPECT_EQ("12/29/2008|12/29/08|364|1|1|%", JulianText(2454830));
+  EXPECT_EQ("03/01/0001|03/01/01|61|", JulianText(1721118).substr(0, 23));
+}
+
+TEST(JulianDateText, OddPicturesAndArgumentsDoNoHarm) {
+  for (const char *picture : {"%", "d%", "%-", "%9999999999d", "'quoted' d"}) {
+    ScopedPictures pictures(picture, "");
+    JulianText(2454106);  // bounded, no crash
+  }
+  ScopedPictures pictures("yyyy dddd MMMM", "");
+  // A negative day has no weekday or month name; nothing outside the tables
+  // is read.
+  JulianText(-400);
+  JulianText(INT32_MIN);
+  EXPECT_EQ(0, FormatJulianDateText(2454106, nullptr));
+  char small[4];
+  EXPECT_EQ(0, qxapi::FormatJulianDate(2454106, small, sizeof small));
+  EXPECT_STREQ("200", small);
+}
+
+TEST(TimestampText, DateTimeAndTimeByPicturesAndVariables) {
+  const struct tm t = LocalTime(2007, 1, 5, 22, 30, 5);
+  char buffer[64];
+  EXPECT_GT(FormatDateText(buffer, sizeof buffer, &t), 0);
+  EXPECT_STREQ("1/5/2007", buffer);
+  EXPECT_GT(FormatTimeText(buffer, sizeof buffer, &t), 0);
+  EXPECT_STREQ("10:30:05 PM", buffer);
+  EXPECT_GT(FormatDateTimeText(buffer, sizeof buffer, &t), 0);
+  EXPECT_STREQ("1/5/2007 10:30:05 PM", buffer);
+  {
+    ScopedPictures pictures("yyyy-MM-dd", "HH:mm");
+    EXPECT_GT(FormatDateTimeText(buffer, sizeof buffer, &t), 0);
+    EXPECT_STREQ("2007-01-05 22:30", buffer);
+    EXPECT_GT(FormatTimeText(buffer, sizeof buffer, &t), 0);
+    EXPECT_STREQ("22:30", buffer);
+  }
+  {
+    ScopedVariable dateOnly("QXDATEONLY", "dd.MM.yyyy");
+    ScopedVariable timeOnly("QXTIMEONLY", "h 'h' mm");
+    EXPECT_GT(FormatDateText(buffer, sizeof buffer, &t), 0);
+    EXPECT_STREQ("05.01.2007", buffer);
+    EXPECT_GT(FormatTimeText(buffer, sizeof buffer, &t), 0);
+    EXPECT_STREQ("10 h 30", buffer);
+    // Neither variable applies to the date-and-time text.
+    EXPECT_GT(FormatDateTimeText(buffer, sizeof buffer, &t), 0);
+    EXPECT_STREQ("1/5/2007 10:30:05 PM", buffer);
+  }
+  {
+    ScopedVariable dateTime("QXDATE", "%Y%m%d %H%M%S");
+    EXPECT_EQ(15, FormatDateTimeText(buffer, sizeof buffer, &t));
+    EXPECT_STREQ("20070105 223005", buffer);
+  }
+}
+
+TEST(TimestampText, NoTimeOrNoRoom) {
+  char buffer[8] = "xxxxxxx";
+  EXPECT_EQ(0, FormatDateText(buffer, sizeof buffer, nullptr));
+  EXPECT_STREQ("", buffer);
+  std::strcpy(buffer, "kept");
+  const struct tm t = LocalTime(2007, 1, 5, 22, 30, 5);
+  EXPECT_EQ(0, FormatTimeText(buffer, 0, &t));
+  EXPECT_STREQ("kept", buffer);
+  // Too small for the date and the time: 0, and never past the buffer.
+  EXPECT_EQ(0, FormatDateTimeText(buffer, sizeof buffer, &t));
+  EXPECT_EQ(0, FormatDateTimeText(nullptr, 10, &t));
 }
 
 }  // namespace
