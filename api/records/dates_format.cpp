@@ -97,39 +97,6 @@ std::string PictureToDirectives(const char *picture) {
   return out;
 }
 
-struct Directive {
-  char letter = '\0';
-  bool zeroPad = false;
-  bool noPad = false;
-  int width = -1;
-};
-
-// Reads the directive after a '%': flags, width and letter. Returns the
-// position after the letter.
-const char *ReadFormatDirective(const char *p, Directive *d) {
-  for (;; ++p) {
-    if (*p == '-' || *p == '.' || *p == '?' || *p == 'O') continue;
-    if (*p == ' ') {
-      d->noPad = true;
-      continue;
-    }
-    if (*p == '0') {
-      d->zeroPad = true;
-      continue;
-    }
-    break;
-  }
-  if (*p >= '1' && *p <= '9') {
-    d->width = 0;
-    while (*p >= '0' && *p <= '9') {
-      if (d->width < 1000) d->width = d->width * 10 + (*p - '0');
-      ++p;
-    }
-  }
-  d->letter = *p;
-  return *p ? p + 1 : p;
-}
-
 std::string Number(long long value, const Directive &d) {
   int width = 1;
   bool zero = false;
@@ -210,6 +177,30 @@ void ExpandDirectives(const std::string &form, int32_t julianDay, char *buffer, 
 }  // namespace
 
 namespace qxapi {
+
+const char *ReadFormatDirective(const char *p, Directive *d) {
+  for (;; ++p) {
+    if (*p == '-' || *p == '.' || *p == '?' || *p == 'O') continue;
+    if (*p == ' ') {
+      d->noPad = true;
+      continue;
+    }
+    if (*p == '0') {
+      d->zeroPad = true;
+      continue;
+    }
+    break;
+  }
+  if (*p >= '1' && *p <= '9') {
+    d->width = 0;
+    while (*p >= '0' && *p <= '9') {
+      if (d->width < 1000) d->width = d->width * 10 + (*p - '0');
+      ++p;
+    }
+  }
+  d->letter = *p;
+  return *p ? p + 1 : p;
+}
 
 int FormatJulianDate(int32_t julianDay, char *buffer, int size) {
   int rc = InitDateLocale();

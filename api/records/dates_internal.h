@@ -66,7 +66,25 @@ std::string InternationalSetting(const char *name);
 // size - 1 bytes. 0, or the code of InitDateLocale.
 int FormatJulianDate(int32_t julianDay, char *buffer, int size);
 
+// Lenient reading of a date by a format into *date (its fields start as
+// given); the length read goes to *consumed. False when the text does not
+// fit.
+bool ParseDateFields(QXDateStruct *date, const char *format, const char *text, int *consumed, int windowEnd);
+
 // ---- shared text helpers ----
+
+// A %-directive of a format: its letter, padding flags and width (-1 when
+// none was given).
+struct Directive {
+  char letter = '\0';
+  bool zeroPad = false;
+  bool noPad = false;
+  int width = -1;
+};
+// Reads the directive after a '%': flags '-', '.', '?' and 'O' are passed
+// over, ' ' asks for no padding, '0' for zero padding, digits give the width.
+// Returns the position after the letter.
+const char *ReadFormatDirective(const char *p, Directive *d);
 
 inline bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 const char *SkipBlanksAndTabs(const char *p);

@@ -345,4 +345,79 @@ TEST(TimestampText, NoTimeOrNoRoom) {
   EXPECT_EQ(0, FormatDateTimeText(nullptr, 10, &t));
 }
 
+TEST(DateParsing, TextsToJulianDays) {
+  const struct {
+    int32_t windowEnd;
+    const char *text;
+    int32_t julianDay;
+  } rows[] = {
+      {2036, "12/25/07", 2454460},
+      {2036, "12/25/36", 2465053},
+      {2036, "12/25/37", 2428893},  // two-digit years 37-99 are 1937-1999
+      {2036, "1/5/2007", 2454106},
+      {2036, "2007-01-05", 2454106},
+      {2036, "2007 1 5", 2454106},
+      {2036, "Jan 5 2007", 2454106},
+      {2036, "january 5, 2007", 2454106},
+      {2036, "5 Jan 2007", 2454106},
+      {2036, "Friday, January 5, 2007", 2454106},
+      {2036, "Tuesday, December 25, 2007", 2454460},
+      {2036, "1500-02-29", 2268992},  // Julian leap day
+      {2036, "1582-10-04", 2299160},
+      {2036, "1582-10-15", 2299161},
+      {2036, "March 5, 1044 B.C.", 1340166},  // -1043-03-05
+      {2036, "March 5, 44 B.C.", 1011441},    // windowed to 1944 first: -1943-03-05
+      {2036, "March 5, 1044 bc", 1340166},
+      {2036, "1/5", 2451184},                 // no year: the window gives 1999
+      {2036, "2451545", 2451545},             // the day number itself
+      {2036, "  2451545 \r\n", 2451545},
+      {2099, "12/25/37", 2465418},  // 2037-12-25
+  };
+  for (const auto &r : rows) {
+    int32_t day = -1;
+    EXPECT_EQ(0, ParseDateToJulianDay(r.windowEnd, r.text, &day)) << r.text;
+    EXPECT_EQ(r.julianDay, day) << r.text;
+  }
+}
+
+TEST(DateParsing, UnreadableTextsGive8958) {
+  for (const char *text : {"", "   ", "1582-10-10", "2007-02-29", "9999-01-02", "tomorrow",
+                           "99999999999", "2451545 days"}) {
+    int32_t day = -1;
+    EXPECT_EQ(8958, ParseDateToJulianDay(2036, text, &day)) << text;
+    EXPECT_EQ(0, day) << text;
+  }
+  int32_t day = -1;
+  EXPECT_EQ(0, ParseDateToJulianDay(2036, nullptr, &day));
+  EXPECT_EQ(0, day);
+}
+
+TEST(DateParsing, DefaultWindowEndsTwentyNineYearsAhead) {
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  const int end = local.tm_year + 1900 + 29;
+  int32_t day = 0, year = 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "1/5/%02d", end % 100);
+  ASSERT_EQ(0, ParseDateToJulianDay(-1, text, &day));
+  GetDatePart(QX_DATE_KIND_YEARS, day, &year);
+  EXPECT_EQ(end, year);
+  std::snprintf(text, sizeof text, "1/5/%02d", (end + 1) % 100);
+  ASSERT_EQ(0, ParseDateToJulianDay(-1, text, &day));
+  GetDatePart(QX_DATE_KIND_YEARS, day, &year);
+  EXPECT_EQ(end + 1 - 100, year);
+}
+
+TEST(DateParsing, WordsThatNameNothingStayBounded) {
+  // Every unknown word makes the reader retry; a long run of them must end
+  // quickly and cleanly.
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "Mond Frid ";
+  int32_t day = -1;
+  EXPECT_EQ(8958, ParseDateToJulianDay(2036, text.c_str(), &day));
+  text += "Jan 5 2007";
+  ParseDateToJulianDay(2036, text.c_str(), &day);  // bounded either way
+}
+
 }  // namespace
