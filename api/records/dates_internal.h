@@ -98,9 +98,18 @@ int MatchName(const char *text, const char *const *names, int count, int *index)
 // Reads the time patterns of a time given after a date (or alone), into the
 // hour, minute and second of `tm`. Returns the end of the text read, or null.
 const char *ParseTimeAfterDate(const char *text, struct tm *tm);
-// Matches `format` (strftime notation) against `text`; see dates_match.cpp.
+// Matches `format` (strftime notation, each letter a directive) against
+// `text`, from a copy of *tm; on success *tm gets the fields and the end of
+// the text read is returned. The matching stops with success when the text
+// runs out. timeOnly: only time letters are known, and no date is checked.
 const char *MatchDateTimePattern(const std::string &format, const char *text, struct tm *tm,
                                  bool timeOnly = false);
+// A date-and-time text into *tm (local time); false when no pattern fits or
+// more than blanks and tabs follow.
+bool ParseDateTimeToTm(const char *text, struct tm *tm);
+// A time-of-day text into the hour, minute and second of *tm; the other
+// fields are cleared.
+bool ParseTimeText(const char *text, struct tm *tm);
 
 }  // namespace qxapi
 

@@ -420,4 +420,104 @@ TEST(DateParsing, WordsThatNameNothingStayBounded) {
   ParseDateToJulianDay(2036, text.c_str(), &day);  // bounded either way
 }
 
+// Midnight today in UTC (the tests run with TZ=UTC).
+int32_t TodayMidnightUtc() {
+  time_t now = time(nullptr);
+  return static_cast<int32_t>(now - now % 86400);
+}
+
+TEST(DateTimeParsing, TimestampsFromTheListedForms) {
+  const struct {
+    const char *text;
+    int32_t value;
+  } rows[] = {
+      {"Jan 5 2007 10:30 PM", 1168036200},  // the 24-hour forms leave "PM" and are passed over
+      {"1/5/2007", 1167955200},             // a date alone is midnight
+      {"1/5/2007 10:30:05 PM", 1168036205},
+      {"01/05/2007 22:30", 1168036200},
+      {"2007/01/05 22:30:05", 1168036205},
+      {"jan 5, 2007 22:30", 1168036200},
+      {"Jan 5 07 10:30:05 pm", 1168036205},
+      {"Friday, January 5, 2007 10:30:05 PM", 1168036205},
+      {"Fri Jan 5 2007 22:30:05", 1168036205},  // a leading weekday is passed over
+      {"Friday,  1/5/2007", 1167955200},
+      {"5 Jan 2007 22:30", 1168036200},
+      {"5 Jan 2007 10PM", 1168036200 - 1800},
+      {"1/5/2007 12:00:00 AM", 1167955200},
+      {"1/5/2007 12:30:00 PM", 1167955200 + 45000},
+      {"  1/5/2007\t ", 1167955200},
+      {"", 0},  // counts as a number of seconds
+  };
+  for (const auto &r : rows) {
+    int32_t value = -1;
+    unsigned char timeOfDay = 9;
+    EXPECT_EQ(1, ParseDateTimeText(r.text, 0, &value, &timeOfDay)) << r.text;
+    EXPECT_EQ(r.value, value) << r.text;
+    EXPECT_EQ(0, timeOfDay) << r.text;
+  }
+}
+
+TEST(DateTimeParsing, TimesAloneAsSecondsOrToday) {
+  int32_t value = 0;
+  unsigned char timeOfDay = 0;
+  EXPECT_EQ(1, ParseDateTimeText("10:30", 0, &value, &timeOfDay));
+  EXPECT_EQ(37800, value);
+  EXPECT_EQ(1, timeOfDay);
+  EXPECT_EQ(1, ParseDateTimeText("1:02:03", 0, &value, &timeOfDay));
+  EXPECT_EQ(3723, value);
+  const int32_t midnight = TodayMidnightUtc();
+  EXPECT_EQ(1, ParseDateTimeText("10:30", 1, &value, &timeOfDay));
+  EXPECT_EQ(midnight + 37800, value);
+  EXPECT_EQ(0, timeOfDay);
+  EXPECT_EQ(1, ParseDateTimeText("10:30 PM", 1, &value, &timeOfDay));
+  EXPECT_EQ(midnight + 81000, value);
+}
+
+TEST(DateTimeParsing, RefusedTexts) {
+  for (const char *text : {"junk", "1/5/2007 garbage", "10:30 extra", "Jan 5 2100", "Jan 5 1901 10:00",
+                           "99999999:00:00", "2/30/2007"}) {
+    int32_t value = -1;
+    unsigned char timeOfDay = 9;
+    EXPECT_EQ(0, ParseDateTimeText(text, 0, &value, &timeOfDay)) << text;
+    EXPECT_EQ(0, value) << text;
+    EXPECT_EQ(0, timeOfDay) << text;
+  }
+  int32_t value = -1;
+  EXPECT_EQ(0, ParseDateTimeText(nullptr, 0, &value, nullptr));
+  EXPECT_EQ(0, ParseDateTimeText("10:30", 0, nullptr, nullptr));
+}
+
+TEST(DateTimeParsing, LocalTimeAcrossDaylightSaving) {
+  setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+  tzset();
+  int32_t value = 0;
+  unsigned char timeOfDay = 0;
+  EXPECT_EQ(1, ParseDateTimeText("Jan 5 2007 10:30 PM", 0, &value, &timeOfDay));
+  EXPECT_EQ(1168036200 + 5 * 3600, value);  // standard time, UTC-5
+  EXPECT_EQ(1, ParseDateTimeText("Jul 4 2007 12:00:00", 0, &value, &timeOfDay));
+  EXPECT_EQ(1183564800, value);  // 12:00 EDT is 16:00 UTC, not 17:00
+  setenv("TZ", "UTC", 1);
+  tzset();
+}
+
+TEST(TimeOfDayParsing, SecondsSinceMidnight) {
+  const struct {
+    const char *text;
+    int32_t seconds;
+  } rows[] = {
+      {"10:30", 37800},  {"10:30:05 PM", 81005}, {"22:30", 81000},    {"12:00 AM", 0},
+      {"12:30 PM", 45000}, {"3600", 3600},       {"90000", 86399},    {"", 0},
+      {"Jan 5 2007 10:30 PM", 81000},
+  };
+  for (const auto &r : rows) {
+    int32_t seconds = -1;
+    EXPECT_EQ(1, ParseTimeOfDayText(r.text, &seconds)) << r.text;
+    EXPECT_EQ(r.seconds, seconds) << r.text;
+  }
+  int32_t seconds = -1;
+  EXPECT_EQ(0, ParseTimeOfDayText("junk", &seconds));
+  EXPECT_EQ(0, seconds);
+  EXPECT_EQ(0, ParseTimeOfDayText(nullptr, &seconds));
+}
+
 }  // namespace
