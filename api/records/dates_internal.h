@@ -88,6 +88,9 @@ const char *ReadFormatDirective(const char *p, Directive *d);
 
 inline bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 const char *SkipBlanksAndTabs(const char *p);
+// Reads consecutive ASCII digits (at most maxDigits when it is positive);
+// the value saturates. False, with *t unchanged, when there are none.
+bool ReadDigits(const char **t, int maxDigits, long long *value);
 // The byte length of the character at p (1 at least while *p is not 0).
 int CharLength(const char *p);
 // Length of the name of `names` that `text` starts with (ASCII letters

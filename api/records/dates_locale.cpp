@@ -116,6 +116,21 @@ const char *SkipBlanksAndTabs(const char *p) {
   return p;
 }
 
+bool ReadDigits(const char **t, int maxDigits, long long *value) {
+  const char *p = *t;
+  long long v = 0;
+  int n = 0;
+  while (*p >= '0' && *p <= '9' && (maxDigits <= 0 || n < maxDigits)) {
+    if (v < 100000000000LL) v = v * 10 + (*p - '0');
+    ++p;
+    ++n;
+  }
+  if (!n) return false;
+  *value = v;
+  *t = p;
+  return true;
+}
+
 int CharLength(const char *p) {
   if (!*p) return 0;
   int n = mbnextcharoffset(p, 0);

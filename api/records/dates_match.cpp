@@ -18,23 +18,9 @@ constexpr size_t kMaxFormatLength = 1024;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads consecutive digits (saturating); false when there are none.
-bool ReadDigits(const char **t, long long *value) {
-  const char *p = *t;
-  long long v = 0;
-  while (IsDigit(*p)) {
-    v = v < 100000000000LL ? v * 10 + (*p - '0') : v;
-    ++p;
-  }
-  if (p == *t) return false;
-  *value = v;
-  *t = p;
-  return true;
-}
-
 bool ReadInRange(const char **t, long long low, long long high, int *out) {
   long long v = 0;
-  if (!ReadDigits(t, &v) || v < low || v > high) return false;
+  if (!ReadDigits(t, 0, &v) || v < low || v > high) return false;
   *out = static_cast<int>(v);
   return true;
 }
@@ -125,12 +111,12 @@ const char *MatchDateTimePattern(const std::string &format, const char *text, st
       case 'd': case 'e': {
         if (timeOnly) return nullptr;
         long long day = 0;
-        w.tm_mday = ReadDigits(&t, &day) ? static_cast<int>(day > 99 ? 99 : day) : -1;
+        w.tm_mday = ReadDigits(&t, 0, &day) ? static_cast<int>(day > 99 ? 99 : day) : -1;
         break;
       }
       case 'Y': case 'y': {
         long long year = 0;
-        if (timeOnly || !ReadDigits(&t, &year)) return nullptr;
+        if (timeOnly || !ReadDigits(&t, 0, &year)) return nullptr;
         if (year <= 38) year += 2000;
         else if (year <= 100) year += 1900;
         if (year > 999999) return nullptr;  // far beyond any timestamp
@@ -263,7 +249,7 @@ bool AllDigits(const char *text) {
 
 long long DigitsValue(const char *text) {
   long long v = 0;
-  ReadDigits(&text, &v);
+  ReadDigits(&text, 0, &v);
   return v;
 }
 

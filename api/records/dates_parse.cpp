@@ -50,21 +50,12 @@ const char *SkipPunctuation(const char *t) {
   return t;
 }
 
-// Reads digits (at most maxDigits when positive); false when there are none.
-// Values saturate instead of overflowing.
+// Reads digits (at most maxDigits when positive) into an int; false when
+// there are none.
 bool ReadNumber(const char **t, int maxDigits, int *value) {
-  const char *p = *t;
   long long v = 0;
-  int n = 0;
-  while (IsAsciiDigit(*p) && (maxDigits <= 0 || n < maxDigits)) {
-    if (v < 100000000) v = v * 10 + (*p - '0');
-    else v = 999999999;
-    ++p;
-    ++n;
-  }
-  if (!n) return false;
-  *value = static_cast<int>(v);
-  *t = p;
+  if (!ReadDigits(t, maxDigits, &v)) return false;
+  *value = static_cast<int>(v > 999999999 ? 999999999 : v);
   return true;
 }
 
@@ -196,14 +187,8 @@ bool ParseFieldsFrom(FieldState st, const char *format, const char *text, FieldP
         else mismatch = true;
         break;
       case 's': {
-        const char *p = t;
         long long seconds = 0;
-        while (IsAsciiDigit(*p)) {
-          if (seconds < 100000000000LL) seconds = seconds * 10 + (*p - '0');
-          ++p;
-        }
-        if (p == t) break;
-        t = p;
+        if (!ReadDigits(&t, 0, &seconds)) break;
         time_t when = static_cast<time_t>(seconds);
         struct tm local;
         if (localtime_r(&when, &local)) {

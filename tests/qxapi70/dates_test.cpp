@@ -298,35 +298,35 @@ TEST(JulianDateText, OddPicturesAndArgumentsDoNoHarm) {
   EXPECT_STREQ("200", small);
 }
 
+using Formatter = int (*)(char *, int, const struct tm *);
+
+// The formatter's text, or a mark when it reports failure.
+std::string Formatted(Formatter format, const struct tm &t) {
+  char buffer[64];
+  return format(buffer, sizeof buffer, &t) > 0 ? std::string(buffer) : "<failed>";
+}
+
 TEST(TimestampText, DateTimeAndTimeByPicturesAndVariables) {
   const struct tm t = LocalTime(2007, 1, 5, 22, 30, 5);
-  char buffer[64];
-  EXPECT_GT(FormatDateText(buffer, sizeof buffer, &t), 0);
-  EXPECT_STREQ("1/5/2007", buffer);
-  EXPECT_GT(FormatTimeText(buffer, sizeof buffer, &t), 0);
-  EXPECT_STREQ("10:30:05 PM", buffer);
-  EXPECT_GT(FormatDateTimeText(buffer, sizeof buffer, &t), 0);
-  EXPECT_STREQ("1/5/2007 10:30:05 PM", buffer);
+  EXPECT_EQ("1/5/2007", Formatted(FormatDateText, t));
+  EXPECT_EQ("10:30:05 PM", Formatted(FormatTimeText, t));
+  EXPECT_EQ("1/5/2007 10:30:05 PM", Formatted(FormatDateTimeText, t));
   {
     ScopedPictures pictures("yyyy-MM-dd", "HH:mm");
-    EXPECT_GT(FormatDateTimeText(buffer, sizeof buffer, &t), 0);
-    EXPECT_STREQ("2007-01-05 22:30", buffer);
-    EXPECT_GT(FormatTimeText(buffer, sizeof buffer, &t), 0);
-    EXPECT_STREQ("22:30", buffer);
+    EXPECT_EQ("2007-01-05 22:30", Formatted(FormatDateTimeText, t));
+    EXPECT_EQ("22:30", Formatted(FormatTimeText, t));
   }
   {
     ScopedVariable dateOnly("QXDATEONLY", "dd.MM.yyyy");
     ScopedVariable timeOnly("QXTIMEONLY", "h 'h' mm");
-    EXPECT_GT(FormatDateText(buffer, sizeof buffer, &t), 0);
-    EXPECT_STREQ("05.01.2007", buffer);
-    EXPECT_GT(FormatTimeText(buffer, sizeof buffer, &t), 0);
-    EXPECT_STREQ("10 h 30", buffer);
+    EXPECT_EQ("05.01.2007", Formatted(FormatDateText, t));
+    EXPECT_EQ("10 h 30", Formatted(FormatTimeText, t));
     // Neither variable applies to the date-and-time text.
-    EXPECT_GT(FormatDateTimeText(buffer, sizeof buffer, &t), 0);
-    EXPECT_STREQ("1/5/2007 10:30:05 PM", buffer);
+    EXPECT_EQ("1/5/2007 10:30:05 PM", Formatted(FormatDateTimeText, t));
   }
   {
     ScopedVariable dateTime("QXDATE", "%Y%m%d %H%M%S");
+    char buffer[64];
     EXPECT_EQ(15, FormatDateTimeText(buffer, sizeof buffer, &t));
     EXPECT_STREQ("20070105 223005", buffer);
   }
