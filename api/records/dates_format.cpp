@@ -14,16 +14,22 @@ using namespace qxapi;
 
 constexpr size_t kDirectiveRoom = 512;
 
-SYSTEMTIME ToSystemTime(const struct tm &t) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(t.tm_year + 1900);
-  st.wMonth = static_cast<WORD>(t.tm_mon + 1);
-  st.wDayOfWeek = static_cast<WORD>(t.tm_wday);
-  st.wDay = static_cast<WORD>(t.tm_mday);
-  st.wHour = static_cast<WORD>(t.tm_hour);
-  st.wMinute = static_cast<WORD>(t.tm_min);
-  st.wSecond = static_cast<WORD>(t.tm_sec);
-  return st;
+// The tm as a SYSTEMTIME; false when a field does not fit its 16 bits (a
+// cut year would format as another year).
+bool ToSystemTime(const struct tm &t, SYSTEMTIME *st) {
+  const long long fields[] = {static_cast<long long>(t.tm_year) + 1900, t.tm_mon + 1LL, t.tm_wday, t.tm_mday,
+                              t.tm_hour, t.tm_min, t.tm_sec};
+  for (long long f : fields)
+    if (f < 0 || f > 0xFFFF) return false;
+  *st = SYSTEMTIME{};
+  st->wYear = static_cast<WORD>(fields[0]);
+  st->wMonth = static_cast<WORD>(fields[1]);
+  st->wDayOfWeek = static_cast<WORD>(fields[2]);
+  st->wDay = static_cast<WORD>(fields[3]);
+  st->wHour = static_cast<WORD>(fields[4]);
+  st->wMinute = static_cast<WORD>(fields[5]);
+  st->wSecond = static_cast<WORD>(fields[6]);
+  return true;
 }
 
 // Common start of the three timestamp formatters: false (with the result in
@@ -46,7 +52,8 @@ int TimeText(const char *variable, const struct tm &time, char *buffer, int size
     setting = InternationalSetting("sTimeFormat");
     if (!setting.empty()) picture = setting.c_str();
   }
-  SYSTEMTIME st = ToSystemTime(time);
+  SYSTEMTIME st;
+  if (!ToSystemTime(time, &st)) return 0;
   return GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, picture, buffer, size);
 }
 
@@ -227,7 +234,8 @@ extern "C" {
 int FormatDateText(char *buffer, int size, const struct tm *time) {
   int rc;
   if (!Prepare(buffer, size, time, &rc)) return 0;
-  SYSTEMTIME st = ToSystemTime(*time);
+  SYSTEMTIME st;
+  if (!ToSystemTime(*time, &st)) return 0;
   return GetDateFormatA(LOCALE_USER_DEFAULT, 0, &st, SettingVariable(DateTables().dateOnlyVariable), buffer,
                         size);
 }
@@ -243,7 +251,8 @@ int FormatDateTimeText(char *buffer, int size, const struct tm *time) {
   if (!Prepare(buffer, size, time, &rc)) return 0;
   if (const char *format = SettingVariable(DateTables().dateTimeVariable))
     return static_cast<int>(strftime(buffer, static_cast<size_t>(size), format, time));
-  SYSTEMTIME st = ToSystemTime(*time);
+  SYSTEMTIME st;
+  if (!ToSystemTime(*time, &st)) return 0;
   int n = GetDateFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, buffer, size);
   if (n <= 0 || n >= size) return 0;
   buffer[n - 1] = ' ';

@@ -7,9 +7,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "catalog_files.h"
 #include "qx/api/dates.h"
+#include "qx/utl/charset.h"
+#include "qx/utl/utf8mode.h"
 
 // The calling thread's session buffers, as the session layer gives them.
 namespace {
@@ -104,6 +108,40 @@ TEST(DateLocales, CatalogNamesTheVariablesAndTheNames) {
     return r;
   });
   EXPECT_EQ("05.01.2007|22|05/01/07|Janvier Lundi Dimanche Tuesday 1 1168034400", out);
+}
+
+TEST(DateLocales, ConcurrentFirstCallsBuildTheTablesOnce) {
+  TempDir dir;
+  std::string out = InChild([&] {
+    Prepare(dir, "en_US", {}, "\"sShortDate\"=\"dddd MMMM\"\n");
+    std::vector<std::string> texts(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < texts.size(); ++i)
+      threads.emplace_back([&texts, i] { texts[i] = JulianText(2454830) + "|" + Day("Dec 29 2008"); });
+    for (std::thread &t : threads) t.join();
+    std::string r = texts[0];
+    for (const std::string &t : texts)
+      if (t != texts[0]) r += " differs: " + t;
+    return r;
+  });
+  EXPECT_EQ("Monday December|2454830", out);
+}
+
+TEST(DateLocales, Utf8PicturesAreCutOnCharacterBoundaries) {
+  TempDir dir;
+  std::string out = InChild([&] {
+    Prepare(dir, "en_US", {}, "");
+    mbsetutf8mode(1);
+    InitMbutilExt(CS_UTF8);  // the client character set
+    // 29 bytes and a two-byte character: the character does not fit in the
+    // 30 bytes of text and is left out whole.
+    setenv("QXDATEONLY", (std::string(29, 'x') + "\xC3\xA9").c_str(), 1);
+    std::string r = JulianText(2454830) + "|";
+    setenv("QXDATEONLY", (std::string(28, 'x') + "\xC3\xA9" "d").c_str(), 1);
+    r += JulianText(2454830);
+    return r;
+  });
+  EXPECT_EQ(std::string(29, 'x') + "|" + std::string(28, 'x') + "\xC3\xA9", out);
 }
 
 }  // namespace

@@ -343,6 +343,11 @@ TEST(TimestampText, NoTimeOrNoRoom) {
   // Too small for the date and the time: 0, and never past the buffer.
   EXPECT_EQ(0, FormatDateTimeText(buffer, sizeof buffer, &t));
   EXPECT_EQ(0, FormatDateTimeText(nullptr, 10, &t));
+  // A year beyond 16 bits is refused, not formatted as the year it wraps to.
+  struct tm far = t;
+  far.tm_year += 65536;
+  EXPECT_EQ("<failed>", Formatted(FormatDateText, far));
+  EXPECT_EQ("<failed>", Formatted(FormatDateTimeText, far));
 }
 
 TEST(DateParsing, TextsToJulianDays) {
