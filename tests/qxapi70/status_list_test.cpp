@@ -10,17 +10,22 @@
 #include <vector>
 
 #include "catalog_files.h"
+#include "qx/api/session.h"
+#include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "qx/utl/charset.h"
 #include "qx/utl/utf8mode.h"
 
-// The calling thread's session buffers, as the session layer gives them.
+// Gives the calling thread a current session (a real one), or ends it.
 namespace {
-thread_local bool t_has_session = false;
-thread_local char t_buffers[3][256];
+QXControlStruct g_control;
+void SetSession(bool on) {
+  QXStatusList status = {0, nullptr};
+  if (on && g_control.sessionId == 0) QXInitialization(&g_control, &status);
+  if (!on && g_control.sessionId != 0) QXTermination(&g_control, &status);
+  FreeQXStatusList(&status, 0);
+}
 }  // namespace
-extern "C" __attribute__((visibility("default"))) char *QXSessionTextBuffer(int which) {
-  return t_has_session ? t_buffers[which] : nullptr; }
 
 namespace {
 
@@ -226,14 +231,14 @@ TEST(CatalogHelpers, ErrorMessageTextFillsTheBuffer) {
 }
 
 TEST(CatalogHelpers, SessionBuffersAndNoSession) {
-  t_has_session = false;
+  SetSession(false);
   const char *path = "/some/file";
   const char *version = "7.1.00";
   EXPECT_EQ(GetCatalogMessage(255, 84), nullptr);
   EXPECT_EQ(GetErrnoText(path), path);
   EXPECT_EQ(NormalizeVersionText(version), version);
 
-  t_has_session = true;
+  SetSession(true);
   EXPECT_STREQ(GetCatalogMessage(255, 84), "QXRPC");
   EXPECT_EQ(GetCatalogMessage(255, 85), nullptr);  // missing: empty
 
@@ -245,11 +250,11 @@ TEST(CatalogHelpers, SessionBuffersAndNoSession) {
   EXPECT_STREQ(GetErrnoText(path), "/some/file");
   errno = 99999;
   EXPECT_STREQ(GetErrnoText(nullptr), "");
-  t_has_session = false;
+  SetSession(false);
 }
 
 TEST(CatalogHelpers, VersionTexts) {
-  t_has_session = true;
+  SetSession(true);
   struct Case {
     const char *in;
     const char *out;  // null: the text comes back unchanged
@@ -272,7 +277,7 @@ TEST(CatalogHelpers, VersionTexts) {
     else
       EXPECT_EQ(got, c.in) << c.in;
   }
-  t_has_session = false;
+  SetSession(false);
 }
 
 TEST(CatalogHelpers, MessageRangesAndReopen) {

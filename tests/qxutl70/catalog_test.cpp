@@ -187,6 +187,23 @@ TEST_F(CatalogSearch, DamagedFilesFallThroughAndTheCurrentDirectoryIsNeverSearch
             "-1:<default>");
 }
 
+TEST_F(CatalogSearch, TheShippedEnglishCatalogHoldsTheSpecialStringsAndWords) {
+  // The directory is empty: the catalog beside the library answers.
+  std::string out = InChild([] {
+    mbcatopen("qxsystem.cat", 0);
+    std::string got;
+    const std::pair<uint32_t, int32_t> ids[] = {{255, 84}, {255, 88}, {255, 101}, {255, 103}, {2, 21},
+                                                {2, 829},  {2, 1060}, {2, 1102},  {2, 2787},  {2, 5126}};
+    for (const auto &id : ids) {
+      char *text = mbcatgets(0, id.first, id.second, "<missing>");
+      got += std::string(text ? text : "<null>") + "|";
+      LocalFree(text);
+    }
+    return got;
+  });
+  EXPECT_EQ(out, "QXRPC|QXAPILOGGING|QXDATE|QXTIMEONLY|LIKE|NULL|DEFAULT|NO|Sunday|December|");
+}
+
 TEST_F(CatalogSearch, SixteenThreadsOpeningAtOnceSearchOnce) {
   Place("qxcatalog_eng.cat");
   std::string out = InChild([] {

@@ -68,6 +68,8 @@ TEST_F(CatalogTexts, TextsDefaultsAndLineEnds) {
       {1, 99, "", ""},    // a new empty text
       {1, 99, nullptr, "<null>"},
       {7, 5, "d", "d"},              // missing set
+      {1, 65536 + 5, "d", "d"},      // never read as another set's message
+      {1, -1, "d", "d"},
       {1, 7, "d", "X"},              // one byte: nothing cut
       {1, 8, "d", "Two lines\r\n"},  // only the line end the table adds is cut
   };

@@ -32,8 +32,7 @@ HMODULE SearchCatalog(const char *name) {
   if (mbstricmp(language, "CHS") == 0) {
     std::strcpy(two, "ZH");
   } else {
-    std::strncpy(two, language, 2);
-    two[2] = '\0';
+    std::snprintf(two, sizeof two, "%.2s", language);
   }
   const bool utf8 = qxutl::Utf8Mode();
   char base[64];
@@ -79,7 +78,9 @@ int mbcatopen(const char *name, int) {
 int mbcatclose(CatalogHandle) { return 0; }
 
 char *mbcatgets(CatalogHandle, uint32_t set, int32_t number, const char *default_text) {
-  if (g_opened.load(std::memory_order_acquire)) {
+  // A number must fit its 16 bits: OR-ed into the identifier, a larger one
+  // would name a message of another set.
+  if (g_opened.load(std::memory_order_acquire) && number >= 0 && number <= 0xFFFF) {
     char *text = nullptr;
     DWORD id = ((set + 256u) << 16) | static_cast<DWORD>(number);
     DWORD length = mbformatmessage(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE,

@@ -1,0 +1,180 @@
+// Opening and ending sessions.
+#include <dlfcn.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "qx/qxfree.h"
+#include "qx/utl/osprim.h"
+#include "qxcrypto/encrypt_provider.h"
+#include "session_state.h"
+
+namespace qxapi {
+
+namespace {
+
+// Frees a session that is no longer in the table's reach: its logs,
+// provider binding, runtime instance, reply blocks and locks.
+void FreeSession(QXSessionState *session) {
+  CloseLogs(session);
+  if (session->stubReplyBuffers != nullptr) {
+    for (uint32_t i = 0; i < session->stubReplyBufferCount; ++i)
+      std::free(session->stubReplyBuffers[i]);
+    std::free(session->stubReplyBuffers);
+  }
+  if (session->providerStarted) qx::crypto::ProviderTerm(&session->providerData);
+  if (session->rpcInstance != nullptr) {
+    DestroyRpcInstance(session->rpcInstance);
+    SelectRpcInstance(nullptr);
+  }
+  osmutexdestroy(&session->callLock);
+  osmutexdestroy(&session->connectionListLock);
+  session->magic = 0;
+  std::free(session);
+}
+
+// Ends the session: out of the table, freed, the caller's handle and the
+// thread's current session cleared.
+void EndSession(QXControlStruct *control, QXSessionState *session) {
+  UnregisterSession(session);
+  if (control != nullptr && control->sessionId == session->number) control->sessionId = 0;
+  if (CurrentSession() == session) SetCurrentSession(nullptr);
+  FreeSession(session);
+}
+
+int32_t Fail(QXStatusList *status, int32_t number, const char *appended = "") {
+  return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, number, appended));
+}
+
+// The closing half of termination. The session's connections, server
+// records and their sign-off calls belong to the connection layer; with none
+// open there is nothing to close.
+int32_t CloseAllConnections(QXSessionState *session) {
+  SelectRpcInstance(session->rpcInstance);
+  return QX_RETURN_OK;
+}
+
+}  // namespace
+
+int32_t InitializeSession(QXControlStruct *control, const char *commandLogName,
+                          const char *resultLogName, bool recordSessionCalls,
+                          QXStatusList *status) {
+  if (status == nullptr) return QX_RETURN_BAD_STATUS;
+  FreeQXStatusList(status, 0);
+  if (control == nullptr) return Fail(status, kMsgNoControlRecord);
+
+  auto *session = static_cast<QXSessionState *>(std::calloc(1, sizeof(QXSessionState)));
+  if (session == nullptr) return Fail(status, kMsgNoMemory);
+  osmutexinit(&session->callLock);
+  osmutexinit(&session->connectionListLock);
+  session->magic = QX_SESSION_MAGIC;
+  if (!RegisterSession(session)) {
+    FreeSession(session);
+    return Fail(status, kMsgNoMemory);
+  }
+  control->sessionId = session->number;
+
+  ReadApiTimeouts(session);
+  session->exportSwitch = 1;
+  session->recordSessionCalls = recordSessionCalls ? 1 : 0;
+  session->skipUpgradeV10ToV11 = 0;
+  session->codecCharset = -1;
+  std::strcpy(session->transport, "tcp");
+
+  int32_t result = QX_RETURN_OK;
+  int32_t error = qx::crypto::LoadEncryptProvider();
+  if (error == 0 && !qx::crypto::EncryptProviderBoundFromLibrary())
+    qx::crypto::InstallBuiltinEncryptProvider();
+  if (error == 0) {
+    error = qx::crypto::ProviderInit(&session->providerData);
+    session->providerStarted = error == 0;
+  }
+  if (error != 0) {
+    result = Fail(status, error);
+  } else {
+    GetSessionState(control, nullptr);
+    SelectRpcInstance(nullptr);
+    session->rpcInstance =
+        CreateRpcInstance(nullptr, 64, std::malloc, std::free, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (session->rpcInstance == nullptr) {
+      result = Fail(status, kMsgNoRpcInstance);
+    } else {
+      SelectRpcInstance(session->rpcInstance);
+      result = ReadEnvironment(control, commandLogName, resultLogName, status);
+    }
+  }
+  if (result >= QX_RETURN_ERROR) EndSession(control, session);
+  return result;
+}
+
+}  // namespace qxapi
+
+extern "C" {
+
+QX_EXPORT int32_t QXInitialization(QXControlStruct *control, QXStatusList *status) {
+  return qxapi::InitializeSession(control, nullptr, nullptr, true, status);
+}
+
+QX_EXPORT int32_t QXInitializationWithLogs(QXControlStruct *control, const char *commandLogName,
+                                           const char *resultLogName, int32_t recordSessionCalls,
+                                           QXStatusList *status) {
+  uintptr_t previous = control != nullptr ? control->sessionId : 0;
+  if (control != nullptr) control->sessionId = 0;
+  int32_t result = qxapi::InitializeSession(control, commandLogName, resultLogName,
+                                            recordSessionCalls != 0, status);
+  if (result < QX_RETURN_ERROR && previous != 0) {
+    // Only from a session that is still live.
+    QXSessionState *old = qxapi::FindSession(previous);
+    QXSessionState *now = qxapi::FindSession(control->sessionId);
+    if (old != nullptr && now != nullptr)
+      std::memcpy(now->clientHost, old->clientHost, sizeof now->clientHost);
+  }
+  return result;
+}
+
+QX_EXPORT int32_t QXTermination(QXControlStruct *control, QXStatusList *status) {
+  int32_t early = 0;
+  QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
+  if (session == nullptr) return early;
+
+  // Let connection set-ups in flight finish, for at most the normal time-out.
+  osmutexlock(&session->connectionListLock);
+  int waits = 0;
+  while (session->setUpsInFlight != 0 && waits <= session->normalTimeout) {
+    osmutexunlock(&session->connectionListLock);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    osmutexlock(&session->connectionListLock);
+    ++waits;
+  }
+  if (waits > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+
+  int32_t result = qxapi::CloseAllConnections(session);
+  osmutexunlock(&session->connectionListLock);
+  if (session->keepSessionOnTermination) return result;
+  qxapi::EndSession(control, session);
+  return result;
+}
+
+QX_EXPORT int32_t QXGetApiDllDirectory(char *buffer) {
+  if (buffer == nullptr) return 0;
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void *>(&QXGetApiDllDirectory), &info) == 0 ||
+      info.dli_fname == nullptr)
+    return 0;
+  char *real = realpath(info.dli_fname, nullptr);
+  if (real == nullptr) return 0;
+  std::string path(real);
+  std::free(real);
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 >= MAX_PATH) return 0;
+  std::memcpy(buffer, path.data(), slash + 1);
+  buffer[slash + 1] = '\0';
+  return 1;
+}
+
+}  // extern "C"

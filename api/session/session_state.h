@@ -1,0 +1,128 @@
+// The per-session state behind a control record's session number, the
+// process-wide locks and the session lookup.
+//
+// Lock order: a session's callLock before its connectionListLock; the
+// process locks are leaves (nothing else is taken while one is held).
+#ifndef QX_API_SESSION_SESSION_STATE_H
+#define QX_API_SESSION_SESSION_STATE_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "qx/api/session.h"
+#include "qxcrypto/provider.h"
+#include "qxrpc/qxrpc.h"
+#include "qxwin/qxwin.h"
+
+#define QX_SESSION_MAGIC 0x1a942f50u
+
+// Message numbers of the session calls.
+constexpr int32_t kMsgNoMemory = 154;
+constexpr int32_t kMsgNoSession = 161;
+constexpr int32_t kMsgNoRpcInstance = 95;
+constexpr int32_t kMsgBadPrivateProgram = 68;
+constexpr int32_t kMsgNoControlRecord = 149;
+
+struct QXSessionState {
+  uint32_t magic;
+  uint32_t number;  // the session number callers hold in sessionId
+  QXRpcInstance *rpcInstance;
+  int32_t responseChunkSize;
+  int32_t normalTimeout;
+  int32_t longTimeout;
+  int32_t extraLongTimeout;
+  int32_t usePrivateProgram;
+  uint32_t listProgram;
+  int32_t listProgramActive;
+  int32_t tcpPort;
+  uint32_t privateProgram;
+  int32_t lastTimeoutSet;
+  char transport[4];
+  void **stubReplyBuffers;
+  uint32_t stubReplyBufferCount;
+  uint8_t recordingOn;
+  uint8_t recordSessionCalls;
+  FILE *commandLog;
+  char *commandLogName;
+  FILE *resultLog;
+  char *resultLogName;
+  uint8_t exportSwitch;
+  uint8_t rawBytes;
+  uint8_t rawText;
+  char clientHost[129];
+  int32_t sessionVariable7;
+  int32_t sessionVariable8;
+  uint8_t sessionVariable9;
+  int32_t loggingFlags;
+  uint32_t serverLogKinds;
+  uint8_t closedByCaller;
+  CRITICAL_SECTION callLock;
+  ProviderState providerData;
+  uint8_t providerStarted;
+  int32_t callQueue;
+  uint8_t replyUndecipherable;
+  uint8_t keepSessionOnTermination;
+  uint8_t skipUpgradeV10ToV11;
+  uint8_t connectionsReset;
+  void *userNameSource;
+  void *authStringSource;
+  void *nativeAuthSource;
+  uint8_t requestTooLarge;
+  CRITICAL_SECTION connectionListLock;
+  int32_t setUpsInFlight;
+  int32_t codecCharset;
+  char textBuffers[3][256];  // per-session texts of the status helpers
+};
+
+namespace qxapi {
+
+// The process locks, created at library attach in this order.
+extern CRITICAL_SECTION DateLocaleLock;
+extern CRITICAL_SECTION KeywordTableLock;
+extern CRITICAL_SECTION LogNumberLock;
+extern CRITICAL_SECTION XMLBindingLock;
+extern CRITICAL_SECTION EncryptProviderLock;
+extern CRITICAL_SECTION ClientIdentityLock;
+extern CRITICAL_SECTION ClientIdCounterLock;
+
+// The thread's current session (null when none).
+QXSessionState *CurrentSession();
+void SetCurrentSession(QXSessionState *session);
+
+// Adds a new session to the table of live sessions and gives it its number;
+// false when no number is left or memory runs out.
+bool RegisterSession(QXSessionState *session);
+// Removes it; its number is never given again.
+void UnregisterSession(QXSessionState *session);
+// The live session of `number`, or null.
+QXSessionState *FindSession(uintptr_t number);
+
+// The lookup of the exported session calls: a null control record names no
+// session (it never reaches the thread's current one).
+QXSessionState *LookupForCall(QXControlStruct *control, QXStatusList *status);
+
+// The opening of every session call: no status list gives 4; else the list
+// is emptied and the session looked up (3 when there is none). Returns the
+// session, or null with the call's result in `early`.
+QXSessionState *BeginSessionCall(QXControlStruct *control, QXStatusList *status, int32_t *early);
+
+// Settings from the environment (time-outs; the rest, which may start
+// recording), and closing both recording logs.
+void ReadApiTimeouts(QXSessionState *session);
+int32_t ReadEnvironment(QXControlStruct *control, const char *commandLogName,
+                        const char *resultLogName, QXStatusList *status);
+void CloseLogs(QXSessionState *session);
+
+}  // namespace qxapi
+
+// The session of `control` (ERROR 161 in `status` when it names none), made
+// the thread's current session; with a null control record, the thread's
+// current session.
+QXSessionState *GetSessionState(QXControlStruct *control, QXStatusList *status);
+
+// The stub's reply block of `size` bytes in the current session's table of
+// `capacity` + 200 slots; null without a session, for a slot outside the
+// table or without memory.
+void *GetStubResultBuffer(size_t size, uint32_t slot, uint32_t capacity);
+
+#endif
