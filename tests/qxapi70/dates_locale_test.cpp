@@ -12,17 +12,21 @@
 
 #include "catalog_files.h"
 #include "qx/api/dates.h"
+#include "qx/api/session.h"
+#include "qx/qxfree.h"
 #include "qx/utl/charset.h"
 #include "qx/utl/utf8mode.h"
 
-// The calling thread's session buffers, as the session layer gives them.
+// Gives the calling thread a current session (a real one), whose text
+// buffer carries the catalog texts.
 namespace {
-thread_local bool t_has_session = false;
-thread_local char t_buffers[3][256];
-}  // namespace
-extern "C" __attribute__((visibility("default"))) char *QXSessionTextBuffer(int which) {
-  return t_has_session ? t_buffers[which] : nullptr;
+void StartSession() {
+  static QXControlStruct control;
+  QXStatusList status = {0, nullptr};
+  QXInitialization(&control, &status);
+  FreeQXStatusList(&status, 0);
 }
+}  // namespace
 
 namespace {
 
@@ -87,7 +91,7 @@ TEST(DateLocales, CatalogNamesTheVariablesAndTheNames) {
             {{255, 101, "MYDATE"}, {255, 102, "MYDATEONLY"}, {2, 5115, "Janvier"}, {2, 2781, "Lundi"},
              {2, 2787, "Dimanche"}},
             "");
-    t_has_session = true;
+    StartSession();
     setenv("QXDATE", "%Y", 1);  // renamed: no longer read
     setenv("MYDATE", "%d.%m.%Y|%H", 1);
     setenv("MYDATEONLY", "%D", 1);
