@@ -254,11 +254,14 @@ int FormatDateTimeText(char *buffer, int size, const struct tm *time) {
   SYSTEMTIME st;
   if (!ToSystemTime(*time, &st)) return 0;
   int n = GetDateFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, buffer, size);
-  if (n <= 0 || n >= size) return 0;
+  if (n <= 0 || n >= size) {
+    buffer[0] = '\0';  // no room for the time: no half text
+    return 0;
+  }
   buffer[n - 1] = ' ';
   buffer[n] = '\0';
   int m = TimeText(nullptr, *time, buffer + n, size - n);
-  if (m <= 0) buffer[n - 1] = '\0';
+  if (m <= 0) buffer[0] = '\0';
   return m;
 }
 

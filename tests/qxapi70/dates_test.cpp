@@ -342,6 +342,13 @@ TEST(TimestampText, NoTimeOrNoRoom) {
   EXPECT_STREQ("kept", buffer);
   // Too small for the date and the time: 0, and never past the buffer.
   EXPECT_EQ(0, FormatDateTimeText(buffer, sizeof buffer, &t));
+  EXPECT_STREQ("", buffer);
+  char nine[9];  // the date and its terminator fit, the time does not
+  EXPECT_EQ(0, FormatDateTimeText(nine, sizeof nine, &t));
+  EXPECT_STREQ("", nine);
+  char twelve[12];  // the date and the blank fit, the time does not
+  EXPECT_EQ(0, FormatDateTimeText(twelve, sizeof twelve, &t));
+  EXPECT_STREQ("", twelve);
   EXPECT_EQ(0, FormatDateTimeText(nullptr, 10, &t));
   // A year beyond 16 bits is refused, not formatted as the year it wraps to.
   struct tm far = t;
