@@ -23,25 +23,16 @@ void PinLocale() {
   done = true;
 }
 
-void BM_ParseDateTimeFirstPattern(benchmark::State &state) {
+void BM_ParseDateTime(benchmark::State &state, const char *text) {
   PinLocale();
   for (auto _ : state) {
     int32_t value = 0;
     unsigned char timeOfDay = 0;
-    benchmark::DoNotOptimize(ParseDateTimeText("1/5/2007 10:30:05 PM", 0, &value, &timeOfDay));
+    benchmark::DoNotOptimize(ParseDateTimeText(text, 1, &value, &timeOfDay));
   }
 }
-BENCHMARK(BM_ParseDateTimeFirstPattern);
-
-void BM_ParseDateTimeWholeListTwice(benchmark::State &state) {
-  PinLocale();
-  for (auto _ : state) {
-    int32_t value = 0;
-    unsigned char timeOfDay = 0;
-    benchmark::DoNotOptimize(ParseDateTimeText("Friday 5 of January", 1, &value, &timeOfDay));
-  }
-}
-BENCHMARK(BM_ParseDateTimeWholeListTwice);
+BENCHMARK_CAPTURE(BM_ParseDateTime, FirstPattern, "1/5/2007 10:30:05 PM");
+BENCHMARK_CAPTURE(BM_ParseDateTime, WholeListTwice, "Friday 5 of January");
 
 void BM_StrptimeOnePattern(benchmark::State &state) {
   PinLocale();
