@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "genstr/vformat.h"
 #include "mbutil/mbcore.h"
 
 using qxcmn::FromWide;
@@ -820,31 +821,12 @@ void CGNString::ForceTo8By3() {
 // ---- formatted output ----
 
 namespace {
-// Formats into a buffer that grows to the whole result.
-int FormatText(std::string &out, const char *format, va_list args) {
-  char small[512];
-  va_list again;
-  va_copy(again, args);
-  int n = std::vsnprintf(small, sizeof small, format, args);
-  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-    out.assign(small, static_cast<size_t>(n));
-  } else if (n >= 0) {
-    out.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(&out[0], out.size(), format, again);
-    out.resize(static_cast<size_t>(n));
-  }
-  va_end(again);
-  return n;
-}
-}  // namespace
-
-namespace {
 // Stores the formatted text when it is not empty; the result of the
 // formatting either way.
 int StoreFormatted(CGNString &target, const char *format, va_list args) {
   if (format == nullptr) return 0;
   std::string text;
-  int n = FormatText(text, format, args);
+  int n = qxcmn::VFormat(text, format, args);
   if (n > 0) target = text.c_str();
   return n;
 }

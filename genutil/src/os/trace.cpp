@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "genstr/vformat.h"
 #include "qx/cmn/lclst.h"
 
 CGNTraceFileLine::CGNTraceFileLine(long line, const char *file) {
@@ -109,16 +110,9 @@ unsigned char CGNTrace::IsEnabled(short bits) const {
 void CGNTrace::WriteMsg(const char *fileLine, short bits, const CGNString &name, const char *format, ...) {
   if (!IsEnabled(bits) || format == nullptr) return;
   std::string message;
-  va_list args, again;
+  va_list args;
   va_start(args, format);
-  va_copy(again, args);
-  int n = std::vsnprintf(nullptr, 0, format, args);
-  if (n > 0) {
-    message.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(&message[0], message.size(), format, again);
-    message.resize(static_cast<size_t>(n));
-  }
-  va_end(again);
+  qxcmn::VFormat(message, format, args);
   va_end(args);
 
   OSMutexWait(m_lock);
