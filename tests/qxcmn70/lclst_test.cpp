@@ -8,38 +8,14 @@
 #include <string>
 #include <thread>
 
+#include "cmn_threads.h"
 #include "qx/cmn/lclst.h"
 
 namespace {
 
-class LayerOn : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { OSSetThreaded(); }
-};
+using namespace qxtest;
 
-bool Eventually(const std::function<bool()> &pred) {
-  for (int i = 0; i < 10000; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return pred();
-}
-
-void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
-
-struct Runner {
-  std::function<void()> body;
-  static unsigned int Main(void *p) {
-    static_cast<Runner *>(p)->body();
-    return 0;
-  }
-};
-
-_osthread *Start(Runner &r) { return OSThreadCreate(Runner::Main, &r, nullptr); }
-void Join(_osthread *t) {
-  OSThreadTerminateWait(t);
-  OSThreadDestroy(t);
-}
+class LayerOn : public ThreadsLayerOn {};
 
 TEST_F(LayerOn, EveryThreadHasItsOwnTable) {
   CGNLclSt *locals = CGNLclSt::Instance();

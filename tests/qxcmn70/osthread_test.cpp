@@ -9,41 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "cmn_threads.h"
 #include "qx/cmn/osthread.h"
 
 namespace {
 
-class ThreadsLayer : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { OSSetThreaded(); }
-};
+using namespace qxtest;
 
-// Waits up to ten seconds for a condition; false when it never held.
-bool Eventually(const std::function<bool()> &pred) {
-  for (int i = 0; i < 10000; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return pred();
-}
-
-// A short pause that gives a wrongly unblocked thread the chance to show it.
-void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
-
-struct Runner {
-  std::function<void()> body;
-  static unsigned int Main(void *p) {
-    static_cast<Runner *>(p)->body();
-    return 0;
-  }
-};
-
-_osthread *Start(Runner &r) { return OSThreadCreate(Runner::Main, &r, nullptr); }
-
-void Join(_osthread *t) {
-  OSThreadTerminateWait(t);
-  OSThreadDestroy(t);
-}
+class ThreadsLayer : public ThreadsLayerOn {};
 
 TEST_F(ThreadsLayer, RecursiveMutexNeedsEveryReleaseBeforeAnotherThreadGetsIt) {
   _osmutex *m = OSMutexCreate();

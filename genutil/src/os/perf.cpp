@@ -133,7 +133,7 @@ void OSTime::VaLog(const char *format, ...) {
   va_start(args, format);
   std::string text = Format(format, args);
   va_end(args);
-  if (!text.empty()) SetTraceMsg(text.c_str());
+  SetVaTraceMsg("%s", text.c_str());
   Log();
 }
 
