@@ -145,6 +145,23 @@ TEST(CGNString, CharacterPositionsCountCharactersNotBytes) {
   EXPECT_EQ(CGNString("same").Collate(CGNString("same")), 0);
 }
 
+TEST(CGNString, ByteChangesAreSeenByTheNextCharacterOperation) {
+  CGNString s("abc");
+  EXPECT_EQ(s.Find("c"), 2);  // makes the wide copy
+  s += "d\xC3\xA9";
+  EXPECT_EQ(s.Find("d"), 3);
+  EXPECT_EQ(s.GetNumChars(), 5u);
+  s.SubStrInBytes(1, -1);
+  EXPECT_EQ(s.Find("d"), 2);
+  s = "xyz";
+  EXPECT_EQ(s.Find("d"), -1);
+  EXPECT_TRUE(s.IsAlphaAt(-1));
+  s.CopyNBytes("12", 2);
+  EXPECT_TRUE(s.IsDigitAt(-1));
+  CGNString copy(s);  // a copy keeps an equal wide copy
+  EXPECT_EQ(copy.Find("2"), 1);
+}
+
 TEST(CGNString, ByteSubstrings) {
   CGNString abc("abc"), out;
   abc.LeftStringInBytes(out, 10);
