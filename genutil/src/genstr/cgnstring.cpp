@@ -644,7 +644,7 @@ unsigned int BytesUntil(const char *src, const char *stop) {
 }
 }  // namespace
 
-void CGNString::CopyUntil(const char *src, char *stop) {
+void CGNString::CopyUntil(const char *src, const char *stop) {
   if (src == nullptr) {
     Empty();
     return;
@@ -657,7 +657,7 @@ void CGNString::CopyUntil(const char *src, char stop) {
   CopyUntil(src, text);
 }
 
-void CGNString::AppendUntil(const char *src, char *stop) {
+void CGNString::AppendUntil(const char *src, const char *stop) {
   if (src != nullptr) AppendBytes(src, BytesUntil(src, stop));
 }
 

@@ -101,9 +101,9 @@ class QX_EXPORT CGNString {
   void LeftRightTrim(CGNString &out) const;
 
   // Copying parts of other texts.
-  void CopyUntil(const char *src, char *stop);
+  void CopyUntil(const char *src, const char *stop);
   void CopyUntil(const char *src, char stop);
-  void AppendUntil(const char *src, char *stop);
+  void AppendUntil(const char *src, const char *stop);
   void AppendUntil(const char *src, char stop);
   void CopyNBytes(const char *src, unsigned int n);
   void CopyNChars(const char *src, unsigned int n);
