@@ -98,6 +98,14 @@ class FakeSource : public KeywordSource {
   bool bulkTransactionOpen() override { return ok; }
 };
 
+std::string LocalDateTimeText(time_t t) {
+  struct tm local {};
+  localtime_r(&t, &local);
+  char text[30];
+  FormatDateTimeText(text, sizeof text, &local);
+  return text;
+}
+
 class KeywordValues : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,13 +146,9 @@ TEST_F(KeywordValues, FromControlContextSessionAndFixedTexts) {
   EXPECT_EQ(value(21), "other");  // the values the server alone knows
   EXPECT_EQ(value(42), "other");
 
-  struct tm epochDay {};
-  time_t t = 86400;
-  localtime_r(&t, &epochDay);
-  char expected[30];
-  FormatDateTimeText(expected, sizeof expected, &epochDay);
-  EXPECT_EQ(value(39), expected);
+  EXPECT_EQ(value(39), LocalDateTimeText(86400));
 
+  char expected[30];
   time_t now = time(nullptr);
   struct tm today {};
   localtime_r(&now, &today);
@@ -165,12 +169,7 @@ TEST_F(KeywordValues, ServerFailuresGiveEmptyValues) {
   EXPECT_EQ(value(40), "");
   EXPECT_EQ(value(12), "");
   EXPECT_EQ(value(35), "0");
-  struct tm epoch {};
-  time_t zero = 0;
-  localtime_r(&zero, &epoch);
-  char expected[30];
-  FormatDateTimeText(expected, sizeof expected, &epoch);
-  EXPECT_EQ(value(39), expected);
+  EXPECT_EQ(value(39), LocalDateTimeText(0));
 }
 
 TEST_F(KeywordValues, GroupListsStopAtWholeItemsWithin255Bytes) {
