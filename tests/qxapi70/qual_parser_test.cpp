@@ -1,4 +1,6 @@
-// The qualification language: tokens and the context text of parse errors.
+// The qualification language: tokens, the context text of parse errors and
+// the parser over a small field table. Trees are shown in their compact text
+// form, worked out by hand.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,6 +8,9 @@
 #include <vector>
 
 #include "qx/qxfree.h"
+#include "qx/api/dates.h"
+#include "records/qual_parser.h"
+#include "records/qual_text_codec.h"
 #include "records/qual_tokens.h"
 
 namespace {
@@ -113,6 +118,184 @@ TEST(QualifierErrorContextText, Forms) {
   EXPECT_EQ(QualifierErrorContext(25, forty.c_str()), "position 25   (...abcdefghijklmno^pqrstuvwxyzABCD)");
   EXPECT_EQ(QualifierErrorContext(-1, "abc"), "");
   EXPECT_EQ(QualifierErrorContext(4, "abc"), "");
+}
+
+// ---- the parser -------------------------------------------------------------
+
+QualifierFieldTable Fields() {
+  QualifierFieldTable t(10);
+  t[0] = {1, QX_DATA_TYPE_CHAR, "Submitter", {}};
+  t[1] = {7, QX_DATA_TYPE_ENUM, "Status", {{"New", 0}, {"Assigned", 1}, {"Fixed", 2}, {"Closed", 3}}};
+  t[2] = {8, QX_DATA_TYPE_CHAR, "Short Description", {}};
+  t[3] = {15, QX_DATA_TYPE_CHAR, "Status-History", {}};
+  t[4] = {3, QX_DATA_TYPE_TIME, "Create Date", {}};
+  t[5] = {536870913, QX_DATA_TYPE_INTEGER, "Priority", {}};
+  t[6] = {536870914, QX_DATA_TYPE_CURRENCY, "Cost", {}};
+  t[7] = {536870915, QX_DATA_TYPE_DATE, "Due", {}};
+  t[8] = {536870916, QX_DATA_TYPE_TIME_OF_DAY, "Start", {}};
+  t[9] = {536870917, QX_DATA_TYPE_ENUM, "Sev", {{"Low", 10}, {"High", 20}}};
+  return t;
+}
+
+struct Parsed {
+  int32_t rc;
+  int32_t position;
+  std::string text;  // compact form of the tree when rc is 0
+};
+
+Parsed Parse(const char *text, const QualifierFieldTable &table = Fields()) {
+  QXControlStruct control{};
+  std::strcpy(control.user, "joe");
+  QualifierLoadContext context{};
+  std::strcpy(context.schema, "Orders");
+  QXQualifierStruct q;
+  int32_t position = -1, deferred = -1;
+  Parsed out{LoadQualifierFromText(&control, &context, table, text, &q, &position, &deferred), position, ""};
+  EXPECT_EQ(deferred, 0);
+  if (out.rc == 0) {
+    char *compact = nullptr;
+    EXPECT_EQ(EncodeQualifierText(&q, &compact), 0);
+    out.text = compact ? compact : "";
+    QXHeapFree(compact);
+  }
+  FreeQXQualifierStruct(&q, 0);
+  return out;
+}
+
+TEST(QualifierParser, Trees) {
+  struct Row {
+    const char *text;
+    std::string compact;
+  };
+  // P is the field id of Priority.
+  const std::string P = "536870913";
+  const std::vector<Row> rows = {
+      {"", ""},
+      {"'Priority' > 2", "4\\2\\1\\" + P + "\\2\\2\\2\\"},
+      {"'Priority' >= 2 AND 'Submitter' != \"joe\"",
+       "1\\4\\3\\1\\" + P + "\\2\\2\\2\\4\\6\\1\\1\\2\\4\\3\\joe\\"},
+      {"'Priority'=1 OR 'Priority'=2 AND 'Priority'=3",
+       "2\\4\\1\\1\\" + P + "\\2\\2\\1\\1\\4\\1\\1\\" + P + "\\2\\2\\2\\4\\1\\1\\" + P +
+           "\\2\\2\\3\\"},
+      {"'Priority'=1 AND 'Priority'=2 OR 'Priority'=3",
+       "2\\1\\4\\1\\1\\" + P + "\\2\\2\\1\\4\\1\\1\\" + P + "\\2\\2\\2\\4\\1\\1\\" + P +
+           "\\2\\2\\3\\"},
+      {"('Priority'=1 OR 'Priority'=2) AND 'Priority'=3",
+       "1\\2\\4\\1\\1\\" + P + "\\2\\2\\1\\4\\1\\1\\" + P + "\\2\\2\\2\\4\\1\\1\\" + P +
+           "\\2\\2\\3\\"},
+      {"NOT 'Priority' = 1 AND 'Priority' < 2",
+       "1\\3\\4\\1\\1\\" + P + "\\2\\2\\1\\4\\4\\1\\" + P + "\\2\\2\\2\\"},
+      {"'Short Description' LIKE \"%disk%\"", "4\\7\\1\\8\\2\\4\\6\\%disk%\\"},
+      // Arithmetic: * before +, parentheses, a qualifier-level parenthesis
+      // closed inside the left operand, negation.
+      {"'Priority' + 2 * 3 = 7",
+       "4\\1\\3\\1\\1\\" + P + "\\3\\3\\2\\2\\2\\2\\2\\3\\2\\2\\7\\"},
+      {"'Priority' * 2 - 3 = 7",
+       "4\\1\\3\\2\\3\\3\\1\\" + P + "\\2\\2\\2\\2\\2\\3\\2\\2\\7\\"},
+      {"('Priority' + 2) * 3 = 9",
+       "4\\1\\3\\3\\3\\1\\1\\" + P + "\\2\\2\\2\\2\\2\\3\\2\\2\\9\\"},
+      {"('Priority') + 1 = 2", "4\\1\\3\\1\\1\\" + P + "\\2\\2\\1\\2\\2\\2\\"},
+      {"-'Priority' * 2 = 4", "4\\1\\3\\3\\3\\6\\1\\" + P + "\\2\\2\\2\\2\\2\\4\\"},
+      {"'Priority' * -2 = 4", "4\\1\\3\\3\\1\\" + P + "\\3\\6\\2\\2\\2\\2\\2\\4\\"},
+      // Values: keywords, NULL, enumeration names, dates, times of day.
+      {"$USER$ = 'Submitter'", "4\\1\\2\\1\\1\\1\\1\\"},
+      {"'Submitter' = \"x$USER$\"", "4\\1\\1\\1\\2\\4\\4\\xjoe\\"},
+      {"'Submitter' = NULL", "4\\1\\1\\1\\2\\0\\"},
+      {"'Status' = \"Fixed\"", "4\\1\\1\\7\\2\\6\\2\\"},
+      {"\"High\" = 'Sev'", "4\\1\\2\\6\\20\\1\\536870917\\"},
+      {"'Due' = \"2451545\"", "4\\1\\1\\536870915\\2\\13\\2451545\\"},
+      {"'Due' = \"zzz\"", "4\\1\\1\\536870915\\2\\4\\3\\zzz\\"},
+      // Field references: status history, currency parts, ids.
+      {"'Status-History.Fixed.TIME' > 0", "4\\2\\4\\2\\2\\2\\2\\0\\"},
+      {"'15.1 .user' = \"joe\"", "4\\1\\4\\1\\1\\2\\4\\3\\joe\\"},
+      {"'Cost' = 1", "4\\1\\6\\536870914\\0\\2\\2\\1\\"},
+      {"'Cost. value' > 5", "4\\2\\6\\536870914\\1\\2\\2\\5\\"},
+      {"'536870914.USD' = 1", "4\\1\\6\\536870914\\4\\3\\USD\\2\\2\\1\\"},
+      {"'8' = \"a\"", "4\\1\\1\\8\\2\\4\\1\\a\\"},
+      {"'99' = 1", "4\\1\\1\\99\\2\\2\\1\\"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.text);
+    Parsed p = Parse(row.text);
+    ASSERT_EQ(p.rc, 0) << QualifierErrorContext(p.position, row.text);
+    EXPECT_EQ(p.text, row.compact);
+  }
+}
+
+TEST(QualifierParser, TimeFieldsReadTheirTexts) {
+  int32_t expected = 0;
+  unsigned char timeOfDay = 0;
+  ASSERT_TRUE(ParseDateTimeText("10:00:00", 1, &expected, &timeOfDay));
+  Parsed p = Parse("'Create Date' > \"10:00:00\"");
+  ASSERT_EQ(p.rc, 0);
+  EXPECT_EQ(p.text, "4\\2\\1\\3\\2\\7\\" + std::to_string(static_cast<uint32_t>(expected)) + "\\");
+  // Facing arithmetic, a bare time stays seconds since midnight; inside
+  // arithmetic it is today at that time.
+  p = Parse("\"00:01:00\" < $TIMESTAMP$ - 5");
+  ASSERT_EQ(p.rc, 0);
+  EXPECT_EQ(p.text, "4\\4\\2\\2\\60\\3\\2\\2\\1\\2\\2\\2\\5\\");
+  ASSERT_TRUE(ParseDateTimeText("00:01:00", 1, &expected, &timeOfDay));
+  p = Parse("'Create Date' > $TIMESTAMP$ - \"00:01:00\"");
+  ASSERT_EQ(p.rc, 0);
+  EXPECT_EQ(p.text, "4\\2\\1\\3\\3\\2\\2\\1\\2\\2\\7\\" + std::to_string(static_cast<uint32_t>(expected)) +
+                        "\\");
+  p = Parse("'Start' = \"zzz\"");
+  ASSERT_EQ(p.rc, 0);
+  EXPECT_EQ(p.text, "4\\1\\1\\536870916\\2\\4\\3\\zzz\\");
+}
+
+TEST(QualifierParser, Errors) {
+  std::string deepParens(65, '(');
+  deepParens += "'Priority' = 1";
+  struct Row {
+    std::string text;
+    int32_t rc;
+    int32_t position;  // -1: not checked
+  };
+  const std::vector<Row> rows = {
+      {"'Priority' = \"abc", kMsgUnclosedQuote, 17},
+      {"'Priority' = 1 'x'", kMsgBadTokenAfterRelation, 15},
+      {"'Priority' = 1)", kMsgBadTokenAfterRelation, 14},
+      {"'Priority' 1", kMsgNoRelationalOperator, 11},
+      {"'Priority' = )", kMsgOperandExpected, 13},
+      {"'Priority' = AND", kMsgOperandExpected, -1},
+      {deepParens, kMsgTooManyParentheses, -1},
+      {"('Priority' = 1", kMsgParenthesesOpen, -1},
+      {"'Priority' = (1 + 2", kMsgParenthesesOpen, -1},
+      {"'Nope' = 1", kMsgUnknownField, -1},
+      {"Fixed = 'Status'", kMsgUnknownField, -1},
+      {"'Sev' = \"Medium\"", kMsgUnknownEnumName, -1},
+      {"'Status-History.Nope.USER' = 1", kMsgUnknownEnumName, -1},
+      {"'Status-History.Fixed' = 1", kMsgBadStatusHistory, -1},
+      {"'Status-History.Fixed.USERX' = 1", kMsgBadStatusHistory, -1},
+      {"'Status-History.Fixed.3' = 1", kMsgBadStatusHistory, -1},
+      {"'Create Date' > \"not a time\"", kMsgBadTimeText, -1},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.text);
+    Parsed p = Parse(row.text.c_str());
+    EXPECT_EQ(p.rc, row.rc);
+    if (row.position >= 0) {
+      EXPECT_EQ(p.position, row.position);
+    }
+  }
+  QualifierFieldTable noStatus = Fields();
+  noStatus.erase(noStatus.begin() + 1);
+  EXPECT_EQ(Parse("'Status-History.Fixed.USER' = 1", noStatus).rc, kMsgNoStatusField);
+  EXPECT_EQ(Parse("'Status-History.2.USER' = 1", noStatus).rc, 0);
+}
+
+TEST(QualifierParser, LongChainsAreBoundedNotFatal) {
+  std::string nots;
+  for (int i = 0; i < 20000; ++i) nots += "NOT ";
+  nots += "'Priority' = 1";
+  EXPECT_EQ(Parse(nots.c_str()).rc, kMsgTooManyParentheses);
+  std::string sums = "'Priority' = 1";
+  for (int i = 0; i < 20000; ++i) sums += " + 1";
+  EXPECT_EQ(Parse(sums.c_str()).rc, kMsgTooManyParentheses);
+  std::string ands = "'Priority' = 1";
+  for (int i = 0; i < 300; ++i) ands += " AND 'Priority' = 1";
+  EXPECT_EQ(Parse(ands.c_str()).rc, 0);
 }
 
 }  // namespace
