@@ -131,6 +131,14 @@ int32_t NextQualifierToken(QXControlStruct *control, const char **cursor, const 
         *cursor = q;
         return rc;
       }
+      // A quoted field name may go on with unquoted parts after a period,
+      // as in 'Status History'.Fixed.TIME or 'Cost'.USD.
+      if (*p == '\'' && *q == '.') {
+        const char *end = q;
+        while (!IsWordEnd(*end)) ++end;
+        text.append(q, static_cast<size_t>(end - q));
+        q = end;
+      }
       if (!SetText(value, text)) *deferredError = kw::kMsgKeywordNoMemory;
       *token = *p == '"' ? kTokValue : kTokFieldWord;
       *cursor = q;
