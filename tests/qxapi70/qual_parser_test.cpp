@@ -3,6 +3,7 @@
 // form, worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -300,6 +301,181 @@ TEST(QualifierParser, LongChainsAreBoundedNotFatal) {
   std::string ands = "'Priority' = 1";
   for (int i = 0; i < 300; ++i) ands += " AND 'Priority' = 1";
   EXPECT_EQ(Parse(ands.c_str()).rc, 0);
+}
+
+// ---- the field table, over a fake of the server calls ------------------------
+
+char *HeapText(const char *s) {
+  char *t = static_cast<char *>(QXHeapAlloc(std::strlen(s) + 1));
+  std::strcpy(t, s);
+  return t;
+}
+
+// Appends property `tag` with a character value (or an integer when text is
+// null) to list.
+void AddProp(QXPropList *list, uint32_t tag, const char *text, uint32_t enumValue = 0) {
+  list->items = static_cast<QXPropStruct *>(QXHeapRealloc(list->items, (list->count + 1) * sizeof(QXPropStruct)));
+  QXPropStruct &p = list->items[list->count++];
+  std::memset(&p, 0, sizeof p);
+  p.propertyTag = tag;
+  if (text) {
+    p.value.dataType = QX_DATA_TYPE_CHAR;
+    p.value.value.text = HeapText(text);
+  } else {
+    p.value.dataType = QX_DATA_TYPE_ENUM;
+    p.value.value.enumValue = enumValue;
+  }
+}
+
+void SetIds(QXInternalIdList *list, const std::vector<QXInternalId> &ids) {
+  list->count = static_cast<uint32_t>(ids.size());
+  list->items = static_cast<QXInternalId *>(QXHeapCalloc(ids.size() + 1, sizeof(QXInternalId)));
+  std::copy(ids.begin(), ids.end(), list->items);
+}
+
+class FakeCalls : public QualifierFieldCalls {
+ public:
+  struct Vui {
+    QXInternalId id;
+    const char *label;
+    bool isDefault;
+  };
+  struct Field {
+    QXInternalId id;
+    const char *name;
+    QXDataType type;
+    const char *commonLabel;  // null: no property 20
+    std::vector<std::pair<QXInternalId, const char *>> vuiLabels;
+    std::vector<const char *> enumNames;
+  };
+  std::vector<Vui> vuis;
+  std::vector<Field> fields;
+  int32_t failListField = 0;
+  bool failVui = false;
+  bool failMultiple = false;
+  int fieldCalls = 0;
+
+  int32_t getListField(QXControlStruct *, const char *, QXInternalIdList *ids, QXStatusList *) override {
+    if (failListField) return failListField;
+    std::vector<QXInternalId> v;
+    for (const Field &f : fields) v.push_back(f.id);
+    SetIds(ids, v);
+    return 0;
+  }
+  int32_t getListVUI(QXControlStruct *, const char *, QXInternalIdList *ids, QXStatusList *) override {
+    std::vector<QXInternalId> v;
+    for (const Vui &u : vuis) v.push_back(u.id);
+    SetIds(ids, v);
+    return 0;
+  }
+  int32_t getVUI(QXControlStruct *, const char *, QXInternalId id, QXPropList *props, QXStatusList *) override {
+    if (failVui) return 2;
+    for (const Vui &u : vuis) {
+      if (u.id != id) continue;
+      AddProp(props, 20, u.label);
+      if (u.isDefault) AddProp(props, 161, nullptr, 1);
+    }
+    return 0;
+  }
+  void describe(const Field &f, QualifierFieldDescription *d) {
+    d->present = true;
+    std::strcpy(d->fieldName, f.name);
+    d->dataType = f.type;
+    if (f.commonLabel) AddProp(&d->displayInstances.commonProperties, 20, f.commonLabel);
+    d->displayInstances.count = static_cast<uint32_t>(f.vuiLabels.size());
+    if (!f.vuiLabels.empty())
+      d->displayInstances.items =
+          static_cast<QXDisplayInstanceStruct *>(QXHeapCalloc(f.vuiLabels.size(), sizeof(QXDisplayInstanceStruct)));
+    for (size_t i = 0; i < f.vuiLabels.size(); ++i) {
+      d->displayInstances.items[i].vuiId = f.vuiLabels[i].first;
+      AddProp(&d->displayInstances.items[i].properties, 20, f.vuiLabels[i].second);
+    }
+    if (f.type == QX_DATA_TYPE_ENUM) {
+      d->limits.dataType = QX_DATA_TYPE_ENUM;
+      d->limits.u.enumLimit.listStyle = 1;
+      QXNameList &names = d->limits.u.enumLimit.u.enumRegularLimits;
+      names.count = static_cast<uint32_t>(f.enumNames.size());
+      names.items = static_cast<QXName *>(QXHeapCalloc(f.enumNames.size() + 1, sizeof(QXName)));
+      for (size_t i = 0; i < f.enumNames.size(); ++i) std::strcpy(names.items[i], f.enumNames[i]);
+    }
+  }
+  int32_t getMultipleFields(QXControlStruct *, const char *, const QXInternalIdList &ids,
+                            std::vector<QualifierFieldDescription> *out, QXStatusList *) override {
+    if (failMultiple) return 2;
+    out->resize(ids.count);
+    for (uint32_t i = 0; i < ids.count; ++i) describe(fields[i], &(*out)[i]);
+    return 0;
+  }
+  int32_t getField(QXControlStruct *, const char *, QXInternalId id, QualifierFieldDescription *out,
+                   QXStatusList *) override {
+    ++fieldCalls;
+    for (const Field &f : fields)
+      if (f.id == id) describe(f, out);
+    return 0;
+  }
+};
+
+FakeCalls SampleForm() {
+  FakeCalls calls;
+  calls.vuis = {{300, "Admin", false}, {301, "Default", true}, {302, "Web", false}};
+  calls.fields = {
+      {536870913, "Prio", QX_DATA_TYPE_INTEGER, "Priority", {{301, "Default Priority"}, {302, "Web Priority"}}, {}},
+      {7, "Status", QX_DATA_TYPE_ENUM, nullptr, {}, {"New", "Fixed"}},
+      {8, "Desc", QX_DATA_TYPE_CHAR, nullptr, {{302, ""}}, {}},
+  };
+  return calls;
+}
+
+std::vector<std::string> Names(const QualifierFieldTable &table) {
+  std::vector<std::string> out;
+  for (const auto &e : table) out.push_back(std::to_string(e.fieldId) + ":" + e.referenceName);
+  return out;
+}
+
+TEST(QualifierFieldTableLoad, ReferenceNamesByView) {
+  struct Row {
+    const char *label;  // null: none given
+    std::string chosen;
+    std::vector<std::string> names;
+  };
+  const std::vector<Row> rows = {
+      {"Web", "Web", {"536870913:Web Priority", "7:Status", "8:"}},
+      {"Admin", "Admin", {"536870913:Priority", "7:Status", "8:Desc"}},
+      {"Nope", "Default", {"536870913:Default Priority", "7:Status", "8:Desc"}},
+      {nullptr, "<untouched>", {"536870913:Default Priority", "7:Status", "8:Desc"}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.label ? row.label : "(none)");
+    FakeCalls calls = SampleForm();
+    QualifierFieldTable table;
+    std::string chosen = "<untouched>";
+    ASSERT_EQ(LoadFieldLookupTable(calls, nullptr, "Orders", row.label, &chosen, &table, nullptr), 0);
+    EXPECT_EQ(chosen, row.chosen);
+    EXPECT_EQ(Names(table), row.names);
+    ASSERT_EQ(table[1].enumNames.size(), 2u);
+    EXPECT_EQ(table[1].enumNames[1], (std::pair<std::string, uint32_t>("Fixed", 1)));
+    EXPECT_EQ(calls.fieldCalls, 0);
+  }
+}
+
+TEST(QualifierFieldTableLoad, FallsBackToOneCallPerFieldAndReportsErrors) {
+  FakeCalls calls = SampleForm();
+  calls.failMultiple = true;
+  QualifierFieldTable table;
+  std::string chosen;
+  ASSERT_EQ(LoadFieldLookupTable(calls, nullptr, "Orders", nullptr, &chosen, &table, nullptr), 0);
+  EXPECT_EQ(calls.fieldCalls, 3);
+  EXPECT_EQ(Names(table).front(), "536870913:Default Priority");
+
+  // The table drives the parser: the view's label names the field.
+  EXPECT_EQ(Parse("'Default Priority' = 1", table).text, "4\\1\\1\\536870913\\2\\2\\1\\");
+
+  calls = SampleForm();
+  calls.failVui = true;
+  EXPECT_EQ(LoadFieldLookupTable(calls, nullptr, "Orders", "Web", &chosen, &table, nullptr), 154);
+  calls = SampleForm();
+  calls.failListField = 2;
+  EXPECT_EQ(LoadFieldLookupTable(calls, nullptr, "Orders", "Web", &chosen, &table, nullptr), 2);
 }
 
 }  // namespace
