@@ -13,6 +13,7 @@
 #include "records/qual_parser.h"
 #include "records/qual_text_codec.h"
 #include "records/qual_tokens.h"
+#include "records/record_heap.h"
 
 namespace {
 
@@ -79,9 +80,9 @@ TEST(QualifierTokens, Table) {
        {{3, ""}, {3, ""}, {4, ""}, {4, ""}, {5, ""}, {6, ""}, {7, ""}, {8, ""}, {17, ""}, {21, "c:x"}, {0, ""}}},
       {"LIKE like AND && or || Not NULL null",
        {{9, ""}, {9, ""}, {15, ""}, {15, ""}, {16, ""}, {16, ""}, {17, ""}, {18, ""}, {18, ""}, {0, ""}}},
-      {"12 -3 1.5 2e3 4294967296 .5",
+      {"12 -3 1.5 2e3 4294967296 .5 2.0",
        {{19, "i:12"}, {11, ""}, {19, "i:3"}, {19, "r:1.5"}, {19, "i:2000"}, {19, "r:4.29497e+09"}, {19, "r:0.5"},
-        {0, ""}}},
+        {19, "i:2"}, {0, ""}}},
       {"\"a\"\"b\" 'Assigned To' 'It''s'", {{20, "c:a\"b"}, {21, "c:Assigned To"}, {21, "c:It's"}, {0, ""}}},
       {"'Status History'.Fixed.TIME>'Cost'.USD \"x\".y",
        {{21, "c:Status History.Fixed.TIME"}, {7, ""}, {21, "c:Cost.USD"}, {20, "c:x"}, {21, "c:.y"}, {0, ""}}},
@@ -301,6 +302,27 @@ TEST(QualifierParser, LongChainsAreBoundedNotFatal) {
   std::string ands = "'Priority' = 1";
   for (int i = 0; i < 300; ++i) ands += " AND 'Priority' = 1";
   EXPECT_EQ(Parse(ands.c_str()).rc, 0);
+}
+
+// Running out of memory at any allocation gives 154 (now or deferred) and
+// leaves only what the caller frees; the sanitizer reports anything else.
+TEST(QualifierParser, NoMemoryAtEveryAllocation) {
+  const char *text = "('Priority' + 2) * 3 = 9 AND NOT 'Submitter' = \"x$USER$\" OR 'Status' = \"Fixed\"";
+  QualifierFieldTable table = Fields();
+  QXControlStruct control{};
+  QualifierLoadContext context{};
+  bool completed = false;
+  for (uint64_t n = 1; n < 400 && !completed; ++n) {
+    QXQualifierStruct q;
+    int32_t position, deferred;
+    qx::rec::heapFailAt(n);
+    int32_t rc = LoadQualifierFromText(&control, &context, table, text, &q, &position, &deferred);
+    qx::rec::heapFailAt(0);
+    if (rc == 0 && deferred == 0) completed = true;
+    else EXPECT_TRUE(rc == 154 || deferred == 154) << "allocation " << n << " rc " << rc;
+    FreeQXQualifierStruct(&q, 0);
+  }
+  EXPECT_TRUE(completed);
 }
 
 // ---- the field table, over a fake of the server calls ------------------------
