@@ -3,5 +3,6 @@
 #include "qx/qxrecords.h"
 #include "qx/qxtypes.h"
 #include "qx/api/dates.h"
+#include "qx/api/qualtext.h"
 
 typedef char qx_record_headers_compile_as_c99[sizeof(QXFieldInfoStruct) > 0 ? 1 : -1];
