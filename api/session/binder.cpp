@@ -46,8 +46,9 @@ int32_t FirstType(const QXStatusList *status) {
 }
 
 void CopyCut(char *to, size_t size, const char *from) {
-  std::strncpy(to, from, size - 1);
-  to[size - 1] = '\0';
+  size_t length = strnlen(from, size - 1);
+  std::memmove(to, from, length);
+  to[length] = '\0';
 }
 
 class ListLock {
@@ -101,6 +102,7 @@ void UnlinkConnection(QXSessionState *session, int queue, QXServerConnection *co
   if (session->currentConnection[queue] == connection) session->currentConnection[queue] = nullptr;
   FreeConnectionKeys(connection);
   OPENSSL_cleanse(connection->password, sizeof connection->password);
+  OPENSSL_cleanse(connection->wirePassword, sizeof connection->wirePassword);
   std::free(connection);
 }
 
@@ -379,19 +381,18 @@ int32_t LoadRPCControlStruct(QXControlStruct *control, int queueClass, int progr
   }
   connection = session->currentConnection[queue];
 
-  if (control->locale[0] == '\0') {
-    char language[65] = "";
-    GetProfileStringA("intl", "sLanguage", "", language, sizeof language);
-    if (IsEnglishLanguage(language)) language[0] = '\0';
-    CopyCut(control->locale, sizeof control->locale, language);
+  if (!session->bindSettingsRead) {
+    GetProfileStringA("intl", "sLanguage", "", session->profileLanguage,
+                      sizeof session->profileLanguage);
+    if (IsEnglishLanguage(session->profileLanguage)) session->profileLanguage[0] = '\0';
+    mbnativecharsetname(nullptr, session->nativeCharsetName);
+    session->bindSettingsRead = 1;
   }
-  if (std::strcmp(control->charset, "UTF-8") == 0) {
-    session->wire.clientCharset = CS_UTF8;
-  } else {
-    char native[64] = "";
-    mbnativecharsetname(nullptr, native);
-    session->wire.clientCharset = mbcharsetcodeor0(native);
-  }
+  if (control->locale[0] == '\0')
+    CopyCut(control->locale, sizeof control->locale, session->profileLanguage);
+  session->wire.clientCharset = std::strcmp(control->charset, "UTF-8") == 0
+                                    ? CS_UTF8
+                                    : mbcharsetcodeor0(session->nativeCharsetName);
 
   std::memset(wire, 0, sizeof *wire);
   wire->controlByte = 1;
@@ -403,7 +404,7 @@ int32_t LoadRPCControlStruct(QXControlStruct *control, int queueClass, int progr
   wire->user = text(control->user);
   wire->locale = text(control->locale);
   if (control->charset[0] == '\0') {
-    mbnativecharsetname(nullptr, control->charset);
+    CopyCut(control->charset, sizeof control->charset, session->nativeCharsetName);
     session->wire.clientCharset = mbcharsetcodeor0(control->charset);
   }
   wire->charset = text(control->charset);
@@ -454,7 +455,12 @@ int32_t LoadRPCControlStruct(QXControlStruct *control, int queueClass, int progr
       FreeSecret(converted);
       return Fail(status, kMsgNoMemory, "QXLoadRPCControlStruct1");
     }
-    if (password[0] != '\0') {
+    int32_t madeFor = static_cast<int32_t>(session->wire.serverCharset) + 1;
+    if (password[0] != '\0' && connection != nullptr && connection->wirePassword[0] != '\0' &&
+        connection->wirePasswordCharset == madeFor) {
+      std::memcpy(session->wirePassword, connection->wirePassword,
+                  qx::crypto::kPasswordBlockChars + 1);
+    } else if (password[0] != '\0') {
       const qx::crypto::KeySet *keys = qx::crypto::GetKeySet();
       qx::crypto::TextKey key{qx::crypto::kKeyBlockSize, keys != nullptr ? keys->keyBlock[0] : nullptr};
       int32_t cipher = keys != nullptr ? qx::crypto::EncryptTextToBase64(password, &key, session->wirePassword)
@@ -463,6 +469,12 @@ int32_t LoadRPCControlStruct(QXControlStruct *control, int queueClass, int progr
         FreeSecret(converted);
         FreeSecret(session->wirePassword);
         return Fail(status, cipher, "QXLoadRPCControlStruct1");
+      }
+      // A connection's password never changes: its enciphered form is kept.
+      if (connection != nullptr) {
+        std::memcpy(connection->wirePassword, session->wirePassword,
+                    qx::crypto::kPasswordBlockChars + 1);
+        connection->wirePasswordCharset = madeFor;
       }
     }
     wire->password = session->wirePassword;

@@ -453,6 +453,7 @@ int32_t CloseAllConnections(QXSessionState *session) {
       FreeKey(connection->key1);
       FreeKey(connection->key2);
       OPENSSL_cleanse(connection->password, sizeof connection->password);
+      OPENSSL_cleanse(connection->wirePassword, sizeof connection->wirePassword);
       std::free(connection);
     }
     session->currentConnection[queue] = nullptr;

@@ -68,6 +68,9 @@ struct QXServerConnection {
   int32_t serverNonce;
   QXServerConnection *next;
   int32_t cachedIds[kListPrograms];  // list-queue connections only; -1 = none
+  // The enciphered password of protocol 12, made once per connection.
+  char wirePassword[122];
+  int32_t wirePasswordCharset;  // server charset it was made for, plus one
 };
 
 struct QXServerProfile {

@@ -15,8 +15,9 @@ namespace qxapi {
 namespace {
 
 void CopyCut(char *to, size_t size, const char *from) {
-  std::strncpy(to, from, size - 1);
-  to[size - 1] = '\0';
+  size_t length = strnlen(from, size - 1);
+  std::memmove(to, from, length);
+  to[length] = '\0';
 }
 
 QXServerRecord *FindExistingRecord(QXSessionState *session, const char *serverName) {

@@ -83,6 +83,11 @@ struct QXSessionState {
   struct QXServerProfile *lastServerProfile;
   struct QXUserRecord *userRecords;
   char *wirePassword;
+  // Read once per session at the first bind: the profile's language and the
+  // native character-set name.
+  uint8_t bindSettingsRead;
+  char profileLanguage[65];
+  char nativeCharsetName[64];
   char authBlock[2048 + 129 + 16];
   // Character sets of the bound call and the codecs' view of them; the
   // context is the thread's current one while the session's call lock is
