@@ -21,6 +21,7 @@
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "qxtest/rpc_server.h"
+#include "qxwin/qxwin.h"
 #include "session_workdir.h"
 #include "tw_session.h"
 #include "tw_wire.h"
@@ -504,6 +505,33 @@ TEST_F(BinderTest, FailedSignOffStillClosesEverything) {
                             Reply::Refuse(qxtest::AcceptStat::SystemErr)});
   EXPECT_EQ(QXTermination(&control_, &status_), 2);
   EXPECT_EQ(control_.sessionId, 0u);
+}
+
+TEST_F(BinderTest, ServerListComesFromTheSettings) {
+  Open();
+  QXServerNameList list{};
+  EXPECT_EQ(QXGetListServer(&control_, &list, &status_), 0);
+  EXPECT_EQ(list.count, 0u);
+  EXPECT_EQ(QXGetListServer(&control_, nullptr, &status_), 2);
+  EXPECT_TRUE(HasEntry(status_, 155));
+
+  std::string longName(70, 'x');
+  std::string value = std::string("alpha") + '\0' + "beta" + '\0' + longName + '\0' + '\0';
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Mirovex\\QXServer", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            0);
+  ASSERT_EQ(RegSetValueExA(key, "ServerList", 0, REG_MULTI_SZ,
+                           reinterpret_cast<const BYTE *>(value.data()),
+                           static_cast<DWORD>(value.size())),
+            0);
+  RegCloseKey(key);
+  ASSERT_EQ(QXGetListServer(&control_, &list, &status_), 0);
+  ASSERT_EQ(list.count, 3u);
+  EXPECT_STREQ(list.items[0], "alpha");
+  EXPECT_STREQ(list.items[1], "beta");
+  EXPECT_EQ(std::string(list.items[2]), longName.substr(0, 64));
+  std::free(list.items);
 }
 
 }  // namespace
