@@ -502,28 +502,31 @@ int32_t CallServerInfo(bool addClientProps, QXControlStruct *control, QXStatusLi
   if (values != nullptr) *values = QXServerInfoList{};
   if (status == nullptr) return QX_RETURN_BAD_STATUS;
   FreeQXStatusList(status, 0);
-  QXSessionState *session = GetSessionState(control, status);
-  if (session == nullptr || control == nullptr) return QX_RETURN_FATAL;
+  QXSessionState *session = LookupForCall(control, status);
+  if (session == nullptr) return QX_RETURN_FATAL;
   if (optionIds == nullptr || values == nullptr) return Fail(status, kMsgNoOutput);
   if (optionIds->count == 0) return Fail(status, kMsgEmptyOptions);
   if (optionIds->items == nullptr) return Fail(status, kMsgNoOptionArray);
   for (uint32_t i = 0; i < optionIds->count; ++i)
     if (optionIds->items[i] == 10) return Fail(status, kMsgOptionNotAsked);
 
+  // The call lock is held from the bind to the copy-out: the bind sets the
+  // session's character sets and wire password, which the call encodes with,
+  // and the reply block is read before any other call of the session can
+  // clear it. (It comes before the list lock, as everywhere.)
+  osmutexlock(&session->callLock);
   InfoRequestArgs args{};
   int32_t bound = LoadRPCControlStruct(control, kQueueFast, kProgramClassMain, &args.control,
                                        useCallLock, status);
   if (bound > QX_RETURN_WARNING) {
     ReleaseWireControl(&args.control);
+    osmutexunlock(&session->callLock);
     return bound;
   }
   args.options = *optionIds;
   CallRequest request{FindStub(36, kNewestVersion), session->normalTimeout, kMsgTimeout,
                       kQueueFast, kProgramClassMain,
                       addClientProps ? &args.control : nullptr, &args};
-  // The reply block is read under the call lock, so that no other call of
-  // the session clears it first.
-  osmutexlock(&session->callLock);
   void *reply = nullptr;
   bool done = useCallLock ? CallServerLocked(control, request, &reply, status)
                           : CallServerUnlocked(control, request, &reply, status);
@@ -555,11 +558,14 @@ int32_t CharSetName(QXControlStruct *control, char *nameBuffer, QXStatusList *st
   if (session == nullptr) return early;
   if (nameBuffer == nullptr)
     return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, kMsgNoOutput, ""));
+  // Under the call lock, which guards the session's character sets.
+  osmutexlock(&session->callLock);
   WireControlRecord wire{};
   int32_t bound = qxapi::BindConnection(control, kQueueList, kProgramClassMain, &wire, status);
   qxapi::ReleaseWireControl(&wire);
-  if (bound > QX_RETURN_WARNING) return bound;
-  mbcharsetname(server ? session->wire.serverCharset : session->wire.clientCharset, nameBuffer);
+  if (bound <= QX_RETURN_WARNING)
+    mbcharsetname(server ? session->wire.serverCharset : session->wire.clientCharset, nameBuffer);
+  osmutexunlock(&session->callLock);
   return bound;
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qx/api/server.h"
@@ -505,6 +506,59 @@ TEST_F(BinderTest, FailedSignOffStillClosesEverything) {
                             Reply::Refuse(qxtest::AcceptStat::SystemErr)});
   EXPECT_EQ(QXTermination(&control_, &status_), 2);
   EXPECT_EQ(control_.sessionId, 0u);
+}
+
+TEST_F(BinderTest, BadRequestsNeverReachTheServer) {
+  Open();
+  uint32_t ten = 10;
+  QXServerInfoRequestList empty{0, nullptr}, noArray{2, nullptr}, optionTen{1, &ten};
+  QXServerInfoList values{};
+  struct Case {
+    QXControlStruct *control;
+    const QXServerInfoRequestList *request;
+    QXServerInfoList *values;
+    int32_t result;
+    int32_t number;
+  } cases[] = {
+      {nullptr, &optionTen, &values, 3, 161},  {&control_, nullptr, &values, 2, 155},
+      {&control_, &optionTen, nullptr, 2, 155}, {&control_, &empty, &values, 2, 122},
+      {&control_, &noArray, &values, 2, 165},   {&control_, &optionTen, &values, 2, 218},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(QXGetServerInfo(c.control, c.request, c.values, &status_), c.result);
+    EXPECT_TRUE(HasEntry(status_, c.number));
+  }
+  EXPECT_EQ(QXGetServerInfo(&control_, &optionTen, &values, nullptr), 4);
+  std::memset(control_.user, 0, sizeof control_.user);
+  uint32_t one = 1;
+  QXServerInfoRequestList request{1, &one};
+  EXPECT_EQ(QXGetServerInfo(&control_, &request, &values, &status_), 2);
+  EXPECT_TRUE(HasEntry(status_, 149));
+  EXPECT_TRUE(server_.seen().empty());
+}
+
+TEST_F(BinderTest, TwoThreadsOfOneSessionTakeTurns) {
+  Open();
+  std::atomic<int> failures{0};
+  auto run = [&] {
+    QXControlStruct control = control_;
+    QXStatusList status{};
+    uint32_t option = 1;
+    QXServerInfoRequestList request{1, &option};
+    for (int i = 0; i < 25; ++i) {
+      QXServerInfoList values{};
+      if (QXGetServerInfo(&control, &request, &values, &status) != 0 || values.count != 1 ||
+          values.items[0].value.value.integerValue != 10)
+        ++failures;
+      FreeQXServerInfoList(&values, 0);
+    }
+    FreeQXStatusList(&status, 0);
+  };
+  std::thread first(run), second(run);
+  first.join();
+  second.join();
+  EXPECT_EQ(failures, 0);
 }
 
 TEST_F(BinderTest, ServerListComesFromTheSettings) {
