@@ -356,12 +356,25 @@ TEST_F(BinderTest, QueueAndProgramChoice) {
   unsetenv("QXRPC");
   unsetenv("QXTCPPORT");
 
+  // Any other private program takes the fast and list queues.
+  server_.rpc().ServeProgram(390650);
+  size_t before = server_.seen().size();
+  Open(nullptr, "390650");
+  ASSERT_EQ(Ask({1}), 0);
+  std::vector<Seen> seen = server_.seen();
+  ASSERT_GT(seen.size(), before);
+  for (size_t i = before; i < seen.size(); ++i) EXPECT_EQ(seen[i].program, 390650u);
+  QXTermination(&control_, &status_);
+  FreeQXStatusList(&status_, 0);
+  unsetenv("QXRPC");
+  unsetenv("QXTCPPORT");
+
   // The port and program of one server.
   ASSERT_LT(QXInitialization(&control_, &status_), 2);
   EXPECT_EQ(QXSetServerPort(&control_, "127.0.0.1", server_.port(), 390600, &status_), 0);
-  size_t before = server_.seen().size();
+  before = server_.seen().size();
   ASSERT_EQ(Ask({1}), 0);
-  std::vector<Seen> seen = server_.seen();
+  seen = server_.seen();
   ASSERT_GT(seen.size(), before);
   for (size_t i = before; i < seen.size(); ++i) EXPECT_EQ(seen[i].program, kAdminProgram);
 
