@@ -12,6 +12,7 @@
 #include "qx/qxfree.h"
 #include "qx/utl/osprim.h"
 #include "qxcrypto/encrypt_provider.h"
+#include "connection_state.h"
 #include "session_state.h"
 
 namespace qxapi {
@@ -51,14 +52,6 @@ int32_t Fail(QXStatusList *status, int32_t number, const char *appended = "") {
   return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, number, appended));
 }
 
-// The closing half of termination. The session's connections, server
-// records and their sign-off calls belong to the connection layer; with none
-// open there is nothing to close.
-int32_t CloseAllConnections(QXSessionState *session) {
-  SelectRpcInstance(session->rpcInstance);
-  return QX_RETURN_OK;
-}
-
 }  // namespace
 
 int32_t InitializeSession(QXControlStruct *control, const char *commandLogName,
@@ -73,6 +66,7 @@ int32_t InitializeSession(QXControlStruct *control, const char *commandLogName,
   osmutexinit(&session->callLock);
   osmutexinit(&session->connectionListLock);
   session->magic = QX_SESSION_MAGIC;
+  new (&session->wire) QXWireContext();
   if (!RegisterSession(session)) {
     FreeSession(session);
     return Fail(status, kMsgNoMemory);
@@ -153,8 +147,9 @@ QX_EXPORT int32_t QXTermination(QXControlStruct *control, QXStatusList *status) 
   }
   if (waits > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2000));
 
-  int32_t result = qxapi::CloseAllConnections(session);
   osmutexunlock(&session->connectionListLock);
+  // Takes the call lock, then the list lock.
+  int32_t result = qxapi::CloseAllConnections(session);
   if (session->keepSessionOnTermination) return result;
   qxapi::EndSession(control, session);
   return result;

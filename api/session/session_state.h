@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "qx/api/session.h"
+#include "rpc/wire_context.h"
 #include "qxcrypto/provider.h"
 #include "qxrpc/qxrpc.h"
 #include "qxwin/qxwin.h"
@@ -72,6 +73,26 @@ struct QXSessionState {
   int32_t setUpsInFlight;
   int32_t codecCharset;
   char textBuffers[3][256];  // per-session texts of the status helpers
+  // Servers and connections (see connection_state.h), guarded by
+  // connectionListLock (and callLock while a call runs).
+  struct QXServerRecord *serverRecords;
+  struct QXServerRecord *lastServerRecord;
+  struct QXServerConnection *connections[3];  // per queue class, newest first
+  struct QXServerConnection *currentConnection[3];
+  struct QXServerProfile *serverProfiles;
+  struct QXServerProfile *lastServerProfile;
+  struct QXUserRecord *userRecords;
+  char *wirePassword;
+  // Read once per session at the first bind: the profile's language and the
+  // native character-set name.
+  uint8_t bindSettingsRead;
+  char profileLanguage[65];
+  char nativeCharsetName[64];
+  char authBlock[2048 + 129 + 16];
+  // Character sets of the bound call and the codecs' view of them; the
+  // context is the thread's current one while the session's call lock is
+  // held.
+  QXWireContext wire;
 };
 
 namespace qxapi {

@@ -15,6 +15,7 @@
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "qxrpc/qxrpc.h"
+#include "session_workdir.h"
 
 namespace {
 
@@ -32,22 +33,14 @@ bool HasEntry(const QXStatusList &status, uint32_t type, int32_t number) {
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qxsession.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_NE(getcwd(saved_, sizeof saved_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-    for (const char *name : {"QXAPILOGGING", "QXRPC", "QXAPITIMEOUTS", "QXTCPPORT", "QXPROTOCOL",
-                             "QXRPC_RESPONSE_SIZE"})
-      unsetenv(name);
+    ASSERT_TRUE(workDir_.Enter("qxsession"));
+    dir_ = workDir_.path();
     std::memset(&control_, 0, sizeof control_);
   }
   void TearDown() override {
     if (control_.sessionId != 0) QXTermination(&control_, &status_);
     FreeQXStatusList(&status_, 0);
-    ASSERT_EQ(chdir(saved_), 0);
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(workDir_.Leave());
   }
   static bool Exists(const std::string &name) { return access(name.c_str(), F_OK) == 0; }
   static mode_t Mode(const std::string &name) {
@@ -56,8 +49,8 @@ class SessionTest : public ::testing::Test {
     return st.st_mode & 0777;
   }
 
+  qxtest::SessionWorkDir workDir_;
   std::string dir_;
-  char saved_[4096];
   QXControlStruct control_;
   QXStatusList status_ = {0, nullptr};
 };

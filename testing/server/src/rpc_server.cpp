@@ -307,6 +307,11 @@ void RpcServer::Stop() {
   running_ = false;
 }
 
+void RpcServer::ServeProgram(uint32_t program) {
+  std::lock_guard<std::mutex> hold(lock_);
+  extraPrograms_.push_back(program);
+}
+
 void RpcServer::SetVersions(uint32_t low, uint32_t high) {
   std::lock_guard<std::mutex> hold(lock_);
   lowVersion_ = low;
@@ -424,7 +429,10 @@ Reply RpcServer::Decide(const RpcCall &call) {
   {
     std::lock_guard<std::mutex> hold(lock_);
     if (call.rpcVersion != kRpcVersion) return Reply::RpcMismatch(kRpcVersion, kRpcVersion);
-    if (!Served(call.program)) return Reply::Refuse(AcceptStat::ProgUnavail);
+    if (!Served(call.program) &&
+        std::find(extraPrograms_.begin(), extraPrograms_.end(), call.program) ==
+            extraPrograms_.end())
+      return Reply::Refuse(AcceptStat::ProgUnavail);
     if (call.version < lowVersion_ || call.version > highVersion_)
       return Reply::ProgramMismatch(lowVersion_, highVersion_);
     auto script = scripts_.find(call.procedure);

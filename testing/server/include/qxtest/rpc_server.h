@@ -138,6 +138,8 @@ class RpcServer {
   // Versions served for every program (default 7 to 12); calls outside get
   // PROG_MISMATCH with this range.
   void SetVersions(uint32_t low, uint32_t high);
+  // Serves one more program (a private program number) besides the fixed set.
+  void ServeProgram(uint32_t program);
 
   // Serves `procedure` of every served program (or of one program).
   void Handle(uint32_t procedure, Handler handler);
@@ -175,6 +177,7 @@ class RpcServer {
   uint64_t connectionSerial_ = 0;
   uint32_t lowVersion_ = 7;
   uint32_t highVersion_ = 12;
+  std::vector<uint32_t> extraPrograms_;
   std::map<std::pair<uint32_t, uint32_t>, Handler> handlers_;  // (program or 0, procedure)
   std::map<uint32_t, std::deque<Reply>> scripts_;
   std::vector<RpcCall> calls_;

@@ -1,0 +1,58 @@
+#include <cstring>
+
+#include "rpc/wire_procedures.h"
+#include "rpc/wire_server_info.h"
+#include "rpc/wire_shared_records.h"
+#include "session/session_state.h"
+
+namespace {
+
+enum StubRow : uint32_t {
+#define QX_STUB(op, proc, version, ...) Row_##op##_##version,
+#include "rpc/procedure_stubs.def"
+#undef QX_STUB
+  StubRowCount
+};
+static_assert(StubRowCount <= kStubTableSize, "stub slots must lie below the table size");
+
+const StubInfo kStubs[] = {
+#define QX_STUB(op, proc, version, Args, argCodec, Reply, replyCodec, flags)                   \
+  {#op,           proc, version, Row_##op##_##version, sizeof(Args), AsProc<Args>(argCodec), \
+   sizeof(Reply), AsProc<Reply>(replyCodec), flags},
+#include "rpc/procedure_stubs.def"
+#undef QX_STUB
+};
+
+}  // namespace
+
+const StubInfo *FindStub(uint32_t procedure, uint32_t version) {
+  for (const StubInfo &stub : kStubs)
+    if (stub.procedure == procedure && stub.version == version) return &stub;
+  return nullptr;
+}
+
+const StubInfo *StubTable(size_t *count) {
+  *count = StubRowCount;
+  return kStubs;
+}
+
+void *CallStub(const StubInfo *stub, void *args, CLIENT *client) {
+  void *reply = GetStubResultBuffer(stub->replySize, stub->slot, kStubTableSize);
+  if (reply == nullptr) return nullptr;
+  std::memset(reply, 0, stub->replySize);
+  int result;
+  if ((stub->flags & StubDirect) != 0) {
+    timeval wait{kStubCallSeconds, 0};
+    result = CLNT_CALL(client, stub->procedure, stub->argCodec, static_cast<caddr_t>(args),
+                       stub->replyCodec, static_cast<caddr_t>(reply), wait) == RPC_SUCCESS
+                 ? 0
+                 : 1;
+  } else {
+    result = ClntCall(client, stub->procedure, stub->argCodec, args, stub->replyCodec, reply);
+  }
+  if (result == 0) return reply;
+  // What a failed decode left behind.
+  qxrpc_xdr_free(nullptr, stub->replyCodec, reply);
+  std::memset(reply, 0, stub->replySize);
+  return nullptr;
+}

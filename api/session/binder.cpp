@@ -1,0 +1,599 @@
+// The binder: ties a control record to the connection of its identity on a
+// queue class, runs the hand-shakes of a new connection (encryption policy,
+// first-contact server information), settles the character sets and fills
+// the request's control record. Also the server-information calls.
+#include <openssl/crypto.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "connection_state.h"
+#include "qx/api/server.h"
+#include "qx/qxfree.h"
+#include "qx/utl/charset.h"
+#include "qx/utl/osprim.h"
+#include "qxcrypto/key_set.h"
+#include "qxcrypto/text_cipher.h"
+#include "qxwin/profile.h"
+#include "rpc/wire_server_info.h"
+
+namespace qxapi {
+
+namespace {
+
+constexpr uint32_t kOptionServerLocale = 55;
+constexpr uint32_t kOptionLocalized = 140;
+constexpr uint32_t kOptionAlertForm = 139;
+constexpr uint32_t kOptionVersion = 4;
+constexpr uint32_t kOptionRequestLimit = 246;
+constexpr uint32_t kOptionEncryptionPolicy = 133;
+constexpr uint32_t kOptionPublicKey = 129;
+constexpr uint32_t kOptionDataAlgorithm = 132;
+constexpr uint32_t kOptionKeyAlgorithm = 168;
+constexpr int32_t kMsgEmptyOptions = 122;
+constexpr int32_t kMsgNoOptionArray = 165;
+constexpr int32_t kMsgOptionNotAsked = 218;
+constexpr int32_t kPolicyNoEncryption = 2;
+
+int32_t Fail(QXStatusList *status, int32_t number, const char *appended = "") {
+  return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, number, appended));
+}
+
+int32_t FirstType(const QXStatusList *status) {
+  return status->numItems > 0 ? static_cast<int32_t>(status->statusList[0].messageType) : 0;
+}
+
+void CopyCut(char *to, size_t size, const char *from) {
+  size_t length = strnlen(from, size - 1);
+  std::memmove(to, from, length);
+  to[length] = '\0';
+}
+
+class ListLock {
+ public:
+  explicit ListLock(QXSessionState *session) : session_(session) {
+    osmutexlock(&session_->connectionListLock);
+  }
+  ~ListLock() { osmutexunlock(&session_->connectionListLock); }
+  void Release() { osmutexunlock(&session_->connectionListLock); }
+  void Take() { osmutexlock(&session_->connectionListLock); }
+
+ private:
+  QXSessionState *session_;
+};
+
+bool SameIdentity(const QXServerConnection *c, const QXControlStruct *control) {
+  return std::strcmp(c->user, control->user) == 0 &&
+         std::strcmp(c->password, control->password) == 0 &&
+         std::strcmp(c->server, control->server) == 0 &&
+         std::strcmp(c->authentication, control->authentication) == 0;
+}
+
+QXServerConnection *FindServerConnection(QXSessionState *session, int queue,
+                                         const QXControlStruct *control) {
+  QXServerConnection *current = session->currentConnection[queue];
+  if (current != nullptr && SameIdentity(current, control)) return current;
+  for (QXServerConnection *c = session->connections[queue]; c != nullptr; c = c->next)
+    if (SameIdentity(c, control)) return c;
+  return nullptr;
+}
+
+void FreeConnectionKeys(QXServerConnection *connection) {
+  for (ProviderKey **key : {&connection->key1, &connection->key2})
+    if (*key != nullptr) {
+      if ((*key)->keyBytes != nullptr) {
+        OPENSSL_cleanse((*key)->keyBytes, (*key)->keyLength);
+        std::free((*key)->keyBytes);
+      }
+      std::free(*key);
+      *key = nullptr;
+    }
+}
+
+void UnlinkConnection(QXSessionState *session, int queue, QXServerConnection *connection) {
+  for (QXServerConnection **link = &session->connections[queue]; *link != nullptr;
+       link = &(*link)->next)
+    if (*link == connection) {
+      *link = connection->next;
+      break;
+    }
+  if (session->currentConnection[queue] == connection) session->currentConnection[queue] = nullptr;
+  FreeConnectionKeys(connection);
+  OPENSSL_cleanse(connection->password, sizeof connection->password);
+  OPENSSL_cleanse(connection->wirePassword, sizeof connection->wirePassword);
+  std::free(connection);
+}
+
+void UnlinkProfile(QXSessionState *session, QXServerProfile *profile) {
+  for (QXServerProfile **link = &session->serverProfiles; *link != nullptr; link = &(*link)->next)
+    if (*link == profile) {
+      *link = profile->next;
+      break;
+    }
+  if (session->lastServerProfile == profile) session->lastServerProfile = nullptr;
+  std::free(profile);
+}
+
+// Server charset codes that a UTF-8 client reads as their Windows relatives.
+CharsetCode MapServerCharset(CharsetCode code) {
+  static const struct {
+    CharsetCode from, to;
+  } kMap[] = {{CS_8859_1, CS_WESTERN},       {CS_8859_15, CS_WESTERN}, {CS_EUC_C, CS_GB2312},
+              {CS_EUC_H, CS_BIG5},           {CS_KSC_5601_92, CS_KSC_5601_87},
+              {CS_8859_2, CS_1250},          {CS_8859_4, CS_1257},     {CS_8859_5, CS_1251},
+              {CS_8859_7, CS_1253},          {CS_8859_9, CS_1254}};
+  for (const auto &row : kMap)
+    if (row.from == code) return row.to;
+  return code;
+}
+
+bool IsEnglishLanguage(const char *value) {
+  return std::strcmp(value, "enu") == 0 || std::strcmp(value, "ENU") == 0 ||
+         std::strcmp(value, "C") == 0 || std::strcmp(value, "c") == 0 ||
+         std::strstr(value, "English") != nullptr || std::strstr(value, "en_US") != nullptr;
+}
+
+// The password in the server's character set: 0 (into `converted` when a
+// conversion took place), 154 or 559.
+int32_t TranscodePassword(QXSessionState *session, const char *password, char **converted) {
+  *converted = nullptr;
+  CharsetCode client = session->wire.clientCharset;
+  CharsetCode server = session->wire.serverCharset;
+  if (client == server || (client != CS_UTF8 && server != CS_UTF8)) return 0;
+  size_t room = std::strlen(password) * 3 + 1;
+  char *out = static_cast<char *>(std::calloc(room, 1));
+  if (out == nullptr) return kMsgNoMemory;
+  convertStrExt(password, client, out, server);
+  *converted = out;
+  return std::strlen(out) > qx::crypto::kProtectedTextMax ? kMsgPasswordTooLong : 0;
+}
+
+void FreeSecret(char *&text) {
+  if (text != nullptr) {
+    OPENSSL_cleanse(text, std::strlen(text));
+    std::free(text);
+    text = nullptr;
+  }
+}
+
+// Fills the profile from the first-contact options: 55, 140, 139, 4 and 246,
+// narrowed twice when the server does not know one of them.
+int32_t FetchServerInfo(QXControlStruct *control, QXServerProfile *profile, bool useCallLock,
+                        QXStatusList *status) {
+  static const uint32_t kFull[] = {kOptionServerLocale, kOptionLocalized, kOptionAlertForm,
+                                   kOptionVersion, kOptionRequestLimit};
+  static const uint32_t kLengths[] = {5, 4, 1};
+  QXStatusList collected{};
+  QXServerInfoList values{};
+  int32_t result = QX_RETURN_ERROR;
+  for (uint32_t count : kLengths) {
+    QXUnsignedIntList options{count, const_cast<uint32_t *>(kFull)};
+    QXStatusList step{};
+    result = CallServerInfo(false, control, &step, &options, &values, useCallLock);
+    bool narrow = step.numItems > 0 && step.statusList[0].messageType == QX_MSG_ERROR &&
+                  step.statusList[0].messageNum == kMsgUnknownOption;
+    // The refusal of a wider request is answered by the narrower one; only
+    // the entries of the request that stands are kept.
+    if (!narrow || count == 1) {
+      MergeStatusLists(&step, &collected, &collected);
+      break;
+    }
+    FreeQXStatusList(&step, 0);
+    FreeQXServerInfoList(&values, 0);
+    result = QX_RETURN_ERROR;
+  }
+  MergeStatusLists(&collected, status, status);
+  if (result >= QX_RETURN_ERROR) {
+    CopyCut(profile->serverLocale, sizeof profile->serverLocale, "en_US.ascii");
+    profile->alertForm[0] = '\0';
+    profile->majorVersion = profile->minorVersion = profile->maintVersion = 0;
+    profile->patchLevel = 0;
+    profile->requestLimit = 0;
+    FreeQXServerInfoList(&values, 0);
+    return result;
+  }
+  auto find = [&](uint32_t option, QXDataType type) -> const QXValueStruct * {
+    for (uint32_t i = 0; i < values.count; ++i)
+      if (values.items[i].operation == option && values.items[i].value.dataType == type)
+        return &values.items[i].value;
+    return nullptr;
+  };
+  const QXValueStruct *v = find(kOptionServerLocale, QX_DATA_TYPE_CHAR);
+  CopyCut(profile->serverLocale, sizeof profile->serverLocale,
+          v != nullptr && v->value.text != nullptr ? v->value.text : "");
+  v = find(kOptionLocalized, QX_DATA_TYPE_INTEGER);
+  profile->localizedServer = v != nullptr ? static_cast<uint8_t>(v->value.integerValue) : 0;
+  v = find(kOptionAlertForm, QX_DATA_TYPE_CHAR);
+  CopyCut(profile->alertForm, sizeof profile->alertForm,
+          v != nullptr && v->value.text != nullptr ? v->value.text : "");
+  v = find(kOptionVersion, QX_DATA_TYPE_CHAR);
+  if (v != nullptr && v->value.text != nullptr) {
+    ParseServerVersion(v->value.text, profile);
+  } else {
+    profile->majorVersion = profile->minorVersion = profile->maintVersion = 0;
+    profile->patchLevel = 0;
+  }
+  v = find(kOptionRequestLimit, QX_DATA_TYPE_INTEGER);
+  profile->requestLimit = v != nullptr ? v->value.integerValue : 0;
+  profile->wantsClientProps = profile->majorVersion >= 7 ? 1 : 0;
+  FreeQXServerInfoList(&values, 0);
+  return result;
+}
+
+}  // namespace
+
+void ReleaseWireControl(WireControlRecord *wire) {
+  std::free(wire->authenticationBlock.bytes);
+  wire->authenticationBlock.bytes = nullptr;
+  wire->authenticationBlock.count = 0;
+  wire->password = nullptr;
+  OPENSSL_cleanse(wire->password31, sizeof wire->password31);
+}
+
+int32_t ExchangeSessionKey(QXControlStruct *control, QXServerConnection *connection,
+                           bool useCallLock, QXStatusList *status) {
+  if (!connection->encryptionOn) return QX_RETURN_OK;
+  QXSessionState *session = FindSession(control->sessionId);
+  if (session == nullptr) return QX_RETURN_FATAL;
+  // The policy, asked in the clear on a scratch control record that names
+  // only the session and the server.
+  QXControlStruct scratch{};
+  scratch.sessionId = control->sessionId;
+  std::memcpy(scratch.server, control->server, sizeof scratch.server);
+  static const uint32_t kOptions[] = {kOptionEncryptionPolicy, kOptionPublicKey,
+                                      kOptionDataAlgorithm, kOptionKeyAlgorithm};
+  InfoRequestArgs args{};
+  args.control.operationTime = static_cast<int32_t>(std::time(nullptr));
+  args.options = {4, const_cast<uint32_t *>(kOptions)};
+  CallRequest request{FindStub(97, kNewestVersion), session->normalTimeout, kMsgTimeout,
+                      kQueueFast, kProgramClassMain, nullptr, &args};
+  QXStatusList own{};
+  void *reply = nullptr;
+  bool done = useCallLock ? CallServerLocked(&scratch, request, &reply, &own)
+                          : CallServerUnlocked(&scratch, request, &reply, &own);
+  int32_t policy = kPolicyNoEncryption;
+  if (!done) {
+    bool noProcedure = own.numItems > 0 && own.statusList[0].messageNum == kMsgCallFailed;
+    if (!noProcedure) {
+      MergeStatusLists(&own, status, status);
+      return FirstType(status) >= QX_RETURN_ERROR ? FirstType(status) : QX_RETURN_ERROR;
+    }
+    FreeQXStatusList(&own, 0);
+  } else {
+    auto *result = static_cast<ServerInfoResult *>(reply);
+    MergeStatusLists(&result->status, status, status);
+    MergeStatusLists(&own, status, status);
+    if (result->info.count > 0 && result->info.items[0].operation == kOptionEncryptionPolicy &&
+        result->info.items[0].value.dataType == QX_DATA_TYPE_INTEGER)
+      policy = result->info.items[0].value.value.integerValue;
+    FreeQXServerInfoList(&result->info, 0);
+    if (FirstType(status) >= QX_RETURN_ERROR) return FirstType(status);
+  }
+  // The exchange of session keys is not part of this library yet: whatever
+  // the policy, the connection runs in the clear.
+  (void)policy;
+  connection->encryptionOn = 0;
+  return QX_RETURN_OK;
+}
+
+int32_t LoadRPCControlStruct(QXControlStruct *control, int queueClass, int programClass,
+                             WireControlRecord *wire, bool useCallLock, QXStatusList *status) {
+  if (status == nullptr) return QX_RETURN_BAD_STATUS;
+  QXSessionState *session = FindSession(control->sessionId);
+  if (session == nullptr) return Fail(status, kMsgNoSession);
+  ListLock lock(session);
+
+  if (control->user[0] == '\0' && session->userNameSource != nullptr) {
+    reinterpret_cast<void (*)(char *)>(session->userNameSource)(control->user);
+    control->user[sizeof control->user - 1] = '\0';
+  }
+  if (control->user[0] == '\0') return Fail(status, kMsgNoUser);
+  if (control->authentication[0] == '\0' && session->authStringSource != nullptr) {
+    reinterpret_cast<void (*)(char *)>(session->authStringSource)(control->authentication);
+    control->authentication[sizeof control->authentication - 1] = '\0';
+  }
+
+  QXServerRecord *record = nullptr;
+  for (QXServerRecord *r = session->serverRecords; r != nullptr; r = r->next)
+    if (std::strcmp(r->name, control->server) == 0) record = r;
+  bool versionUnknown = false;
+  int queue = ChooseQueue(session, control, record, queueClass, programClass, &versionUnknown);
+  control->operationTime = static_cast<int32_t>(std::time(nullptr));
+
+  QXServerConnection *connection = FindServerConnection(session, queue, control);
+  if (connection != nullptr) {
+    session->currentConnection[queue] = connection;
+  } else {
+    connection = static_cast<QXServerConnection *>(std::calloc(1, sizeof(QXServerConnection)));
+    if (connection == nullptr) return Fail(status, kMsgNoMemory);
+    CopyCut(connection->user, sizeof connection->user, control->user);
+    CopyCut(connection->password, sizeof connection->password, control->password);
+    CopyCut(connection->authentication, sizeof connection->authentication,
+            control->authentication);
+    CopyCut(connection->server, sizeof connection->server, control->server);
+    connection->mainVersion = kNewestVersion;
+    connection->secondVersion = kSecondVersion;
+    connection->encryptionOn = 1;
+    const QXServerConnection *sibling = nullptr;
+    for (const QXServerConnection *c = session->connections[queue]; c != nullptr; c = c->next)
+      if (std::strcmp(c->server, control->server) == 0) {
+        sibling = c;
+        break;
+      }
+    if (sibling != nullptr) {
+      connection->mainVersion = sibling->mainVersion;
+      connection->secondVersion = sibling->secondVersion;
+    } else if (queue == kQueueList) {
+      bool found = false;
+      uint32_t version = LookupServerVersion(session, control, programClass, &found);
+      if (programClass == kProgramClassSecond)
+        connection->secondVersion = version;
+      else
+        connection->mainVersion = version;
+    }
+    if (queue == kQueueList)
+      for (int32_t &id : connection->cachedIds) id = -1;
+    connection->next = session->connections[queue];
+    session->connections[queue] = connection;
+    session->currentConnection[queue] = connection;
+
+    // Hand-shakes, with the list lock released so that termination can
+    // wait for them.
+    auto handShake = [&](auto call) {
+      ++session->setUpsInFlight;
+      lock.Release();
+      int32_t result = call();
+      lock.Take();
+      --session->setUpsInFlight;
+      return result;
+    };
+    if (queue == kQueueList && session->currentConnection[kQueueFast] == nullptr) {
+      connection->encryptionOn = 0;
+    } else {
+      int32_t result = handShake(
+          [&] { return ExchangeSessionKey(control, connection, useCallLock, status); });
+      if (result > QX_RETURN_WARNING) {
+        UnlinkConnection(session, queue, connection);
+        return result;
+      }
+    }
+    if (FindServerProfile(session, control->server) == nullptr) {
+      auto *profile = static_cast<QXServerProfile *>(std::calloc(1, sizeof(QXServerProfile)));
+      if (profile == nullptr) {
+        UnlinkConnection(session, queue, connection);
+        return Fail(status, kMsgNoMemory);
+      }
+      CopyCut(profile->name, sizeof profile->name, control->server);
+      profile->twoDigitYearCutoff = -1;
+      profile->next = session->serverProfiles;
+      session->serverProfiles = profile;
+      session->wire.serverCharset = mbcharsetcodeor0("");
+      int32_t result =
+          handShake([&] { return FetchServerInfo(control, profile, useCallLock, status); });
+      if (result > QX_RETURN_WARNING) {
+        UnlinkConnection(session, queue, connection);
+        UnlinkProfile(session, profile);
+        return result;
+      }
+    }
+  }
+  connection = session->currentConnection[queue];
+
+  if (!session->bindSettingsRead) {
+    GetProfileStringA("intl", "sLanguage", "", session->profileLanguage,
+                      sizeof session->profileLanguage);
+    if (IsEnglishLanguage(session->profileLanguage)) session->profileLanguage[0] = '\0';
+    mbnativecharsetname(nullptr, session->nativeCharsetName);
+    session->bindSettingsRead = 1;
+  }
+  if (control->locale[0] == '\0')
+    CopyCut(control->locale, sizeof control->locale, session->profileLanguage);
+  session->wire.clientCharset = std::strcmp(control->charset, "UTF-8") == 0
+                                    ? CS_UTF8
+                                    : mbcharsetcodeor0(session->nativeCharsetName);
+
+  std::memset(wire, 0, sizeof *wire);
+  wire->controlByte = 1;
+  wire->cacheId = session->keepSessionOnTermination ? control->cacheId
+                  : connection != nullptr           ? connection->cacheId
+                                                    : 0;
+  wire->operationTime = control->operationTime;
+  auto text = [](char *field) -> char * { return field[0] != '\0' ? field : nullptr; };
+  wire->user = text(control->user);
+  wire->locale = text(control->locale);
+  if (control->charset[0] == '\0') {
+    CopyCut(control->charset, sizeof control->charset, session->nativeCharsetName);
+    session->wire.clientCharset = mbcharsetcodeor0(control->charset);
+  }
+  wire->charset = text(control->charset);
+  wire->timeZone = text(control->timeZone);
+  wire->customDateFormat = text(control->customDateFormat);
+  wire->customTimeFormat = text(control->customTimeFormat);
+  wire->separators = text(control->separators);
+  FreeSecret(session->wirePassword);
+  wire->serverLogKinds = session->serverLogKinds;
+  session->authBlock[0] = '\0';
+  std::snprintf(session->authBlock, sizeof session->authBlock, "%u:%s:%s",
+                static_cast<unsigned>(std::strlen(control->authentication)),
+                control->authentication, session->clientHost);
+  size_t blockLength = std::strlen(session->authBlock) + 1;
+  wire->authenticationBlock.type = 7;
+  wire->authenticationBlock.bytes = static_cast<unsigned char *>(std::malloc(blockLength));
+  if (wire->authenticationBlock.bytes == nullptr) return Fail(status, kMsgNoMemory);
+  std::memcpy(wire->authenticationBlock.bytes, session->authBlock, blockLength);
+  wire->authenticationBlock.count = static_cast<uint32_t>(blockLength);
+  wire->sessionVariable8 = static_cast<uint32_t>(session->sessionVariable8);
+  wire->sessionVariable7 = static_cast<uint32_t>(session->sessionVariable7);
+  if (session->sessionVariable9) wire->controlFlags3 |= 1;
+
+  QXServerProfile *profile = FindServerProfile(session, control->server);
+  session->lastServerProfile = profile;
+  CharsetCode serverCode = mbcharsetcodeor0("");
+  if (profile != nullptr) {
+    const char *name = std::strstr(profile->serverLocale, "SJIS") != nullptr    ? "SJIS"
+                       : std::strstr(profile->serverLocale, "UTF-8") != nullptr ? "UTF-8"
+                                                                                : profile->serverLocale;
+    serverCode = mbcharsetcodeor0(name);
+  }
+  if (session->wire.clientCharset == CS_UTF8 && serverCode != CS_UTF8)
+    serverCode = MapServerCharset(serverCode);
+  session->wire.serverCharset = serverCode;
+
+  char *converted = nullptr;
+  int32_t error = TranscodePassword(session, control->password, &converted);
+  if (error != 0) {
+    FreeSecret(converted);
+    return Fail(status, error, "QXLoadRPCControlStruct1: TranscodePassword");
+  }
+  const char *password = converted != nullptr ? converted : control->password;
+  uint32_t version = connection != nullptr ? connection->mainVersion : kNewestVersion;
+  if (version >= kNewestVersion) {
+    session->wirePassword = static_cast<char *>(std::calloc(qx::crypto::kPasswordBlockChars + 1, 1));
+    if (session->wirePassword == nullptr) {
+      FreeSecret(converted);
+      return Fail(status, kMsgNoMemory, "QXLoadRPCControlStruct1");
+    }
+    int32_t madeFor = static_cast<int32_t>(session->wire.serverCharset) + 1;
+    if (password[0] != '\0' && connection != nullptr && connection->wirePassword[0] != '\0' &&
+        connection->wirePasswordCharset == madeFor) {
+      std::memcpy(session->wirePassword, connection->wirePassword,
+                  qx::crypto::kPasswordBlockChars + 1);
+    } else if (password[0] != '\0') {
+      const qx::crypto::KeySet *keys = qx::crypto::GetKeySet();
+      qx::crypto::TextKey key{qx::crypto::kKeyBlockSize, keys != nullptr ? keys->keyBlock[0] : nullptr};
+      int32_t cipher = keys != nullptr ? qx::crypto::EncryptTextToBase64(password, &key, session->wirePassword)
+                                       : 9015;
+      if (cipher != 0) {
+        FreeSecret(converted);
+        FreeSecret(session->wirePassword);
+        return Fail(status, cipher, "QXLoadRPCControlStruct1");
+      }
+      // A connection's password never changes: its enciphered form is kept.
+      if (connection != nullptr) {
+        std::memcpy(connection->wirePassword, session->wirePassword,
+                    qx::crypto::kPasswordBlockChars + 1);
+        connection->wirePasswordCharset = madeFor;
+      }
+    }
+    wire->password = session->wirePassword;
+  } else {
+    // Protocols 7 to 11 carry the scrambled password in the fixed field;
+    // that form comes with the request converters (see the call driver).
+    wire->password = nullptr;
+  }
+  FreeSecret(converted);
+
+  if (versionUnknown) {
+    bool found = false;
+    uint32_t known = LookupServerVersion(session, control, programClass, &found);
+    if (found && known >= kOldestVersion && session->connections[kQueueList] != nullptr) {
+      UnlinkConnection(session, kQueueList, session->connections[kQueueList]);
+      session->currentConnection[kQueueList] = nullptr;
+    }
+  }
+  return FirstType(status);
+}
+
+int32_t CallServerInfo(bool addClientProps, QXControlStruct *control, QXStatusList *status,
+                       const QXUnsignedIntList *optionIds, QXServerInfoList *values,
+                       bool useCallLock) {
+  if (values != nullptr) *values = QXServerInfoList{};
+  if (status == nullptr) return QX_RETURN_BAD_STATUS;
+  FreeQXStatusList(status, 0);
+  QXSessionState *session = LookupForCall(control, status);
+  if (session == nullptr) return QX_RETURN_FATAL;
+  if (optionIds == nullptr || values == nullptr) return Fail(status, kMsgNoOutput);
+  if (optionIds->count == 0) return Fail(status, kMsgEmptyOptions);
+  if (optionIds->items == nullptr) return Fail(status, kMsgNoOptionArray);
+  for (uint32_t i = 0; i < optionIds->count; ++i)
+    if (optionIds->items[i] == 10) return Fail(status, kMsgOptionNotAsked);
+
+  // The call lock is held from the bind to the copy-out: the bind sets the
+  // session's character sets and wire password, which the call encodes with,
+  // and the reply block is read before any other call of the session can
+  // clear it. (It comes before the list lock, as everywhere.)
+  osmutexlock(&session->callLock);
+  InfoRequestArgs args{};
+  int32_t bound = LoadRPCControlStruct(control, kQueueFast, kProgramClassMain, &args.control,
+                                       useCallLock, status);
+  if (bound > QX_RETURN_WARNING) {
+    ReleaseWireControl(&args.control);
+    osmutexunlock(&session->callLock);
+    return bound;
+  }
+  args.options = *optionIds;
+  CallRequest request{FindStub(36, kNewestVersion), session->normalTimeout, kMsgTimeout,
+                      kQueueFast, kProgramClassMain,
+                      addClientProps ? &args.control : nullptr, &args};
+  void *reply = nullptr;
+  bool done = useCallLock ? CallServerLocked(control, request, &reply, status)
+                          : CallServerUnlocked(control, request, &reply, status);
+  int32_t result = QX_RETURN_ERROR;
+  if (done) {
+    auto *info = static_cast<ServerInfoResult *>(reply);
+    control->cacheId = info->control.cacheId;
+    control->operationTime = info->control.operationTime;
+    *values = info->info;
+    info->info = QXServerInfoList{};
+    MergeStatusLists(&info->status, status, status);
+    StoreCacheId(session, control, kQueueFast);
+    result = FirstType(status);
+  }
+  osmutexunlock(&session->callLock);
+  ReleaseWireControl(&args.control);
+  if (!done && FirstType(status) < QX_RETURN_ERROR) Fail(status, kMsgCallFailed);
+  return done ? result : QX_RETURN_ERROR;
+}
+
+}  // namespace qxapi
+
+namespace {
+
+int32_t CharSetName(QXControlStruct *control, char *nameBuffer, QXStatusList *status,
+                    bool server) {
+  int32_t early = 0;
+  QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
+  if (session == nullptr) return early;
+  if (nameBuffer == nullptr)
+    return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, kMsgNoOutput, ""));
+  // Under the call lock, which guards the session's character sets.
+  osmutexlock(&session->callLock);
+  WireControlRecord wire{};
+  int32_t bound = qxapi::BindConnection(control, kQueueList, kProgramClassMain, &wire, status);
+  qxapi::ReleaseWireControl(&wire);
+  if (bound <= QX_RETURN_WARNING)
+    mbcharsetname(server ? session->wire.serverCharset : session->wire.clientCharset, nameBuffer);
+  osmutexunlock(&session->callLock);
+  return bound;
+}
+
+}  // namespace
+
+// These entry points take the steps every entry point takes (status list,
+// session, binding, the call, the reply's status and cache id) inline; the
+// common entry-point frame, with argument checks and recording, will take
+// these steps over and leave each of them its body.
+extern "C" {
+
+QX_EXPORT int32_t QXGetServerInfo(QXControlStruct *control,
+                                  const QXServerInfoRequestList *optionIds,
+                                  QXServerInfoList *values, QXStatusList *status) {
+  QXUnsignedIntList options{};
+  if (optionIds != nullptr) options = {optionIds->count, optionIds->items};
+  return qxapi::CallServerInfo(true, control, status, optionIds != nullptr ? &options : nullptr,
+                               values, true);
+}
+
+QX_EXPORT int32_t QXGetServerCharSet(QXControlStruct *control, char *nameBuffer,
+                                     QXStatusList *status) {
+  return CharSetName(control, nameBuffer, status, true);
+}
+
+QX_EXPORT int32_t QXGetClientCharSet(QXControlStruct *control, char *nameBuffer,
+                                     QXStatusList *status) {
+  return CharSetName(control, nameBuffer, status, false);
+}
+
+}  // extern "C"

@@ -1,0 +1,526 @@
+// The call driver: program and client choice, time-outs, the one retry
+// after a broken connection, the step-down to older protocol versions, and
+// the sign-off of every connection at the end of a session.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "connection_state.h"
+#include "qx/qxfree.h"
+#include "qx/utl/osprim.h"
+#include <openssl/crypto.h>
+
+#include "qxcrypto/encrypt_provider.h"
+#include "rpc/wire_server_info.h"
+#include "rpc/wire_shared_records.h"
+
+namespace qxapi {
+
+int PrivateQueue(const QXSessionState *session, const QXServerRecord *record, int queueClass) {
+  if (session->privateProgram != 0 && queueClass != kQueueAdmin)
+    return session->privateProgram == kProgramAdmin ? kQueueAdmin : kQueueFast;
+  if (record != nullptr && record->privateProgram != 0)
+    return queueClass == kQueueAdmin || record->privateProgram == kProgramAdmin ? kQueueAdmin
+                                                                              : kQueueFast;
+  return queueClass;
+}
+
+int ChooseQueue(QXSessionState *session, const QXControlStruct *control,
+                const QXServerRecord *record, int queueClass, int programClass,
+                bool *versionUnknown) {
+  bool privateProgram =
+      session->privateProgram != 0 || (record != nullptr && record->privateProgram != 0);
+  int queue = PrivateQueue(session, record, queueClass);
+  if (privateProgram || queue != kQueueList) return queue;
+  bool found = false;
+  uint32_t version = LookupServerVersion(session, control, programClass, &found);
+  if (found) return version >= kOldestVersion || programClass == kProgramClassSecond ? kQueueFast
+                                                                                      : kQueueList;
+  if (versionUnknown != nullptr) *versionUnknown = true;
+  return kQueueList;
+}
+
+namespace {
+
+constexpr int32_t kSignOffSeconds = 1;
+constexpr int32_t kSignOffTimeoutError = 92;
+
+int32_t Fail(QXStatusList *status, int32_t number, const std::string &appended = "") {
+  return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, number, appended.c_str()));
+}
+
+// The runtime's error texts start with ": "; the message keeps what follows.
+std::string RuntimeText(const char *text) {
+  if (text == nullptr) return "";
+  return std::strlen(text) > 2 ? std::string(text + 2) : std::string();
+}
+
+std::string Cut(std::string text, size_t size) {
+  if (text.size() > size) text.resize(size);
+  return text;
+}
+
+CLIENT *&ClientSlot(QXServerRecord *record, int programClass) {
+  return programClass == kProgramClassSecond ? record->secondClient : record->mainClient;
+}
+
+void DestroyClient(CLIENT *&client) {
+  if (client != nullptr) {
+    CLNT_DESTROY(client);
+    client = nullptr;
+  }
+}
+
+uint32_t ChooseProgram(QXSessionState *session, const QXServerRecord *record, int queue,
+                       int programClass) {
+  if (programClass == kProgramClassSecond)
+    return record->secondProgram != 0 ? record->secondProgram : kProgramSecond;
+  if (queue == kQueueAdmin) return kProgramAdmin;
+  if (session->usePrivateProgram != 0 || session->privateProgram != 0)
+    return session->privateProgram;
+  if (record->privateProgram != 0) return record->privateProgram;
+  return queue == kQueueList ? kProgramList : kProgramFast;
+}
+
+// A client on an explicit TCP port of the server's first IPv4 address.
+CLIENT *CreateTcpClient(QXSessionState *session, const QXServerRecord *record, uint32_t program,
+                        uint32_t version, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo *found = nullptr;
+  if (getaddrinfo(record->name, nullptr, &hints, &found) != 0 || found == nullptr) return nullptr;
+  sockaddr_in address{};
+  std::memcpy(&address, found->ai_addr, sizeof address);
+  freeaddrinfo(found);
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+
+  auto *bind = static_cast<struct t_bind *>(
+      qxrpc_t_alloc(session->rpcInstance, -1, QXRPC_T_BIND, QXRPC_T_ADDR));
+  if (bind == nullptr) return nullptr;
+  netconfig *transport = qxrpc_getnetconfigent(session->rpcInstance, "tcp");
+  CLIENT *client = nullptr;
+  if (transport != nullptr) {
+    std::memcpy(bind->addr.buf, &address, sizeof address);
+    bind->addr.len = sizeof address;
+    client = qxrpc_clnt_tli_create(session->rpcInstance, -1, transport, &bind->addr, program,
+                                   version, 0, 0);
+    qxrpc_freenetconfigent(session->rpcInstance, transport);
+  }
+  qxrpc_t_free(session->rpcInstance, bind, QXRPC_T_BIND);
+  return client;
+}
+
+// The older control-record generations name the user in a fixed field. The
+// password of protocols 7 to 11 is scrambled under a key of the operation
+// time; that form arrives with the request converters, and until then the
+// field stays empty.
+void FillOlderControl(WireControlRecord *control) {
+  std::memset(control->userName31, 0, sizeof control->userName31);
+  if (control->user != nullptr)
+    std::strncpy(control->userName31, control->user, sizeof control->userName31 - 1);
+}
+
+// Frees the texts that a reply's control record holds; its numbers stay.
+void ReleaseReplyControl(const StubInfo *stub, void *reply) {
+  WireControlRecord *control = ReplyControl(stub, reply);
+  if (control == nullptr) return;
+  WireControlCodec codec = WireControlCodecFor(stub->version);
+  if (codec == nullptr) return;
+  int32_t cacheId = control->cacheId;
+  int32_t operationTime = control->operationTime;
+  qxrpc_xdr_free(nullptr, reinterpret_cast<xdrproc_t>(codec), control);
+  std::memset(control, 0, sizeof *control);
+  control->cacheId = cacheId;
+  control->operationTime = operationTime;
+}
+
+struct CallFlags {
+  bool noRetry = false;
+  bool keyRenewed = false;
+  bool encryptionSwitched = false;
+};
+
+bool CallServer(QXSessionState *session, QXControlStruct *control, const CallRequest &request,
+                CallFlags flags, void **reply, QXStatusList *status);
+
+// Steps the main programs' protocol version down by one and calls again.
+bool StepDown(QXSessionState *session, QXControlStruct *control, const CallRequest &request,
+              QXServerRecord *record, int queue, uint32_t program, const std::string &errorText,
+              bool versionMismatch, void **reply, QXStatusList *status) {
+  QXServerConnection *connection = session->currentConnection[queue];
+  auto reset = [&]() {
+    if (request.programClass == kProgramClassSecond) {
+      record->secondVersion = kSecondVersion;
+      if (connection != nullptr) connection->secondVersion = kSecondVersion;
+    } else {
+      record->mainVersion = kNewestVersion;
+      if (connection != nullptr) connection->mainVersion = kNewestVersion;
+    }
+  };
+  if (request.programClass == kProgramClassSecond || record->mainVersion <= kOldestVersion) {
+    if (session->keepSessionOnTermination && versionMismatch &&
+        request.programClass != kProgramClassSecond) {
+      Fail(status, kMsgNoVersionKept, record->name);
+    } else {
+      char suffix[32] = "";
+      if (program != kProgramAdmin) std::snprintf(suffix, sizeof suffix, " (%lu)", (unsigned long)program);
+      Fail(status, kMsgNoVersion,
+           Cut(std::string(record->name) + suffix + " : " + errorText, 255));
+    }
+    reset();
+    return false;
+  }
+  --record->mainVersion;
+  if (connection != nullptr) connection->mainVersion = record->mainVersion;
+  CallFlags again;
+  again.keyRenewed = false;
+  bool done = CallServer(session, control, request, again, reply, status);
+  if (!done) reset();
+  return done;
+}
+
+bool CallServer(QXSessionState *session, QXControlStruct *control, const CallRequest &request,
+                CallFlags flags, void **reply, QXStatusList *status) {
+  *reply = nullptr;
+  SelectRpcInstance(session->rpcInstance);
+  session->requestTooLarge = 0;
+  QXServerRecord *record = FindServerRecord(session, control->server);
+  if (record == nullptr) {
+    Fail(status, kMsgNoMemory);
+    return false;
+  }
+  int queue = ChooseQueue(session, control, record, request.queueClass, request.programClass,
+                          nullptr);
+  session->callQueue = queue;
+  uint32_t program = ChooseProgram(session, record, queue, request.programClass);
+  uint32_t version = request.programClass == kProgramClassSecond ? record->secondVersion
+                                                                  : record->mainVersion;
+
+  CLIENT *&slot = ClientSlot(record, request.programClass);
+  if (slot == nullptr) {
+    session->lastTimeoutSet = 0;
+    int port = session->tcpPort != 0 ? session->tcpPort : record->port;
+    slot = port != 0 ? CreateTcpClient(session, record, program, version, port)
+                     : qxrpc_clnt_create(session->rpcInstance, record->name, program, version,
+                                         session->transport);
+  }
+  if (slot == nullptr) {
+    clnt_stat created = qxrpc_rpc_createerr(session->rpcInstance)->cf_stat;
+    std::string text = RuntimeText(qxrpc_clnt_spcreateerror(session->rpcInstance, ""));
+    if (created == RPC_PROGUNAVAIL || created == RPC_PROGVERSMISMATCH ||
+        (created == RPC_PROGNOTREGISTERED && queue != kQueueAdmin))
+      return StepDown(session, control, request, record, queue, program, text,
+                      created == RPC_PROGVERSMISMATCH, reply, status);
+    Fail(status, kMsgNoVersion, Cut(std::string(record->name) + " : " + text, 255));
+    return false;
+  }
+
+  // The stub of the server's version: the records of these procedures are
+  // the same in every version; only their codecs differ.
+  const StubInfo *stub = request.stub;
+  if (request.programClass == kProgramClassMain && stub->version != version) {
+    stub = FindStub(request.stub->procedure, version);
+    if (stub == nullptr) {
+      Fail(status, kMsgCallFailed);
+      return false;
+    }
+  }
+  WireControlRecord *requestControl = (stub->flags & StubNoControl) != 0
+                                          ? nullptr
+                                          : static_cast<WireControlRecord *>(request.args);
+  if (requestControl != nullptr && version < kNewestVersion) FillOlderControl(requestControl);
+  session->wire.protocolVersion = version;
+
+  if (request.timeout != session->lastTimeoutSet) {
+    timeval wait{request.timeout, 0};
+    CLNT_CONTROL(slot, CLSET_TIMEOUT, reinterpret_cast<char *>(&wait));
+    session->lastTimeoutSet = request.timeout;
+  }
+  if (requestControl != nullptr) requestControl->controlWord4 = static_cast<uint32_t>(request.timeout);
+
+  CLIENT *client = slot;
+  *reply = CallStub(stub, request.args, client);
+  if (*reply != nullptr) {
+    ReleaseReplyControl(stub, *reply);
+    return true;
+  }
+
+  if (session->requestTooLarge) {
+    Fail(status, kMsgRequestTooLarge);
+    return false;
+  }
+  if (slot == nullptr) {
+    if (status->numItems == 0) Fail(status, kMsgTimeout);
+    return false;
+  }
+  rpc_err error{};
+  CLNT_GETERR(client, &error);
+  QXServerConnection *connection = session->currentConnection[queue];
+  if (session->replyUndecipherable ||
+      (error.re_status == RPC_AUTHERROR && error.re_why == AUTH_REJECTEDCRED)) {
+    session->replyUndecipherable = 0;
+    if (flags.keyRenewed || connection == nullptr) {
+      DestroyClient(slot);
+      Fail(status, kMsgKeyTwice);
+      return false;
+    }
+    // The exchange may rebuild the session's wire password; the request
+    // keeps the text it was built with.
+    char *saved = requestControl != nullptr ? requestControl->password : nullptr;
+    char *password = saved != nullptr ? strdup(saved) : nullptr;
+    bool done = false;
+    if (ExchangeSessionKey(control, connection, false, status) <= QX_RETURN_WARNING) {
+      if (password != nullptr) requestControl->password = password;
+      CallFlags again = flags;
+      again.keyRenewed = true;
+      done = CallServer(session, control, request, again, reply, status);
+      if (password != nullptr) requestControl->password = saved;
+    }
+    std::free(password);
+    return done;
+  }
+  if (error.re_status == RPC_AUTHERROR &&
+      (error.re_why == AUTH_BADCRED || error.re_why == AUTH_TOOWEAK)) {
+    if (flags.encryptionSwitched) {
+      DestroyClient(slot);
+      Fail(status, kMsgKeyTwice);
+      return false;
+    }
+    if (error.re_why == AUTH_BADCRED) {
+      if (connection != nullptr) connection->encryptionOn = 0;
+    } else if (qx::crypto::EncryptProviderBoundFromLibrary()) {
+      if (connection != nullptr) connection->encryptionOn = 1;
+    } else {
+      Fail(status, 9001);
+      Fail(status, 9010);
+      return false;
+    }
+    CallFlags again = flags;
+    again.noRetry = true;
+    again.encryptionSwitched = true;
+    return CallServer(session, control, request, again, reply, status);
+  }
+  std::string callText = RuntimeText(qxrpc_clnt_sperror(session->rpcInstance, client, ""));
+  if (flags.noRetry) {
+    Fail(status, kMsgCallFailed, callText);
+    DestroyClient(slot);
+    return false;
+  }
+  DestroyClient(slot);
+  if (error.re_status == RPC_TIMEDOUT) {
+    Fail(status, request.timeoutError, record->name);
+    return false;
+  }
+  if (error.re_status == RPC_PROGVERSMISMATCH || error.re_status == RPC_PROGUNAVAIL) {
+    if (request.programClass == kProgramClassMain && record->mainVersion == 8 &&
+        request.stub->procedure == 97) {
+      Fail(status, kMsgCallFailed);
+      return false;
+    }
+    return StepDown(session, control, request, record, queue, program, callText,
+                    error.re_status == RPC_PROGVERSMISMATCH, reply, status);
+  }
+  if (session->closedByCaller) return false;
+  CallFlags again = flags;
+  again.noRetry = true;
+  return CallServer(session, control, request, again, reply, status);
+}
+
+}  // namespace
+
+bool CallServerUnlocked(QXControlStruct *control, const CallRequest &request, void **reply,
+                        QXStatusList *status) {
+  *reply = nullptr;
+  QXSessionState *session = FindSession(control->sessionId);
+  if (session == nullptr) return false;
+  WireContextScope scope(&session->wire);
+  return CallServer(session, control, request, CallFlags{}, reply, status);
+}
+
+bool CallServerLocked(QXControlStruct *control, const CallRequest &request, void **reply,
+                      QXStatusList *status) {
+  *reply = nullptr;
+  QXSessionState *session = FindSession(control->sessionId);
+  if (session == nullptr) return false;
+  // Client properties (identity, impersonation) arrive with the client
+  // identity; servers that want them get none until then.
+  osmutexlock(&session->callLock);
+  session->closedByCaller = 0;
+  bool done = CallServerUnlocked(control, request, reply, status);
+  osmutexunlock(&session->callLock);
+  return done;
+}
+
+void StoreCacheId(QXSessionState *session, QXControlStruct *control, int queueClass) {
+  if (session->keepSessionOnTermination) return;
+  QXServerRecord *record = nullptr;
+  for (QXServerRecord *r = session->serverRecords; r != nullptr; r = r->next)
+    if (std::strcmp(r->name, control->server) == 0) record = r;
+  int queue = PrivateQueue(session, record, queueClass);
+  auto same = [&](const QXServerConnection *c, bool withAuth) {
+    return std::strcmp(c->user, control->user) == 0 &&
+           std::strcmp(c->password, control->password) == 0 &&
+           std::strcmp(c->server, control->server) == 0 &&
+           (!withAuth || std::strcmp(c->authentication, control->authentication) == 0);
+  };
+  QXServerConnection *connection = session->currentConnection[queue];
+  if (connection == nullptr || !same(connection, false)) {
+    connection = nullptr;
+    for (QXServerConnection *c = session->connections[queue]; c != nullptr; c = c->next)
+      if (same(c, true)) {
+        connection = c;
+        break;
+      }
+  }
+  if (connection == nullptr) return;
+  connection->cacheId = control->cacheId;
+  QXUserRecord *user = FindUserRecord(session, control->server);
+  if (user != nullptr && user->impersonatedUser[0] != '\0') user->cacheId = control->cacheId;
+  if (queue == kQueueList) connection->cachedIds[kListPrograms - 1] = control->cacheId;
+}
+
+namespace {
+
+void FreeKey(ProviderKey *&key) {
+  if (key != nullptr) {
+    if (key->keyBytes != nullptr) {
+      OPENSSL_cleanse(key->keyBytes, key->keyLength);
+      std::free(key->keyBytes);
+    }
+    OPENSSL_cleanse(key, sizeof *key);
+    std::free(key);
+    key = nullptr;
+  }
+}
+
+// Procedure 47 with the connection's identity; the reply's status list is
+// dropped. The caller's control record is never touched: the call runs on a
+// scratch record.
+bool SignOff(QXSessionState *session, const QXServerConnection *connection, int queue) {
+  auto *scratch = static_cast<QXControlStruct *>(std::calloc(1, sizeof(QXControlStruct)));
+  if (scratch == nullptr) return false;
+  scratch->sessionId = session->number;
+  scratch->cacheId = connection->cacheId;
+  std::memcpy(scratch->user, connection->user, sizeof scratch->user);
+  std::memcpy(scratch->password, connection->password, sizeof scratch->password);
+  std::memcpy(scratch->authentication, connection->authentication,
+              sizeof scratch->authentication);
+  std::memcpy(scratch->server, connection->server, sizeof scratch->server);
+
+  QXStatusList status{};
+  SetImpersonatedUserArgs args{};
+  bool done = false;
+  if (LoadRPCControlStruct(scratch, queue, kProgramClassMain, &args.control, false, &status) <
+      QX_RETURN_ERROR) {
+    std::memcpy(args.user, connection->user, sizeof args.user);
+    args.cacheId = connection->cacheId;
+    args.control.cacheId = connection->cacheId;
+    CallRequest request{FindStub(47, kNewestVersion), kSignOffSeconds, kSignOffTimeoutError,
+                        queue, kProgramClassMain, &args.control, &args};
+    void *reply = nullptr;
+    done = CallServerUnlocked(scratch, request, &reply, &status);
+    if (done) FreeQXStatusList(&static_cast<StatusResult *>(reply)->status, 0);
+  }
+  ReleaseWireControl(&args.control);
+  FreeQXStatusList(&status, 0);
+  OPENSSL_cleanse(scratch, sizeof *scratch);
+  std::free(scratch);
+  return done;
+}
+
+}  // namespace
+
+int32_t CloseAllConnections(QXSessionState *session) {
+  SelectRpcInstance(session->rpcInstance);
+  osmutexlock(&session->callLock);
+  osmutexlock(&session->connectionListLock);
+  int32_t result = QX_RETURN_OK;
+  for (int queue = kQueueAdmin; queue <= kQueueList; ++queue) {
+    while (QXServerConnection *connection = session->connections[queue]) {
+      session->currentConnection[queue] = connection;
+      // A failed sign-off does not stop the closing of the rest.
+      if (connection->cacheId != 0 && !SignOff(session, connection, queue))
+        result = QX_RETURN_ERROR;
+      session->connections[queue] = connection->next;
+      FreeKey(connection->key1);
+      FreeKey(connection->key2);
+      OPENSSL_cleanse(connection->password, sizeof connection->password);
+      OPENSSL_cleanse(connection->wirePassword, sizeof connection->wirePassword);
+      std::free(connection);
+    }
+    session->currentConnection[queue] = nullptr;
+  }
+  while (QXServerRecord *record = session->serverRecords) {
+    session->serverRecords = record->next;
+    DestroyClient(record->mainClient);
+    DestroyClient(record->secondClient);
+    std::free(record);
+  }
+  session->lastServerRecord = nullptr;
+  while (QXServerProfile *profile = session->serverProfiles) {
+    session->serverProfiles = profile->next;
+    std::free(profile);
+  }
+  session->lastServerProfile = nullptr;
+  while (QXUserRecord *user = session->userRecords) {
+    session->userRecords = user->next;
+    std::free(user);
+  }
+  if (session->wirePassword != nullptr) {
+    OPENSSL_cleanse(session->wirePassword, std::strlen(session->wirePassword));
+    std::free(session->wirePassword);
+    session->wirePassword = nullptr;
+  }
+  osmutexunlock(&session->connectionListLock);
+  osmutexunlock(&session->callLock);
+  return result;
+}
+
+}  // namespace qxapi
+
+// The call of every stub that is not part of the key exchange: the request
+// size guard, then the plain or the enciphered call.
+int ClntCall(CLIENT *client, uint32_t procedure, xdrproc_t argCodec, void *args,
+             xdrproc_t replyCodec, void *reply) {
+  QXSessionState *session = qxapi::CurrentSession();
+  if (session == nullptr) return 2;
+  const QXServerProfile *profile = session->lastServerProfile;
+  if (profile != nullptr && profile->requestLimit > 0) {
+    uint32_t size = qxrpc_xdr_sizeof(session->rpcInstance, argCodec, args);
+    if (size > static_cast<uint32_t>(profile->requestLimit)) {
+      session->requestTooLarge = 1;
+      return 2;
+    }
+  }
+  const QXServerRecord *record = session->lastServerRecord;
+  const QXServerConnection *connection =
+      session->callQueue >= 0 && session->callQueue <= 2
+          ? session->currentConnection[session->callQueue]
+          : nullptr;
+  if (connection != nullptr && connection->encryptionOn && record != nullptr &&
+      (record->mainVersion > 9 ||
+       (record->mainVersion > 7 && qx::crypto::EncryptProviderBoundFromLibrary()))) {
+    // The enciphered envelope is not part of this library yet: without the
+    // session keys the reply counts as undecipherable, which leads the
+    // driver to a key renewal.
+    if (connection->key1 == nullptr) {
+      session->replyUndecipherable = 1;
+      return 2;
+    }
+    session->replyUndecipherable = 1;
+    return 2;
+  }
+  timeval wait{kStubCallSeconds, 0};
+  return CLNT_CALL(client, procedure, argCodec, static_cast<caddr_t>(args), replyCodec,
+                   static_cast<caddr_t>(reply), wait) == RPC_SUCCESS
+             ? 0
+             : 1;
+}
