@@ -11,6 +11,7 @@
 #include <ctime>
 #include <string>
 
+#include "client_identity.h"
 #include "connection_state.h"
 #include "qx/qxfree.h"
 #include "qx/utl/osprim.h"
@@ -350,11 +351,19 @@ bool CallServerLocked(QXControlStruct *control, const CallRequest &request, void
   *reply = nullptr;
   QXSessionState *session = FindSession(control->sessionId);
   if (session == nullptr) return false;
-  // Client properties (identity, impersonation) arrive with the client
-  // identity; servers that want them get none until then.
   osmutexlock(&session->callLock);
   session->closedByCaller = 0;
-  bool done = CallServerUnlocked(control, request, reply, status);
+  // Servers that take client properties get the identity, the native
+  // authentication text and the impersonated user with the request.
+  bool withProps = false;
+  if (request.clientProps != nullptr) {
+    const QXServerProfile *profile = FindServerProfile(session, control->server);
+    withProps = profile != nullptr && profile->wantsClientProps == 1;
+  }
+  bool done = !withProps ||
+              AddClientProps(session, request.clientProps, control, status) == QX_RETURN_OK;
+  if (done) done = CallServerUnlocked(control, request, reply, status);
+  if (withProps) FreeClientProps(request.clientProps);
   osmutexunlock(&session->callLock);
   return done;
 }

@@ -93,6 +93,10 @@ struct QXSessionState {
   // context is the thread's current one while the session's call lock is
   // held.
   QXWireContext wire;
+  // The client identity sent to servers that take client properties, and
+  // the number of times this session wrote it to the registry.
+  char clientId[129];
+  int32_t identityWrites;
 };
 
 namespace qxapi {

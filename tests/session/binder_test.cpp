@@ -4,6 +4,7 @@
 // sign-off at termination.
 #include <gtest/gtest.h>
 #include <rpc/rpc.h>
+#include <netdb.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,9 @@
 #include "qx/api/session.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
+#include "qx/utl/regconfig.h"
+#include "qxcrypto/key_set.h"
+#include "qxcrypto/text_cipher.h"
 #include "qxtest/rpc_server.h"
 #include "qxwin/qxwin.h"
 #include "session_workdir.h"
@@ -76,6 +80,7 @@ struct Seen {
   std::string charset;
   int32_t cacheId = 0;
   int32_t signOffCacheId = 0;
+  std::map<uint32_t, std::string> properties;  // client properties by tag
 };
 
 Seen SeenOf(const RpcCall &call) {
@@ -132,6 +137,11 @@ class InfoServer {
         seen.user = args.control.user != nullptr ? args.control.user : "";
         seen.charset = args.control.charset != nullptr ? args.control.charset : "";
         seen.cacheId = args.control.cache_id;
+        const tw_pair_list &props = args.control.client_properties;
+        for (u_int i = 0; i < props.tw_pair_list_len; ++i)
+          if (props.tw_pair_list_val[i].value.data_type == 4)
+            seen.properties[props.tw_pair_list_val[i].id] =
+                props.tw_pair_list_val[i].value.tw_value_u.text;
       }
       xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_info_args_v12), reinterpret_cast<char *>(&args));
     } else {
@@ -599,6 +609,111 @@ TEST_F(BinderTest, ServerListComesFromTheSettings) {
   EXPECT_STREQ(list.items[1], "beta");
   EXPECT_EQ(std::string(list.items[2]), longName.substr(0, 64));
   std::free(list.items);
+}
+
+// The identity's host digits worked out from the host's official name: one
+// digit per byte, the last twelve, padded with '0'.
+std::string HostDigits(const std::string &host) {
+  std::string digits;
+  for (char c : host) digits += static_cast<char>('0' + static_cast<signed char>(c) % 10);
+  if (digits.size() > 12) digits = digits.substr(digits.size() - 12);
+  digits.resize(12, '0');
+  return digits;
+}
+
+std::string OfficialHostName() {
+  char name[256] = "";
+  gethostname(name, sizeof name - 1);
+  hostent *entry = gethostbyname(name);
+  return entry != nullptr && entry->h_name != nullptr ? entry->h_name : "";
+}
+
+std::string StoredIdentityText() {
+  char stored[QX_REG_SERVER_STRING_SIZE] = "";
+  if (regreadserverstring(nullptr, "apiSourceID", stored) == 0) return "";
+  char *plain = nullptr;
+  std::string text;
+  if (qx::crypto::DecryptTextWithKey(0, stored, qx::crypto::GetKeySet()->identityKeyText,
+                                     &plain) == 0 && plain != nullptr)
+    text = plain;
+  std::free(plain);
+  return text;
+}
+
+void StoreIdentityValue(const std::string &value) {
+  ASSERT_NE(regcreateserverkey(nullptr), 0);
+  ASSERT_NE(regwriteserverstring(nullptr, "apiSourceID", value.c_str()), 0);
+}
+
+// Checks the 30-character form: "AP", the host digits, then three packed
+// values whose last letters of the 6-letter groups carry two bits only.
+void ExpectIdentityForm(const std::string &id, const std::string &host) {
+  static const std::string letters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789#_";
+  ASSERT_EQ(id.size(), 30u) << id;
+  EXPECT_EQ(id.substr(0, 2), "AP");
+  EXPECT_EQ(id.substr(2, 12), HostDigits(host));
+  for (size_t i = 14; i < 30; ++i) EXPECT_NE(letters.find(id[i]), std::string::npos) << id;
+  EXPECT_NE(std::string("AQgw").find(id[19]), std::string::npos) << id;
+  EXPECT_NE(std::string("AQgw").find(id[25]), std::string::npos) << id;
+}
+
+TEST_F(BinderTest, IdentityIsMadeKeptEncipheredAndSentToServersThatTakeIt) {
+  const std::string host = OfficialHostName();
+  ASSERT_FALSE(host.empty());
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  std::vector<Seen> seen = server_.seen();
+  ASSERT_EQ(seen.size(), 3u);
+  // The policy and profile requests of first contact carry no properties.
+  EXPECT_TRUE(seen[0].properties.empty());
+  EXPECT_TRUE(seen[1].properties.empty());
+  ASSERT_EQ(seen[2].properties.count(2), 1u);
+  const std::string id = seen[2].properties[2];
+  ExpectIdentityForm(id, host);
+
+  char stored[QX_REG_SERVER_STRING_SIZE] = "";
+  ASSERT_NE(regreadserverstring(nullptr, "apiSourceID", stored), 0);
+  EXPECT_EQ(std::string(stored).find(id), std::string::npos);
+  EXPECT_EQ(std::string(stored).find(host), std::string::npos);
+  EXPECT_EQ(StoredIdentityText(), "1," + host + "," + id);
+
+  // A later session reads the stored identity back.
+  ASSERT_EQ(QXTermination(&control_, &status_), 0);
+  control_.sessionId = 0;
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  EXPECT_EQ(server_.seen().back().properties[2], id);
+}
+
+TEST_F(BinderTest, StoredIdentityOfAnotherHostOrUnreadableIsReplaced) {
+  const std::string host = OfficialHostName();
+  ASSERT_FALSE(host.empty());
+  const std::string oldId = "APOLDOLDOLDOLDOLDOLDOLDOLDOLDX";
+  char *elsewhere = nullptr;
+  ASSERT_EQ(qx::crypto::EncryptTextWithKey(0, ("1,elsewhere.invalid," + oldId).c_str(),
+                                           qx::crypto::GetKeySet()->identityKeyText, &elsewhere),
+            0);
+  const std::string values[] = {elsewhere, "not an enciphered value"};
+  std::free(elsewhere);
+  std::vector<std::string> made;
+  for (const std::string &value : values) {
+    SCOPED_TRACE(value);
+    StoreIdentityValue(value);
+    if (control_.sessionId != 0) {
+      ASSERT_EQ(QXTermination(&control_, &status_), 0);
+      control_.sessionId = 0;
+    }
+    Open();
+    ASSERT_EQ(Ask({1}), 0);
+    const std::string id = server_.seen().back().properties[2];
+    ExpectIdentityForm(id, host);
+    EXPECT_NE(id, oldId);
+    EXPECT_EQ(StoredIdentityText(), "1," + host + "," + id);
+    made.push_back(id);
+  }
+  // Identities made one after the other differ in their counter.
+  EXPECT_NE(made[0].substr(26), made[1].substr(26));
 }
 
 }  // namespace
