@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "connection_state.h"
+#include "password_fields.h"
 #include "qx/api/server.h"
 #include "qx/qxfree.h"
 #include "qx/utl/charset.h"
@@ -133,21 +134,6 @@ bool IsEnglishLanguage(const char *value) {
   return std::strcmp(value, "enu") == 0 || std::strcmp(value, "ENU") == 0 ||
          std::strcmp(value, "C") == 0 || std::strcmp(value, "c") == 0 ||
          std::strstr(value, "English") != nullptr || std::strstr(value, "en_US") != nullptr;
-}
-
-// The password in the server's character set: 0 (into `converted` when a
-// conversion took place), 154 or 559.
-int32_t TranscodePassword(QXSessionState *session, const char *password, char **converted) {
-  *converted = nullptr;
-  CharsetCode client = session->wire.clientCharset;
-  CharsetCode server = session->wire.serverCharset;
-  if (client == server || (client != CS_UTF8 && server != CS_UTF8)) return 0;
-  size_t room = std::strlen(password) * 3 + 1;
-  char *out = static_cast<char *>(std::calloc(room, 1));
-  if (out == nullptr) return kMsgNoMemory;
-  convertStrExt(password, client, out, server);
-  *converted = out;
-  return std::strlen(out) > qx::crypto::kProtectedTextMax ? kMsgPasswordTooLong : 0;
 }
 
 void FreeSecret(char *&text) {
