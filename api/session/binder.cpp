@@ -465,8 +465,8 @@ int32_t LoadRPCControlStruct(QXControlStruct *control, int queueClass, int progr
     }
     wire->password = session->wirePassword;
   } else {
-    // Protocols 7 to 11 carry the scrambled password in the fixed field;
-    // that form comes with the request converters (see the call driver).
+    // Protocols 7 to 11 carry the scrambled password in the fixed field,
+    // which the call driver fills for the version the call is sent with.
     wire->password = nullptr;
   }
   FreeSecret(converted);

@@ -13,11 +13,13 @@
 
 #include "client_identity.h"
 #include "connection_state.h"
+#include "password_fields.h"
 #include "qx/qxfree.h"
 #include "qx/utl/osprim.h"
 #include <openssl/crypto.h>
 
 #include "qxcrypto/encrypt_provider.h"
+#include "qxcrypto/text_cipher.h"
 #include "rpc/wire_server_info.h"
 #include "rpc/wire_shared_records.h"
 
@@ -119,14 +121,30 @@ CLIENT *CreateTcpClient(QXSessionState *session, const QXServerRecord *record, u
   return client;
 }
 
-// The older control-record generations name the user in a fixed field. The
-// password of protocols 7 to 11 is scrambled under a key of the operation
-// time; that form arrives with the request converters, and until then the
-// field stays empty.
-void FillOlderControl(WireControlRecord *control) {
+// The older control-record generations name the user and the password in
+// fixed fields: the password in the server's character set, cut to 30
+// characters and scrambled under the key of the request's operation time.
+// False when the password does not fit the server's character set.
+bool FillOlderControl(QXSessionState *session, const QXControlStruct *caller,
+                      WireControlRecord *control, QXStatusList *status) {
   std::memset(control->userName31, 0, sizeof control->userName31);
   if (control->user != nullptr)
     std::strncpy(control->userName31, control->user, sizeof control->userName31 - 1);
+  OPENSSL_cleanse(control->password31, sizeof control->password31);
+  char *converted = nullptr;
+  int32_t error = TranscodePassword(session, caller->password, &converted);
+  if (error == 0) {
+    const char *password = converted != nullptr ? converted : caller->password;
+    std::strncpy(control->password31, password, sizeof control->password31 - 1);
+    qx::crypto::ScrambleText(qx::crypto::OperationTimeScrambleKey(control->operationTime),
+                             control->password31);
+  }
+  if (converted != nullptr) {
+    OPENSSL_cleanse(converted, std::strlen(converted));
+    std::free(converted);
+  }
+  if (error != 0) Fail(status, error, "QXLoadRPCControlStruct1: TranscodePassword");
+  return error == 0;
 }
 
 // Frees the texts that a reply's control record holds; its numbers stay.
@@ -237,7 +255,9 @@ bool CallServer(QXSessionState *session, QXControlStruct *control, const CallReq
   WireControlRecord *requestControl = (stub->flags & StubNoControl) != 0
                                           ? nullptr
                                           : static_cast<WireControlRecord *>(request.args);
-  if (requestControl != nullptr && version < kNewestVersion) FillOlderControl(requestControl);
+  if (requestControl != nullptr && version < kNewestVersion &&
+      !FillOlderControl(session, control, requestControl, status))
+    return false;
   session->wire.protocolVersion = version;
 
   if (request.timeout != session->lastTimeoutSet) {

@@ -81,6 +81,7 @@ struct Seen {
   int32_t cacheId = 0;
   int32_t signOffCacheId = 0;
   std::map<uint32_t, std::string> properties;  // client properties by tag
+  std::string password;  // older control records: unscrambled
 };
 
 Seen SeenOf(const RpcCall &call) {
@@ -150,6 +151,11 @@ class InfoServer {
       if (decoded) {
         options.assign(args.options.options_val, args.options.options_val + args.options.options_len);
         seen.user.assign(args.control.user, strnlen(args.control.user, sizeof args.control.user));
+        char password[31] = "";
+        std::memcpy(password, args.control.password, 30);
+        qx::crypto::UnscrambleText(qx::crypto::OperationTimeScrambleKey(args.control.operation_time),
+                                   password);
+        seen.password = password;
       }
       xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_info_args_v7), reinterpret_cast<char *>(&args));
     }
@@ -447,6 +453,9 @@ TEST_F(BinderTest, StepsDownToTheOnlyVersionServedAndStaysThere) {
   EXPECT_EQ(calls[2].version, 10u);
   for (size_t i = 3; i < calls.size(); ++i) EXPECT_EQ(calls[i].version, 9u);
   EXPECT_EQ(server_.seen().back().user, "Demo");
+  // The older control record carries the password scrambled under the key
+  // of its operation time.
+  EXPECT_EQ(server_.seen().back().password, "secret");
 
   server_.rpc().ClearCalls();
   ASSERT_EQ(Ask({2}), 0);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -138,6 +139,12 @@ uint32_t ScrambleKeyFromText(const char *keyText) {
   double low = std::fmod(value, 4294967296.0);
   if (low < 0) low += 4294967296.0;
   return static_cast<uint32_t>(low);
+}
+
+uint32_t OperationTimeScrambleKey(int32_t operationTime) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(operationTime));
+  return ScrambleKeyFromText(text);
 }
 
 int32_t HashPassword(char *text) {

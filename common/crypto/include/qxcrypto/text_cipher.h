@@ -46,6 +46,9 @@ void UnscrambleText(uint32_t key, char *text);
 
 // The scramble key derived from a key text (null: the start value).
 uint32_t ScrambleKeyFromText(const char *keyText);
+// The scramble key of the password in the older control records: the key of
+// the decimal text of the request's operation time.
+uint32_t OperationTimeScrambleKey(int32_t operationTime);
 
 // Replaces a text (buffer of at least 31 bytes) by the 28-character base64 of
 // 5 random salt bytes and MD5(salt | text padded to 30 bytes with
