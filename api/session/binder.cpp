@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "client_identity.h"
 #include "connection_state.h"
 #include "password_fields.h"
 #include "qx/api/server.h"
@@ -400,6 +401,7 @@ int32_t LoadRPCControlStruct(QXControlStruct *control, int queueClass, int progr
   wire->separators = text(control->separators);
   FreeSecret(session->wirePassword);
   wire->serverLogKinds = session->serverLogKinds;
+  MakeClientHost(session, control);
   session->authBlock[0] = '\0';
   std::snprintf(session->authBlock, sizeof session->authBlock, "%u:%s:%s",
                 static_cast<unsigned>(std::strlen(control->authentication)),

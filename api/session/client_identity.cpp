@@ -98,20 +98,6 @@ bool IdentityOfStoredText(const char *plain, const char *host, char *identity) {
   return true;
 }
 
-// The dotted address of this host, unless the session has a client host.
-void MakeClientHost(QXSessionState *session, const QXControlStruct *control) {
-  if (session->clientHost[0] != '\0') return;
-  const QXServerProfile *profile = FindServerProfile(session, control->server);
-  if (session->sessionVariable7 == 9 && profile != nullptr && profile->wantsClientProps == 0) {
-    CopyCut(session->clientHost, sizeof session->clientHost, session->clientId);
-    return;
-  }
-  char name[256] = "";
-  if (gethostname(name, sizeof name - 1) != 0) return;
-  const char *address = oshostaddress(name);
-  if (address != nullptr) CopyCut(session->clientHost, sizeof session->clientHost, address);
-}
-
 bool AddTextProp(QXPropList *list, uint32_t tag, const char *text) {
   char *copy = strdup(text);
   if (copy == nullptr) return false;
@@ -146,6 +132,19 @@ void FormatClientId(const char *prefix, const char *hostName, uint32_t seconds, 
   at = Pack(clock, 6, at);
   at = Pack(counter, 4, at);
   *at = '\0';
+}
+
+void MakeClientHost(QXSessionState *session, const QXControlStruct *control) {
+  if (session->clientHost[0] != '\0') return;
+  const QXServerProfile *profile = FindServerProfile(session, control->server);
+  if (session->sessionVariable7 == 9 && profile != nullptr && profile->wantsClientProps == 0) {
+    CopyCut(session->clientHost, sizeof session->clientHost, session->clientId);
+    return;
+  }
+  char name[256] = "";
+  if (gethostname(name, sizeof name - 1) != 0) return;
+  const char *address = oshostaddress(name);
+  if (address != nullptr) CopyCut(session->clientHost, sizeof session->clientHost, address);
 }
 
 bool MakeClientId(const char *prefix, char *out) {

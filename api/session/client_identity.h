@@ -33,6 +33,9 @@ void LoadApiSourceId(QXSessionState *session);
 // Writes "apiSourceID" (texts of 512 characters or more are refused).
 bool StoreApiSourceId(QXSessionState *session, const char *text);
 
+// Sets the session's client host, unless set: this host's dotted address.
+void MakeClientHost(QXSessionState *session, const QXControlStruct *control);
+
 // Adds the client properties to the request's control record: the identity
 // (2), the caller's native authentication text (0) and the impersonated
 // user (1). 0, or 2 with the error in `status`.

@@ -4,6 +4,7 @@
 // sign-off at termination.
 #include <gtest/gtest.h>
 #include <rpc/rpc.h>
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <unistd.h>
 
@@ -82,6 +83,7 @@ struct Seen {
   int32_t signOffCacheId = 0;
   std::map<uint32_t, std::string> properties;  // client properties by tag
   std::string password;  // older control records: unscrambled
+  std::string authBlock;
 };
 
 Seen SeenOf(const RpcCall &call) {
@@ -138,6 +140,9 @@ class InfoServer {
         seen.user = args.control.user != nullptr ? args.control.user : "";
         seen.charset = args.control.charset != nullptr ? args.control.charset : "";
         seen.cacheId = args.control.cache_id;
+        seen.authBlock.assign(args.control.authentication.bytes.bytes_val,
+                              args.control.authentication.bytes.bytes_val +
+                                  args.control.authentication.bytes.bytes_len);
         const tw_pair_list &props = args.control.client_properties;
         for (u_int i = 0; i < props.tw_pair_list_len; ++i)
           if (props.tw_pair_list_val[i].value.data_type == 4)
@@ -686,6 +691,12 @@ TEST_F(BinderTest, IdentityIsMadeKeptEncipheredAndSentToServersThatTakeIt) {
   EXPECT_EQ(std::string(stored).find(id), std::string::npos);
   EXPECT_EQ(std::string(stored).find(host), std::string::npos);
   EXPECT_EQ(StoredIdentityText(), "1," + host + "," + id);
+  // The authentication block names this host by its address.
+  hostent *entry = gethostbyname(host.c_str());
+  ASSERT_NE(entry, nullptr);
+  char address[INET_ADDRSTRLEN] = "";
+  inet_ntop(AF_INET, entry->h_addr_list[0], address, sizeof address);
+  EXPECT_EQ(seen[2].authBlock, std::string("0::") + address + '\0');
 
   // A later session reads the stored identity back.
   ASSERT_EQ(QXTermination(&control_, &status_), 0);
