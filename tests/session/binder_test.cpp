@@ -308,6 +308,47 @@ TEST_F(BinderTest, ClosingTheNetworkDropsTheClientsButKeepsTheSession) {
   EXPECT_EQ(QXCloseNetworkConnections(nullptr, &status_), 3);
 }
 
+TEST_F(BinderTest, ClosingTheNetworkDuringACallLetsItFinishButStopsItsRetry) {
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  server_.infoDelayMs = 500;
+  size_t calls = server_.rpc().Calls().size();
+  int32_t result = -1;
+  // One server-information call on a thread of its own.
+  auto askAside = [&] {
+    return std::thread([&] {
+      QXControlStruct control = control_;
+      QXStatusList status{};
+      uint32_t option = 1;
+      QXServerInfoRequestList request{1, &option};
+      QXServerInfoList values{};
+      result = QXGetServerInfo(&control, &request, &values, &status);
+      FreeQXServerInfoList(&values, 0);
+      FreeQXStatusList(&status, 0);
+    });
+  };
+  std::thread call = askAside();
+  EXPECT_TRUE(server_.rpc().WaitForCalls(calls + 1, std::chrono::milliseconds(5000)));
+  // The client is dropped only after the call in flight has its answer.
+  EXPECT_EQ(QXCloseNetworkConnections(&control_, &status_), 0);
+  call.join();
+  EXPECT_EQ(result, 0);
+  server_.infoDelayMs = 0;
+  EXPECT_EQ(Ask({1}), 0);
+  EXPECT_EQ(server_.rpc().ConnectionCount(), 2u);
+
+  // A call in flight that then fails is not retried once the caller has
+  // closed the network.
+  calls = server_.rpc().Calls().size();
+  server_.rpc().Script(36, {Reply::CloseConnection().After(std::chrono::milliseconds(500))});
+  std::thread failing = askAside();
+  EXPECT_TRUE(server_.rpc().WaitForCalls(calls + 1, std::chrono::milliseconds(5000)));
+  EXPECT_EQ(QXCloseNetworkConnections(&control_, &status_), 0);
+  failing.join();
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(server_.rpc().Calls().size(), calls + 1);
+}
+
 TEST_F(BinderTest, FailedSignOffStillClosesEverything) {
   Open();
   ASSERT_EQ(Ask({1}), 0);

@@ -7,6 +7,7 @@
 #include <rpc/rpc.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -112,6 +113,8 @@ class InfoServer {
   // Options the server does not know: a request naming one gets ERROR 123.
   std::vector<uint32_t> unknownOptions;
   std::atomic<int32_t> nextCacheId{77};
+  // Wait before answering a version-12 server-information call.
+  std::atomic<int> infoDelayMs{0};
 
  private:
   Reply Info(const RpcCall &call) {
@@ -182,7 +185,9 @@ class InfoServer {
       result.control.operation_time = 12345;
       result.items = list;
       result.status = status;
-      return Reply::Success(Encode(reinterpret_cast<xdrproc_t>(xdr_tw_info_result_v12), &result));
+      Reply reply = Reply::Success(Encode(reinterpret_cast<xdrproc_t>(xdr_tw_info_result_v12), &result));
+      reply.After(std::chrono::milliseconds(infoDelayMs.load()));
+      return reply;
     }
     tw_info_result_v7 result{};
     result.control.cache_id = nextCacheId;
