@@ -84,6 +84,8 @@ uint32_t ChooseProgram(QXSessionState *session, const QXServerRecord *record, in
                        int programClass) {
   if (programClass == kProgramClassSecond)
     return record->secondProgram != 0 ? record->secondProgram : kProgramSecond;
+  // A list-queue call to one of the list programs (set around the call).
+  if (session->listProgramActive) return session->listProgram;
   if (queue == kQueueAdmin) return kProgramAdmin;
   if (session->usePrivateProgram != 0 || session->privateProgram != 0)
     return session->privateProgram;
@@ -433,11 +435,12 @@ void FreeKey(ProviderKey *&key) {
 // Procedure 47 with the connection's identity; the reply's status list is
 // dropped. The caller's control record is never touched: the call runs on a
 // scratch record.
-bool SignOff(QXSessionState *session, const QXServerConnection *connection, int queue) {
+bool SignOff(QXSessionState *session, const QXServerConnection *connection, int queue,
+             int32_t cacheId) {
   auto *scratch = static_cast<QXControlStruct *>(std::calloc(1, sizeof(QXControlStruct)));
   if (scratch == nullptr) return false;
   scratch->sessionId = session->number;
-  scratch->cacheId = connection->cacheId;
+  scratch->cacheId = cacheId;
   std::memcpy(scratch->user, connection->user, sizeof scratch->user);
   std::memcpy(scratch->password, connection->password, sizeof scratch->password);
   std::memcpy(scratch->authentication, connection->authentication,
@@ -450,8 +453,8 @@ bool SignOff(QXSessionState *session, const QXServerConnection *connection, int 
   if (LoadRPCControlStruct(scratch, queue, kProgramClassMain, &args.control, false, &status) <
       QX_RETURN_ERROR) {
     std::memcpy(args.user, connection->user, sizeof args.user);
-    args.cacheId = connection->cacheId;
-    args.control.cacheId = connection->cacheId;
+    args.cacheId = cacheId;
+    args.control.cacheId = cacheId;
     CallRequest request{FindStub(47, kNewestVersion), kSignOffSeconds, kSignOffTimeoutError,
                         queue, kProgramClassMain, &args.control, &args};
     void *reply = nullptr;
@@ -465,7 +468,44 @@ bool SignOff(QXSessionState *session, const QXServerConnection *connection, int 
   return done;
 }
 
+// A list-queue connection holds one cache id per list program: each id in
+// use is signed off on its own program. The client is made anew for each
+// program, since a client speaks to one program only.
+bool SignOffListPrograms(QXSessionState *session, const QXServerConnection *connection) {
+  bool done = true;
+  QXServerRecord *record = FindServerRecord(session, connection->server);
+  session->listProgramActive = 1;
+  for (int j = 0; j < kListPrograms; ++j) {
+    int32_t id = connection->cachedIds[j];
+    if (id == -1 || id == 0) continue;
+    session->listProgram = j == kListPrograms - 1 ? kProgramAdmin : kProgramList + j;
+    if (record != nullptr) DestroyClient(record->mainClient);
+    if (!SignOff(session, connection, kQueueList, id)) done = false;
+  }
+  session->listProgramActive = 0;
+  session->listProgram = 0;
+  if (record != nullptr) DestroyClient(record->mainClient);
+  return done;
+}
+
 }  // namespace
+
+int32_t SignOffKeptSession(QXSessionState *session, const QXControlStruct *control) {
+  if (control->cacheId == 0) return QX_RETURN_OK;
+  auto *identity = static_cast<QXServerConnection *>(std::calloc(1, sizeof(QXServerConnection)));
+  if (identity == nullptr) return QX_RETURN_ERROR;
+  std::memcpy(identity->user, control->user, sizeof identity->user);
+  std::memcpy(identity->password, control->password, sizeof identity->password);
+  std::memcpy(identity->authentication, control->authentication, sizeof identity->authentication);
+  std::memcpy(identity->server, control->server, sizeof identity->server);
+  SelectRpcInstance(session->rpcInstance);
+  osmutexlock(&session->callLock);
+  bool done = SignOff(session, identity, kQueueFast, control->cacheId);
+  osmutexunlock(&session->callLock);
+  OPENSSL_cleanse(identity, sizeof *identity);
+  std::free(identity);
+  return done ? QX_RETURN_OK : QX_RETURN_ERROR;
+}
 
 int32_t CloseAllConnections(QXSessionState *session) {
   SelectRpcInstance(session->rpcInstance);
@@ -476,8 +516,11 @@ int32_t CloseAllConnections(QXSessionState *session) {
     while (QXServerConnection *connection = session->connections[queue]) {
       session->currentConnection[queue] = connection;
       // A failed sign-off does not stop the closing of the rest.
-      if (connection->cacheId != 0 && !SignOff(session, connection, queue))
+      if (queue == kQueueList) {
+        if (!SignOffListPrograms(session, connection)) result = QX_RETURN_ERROR;
+      } else if (connection->cacheId != 0 && !SignOff(session, connection, queue, connection->cacheId)) {
         result = QX_RETURN_ERROR;
+      }
       session->connections[queue] = connection->next;
       FreeKey(connection->key1);
       FreeKey(connection->key2);

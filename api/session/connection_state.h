@@ -170,6 +170,9 @@ void StoreCacheId(QXSessionState *session, QXControlStruct *control, int queueCl
 // Sign-off on every queue that has a cache id, then every connection, client,
 // record and profile freed. 2 when a sign-off failed.
 int32_t CloseAllConnections(QXSessionState *session);
+// A session kept past termination only signs off the identity of `control`
+// on the fast queue (nothing when its cache id is 0); 2 when that fails.
+int32_t SignOffKeptSession(QXSessionState *session, const QXControlStruct *control);
 
 }  // namespace qxapi
 

@@ -148,9 +148,10 @@ QX_EXPORT int32_t QXTermination(QXControlStruct *control, QXStatusList *status) 
   if (waits > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2000));
 
   osmutexunlock(&session->connectionListLock);
+  // A kept session signs off its current identity and keeps everything else.
+  if (session->keepSessionOnTermination) return qxapi::SignOffKeptSession(session, control);
   // Takes the call lock, then the list lock.
   int32_t result = qxapi::CloseAllConnections(session);
-  if (session->keepSessionOnTermination) return result;
   qxapi::EndSession(control, session);
   return result;
 }

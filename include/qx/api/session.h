@@ -42,6 +42,10 @@ QX_EXPORT int32_t QXInitializationWithLogs(QXControlStruct *control, const char 
  * control->sessionId and the calling thread's current session. */
 QX_EXPORT int32_t QXTermination(QXControlStruct *control, QXStatusList *status);
 
+/* Drops the session's RPC clients to control->server; the session, its
+ * connections and identities stay, and the next call makes new clients. */
+QX_EXPORT int32_t QXCloseNetworkConnections(QXControlStruct *control, QXStatusList *status);
+
 /* Opens the logs that are not open yet (null names: "qxapicmd.log" and
  * "qxapires.log", created with mode 0600) and turns recording on; 2 when a
  * log cannot be opened. */

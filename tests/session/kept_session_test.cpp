@@ -1,0 +1,104 @@
+// Termination of a session that is kept past it, and the sign-off of the
+// list programs, driven through the session state behind the control record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "info_server.h"
+#include "session/connection_state.h"
+#include "session/session_state.h"
+
+namespace {
+
+using namespace sessiontest;
+
+class KeptSessionTest : public SessionServerTest {
+ protected:
+  QXSessionState *Session() { return qxapi::FindSession(control_.sessionId); }
+
+  std::vector<Seen> SignOffs() {
+    std::vector<Seen> out;
+    for (const Seen &s : server_.seen())
+      if (s.procedure == 47) out.push_back(s);
+    return out;
+  }
+};
+
+TEST_F(KeptSessionTest, KeptSessionSignsOffItsIdentityAndKeepsEverything) {
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  QXSessionState *session = Session();
+  ASSERT_NE(session, nullptr);
+  session->keepSessionOnTermination = 1;
+  QXServerConnection *connection = session->connections[kQueueFast];
+  ASSERT_NE(connection, nullptr);
+  uintptr_t handle = control_.sessionId;
+
+  control_.cacheId = 41;
+  EXPECT_EQ(QXTermination(&control_, &status_), 0);
+  EXPECT_EQ(control_.sessionId, handle);
+  EXPECT_EQ(Session(), session);
+  EXPECT_EQ(session->connections[kQueueFast], connection);
+  EXPECT_EQ(server_.rpc().ConnectionCount(), 1u);
+  std::vector<Seen> signOffs = SignOffs();
+  ASSERT_EQ(signOffs.size(), 1u);
+  EXPECT_EQ(signOffs[0].program, kFastProgram);
+  EXPECT_EQ(signOffs[0].signOffCacheId, 41);
+  EXPECT_EQ(signOffs[0].user, "Demo");
+
+  // Later calls run on the same connection.
+  EXPECT_EQ(Ask({1}), 0);
+  EXPECT_EQ(server_.rpc().ConnectionCount(), 1u);
+
+  // Without a cache id nothing is sent.
+  control_.cacheId = 0;
+  EXPECT_EQ(QXTermination(&control_, &status_), 0);
+  EXPECT_EQ(SignOffs().size(), 1u);
+
+  // A refused sign-off is reported; the session still stays.
+  control_.cacheId = 41;
+  server_.rpc().Script(47, {qxtest::Reply::Refuse(qxtest::AcceptStat::SystemErr),
+                            qxtest::Reply::Refuse(qxtest::AcceptStat::SystemErr)});
+  EXPECT_EQ(QXTermination(&control_, &status_), 2);
+  EXPECT_EQ(Session(), session);
+
+  // Once the variable is cleared the session ends as usual.
+  session->keepSessionOnTermination = 0;
+  EXPECT_EQ(QXTermination(&control_, &status_), 0);
+  EXPECT_EQ(control_.sessionId, 0u);
+}
+
+TEST_F(KeptSessionTest, ListConnectionSignsOffEachListProgramInUse) {
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  QXSessionState *session = Session();
+  ASSERT_NE(session, nullptr);
+  for (uint32_t program : {390635u, 390637u}) server_.rpc().ServeProgram(program);
+
+  // A list-queue connection of the same identity with ids on programs
+  // 390635 (slot 0), 390637 (slot 2) and 390600 (slot 35); slot 1 holds no
+  // id and slot 3 the id 0, which is not signed off.
+  auto *list = static_cast<QXServerConnection *>(std::calloc(1, sizeof(QXServerConnection)));
+  *list = *session->connections[kQueueFast];
+  list->key1 = list->key2 = nullptr;
+  list->next = nullptr;
+  std::fill(std::begin(list->cachedIds), std::end(list->cachedIds), -1);
+  list->cachedIds[0] = 5;
+  list->cachedIds[2] = 6;
+  list->cachedIds[3] = 0;
+  list->cachedIds[35] = 9;
+  session->connections[kQueueList] = list;
+
+  EXPECT_EQ(QXTermination(&control_, &status_), 0);
+  EXPECT_EQ(control_.sessionId, 0u);
+  std::vector<std::pair<uint32_t, int32_t>> got;
+  for (const Seen &s : SignOffs()) got.emplace_back(s.program, s.signOffCacheId);
+  EXPECT_EQ(got, (std::vector<std::pair<uint32_t, int32_t>>{
+                     {kFastProgram, 77}, {390635u, 5}, {390637u, 6}, {kAdminProgram, 9}}));
+}
+
+}  // namespace
