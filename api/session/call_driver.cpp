@@ -137,7 +137,8 @@ bool FillOlderControl(QXSessionState *session, const QXControlStruct *caller,
   int32_t error = TranscodePassword(session, caller->password, &converted);
   if (error == 0) {
     const char *password = converted != nullptr ? converted : caller->password;
-    std::strncpy(control->password31, password, sizeof control->password31 - 1);
+    std::snprintf(control->password31, sizeof control->password31, "%.*s",
+                  static_cast<int>(sizeof control->password31 - 1), password);
     qx::crypto::ScrambleText(qx::crypto::OperationTimeScrambleKey(control->operationTime),
                              control->password31);
   }

@@ -3,7 +3,6 @@
 // value re-enciphered under key block 5, the caller's list never changed.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <openssl/md5.h>
 
 #include <cstring>
 #include <string>
@@ -74,7 +73,8 @@ bool HashMatches(const std::string &hash, const std::string &text) {
   std::memset(input + 5, ' ', 30);
   std::memcpy(input + 5, text.data(), text.size());
   unsigned char digest[16];
-  MD5(input, sizeof input, digest);
+  unsigned int digest_len = 0;
+  if (EVP_Digest(input, sizeof input, digest, &digest_len, EVP_md5(), nullptr) != 1) return false;
   return std::memcmp(digest, raw + 5, 16) == 0;
 }
 
