@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "qx/api/entry.h"
 #include "qx/api/server.h"
 #include "qx/api/session.h"
 #include "qx/qxfree.h"
@@ -30,18 +31,23 @@ const Row kRows[] = {
 
 // One entry point called with every output given. `Fill` puts garbage into
 // the outputs, `Cleared` tells whether the call cleared them; `refused` calls
-// it with an argument its checks refuse (a missing output).
+// it with an argument its checks refuse, which gives `refusedNumber`.
 struct Invoker {
   std::function<int32_t(QXControlStruct *, QXStatusList *)> call;
   std::function<void()> fill;
   std::function<bool()> cleared;
   std::function<int32_t(QXControlStruct *, QXStatusList *)> refused;
+  int32_t refusedNumber = 155;
 };
 
 QXServerInfoList infoValues;
 uint32_t infoOption = 4;
 QXServerInfoRequestList infoRequest{1, &infoOption};
 char charsetName[64];
+QXEntryId createdId;
+QXEntryId entryOne = "000000000000001";
+QXEntryIdList entryIdOne{1, &entryOne};
+const std::string longForm(255, 'f');
 
 Invoker CharSetInvoker(int32_t (*entry)(QXControlStruct *, char *, QXStatusList *)) {
   return {[entry](QXControlStruct *c, QXStatusList *s) { return entry(c, charsetName, s); },
@@ -61,6 +67,22 @@ const std::map<std::string, Invoker> &Invokers() {
         [](QXControlStruct *c, QXStatusList *s) { return QXGetServerInfo(c, &infoRequest, nullptr, s); }}},
       {"QXGetServerCharSet", CharSetInvoker(QXGetServerCharSet)},
       {"QXGetClientCharSet", CharSetInvoker(QXGetClientCharSet)},
+      {"QXCreateEntry",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateEntry(c, "Form", nullptr, createdId, s);
+        },
+        [] { std::memset(createdId, 'x', sizeof createdId); },
+        [] { return createdId[0] == '\0'; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateEntry(c, longForm.c_str(), nullptr, createdId, s);
+        },
+        103}},
+      {"QXDeleteEntry",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteEntry(c, "Form", &entryIdOne, 0, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXDeleteEntry(c, "Form", nullptr, 0, s); },
+        106}},
   };
   return invokers;
 }
@@ -121,7 +143,7 @@ TEST_P(EntryPointsTest, RefusedArgumentGivesOneErrorAndTwoWithoutContactingAServ
   EXPECT_EQ(invoker_->refused(&control_, &status_), QX_RETURN_ERROR);
   ASSERT_EQ(status_.numItems, 1u);
   EXPECT_EQ(status_.statusList[0].messageType, QX_MSG_ERROR);
-  EXPECT_EQ(status_.statusList[0].messageNum, 155);
+  EXPECT_EQ(status_.statusList[0].messageNum, invoker_->refusedNumber);
   unsetenv("QXTCPPORT");
 }
 

@@ -1,0 +1,89 @@
+// Creating and deleting one entry.
+#include <cstring>
+
+#include "ops/entry_engine.h"
+#include "ops/validate.h"
+#include "qx/api/entry.h"
+#include "rpc/wire_entry_records.h"
+#include "session/connection_state.h"
+
+namespace {
+
+class CreateEntryBody : public EntryBody {
+ public:
+  CreateEntryBody(const char *form, QXFieldValueList *values, char *id)
+      : form_(form), values_(values), id_(id) {}
+  void ClearOutputs() override {
+    if (id_ != nullptr) id_[0] = '\0';
+  }
+  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    int32_t result = CheckControlAndName(control, form_, false, status);
+    if (result == 0) result = CheckFieldValueList(values_, true, status);
+    args_.form = const_cast<char *>(form_);
+    if (values_ != nullptr) args_.values = *values_;
+    return result;
+  }
+  WireControlRecord *RequestControl() override { return &args_.control; }
+  void *Request() override { return &args_; }
+  void HandOver(QXSessionState *, void *reply) override {
+    const auto *created = static_cast<const EntryIdResult *>(reply);
+    if (id_ != nullptr) {
+      size_t length = strnlen(created->id, sizeof created->id - 1);
+      std::memcpy(id_, created->id, length);
+      id_[length] = '\0';
+    }
+  }
+  QXStatusList *ReplyStatus(void *reply) override {
+    return &static_cast<EntryIdResult *>(reply)->status;
+  }
+
+ private:
+  const char *form_;
+  QXFieldValueList *values_;
+  char *id_;
+  CreateEntryArgs args_{};
+};
+
+class DeleteEntryBody : public EntryBody {
+ public:
+  DeleteEntryBody(const char *form, QXEntryIdList *id, uint32_t option)
+      : form_(form), id_(id), option_(option) {}
+  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    int32_t result = CheckControlAndName(control, form_, false, status);
+    if (result == 0) result = CheckEntryId(id_, false, status);
+    args_.form = const_cast<char *>(form_);
+    if (id_ != nullptr) args_.id = *id_;
+    args_.option = option_;
+    return result;
+  }
+  WireControlRecord *RequestControl() override { return &args_.control; }
+  void *Request() override { return &args_; }
+  QXStatusList *ReplyStatus(void *reply) override {
+    return &static_cast<StatusResult *>(reply)->status;
+  }
+
+ private:
+  const char *form_;
+  QXEntryIdList *id_;
+  uint32_t option_;
+  DeleteEntryArgs args_{};
+};
+
+}  // namespace
+
+extern "C" {
+
+QX_EXPORT int32_t QXCreateEntry(QXControlStruct *control, const char *form,
+                                QXFieldValueList *fieldValues, QXEntryId entryId,
+                                QXStatusList *status) {
+  CreateEntryBody body(form, fieldValues, entryId);
+  return RunEntry(Entry_QXCreateEntry, control, status, body);
+}
+
+QX_EXPORT int32_t QXDeleteEntry(QXControlStruct *control, const char *form,
+                                QXEntryIdList *entryId, uint32_t option, QXStatusList *status) {
+  DeleteEntryBody body(form, entryId, option);
+  return RunEntry(Entry_QXDeleteEntry, control, status, body);
+}
+
+}  // extern "C"
