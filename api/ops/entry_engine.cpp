@@ -54,6 +54,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   if (session == nullptr) return early;
   int32_t checked = body.Check(control, status);
   if (checked >= QX_RETURN_ERROR) return checked;
+  if (body.EndsAfterChecks()) return FirstType(status);
   if (session->recordingOn) row.record(session);
 
   WireControlRecord bindOnly{};

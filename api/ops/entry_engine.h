@@ -61,6 +61,8 @@ class EntryBody {
   virtual void ClearOutputs() {}
   // Step 4: the argument checks; 0 or the first check's result.
   virtual int32_t Check(QXControlStruct *control, QXStatusList *status) = 0;
+  // True when the checked arguments ask for nothing (the call ends there).
+  virtual bool EndsAfterChecks() const { return false; }
   // The request's control record, which the binder fills and which carries
   // the client properties (null for a bind-only entry point).
   virtual WireControlRecord *RequestControl() { return nullptr; }

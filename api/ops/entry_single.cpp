@@ -1,4 +1,4 @@
-// Creating and deleting one entry.
+// Creating, reading and deleting one entry.
 #include <cstring>
 
 #include "ops/entry_engine.h"
@@ -69,9 +69,56 @@ class DeleteEntryBody : public EntryBody {
   DeleteEntryArgs args_{};
 };
 
+class GetEntryBody : public EntryBody {
+ public:
+  GetEntryBody(const char *form, QXEntryIdList *id, QXInternalIdList *fieldIds,
+               QXFieldValueList *values)
+      : form_(form), id_(id), fieldIds_(fieldIds), values_(values) {}
+  void ClearOutputs() override {
+    if (values_ != nullptr) *values_ = QXFieldValueList{};
+  }
+  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    int32_t result = CheckControlAndName(control, form_, false, status);
+    if (result == 0 && id_ != nullptr) result = CheckEntryId(id_, false, status);
+    args_.form = const_cast<char *>(form_);
+    if (id_ != nullptr) args_.id = *id_;
+    if (fieldIds_ != nullptr) args_.fieldIds = *fieldIds_;
+    args_.wanted = values_ != nullptr ? 1 : 0;
+    return result;
+  }
+  bool EndsAfterChecks() const override { return id_ == nullptr; }
+  WireControlRecord *RequestControl() override { return &args_.control; }
+  void *Request() override { return &args_; }
+  void HandOver(QXSessionState *, void *reply) override {
+    auto *got = static_cast<GetEntryResult *>(reply);
+    if (values_ != nullptr) {
+      *values_ = got->values;
+      got->values = QXFieldValueList{};
+    }
+  }
+  QXStatusList *ReplyStatus(void *reply) override {
+    return &static_cast<GetEntryResult *>(reply)->status;
+  }
+
+ private:
+  const char *form_;
+  QXEntryIdList *id_;
+  QXInternalIdList *fieldIds_;
+  QXFieldValueList *values_;
+  GetEntryArgs args_{};
+};
+
 }  // namespace
 
 extern "C" {
+
+QX_EXPORT int32_t QXGetEntry(QXControlStruct *control, const char *form, QXEntryIdList *entryId,
+                             QXInternalIdList *fieldIds, QXFieldValueList *fieldValues,
+                             QXStatusList *status) {
+  GetEntryBody body(form, entryId, fieldIds, fieldValues);
+  return RunEntry(Entry_QXGetEntry, control, status, body);
+}
+
 
 QX_EXPORT int32_t QXCreateEntry(QXControlStruct *control, const char *form,
                                 QXFieldValueList *fieldValues, QXEntryId entryId,

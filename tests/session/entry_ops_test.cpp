@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <rpc/rpc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -43,6 +44,7 @@ class EntryServer {
     server_.Handle(47, [](const RpcCall &) { return StatusOnly(nullptr); });
     server_.Handle(3, [this](const RpcCall &call) { return Create(call); });
     server_.Handle(4, [this](const RpcCall &call) { return Delete(call); });
+    server_.Handle(1, [this](const RpcCall &call) { return Get(call); });
   }
   ~EntryServer() { server_.Stop(); }
   uint16_t port() const { return server_.port(); }
@@ -102,6 +104,34 @@ class EntryServer {
     return Reply::Success(Encode(CODEC(tw_entry_id_result_v12), &result));
   }
 
+  Reply Get(const RpcCall &call) {
+    tw_get_entry_args_v12 args;
+    if (!Decode(CODEC(tw_get_entry_args_v12), call.arguments, &args))
+      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
+    std::string key = std::string(args.form) + "/";
+    if (args.id.id_len == 1) key.append(args.id.id_val[0], strnlen(args.id.id_val[0], 16));
+    std::vector<uint32_t> fields(args.fields.fields_val, args.fields.fields_val + args.fields.fields_len);
+    bool wanted = args.wanted == 1;
+    xdr_free(CODEC(tw_get_entry_args_v12), reinterpret_cast<char *>(&args));
+    std::vector<tw_pair> pairs;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      for (const auto &[id, value] : entries[key]) {
+        if (!wanted || (!fields.empty() && std::find(fields.begin(), fields.end(), id) == fields.end()))
+          continue;
+        tw_pair pair{};
+        pair.id = id;
+        pair.value.data_type = 2;
+        pair.value.tw_value_u.integer = value;
+        pairs.push_back(pair);
+      }
+    }
+    tw_get_entry_result_v12 result{};
+    EmptyTexts(&result.control);
+    result.values = {static_cast<u_int>(pairs.size()), pairs.data()};
+    return Reply::Success(Encode(CODEC(tw_get_entry_result_v12), &result));
+  }
+
   Reply Delete(const RpcCall &call) {
     tw_delete_entry_args_v12 args;
     if (!Decode(CODEC(tw_delete_entry_args_v12), call.arguments, &args))
@@ -143,7 +173,7 @@ class EntryOpsTest : public ::testing::Test {
   QXStatusList status_{};
 };
 
-TEST_F(EntryOpsTest, CreatedEntryReachesTheServerAndDeletesOnce) {
+TEST_F(EntryOpsTest, CreatedEntryReachesTheServerReadsBackAndDeletesOnce) {
   QXFieldValueStruct items[2]{};
   items[0].fieldId = 8;
   items[0].value.dataType = static_cast<QXDataType>(2);
@@ -164,6 +194,24 @@ TEST_F(EntryOpsTest, CreatedEntryReachesTheServerAndDeletesOnce) {
   }
 
   QXEntryIdList idList{1, &id};
+  // Read back: every field, then only field 9.
+  QXFieldValueList got{};
+  ASSERT_EQ(QXGetEntry(&control_, "Form", &idList, nullptr, &got, &status_), 0);
+  ASSERT_EQ(got.count, 2u);
+  EXPECT_EQ(got.items[0].fieldId, 8u);
+  EXPECT_EQ(got.items[0].value.value.integerValue, 5);
+  EXPECT_EQ(got.items[1].value.value.integerValue, -7);
+  FreeQXFieldValueList(&got, 0);
+  QXInternalId nine = 9;
+  QXInternalIdList onlyNine{1, &nine};
+  ASSERT_EQ(QXGetEntry(&control_, "Form", &idList, &onlyNine, &got, &status_), 0);
+  ASSERT_EQ(got.count, 1u);
+  EXPECT_EQ(got.items[0].fieldId, 9u);
+  FreeQXFieldValueList(&got, 0);
+  // A null entry id asks nothing.
+  EXPECT_EQ(QXGetEntry(&control_, "Form", nullptr, nullptr, &got, &status_), 0);
+  EXPECT_EQ(got.count, 0u);
+
   EXPECT_EQ(QXDeleteEntry(&control_, "Form", &idList, 0, &status_), 0);
   EXPECT_EQ(status_.numItems, 0u);
   // The server's error comes back merged, with its type as the result.

@@ -45,6 +45,7 @@ uint32_t infoOption = 4;
 QXServerInfoRequestList infoRequest{1, &infoOption};
 char charsetName[64];
 QXEntryId createdId;
+QXFieldValueList gotValues;
 QXEntryId entryOne = "000000000000001";
 QXEntryIdList entryIdOne{1, &entryOne};
 const std::string longForm(255, 'f');
@@ -75,6 +76,16 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { return createdId[0] == '\0'; },
         [](QXControlStruct *c, QXStatusList *s) {
           return QXCreateEntry(c, longForm.c_str(), nullptr, createdId, s);
+        },
+        103}},
+      {"QXGetEntry",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetEntry(c, "Form", &entryIdOne, nullptr, &gotValues, s);
+        },
+        [] { gotValues = {3, reinterpret_cast<QXFieldValueStruct *>(&gotValues)}; },
+        [] { return gotValues.count == 0 && gotValues.items == nullptr; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetEntry(c, longForm.c_str(), &entryIdOne, nullptr, &gotValues, s);
         },
         103}},
       {"QXDeleteEntry",

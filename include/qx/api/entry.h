@@ -1,4 +1,4 @@
-/* One entry of a form on the server: create and delete. */
+/* One entry of a form on the server: create, read and delete. */
 #ifndef QX_API_ENTRY_H
 #define QX_API_ENTRY_H
 
@@ -16,6 +16,13 @@ QX_EXPORT int32_t QXCreateEntry(QXControlStruct *control, const char *form,
 /* Deletes the entry `entryId` of `form`; `option` is passed to the server. */
 QX_EXPORT int32_t QXDeleteEntry(QXControlStruct *control, const char *form,
                                 QXEntryIdList *entryId, uint32_t option, QXStatusList *status);
+
+/* The field values of `fieldIds` (null or empty: every field) of the entry
+ * `entryId` of `form` into `fieldValues` (free with FreeQXFieldValueList).
+ * A null entry id returns 0 and asks nothing. */
+QX_EXPORT int32_t QXGetEntry(QXControlStruct *control, const char *form, QXEntryIdList *entryId,
+                             QXInternalIdList *fieldIds, QXFieldValueList *fieldValues,
+                             QXStatusList *status);
 
 QX_EXTERN_C_END
 
