@@ -49,6 +49,10 @@ void RecordNothing(QXSessionState *) {}
 int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status, EntryBody &body) {
   const EntryPoint &row = kEntries[rowId];
   body.ClearOutputs();
+  if (status != nullptr && body.EndsBeforeSession()) {
+    FreeQXStatusList(status, 0);
+    return QX_RETURN_OK;
+  }
   int32_t early = 0;
   QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;

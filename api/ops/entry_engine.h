@@ -59,6 +59,9 @@ class EntryBody {
   virtual ~EntryBody() = default;
   // Step 1: every given out-parameter cleared (before the status list).
   virtual void ClearOutputs() {}
+  // True when the arguments ask for nothing at all: the call returns 0
+  // right after taking the status list, before the session is looked up.
+  virtual bool EndsBeforeSession() const { return false; }
   // Step 4: the argument checks; 0 or the first check's result.
   virtual int32_t Check(QXControlStruct *control, QXStatusList *status) = 0;
   // True when the checked arguments ask for nothing (the call ends there).

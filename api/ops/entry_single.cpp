@@ -108,9 +108,49 @@ class GetEntryBody : public EntryBody {
   GetEntryArgs args_{};
 };
 
+class SetEntryBody : public EntryBody {
+ public:
+  SetEntryBody(const char *form, QXEntryIdList *id, QXFieldValueList *values, QXTimestamp getTime,
+               uint32_t option)
+      : form_(form), id_(id), values_(values) {
+    args_.getTime = getTime;
+    args_.option = option;
+  }
+  bool EndsBeforeSession() const override { return values_ == nullptr || values_->count == 0; }
+  bool EndsAfterChecks() const override { return id_ == nullptr; }
+  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    int32_t result = CheckControlAndName(control, form_, false, status);
+    if (result == 0 && id_ != nullptr) result = CheckEntryId(id_, false, status);
+    if (result == 0) result = CheckFieldValueList(values_, true, status);
+    args_.form = const_cast<char *>(form_);
+    if (id_ != nullptr) args_.id = *id_;
+    args_.values = *values_;
+    return result;
+  }
+  WireControlRecord *RequestControl() override { return &args_.control; }
+  void *Request() override { return &args_; }
+  QXStatusList *ReplyStatus(void *reply) override {
+    return &static_cast<StatusResult *>(reply)->status;
+  }
+
+ private:
+  const char *form_;
+  QXEntryIdList *id_;
+  QXFieldValueList *values_;
+  SetEntryArgs args_{};
+};
+
 }  // namespace
 
 extern "C" {
+
+QX_EXPORT int32_t QXSetEntry(QXControlStruct *control, const char *form, QXEntryIdList *entryId,
+                             QXFieldValueList *fieldValues, QXTimestamp getTime, uint32_t option,
+                             QXStatusList *status) {
+  SetEntryBody body(form, entryId, fieldValues, getTime, option);
+  return RunEntry(Entry_QXSetEntry, control, status, body);
+}
+
 
 QX_EXPORT int32_t QXGetEntry(QXControlStruct *control, const char *form, QXEntryIdList *entryId,
                              QXInternalIdList *fieldIds, QXFieldValueList *fieldValues,

@@ -45,12 +45,14 @@ class EntryServer {
     server_.Handle(3, [this](const RpcCall &call) { return Create(call); });
     server_.Handle(4, [this](const RpcCall &call) { return Delete(call); });
     server_.Handle(1, [this](const RpcCall &call) { return Get(call); });
+    server_.Handle(2, [this](const RpcCall &call) { return Set(call); });
   }
   ~EntryServer() { server_.Stop(); }
   uint16_t port() const { return server_.port(); }
 
   std::mutex lock;
   std::map<std::string, std::map<uint32_t, int32_t>> entries;  // "form/id" -> values
+  int sets = 0;
 
  private:
   static Reply StatusOnly(tw_status *error) {
@@ -132,6 +134,23 @@ class EntryServer {
     return Reply::Success(Encode(CODEC(tw_get_entry_result_v12), &result));
   }
 
+  Reply Set(const RpcCall &call) {
+    tw_set_entry_args_v12 args;
+    if (!Decode(CODEC(tw_set_entry_args_v12), call.arguments, &args))
+      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
+    std::string key = std::string(args.form) + "/";
+    if (args.id.id_len == 1) key.append(args.id.id_val[0], strnlen(args.id.id_val[0], 16));
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      ++sets;
+      for (u_int i = 0; i < args.values.tw_pair_list_len; ++i)
+        entries[key][args.values.tw_pair_list_val[i].id] =
+            args.values.tw_pair_list_val[i].value.tw_value_u.integer;
+    }
+    xdr_free(CODEC(tw_set_entry_args_v12), reinterpret_cast<char *>(&args));
+    return StatusOnly(nullptr);
+  }
+
   Reply Delete(const RpcCall &call) {
     tw_delete_entry_args_v12 args;
     if (!Decode(CODEC(tw_delete_entry_args_v12), call.arguments, &args))
@@ -173,7 +192,7 @@ class EntryOpsTest : public ::testing::Test {
   QXStatusList status_{};
 };
 
-TEST_F(EntryOpsTest, CreatedEntryReachesTheServerReadsBackAndDeletesOnce) {
+TEST_F(EntryOpsTest, CreatedEntryReachesTheServerReadsBackChangesAndDeletesOnce) {
   QXFieldValueStruct items[2]{};
   items[0].fieldId = 8;
   items[0].value.dataType = static_cast<QXDataType>(2);
@@ -208,6 +227,21 @@ TEST_F(EntryOpsTest, CreatedEntryReachesTheServerReadsBackAndDeletesOnce) {
   ASSERT_EQ(got.count, 1u);
   EXPECT_EQ(got.items[0].fieldId, 9u);
   FreeQXFieldValueList(&got, 0);
+  // Changed: field 8 only; an empty change list sends nothing.
+  QXFieldValueList changeEight{1, items};
+  items[0].value.value.integerValue = 6;
+  EXPECT_EQ(QXSetEntry(&control_, "Form", &idList, &changeEight, 0, 0, &status_), 0);
+  QXFieldValueList none{0, nullptr};
+  EXPECT_EQ(QXSetEntry(&control_, "Form", &idList, &none, 0, 0, &status_), 0);
+  ASSERT_EQ(QXGetEntry(&control_, "Form", &idList, nullptr, &got, &status_), 0);
+  ASSERT_EQ(got.count, 2u);
+  EXPECT_EQ(got.items[0].value.value.integerValue, 6);
+  EXPECT_EQ(got.items[1].value.value.integerValue, -7);
+  FreeQXFieldValueList(&got, 0);
+  {
+    std::lock_guard<std::mutex> hold(server_.lock);
+    EXPECT_EQ(server_.sets, 1);
+  }
   // A null entry id asks nothing.
   EXPECT_EQ(QXGetEntry(&control_, "Form", nullptr, nullptr, &got, &status_), 0);
   EXPECT_EQ(got.count, 0u);

@@ -46,6 +46,8 @@ QXServerInfoRequestList infoRequest{1, &infoOption};
 char charsetName[64];
 QXEntryId createdId;
 QXFieldValueList gotValues;
+QXFieldValueStruct integerEight{8, {}};
+QXFieldValueList oneValue{1, &integerEight};
 QXEntryId entryOne = "000000000000001";
 QXEntryIdList entryIdOne{1, &entryOne};
 const std::string longForm(255, 'f');
@@ -86,6 +88,16 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { return gotValues.count == 0 && gotValues.items == nullptr; },
         [](QXControlStruct *c, QXStatusList *s) {
           return QXGetEntry(c, longForm.c_str(), &entryIdOne, nullptr, &gotValues, s);
+        },
+        103}},
+      {"QXSetEntry",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXSetEntry(c, "Form", &entryIdOne, &oneValue, 0, 0, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXSetEntry(c, longForm.c_str(), &entryIdOne, &oneValue, 0, 0, s);
         },
         103}},
       {"QXDeleteEntry",

@@ -1,4 +1,4 @@
-/* One entry of a form on the server: create, read and delete. */
+/* One entry of a form on the server: create, read, change and delete. */
 #ifndef QX_API_ENTRY_H
 #define QX_API_ENTRY_H
 
@@ -22,6 +22,14 @@ QX_EXPORT int32_t QXDeleteEntry(QXControlStruct *control, const char *form,
  * A null entry id returns 0 and asks nothing. */
 QX_EXPORT int32_t QXGetEntry(QXControlStruct *control, const char *form, QXEntryIdList *entryId,
                              QXInternalIdList *fieldIds, QXFieldValueList *fieldValues,
+                             QXStatusList *status);
+
+/* Changes the fields of `fieldValues` in the entry `entryId` of `form`;
+ * `getTime` (0: none) makes the server refuse an entry changed since then.
+ * A null or empty value list, or a null entry id, returns 0 and sends
+ * nothing. */
+QX_EXPORT int32_t QXSetEntry(QXControlStruct *control, const char *form, QXEntryIdList *entryId,
+                             QXFieldValueList *fieldValues, QXTimestamp getTime, uint32_t option,
                              QXStatusList *status);
 
 QX_EXTERN_C_END
