@@ -1,4 +1,4 @@
-// Creating, reading and deleting one entry.
+// Creating, reading, changing and deleting one entry.
 #include <cstring>
 
 #include "ops/entry_engine.h"
@@ -9,22 +9,39 @@
 
 namespace {
 
-class CreateEntryBody : public EntryBody {
+// A body whose request names a form: its request record, and where its
+// reply holds the server's status list.
+template <typename Args, typename Result>
+class FormBody : public EntryBody {
+ public:
+  explicit FormBody(const char *form) : form_(form) { args_.form = const_cast<char *>(form); }
+  WireControlRecord *RequestControl() override { return &args_.control; }
+  void *Request() override { return &args_; }
+  QXStatusList *ReplyStatus(void *reply) override {
+    return &static_cast<Result *>(reply)->status;
+  }
+
+ protected:
+  int32_t CheckForm(QXControlStruct *control, QXStatusList *status) {
+    return CheckControlAndName(control, form_, false, status);
+  }
+  const char *form_;
+  Args args_{};
+};
+
+class CreateEntryBody : public FormBody<CreateEntryArgs, EntryIdResult> {
  public:
   CreateEntryBody(const char *form, QXFieldValueList *values, char *id)
-      : form_(form), values_(values), id_(id) {}
+      : FormBody(form), values_(values), id_(id) {}
   void ClearOutputs() override {
     if (id_ != nullptr) id_[0] = '\0';
   }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
-    int32_t result = CheckControlAndName(control, form_, false, status);
+    int32_t result = CheckForm(control, status);
     if (result == 0) result = CheckFieldValueList(values_, true, status);
-    args_.form = const_cast<char *>(form_);
     if (values_ != nullptr) args_.values = *values_;
     return result;
   }
-  WireControlRecord *RequestControl() override { return &args_.control; }
-  void *Request() override { return &args_; }
   void HandOver(QXSessionState *, void *reply) override {
     const auto *created = static_cast<const EntryIdResult *>(reply);
     if (id_ != nullptr) {
@@ -33,62 +50,46 @@ class CreateEntryBody : public EntryBody {
       id_[length] = '\0';
     }
   }
-  QXStatusList *ReplyStatus(void *reply) override {
-    return &static_cast<EntryIdResult *>(reply)->status;
-  }
 
  private:
-  const char *form_;
   QXFieldValueList *values_;
   char *id_;
-  CreateEntryArgs args_{};
 };
 
-class DeleteEntryBody : public EntryBody {
+class DeleteEntryBody : public FormBody<DeleteEntryArgs, StatusResult> {
  public:
   DeleteEntryBody(const char *form, QXEntryIdList *id, uint32_t option)
-      : form_(form), id_(id), option_(option) {}
+      : FormBody(form), id_(id), option_(option) {}
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
-    int32_t result = CheckControlAndName(control, form_, false, status);
+    int32_t result = CheckForm(control, status);
     if (result == 0) result = CheckEntryId(id_, false, status);
-    args_.form = const_cast<char *>(form_);
     if (id_ != nullptr) args_.id = *id_;
     args_.option = option_;
     return result;
   }
-  WireControlRecord *RequestControl() override { return &args_.control; }
-  void *Request() override { return &args_; }
-  QXStatusList *ReplyStatus(void *reply) override {
-    return &static_cast<StatusResult *>(reply)->status;
-  }
 
  private:
-  const char *form_;
   QXEntryIdList *id_;
   uint32_t option_;
-  DeleteEntryArgs args_{};
 };
 
-class GetEntryBody : public EntryBody {
+class GetEntryBody : public FormBody<GetEntryArgs, GetEntryResult> {
  public:
   GetEntryBody(const char *form, QXEntryIdList *id, QXInternalIdList *fieldIds,
                QXFieldValueList *values)
-      : form_(form), id_(id), fieldIds_(fieldIds), values_(values) {}
+      : FormBody(form), id_(id), fieldIds_(fieldIds), values_(values) {}
   void ClearOutputs() override {
     if (values_ != nullptr) *values_ = QXFieldValueList{};
   }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
-    int32_t result = CheckControlAndName(control, form_, false, status);
+    int32_t result = CheckForm(control, status);
     if (result == 0 && id_ != nullptr) result = CheckEntryId(id_, false, status);
-    args_.form = const_cast<char *>(form_);
     if (id_ != nullptr) args_.id = *id_;
     if (fieldIds_ != nullptr) args_.fieldIds = *fieldIds_;
     args_.wanted = values_ != nullptr ? 1 : 0;
     return result;
   }
   bool EndsAfterChecks() const override { return id_ == nullptr; }
-  WireControlRecord *RequestControl() override { return &args_.control; }
-  void *Request() override { return &args_; }
   void HandOver(QXSessionState *, void *reply) override {
     auto *got = static_cast<GetEntryResult *>(reply);
     if (values_ != nullptr) {
@@ -96,48 +97,35 @@ class GetEntryBody : public EntryBody {
       got->values = QXFieldValueList{};
     }
   }
-  QXStatusList *ReplyStatus(void *reply) override {
-    return &static_cast<GetEntryResult *>(reply)->status;
-  }
 
  private:
-  const char *form_;
   QXEntryIdList *id_;
   QXInternalIdList *fieldIds_;
   QXFieldValueList *values_;
-  GetEntryArgs args_{};
 };
 
-class SetEntryBody : public EntryBody {
+class SetEntryBody : public FormBody<SetEntryArgs, StatusResult> {
  public:
   SetEntryBody(const char *form, QXEntryIdList *id, QXFieldValueList *values, QXTimestamp getTime,
                uint32_t option)
-      : form_(form), id_(id), values_(values) {
+      : FormBody(form), id_(id), values_(values) {
     args_.getTime = getTime;
     args_.option = option;
   }
   bool EndsBeforeSession() const override { return values_ == nullptr || values_->count == 0; }
   bool EndsAfterChecks() const override { return id_ == nullptr; }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
-    int32_t result = CheckControlAndName(control, form_, false, status);
+    int32_t result = CheckForm(control, status);
     if (result == 0 && id_ != nullptr) result = CheckEntryId(id_, false, status);
     if (result == 0) result = CheckFieldValueList(values_, true, status);
-    args_.form = const_cast<char *>(form_);
     if (id_ != nullptr) args_.id = *id_;
     args_.values = *values_;
     return result;
   }
-  WireControlRecord *RequestControl() override { return &args_.control; }
-  void *Request() override { return &args_; }
-  QXStatusList *ReplyStatus(void *reply) override {
-    return &static_cast<StatusResult *>(reply)->status;
-  }
 
  private:
-  const char *form_;
   QXEntryIdList *id_;
   QXFieldValueList *values_;
-  SetEntryArgs args_{};
 };
 
 }  // namespace
