@@ -29,17 +29,21 @@ class FormBody : public EntryBody {
   Args args_{};
 };
 
-class CreateEntryBody : public FormBody<CreateEntryArgs, EntryIdResult> {
+// Creating or merging: field values out, the new entry's id back.
+template <typename Args>
+class NewEntryBody : public FormBody<Args, EntryIdResult> {
  public:
-  CreateEntryBody(const char *form, QXFieldValueList *values, char *id)
-      : FormBody(form), values_(values), id_(id) {}
+  NewEntryBody(const char *form, QXFieldValueList *values, char *id, bool valuesOptional)
+      : FormBody<Args, EntryIdResult>(form), values_(values), id_(id),
+        valuesOptional_(valuesOptional) {}
+  Args &request() { return this->args_; }
   void ClearOutputs() override {
     if (id_ != nullptr) id_[0] = '\0';
   }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
-    int32_t result = CheckForm(control, status);
-    if (result == 0) result = CheckFieldValueList(values_, true, status);
-    if (values_ != nullptr) args_.values = *values_;
+    int32_t result = this->CheckForm(control, status);
+    if (result == 0) result = CheckFieldValueList(values_, valuesOptional_, status);
+    if (values_ != nullptr) this->args_.values = *values_;
     return result;
   }
   void HandOver(QXSessionState *, void *reply) override {
@@ -54,6 +58,7 @@ class CreateEntryBody : public FormBody<CreateEntryArgs, EntryIdResult> {
  private:
   QXFieldValueList *values_;
   char *id_;
+  bool valuesOptional_;
 };
 
 class DeleteEntryBody : public FormBody<DeleteEntryArgs, StatusResult> {
@@ -151,8 +156,16 @@ QX_EXPORT int32_t QXGetEntry(QXControlStruct *control, const char *form, QXEntry
 QX_EXPORT int32_t QXCreateEntry(QXControlStruct *control, const char *form,
                                 QXFieldValueList *fieldValues, QXEntryId entryId,
                                 QXStatusList *status) {
-  CreateEntryBody body(form, fieldValues, entryId);
+  NewEntryBody<CreateEntryArgs> body(form, fieldValues, entryId, true);
   return RunEntry(Entry_QXCreateEntry, control, status, body);
+}
+
+QX_EXPORT int32_t QXMergeEntry(QXControlStruct *control, const char *form,
+                               QXFieldValueList *fieldValues, uint32_t mergeType,
+                               QXEntryId entryId, QXStatusList *status) {
+  NewEntryBody<MergeEntryArgs> body(form, fieldValues, entryId, false);
+  body.request().mergeType = mergeType;
+  return RunEntry(Entry_QXMergeEntry, control, status, body);
 }
 
 QX_EXPORT int32_t QXDeleteEntry(QXControlStruct *control, const char *form,

@@ -43,6 +43,7 @@ class EntryServer {
       server_.Handle(procedure, [this](const RpcCall &call) { return Info(call); });
     server_.Handle(47, [](const RpcCall &) { return StatusOnly(nullptr); });
     server_.Handle(3, [this](const RpcCall &call) { return Create(call); });
+    server_.Handle(37, [this](const RpcCall &call) { return Create(call); });
     server_.Handle(4, [this](const RpcCall &call) { return Delete(call); });
     server_.Handle(1, [this](const RpcCall &call) { return Get(call); });
     server_.Handle(2, [this](const RpcCall &call) { return Set(call); });
@@ -254,6 +255,19 @@ TEST_F(EntryOpsTest, CreatedEntryReachesTheServerReadsBackChangesAndDeletesOnce)
   EXPECT_EQ(status_.statusList[0].messageNum, 302);
   std::lock_guard<std::mutex> hold(server_.lock);
   EXPECT_TRUE(server_.entries.empty());
+}
+
+TEST_F(EntryOpsTest, MergedEntryGetsItsId) {
+  QXFieldValueStruct item{};
+  item.fieldId = 8;
+  item.value.dataType = static_cast<QXDataType>(2);
+  item.value.value.integerValue = 3;
+  QXFieldValueList values{1, &item};
+  QXEntryId id;
+  ASSERT_EQ(QXMergeEntry(&control_, "Form", &values, 1, id, &status_), 0);
+  EXPECT_STREQ(id, "000000000000001");
+  std::lock_guard<std::mutex> hold(server_.lock);
+  EXPECT_EQ(server_.entries["Form/000000000000001"], (std::map<uint32_t, int32_t>{{8, 3}}));
 }
 
 }  // namespace

@@ -100,6 +100,16 @@ const std::map<std::string, Invoker> &Invokers() {
           return QXSetEntry(c, longForm.c_str(), &entryIdOne, &oneValue, 0, 0, s);
         },
         103}},
+      {"QXMergeEntry",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXMergeEntry(c, "Form", &oneValue, 1, createdId, s);
+        },
+        [] { std::memset(createdId, 'x', sizeof createdId); },
+        [] { return createdId[0] == '\0'; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXMergeEntry(c, "Form", nullptr, 1, createdId, s);
+        },
+        104}},
       {"QXDeleteEntry",
        {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteEntry(c, "Form", &entryIdOne, 0, s); },
         [] {},

@@ -1,4 +1,4 @@
-/* One entry of a form on the server: create, read, change and delete. */
+/* One entry of a form on the server: create, merge, read, change and delete. */
 #ifndef QX_API_ENTRY_H
 #define QX_API_ENTRY_H
 
@@ -12,6 +12,12 @@ QX_EXTERN_C_BEGIN
 QX_EXPORT int32_t QXCreateEntry(QXControlStruct *control, const char *form,
                                 QXFieldValueList *fieldValues, QXEntryId entryId,
                                 QXStatusList *status);
+
+/* Creates or merges an entry of `form` from `fieldValues` (required) as
+ * `mergeType` says; the entry's id goes to `entryId`. */
+QX_EXPORT int32_t QXMergeEntry(QXControlStruct *control, const char *form,
+                               QXFieldValueList *fieldValues, uint32_t mergeType,
+                               QXEntryId entryId, QXStatusList *status);
 
 /* Deletes the entry `entryId` of `form`; `option` is passed to the server. */
 QX_EXPORT int32_t QXDeleteEntry(QXControlStruct *control, const char *form,
