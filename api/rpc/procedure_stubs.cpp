@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "rpc/wire_entry_records.h"
 #include "rpc/wire_procedures.h"
 #include "rpc/wire_server_info.h"
 #include "rpc/wire_shared_records.h"

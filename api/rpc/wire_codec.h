@@ -37,6 +37,15 @@ inline bool_t WireRecord(XDR *stream, R *record) {
   return (Members::Code(stream, record) && ...);
 }
 
+// A record layout as a type: its members in wire order.
+template <typename... Members>
+struct WireLayout {
+  template <typename R>
+  static bool_t Code(XDR *stream, R *record) {
+    return WireRecord<Members...>(stream, record);
+  }
+};
+
 // A list record {count, items} of items coded by ItemCodec, no maximum.
 template <auto ItemCodec, typename L>
 inline bool_t WireList(XDR *stream, L *list) {

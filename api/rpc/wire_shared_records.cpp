@@ -6,14 +6,8 @@ constexpr WireControlCodec G1 = xdr_WireControlRecord_v7;
 constexpr WireControlCodec G2 = xdr_WireControlRecord_v11;
 constexpr WireControlCodec G3 = xdr_WireControlRecord_v12;
 
-// A record layout: its members in wire order.
 template <typename... Members>
-struct Layout {
-  template <typename R>
-  static bool_t Code(XDR *stream, R *record) {
-    return WireRecord<Members...>(stream, record);
-  }
-};
+using Layout = WireLayout<Members...>;
 
 // A layout followed by more members.
 template <typename Head, typename... More>

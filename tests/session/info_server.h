@@ -22,6 +22,7 @@
 #include "qxcrypto/text_cipher.h"
 #include "session_workdir.h"
 #include "qxtest/rpc_server.h"
+#include "server_codec.h"
 #include "tw_session.h"
 #include "tw_wire.h"
 
@@ -32,35 +33,9 @@ using qxtest::RpcCall;
 constexpr uint32_t kFastProgram = 390620;
 constexpr uint32_t kAdminProgram = 390600;
 
-inline std::vector<uint8_t> Encode(xdrproc_t codec, void *record) {
-  std::vector<uint8_t> buffer(1 << 16);
-  XDR stream;
-  xdrmem_create(&stream, reinterpret_cast<char *>(buffer.data()), buffer.size(), XDR_ENCODE);
-  EXPECT_TRUE(codec(&stream, record));
-  buffer.resize(xdr_getpos(&stream));
-  xdr_destroy(&stream);
-  return buffer;
-}
-
-template <typename T>
-inline bool Decode(xdrproc_t codec, const std::vector<uint8_t> &bytes, T *record) {
-  std::memset(record, 0, sizeof *record);
-  std::vector<uint8_t> copy(bytes);
-  XDR stream;
-  xdrmem_create(&stream, reinterpret_cast<char *>(copy.data()), copy.size(), XDR_DECODE);
-  bool done = codec(&stream, record);
-  xdr_destroy(&stream);
-  return done;
-}
-
-// rpcgen's string codec refuses null texts.
-inline void EmptyTexts(tw_control_v12 *control) {
-  static char empty[] = "";
-  for (char **text : {&control->user, &control->password, &control->spare, &control->locale,
-                      &control->charset, &control->time_zone, &control->date_format,
-                      &control->time_format, &control->separators})
-    *text = empty;
-}
+using qxtest::Decode;
+using qxtest::EmptyTexts;
+using qxtest::Encode;
 
 // What the server saw of one server-information or sign-off call.
 struct Seen {

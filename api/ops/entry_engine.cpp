@@ -1,0 +1,109 @@
+#include "ops/entry_engine.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "qx/qxfree.h"
+#include "qx/utl/osprim.h"
+#include "session/connection_state.h"
+
+namespace {
+
+const EntryPoint kEntries[] = {
+#define QX_ENTRY(name, ordinal, procedure, stub, queue, programClass, firstContact, timeoutKind, \
+                 timeoutCode, resultLog, recorder)                                           \
+  {#name, ordinal, procedure, #stub, queue, programClass, firstContact, timeoutKind,           \
+   timeoutCode, resultLog, recorder},
+#include "ops/entry_points.def"
+#undef QX_ENTRY
+};
+static_assert(sizeof kEntries / sizeof kEntries[0] == EntryRowCount, "one row per entry point");
+
+int32_t FirstType(const QXStatusList *status) {
+  return status->numItems > 0 ? static_cast<int32_t>(status->statusList[0].messageType) : 0;
+}
+
+int32_t TimeoutOf(const QXSessionState *session, int kind) {
+  switch (kind) {
+    case EntryTimeoutLong: return session->longTimeout;
+    case EntryTimeoutExtraLong: return session->extraLongTimeout;
+    default: return session->normalTimeout;
+  }
+}
+
+// A call that ends before the reply is copied; the result log of such calls
+// comes with recording.
+int32_t EarlyResult(int32_t code) { return code; }
+
+}  // namespace
+
+const EntryPoint &EntryRowOf(EntryRow row) { return kEntries[row]; }
+
+const EntryPoint *EntryTable(size_t *count) {
+  *count = EntryRowCount;
+  return kEntries;
+}
+
+void RecordNothing(QXSessionState *) {}
+
+int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status, EntryBody &body) {
+  const EntryPoint &row = kEntries[rowId];
+  body.ClearOutputs();
+  if (status != nullptr && body.EndsBeforeSession()) {
+    FreeQXStatusList(status, 0);
+    return QX_RETURN_OK;
+  }
+  int32_t early = 0;
+  QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
+  if (session == nullptr) return early;
+  int32_t checked = body.Check(control, status);
+  if (checked >= QX_RETURN_ERROR) return checked;
+  if (body.EndsAfterChecks()) return FirstType(status);
+  if (session->recordingOn) row.record(session);
+
+  WireControlRecord bindOnly{};
+  WireControlRecord *wire = body.RequestControl();
+  if (wire == nullptr) wire = &bindOnly;
+  osmutexlock(&session->callLock);
+  int32_t bound =
+      qxapi::LoadRPCControlStruct(control, row.queueClass, row.programClass, wire, true, status);
+  auto finish = [&](int32_t code) {
+    osmutexunlock(&session->callLock);
+    qxapi::ReleaseWireControl(wire);
+    return code;
+  };
+  if (bound > QX_RETURN_WARNING) return EarlyResult(finish(bound));
+  if (row.procedure == 0) {
+    body.HandOver(session, nullptr);
+    return finish(FirstType(status));
+  }
+  if (body.Prepare(session, status) > QX_RETURN_WARNING) {
+    body.Release();
+    return EarlyResult(finish(QX_RETURN_ERROR));
+  }
+  qxapi::CallRequest request{FindStub(row.procedure, kNewestVersion),
+                             TimeoutOf(session, row.timeoutKind),
+                             row.timeoutCode,
+                             row.queueClass,
+                             row.programClass,
+                             wire,
+                             body.Request()};
+  void *reply = nullptr;
+  bool done = request.stub != nullptr &&
+              qxapi::CallServerLocked(control, request, &reply, status);
+  body.Release();
+  if (!done) {
+    if (FirstType(status) < QX_RETURN_ERROR)
+      AppendStatus(status, QX_MSG_ERROR, kMsgCallFailed, "");
+    return finish(QX_RETURN_ERROR);
+  }
+  const WireControlRecord *replied = static_cast<const WireControlRecord *>(reply);
+  control->cacheId = replied->cacheId;
+  control->operationTime = replied->operationTime;
+  body.HandOver(session, reply);
+  QXStatusList *serverStatus = body.ReplyStatus(reply);
+  if (serverStatus != nullptr) MergeStatusLists(serverStatus, status, status);
+  qxapi::StoreCacheId(session, control, row.queueClass);
+  return finish(FirstType(status));
+}
+

@@ -1,0 +1,112 @@
+// The road every server-calling entry point takes, written once: clear the
+// outputs, take the status list, find the session, check the arguments,
+// record, bind, build the request, call, copy the reply, merge the server's
+// status entries, keep the cache id, and return the highest message type.
+//
+// An entry point gives its row of entry_points.def and a body with its own
+// steps; the engine runs the rest. The session's call lock is held from the
+// bind to the end of the copy: the bind sets the character sets and wire
+// password the request is encoded with, and the reply block stays valid only
+// while no other call of the session can reuse it.
+#ifndef QX_API_OPS_ENTRY_ENGINE_H
+#define QX_API_OPS_ENTRY_ENGINE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "qx/api/session.h"
+#include "qx/qxstatus.h"
+#include "rpc/wire_core.h"
+
+struct QXSessionState;
+
+enum EntryFirstContactKind : int { EntryPlainBind = 0, EntryFirstContact = 1 };
+enum EntryTimeoutKind : int { EntryTimeoutNormal = 0, EntryTimeoutLong = 1, EntryTimeoutExtraLong = 2 };
+enum EntryResultLogKind : int { EntryLogFull = 0, EntryLogShort = 1 };
+
+// Writes the command-log record of a call while recording is on.
+typedef void (*EntryRecorder)(QXSessionState *session);
+
+struct EntryPoint {
+  const char *exportName;
+  uint32_t ordinal;
+  uint32_t procedure;  // 0: bind only
+  const char *stub;
+  int queueClass;
+  int programClass;
+  int firstContact;
+  int timeoutKind;
+  int32_t timeoutCode;  // 92, 93 or 94
+  int resultLog;
+  EntryRecorder record;
+};
+
+enum EntryRow : size_t {
+#define QX_ENTRY(name, ...) Entry_##name,
+#include "ops/entry_points.def"
+#undef QX_ENTRY
+  EntryRowCount
+};
+
+const EntryPoint &EntryRowOf(EntryRow row);
+const EntryPoint *EntryTable(size_t *count);
+
+// The steps of one entry point. Only the steps an entry point has are
+// overridden.
+class EntryBody {
+ public:
+  virtual ~EntryBody() = default;
+  // Step 1: every given out-parameter cleared (before the status list).
+  virtual void ClearOutputs() {}
+  // True when the arguments ask for nothing at all: the call returns 0
+  // right after taking the status list, before the session is looked up.
+  virtual bool EndsBeforeSession() const { return false; }
+  // Step 4: the argument checks; 0 or the first check's result.
+  virtual int32_t Check(QXControlStruct *control, QXStatusList *status) = 0;
+  // True when the checked arguments ask for nothing (the call ends there).
+  virtual bool EndsAfterChecks() const { return false; }
+  // The request's control record, which the binder fills and which carries
+  // the client properties (null for a bind-only entry point).
+  virtual WireControlRecord *RequestControl() { return nullptr; }
+  virtual void *Request() { return nullptr; }
+  // Step 7: local preparation that may fail (0, or 2 with its entry).
+  virtual int32_t Prepare(QXSessionState *session, QXStatusList *status) {
+    (void)session;
+    (void)status;
+    return 0;
+  }
+  // Frees what Prepare made (also after a failed call).
+  virtual void Release() {}
+  // Step 9: the wanted results handed to the out-parameters; `reply` is the
+  // stub's reply block (null for a bind-only entry point).
+  virtual void HandOver(QXSessionState *session, void *reply) {
+    (void)session;
+    (void)reply;
+  }
+  // The server's status list inside the reply block.
+  virtual QXStatusList *ReplyStatus(void *reply) {
+    (void)reply;
+    return nullptr;
+  }
+};
+
+int32_t RunEntry(EntryRow row, QXControlStruct *control, QXStatusList *status, EntryBody &body);
+
+// The command-log hook of entry points that record nothing yet.
+void RecordNothing(QXSessionState *session);
+
+// The server's log text in a reply status list: where the caller asked for
+// it (QXSetLogging), the first NOTE 8914 is written to the caller's file and
+// dropped from the list unless the caller keeps it there.
+struct ServerLogSettings {
+  uint32_t logKinds;  // 0x01, 0x02, 0x10: kinds of server log asked for
+  uint32_t where;     // 1: write to `file`; 2: keep the entry in the list
+  FILE *file;
+};
+constexpr int32_t kMsgServerLogText = 8914;
+constexpr int32_t kMsgServerLogWriteFailed = 8915;
+// 0, or the result of the WARNING appended when the write failed.
+int32_t HandleServerLogStatus(const ServerLogSettings *settings, QXStatusList *reply);
+
+#endif

@@ -1,0 +1,188 @@
+// Every row of the entry-point table taken through the common steps: no
+// status list, no session, a refused argument. Each row names an invoker
+// here, so a new row without one fails the test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "qx/api/entry.h"
+#include "qx/api/server.h"
+#include "qx/api/session.h"
+#include "qx/qxfree.h"
+#include "qx/qxstatus.h"
+#include "session_workdir.h"
+
+namespace {
+
+struct Row {
+  const char *name;
+  unsigned ordinal;
+};
+
+const Row kRows[] = {
+#define QX_ENTRY(name, ordinal, ...) {#name, ordinal},
+#include "ops/entry_points.def"
+#undef QX_ENTRY
+};
+
+// One entry point called with every output given. `Fill` puts garbage into
+// the outputs, `Cleared` tells whether the call cleared them; `refused` calls
+// it with an argument its checks refuse, which gives `refusedNumber`.
+struct Invoker {
+  std::function<int32_t(QXControlStruct *, QXStatusList *)> call;
+  std::function<void()> fill;
+  std::function<bool()> cleared;
+  std::function<int32_t(QXControlStruct *, QXStatusList *)> refused;
+  int32_t refusedNumber = 155;
+};
+
+QXServerInfoList infoValues;
+uint32_t infoOption = 4;
+QXServerInfoRequestList infoRequest{1, &infoOption};
+char charsetName[64];
+QXEntryId createdId;
+QXFieldValueList gotValues;
+QXFieldValueStruct integerEight{8, {}};
+QXFieldValueList oneValue{1, &integerEight};
+QXEntryId entryOne = "000000000000001";
+QXEntryIdList entryIdOne{1, &entryOne};
+const std::string longForm(255, 'f');
+
+Invoker CharSetInvoker(int32_t (*entry)(QXControlStruct *, char *, QXStatusList *)) {
+  return {[entry](QXControlStruct *c, QXStatusList *s) { return entry(c, charsetName, s); },
+          [] { std::memset(charsetName, 'x', sizeof charsetName); },
+          [] { return charsetName[0] == '\0'; },
+          [entry](QXControlStruct *c, QXStatusList *s) { return entry(c, nullptr, s); }};
+}
+
+const std::map<std::string, Invoker> &Invokers() {
+  static const std::map<std::string, Invoker> invokers = {
+      {"QXGetServerInfo",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetServerInfo(c, &infoRequest, &infoValues, s);
+        },
+        [] { infoValues = {7, reinterpret_cast<QXServerInfoStruct *>(&infoValues)}; },
+        [] { return infoValues.count == 0 && infoValues.items == nullptr; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXGetServerInfo(c, &infoRequest, nullptr, s); }}},
+      {"QXGetServerCharSet", CharSetInvoker(QXGetServerCharSet)},
+      {"QXGetClientCharSet", CharSetInvoker(QXGetClientCharSet)},
+      {"QXCreateEntry",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateEntry(c, "Form", nullptr, createdId, s);
+        },
+        [] { std::memset(createdId, 'x', sizeof createdId); },
+        [] { return createdId[0] == '\0'; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateEntry(c, longForm.c_str(), nullptr, createdId, s);
+        },
+        103}},
+      {"QXGetEntry",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetEntry(c, "Form", &entryIdOne, nullptr, &gotValues, s);
+        },
+        [] { gotValues = {3, reinterpret_cast<QXFieldValueStruct *>(&gotValues)}; },
+        [] { return gotValues.count == 0 && gotValues.items == nullptr; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetEntry(c, longForm.c_str(), &entryIdOne, nullptr, &gotValues, s);
+        },
+        103}},
+      {"QXSetEntry",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXSetEntry(c, "Form", &entryIdOne, &oneValue, 0, 0, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXSetEntry(c, longForm.c_str(), &entryIdOne, &oneValue, 0, 0, s);
+        },
+        103}},
+      {"QXMergeEntry",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXMergeEntry(c, "Form", &oneValue, 1, createdId, s);
+        },
+        [] { std::memset(createdId, 'x', sizeof createdId); },
+        [] { return createdId[0] == '\0'; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXMergeEntry(c, "Form", nullptr, 1, createdId, s);
+        },
+        104}},
+      {"QXDeleteEntry",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteEntry(c, "Form", &entryIdOne, 0, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXDeleteEntry(c, "Form", nullptr, 0, s); },
+        106}},
+  };
+  return invokers;
+}
+
+class EntryPointsTest : public ::testing::TestWithParam<Row> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(workDir_.Enter("qxentry"));
+    setenv("QXREGISTRYDIR", workDir_.path().c_str(), 1);
+    std::memset(&control_, 0, sizeof control_);
+    std::strcpy(control_.user, "Demo");
+    std::strcpy(control_.server, "127.0.0.1");
+    auto found = Invokers().find(GetParam().name);
+    ASSERT_NE(found, Invokers().end()) << GetParam().name << " has no invoker";
+    invoker_ = &found->second;
+  }
+  void TearDown() override {
+    if (control_.sessionId != 0) QXTermination(&control_, &status_);
+    FreeQXStatusList(&status_, 0);
+    ASSERT_TRUE(workDir_.Leave());
+  }
+
+  qxtest::SessionWorkDir workDir_;
+  QXControlStruct control_;
+  QXStatusList status_{};
+  const Invoker *invoker_ = nullptr;
+};
+
+TEST_P(EntryPointsTest, NoStatusListGivesFourAfterClearingOutputsAndTouchesNothingElse) {
+  control_.sessionId = 0x7fff0001;  // names no session either
+  control_.cacheId = 55;
+  QXControlStruct before = control_;
+  invoker_->fill();
+  EXPECT_EQ(invoker_->call(&control_, nullptr), QX_RETURN_BAD_STATUS);
+  EXPECT_TRUE(invoker_->cleared());
+  EXPECT_EQ(std::memcmp(&before, &control_, sizeof control_), 0);
+  control_.sessionId = 0;
+}
+
+TEST_P(EntryPointsTest, NoSessionGivesThreeWithError161AndDropsEarlierEntries) {
+  AppendStatus(&status_, QX_MSG_WARNING, 4711, "left from an earlier call");
+  control_.sessionId = 0x7fff0001;
+  invoker_->fill();
+  EXPECT_EQ(invoker_->call(&control_, &status_), QX_RETURN_FATAL);
+  EXPECT_TRUE(invoker_->cleared());
+  ASSERT_EQ(status_.numItems, 1u);
+  EXPECT_EQ(status_.statusList[0].messageType, QX_MSG_ERROR);
+  EXPECT_EQ(status_.statusList[0].messageNum, 161);
+  control_.sessionId = 0;
+}
+
+TEST_P(EntryPointsTest, RefusedArgumentGivesOneErrorAndTwoWithoutContactingAServer) {
+  // No server listens on this port: a call that went past the checks would
+  // report a connection failure instead of the check's entry.
+  setenv("QXTCPPORT", "1", 1);
+  ASSERT_LT(QXInitialization(&control_, &status_), QX_RETURN_ERROR);
+  FreeQXStatusList(&status_, 0);
+  EXPECT_EQ(invoker_->refused(&control_, &status_), QX_RETURN_ERROR);
+  ASSERT_EQ(status_.numItems, 1u);
+  EXPECT_EQ(status_.statusList[0].messageType, QX_MSG_ERROR);
+  EXPECT_EQ(status_.statusList[0].messageNum, invoker_->refusedNumber);
+  unsetenv("QXTCPPORT");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, EntryPointsTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row> &info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
