@@ -101,6 +101,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   control->cacheId = replied->cacheId;
   control->operationTime = replied->operationTime;
   body.HandOver(session, reply);
+  if (body.HandOverFailed()) return EarlyResult(finish(QX_RETURN_ERROR));
   QXStatusList *serverStatus = body.ReplyStatus(reply);
   if (serverStatus != nullptr) MergeStatusLists(serverStatus, status, status);
   qxapi::StoreCacheId(session, control, row.queueClass);

@@ -84,6 +84,10 @@ class EntryBody {
     (void)session;
     (void)reply;
   }
+  // True when the hand-over failed (with its ERROR appended): the call then
+  // ends with 2 without merging the server's status list or keeping the
+  // cache id.
+  virtual bool HandOverFailed() const { return false; }
   // The server's status list inside the reply block.
   virtual QXStatusList *ReplyStatus(void *reply) {
     (void)reply;

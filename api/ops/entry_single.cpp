@@ -1,6 +1,7 @@
 // Creating, reading, changing and deleting one entry.
 #include <cstring>
 
+#include "ops/entry_attachments.h"
 #include "ops/entry_engine.h"
 #include "ops/validate.h"
 #include "qx/api/entry.h"
@@ -29,9 +30,25 @@ class FormBody : public EntryBody {
   Args args_{};
 };
 
+// Field values sent with the request: prepared into an outgoing copy that
+// carries the packed attachments.
+class OutgoingFieldValues {
+ protected:
+  int32_t PrepareValues(const QXFieldValueList *values, QXFieldValueList *request,
+                        QXStatusList *status) {
+    if (outgoing_.Load(values, status) != 0) return QX_RETURN_ERROR;
+    if (values != nullptr) *request = outgoing_.List();
+    return 0;
+  }
+  void ReleaseValues() { outgoing_.Clear(); }
+
+ private:
+  OutgoingValues outgoing_;
+};
+
 // Creating or merging: field values out, the new entry's id back.
 template <typename Args>
-class NewEntryBody : public FormBody<Args, EntryIdResult> {
+class NewEntryBody : public FormBody<Args, EntryIdResult>, OutgoingFieldValues {
  public:
   NewEntryBody(const char *form, QXFieldValueList *values, char *id, bool valuesOptional)
       : FormBody<Args, EntryIdResult>(form), values_(values), id_(id),
@@ -46,6 +63,10 @@ class NewEntryBody : public FormBody<Args, EntryIdResult> {
     if (values_ != nullptr) this->args_.values = *values_;
     return result;
   }
+  int32_t Prepare(QXSessionState *, QXStatusList *status) override {
+    return PrepareValues(values_, &this->args_.values, status);
+  }
+  void Release() override { ReleaseValues(); }
   void HandOver(QXSessionState *, void *reply) override {
     const auto *created = static_cast<const EntryIdResult *>(reply);
     if (id_ != nullptr) {
@@ -87,6 +108,7 @@ class GetEntryBody : public FormBody<GetEntryArgs, GetEntryResult> {
     if (values_ != nullptr) *values_ = QXFieldValueList{};
   }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    status_ = status;
     int32_t result = CheckForm(control, status);
     if (result == 0 && id_ != nullptr) result = CheckEntryId(id_, false, status);
     if (id_ != nullptr) args_.id = *id_;
@@ -100,16 +122,21 @@ class GetEntryBody : public FormBody<GetEntryArgs, GetEntryResult> {
     if (values_ != nullptr) {
       *values_ = got->values;
       got->values = QXFieldValueList{};
+      // The values belong to the caller even when one does not expand.
+      expandFailed_ = ExpandAttachments(values_, status_) != 0;
     }
   }
+  bool HandOverFailed() const override { return expandFailed_; }
 
  private:
   QXEntryIdList *id_;
   QXInternalIdList *fieldIds_;
   QXFieldValueList *values_;
+  QXStatusList *status_ = nullptr;
+  bool expandFailed_ = false;
 };
 
-class SetEntryBody : public FormBody<SetEntryArgs, StatusResult> {
+class SetEntryBody : public FormBody<SetEntryArgs, StatusResult>, OutgoingFieldValues {
  public:
   SetEntryBody(const char *form, QXEntryIdList *id, QXFieldValueList *values, QXTimestamp getTime,
                uint32_t option)
@@ -127,6 +154,10 @@ class SetEntryBody : public FormBody<SetEntryArgs, StatusResult> {
     args_.values = *values_;
     return result;
   }
+  int32_t Prepare(QXSessionState *, QXStatusList *status) override {
+    return PrepareValues(values_, &args_.values, status);
+  }
+  void Release() override { ReleaseValues(); }
 
  private:
   QXEntryIdList *id_;

@@ -4,12 +4,16 @@
 #include <rpc/rpc.h>
 
 #include <algorithm>
+#include <deque>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "qx/api/entry.h"
 #include "qx/api/session.h"
@@ -53,6 +57,15 @@ class EntryServer {
 
   std::mutex lock;
   std::map<std::string, std::map<uint32_t, int32_t>> entries;  // "form/id" -> values
+  // An attachment as the server received it (and returns it).
+  struct Attachment {
+    std::string name;
+    int32_t originalSize;
+    int32_t compressedSize;
+    uint32_t locationType;
+    std::string bytes;
+  };
+  std::map<std::string, std::map<uint32_t, Attachment>> attachments;  // "form/id" -> values
   int sets = 0;
 
  private:
@@ -97,14 +110,30 @@ class EntryServer {
       std::lock_guard<std::mutex> hold(lock);
       char id[16] = {};
       std::snprintf(id, sizeof id, "%015zu", entries.size() + 1);
-      std::map<uint32_t, int32_t> &values = entries[std::string(args.form) + "/" + id];
-      for (u_int i = 0; i < args.values.tw_pair_list_len; ++i)
-        values[args.values.tw_pair_list_val[i].id] =
-            args.values.tw_pair_list_val[i].value.tw_value_u.integer;
+      Store(std::string(args.form) + "/" + id, args.values);
       std::memcpy(result.id, id, sizeof id);
     }
     xdr_free(CODEC(tw_create_entry_args_v12), reinterpret_cast<char *>(&args));
     return Reply::Success(Encode(CODEC(tw_entry_id_result_v12), &result));
+  }
+
+  // Called with the lock held.
+  void Store(const std::string &key, const tw_pair_list &list) {
+    std::map<uint32_t, int32_t> &values = entries[key];
+    for (u_int i = 0; i < list.tw_pair_list_len; ++i) {
+      const tw_pair &pair = list.tw_pair_list_val[i];
+      if (pair.value.data_type != 49) {
+        values[pair.id] = pair.value.tw_value_u.integer;
+        continue;
+      }
+      const tw_attach *in = pair.value.tw_value_u.attach;
+      Attachment &kept = attachments[key][pair.id];
+      kept = Attachment{in->name != nullptr ? in->name : "", in->original_size,
+                        in->compressed_size, in->location.type, {}};
+      if (in->location.type == 2)
+        kept.bytes.assign(in->location.tw_location_u.buffer.buffer_val,
+                          in->location.tw_location_u.buffer.buffer_len);
+    }
   }
 
   Reply Get(const RpcCall &call) {
@@ -117,6 +146,7 @@ class EntryServer {
     bool wanted = args.wanted == 1;
     xdr_free(CODEC(tw_get_entry_args_v12), reinterpret_cast<char *>(&args));
     std::vector<tw_pair> pairs;
+    std::deque<tw_attach> returned;
     {
       std::lock_guard<std::mutex> hold(lock);
       for (const auto &[id, value] : entries[key]) {
@@ -126,6 +156,22 @@ class EntryServer {
         pair.id = id;
         pair.value.data_type = 2;
         pair.value.tw_value_u.integer = value;
+        pairs.push_back(pair);
+      }
+      for (auto &[id, kept] : attachments[key]) {
+        if (!wanted) continue;
+        auto *out = &returned.emplace_back();
+        *out = tw_attach{};
+        out->name = const_cast<char *>(kept.name.c_str());
+        out->original_size = kept.originalSize;
+        out->compressed_size = kept.compressedSize;
+        out->location.type = kept.locationType;
+        out->location.tw_location_u.buffer.buffer_len = static_cast<u_int>(kept.bytes.size());
+        out->location.tw_location_u.buffer.buffer_val = kept.bytes.data();
+        tw_pair pair{};
+        pair.id = id;
+        pair.value.data_type = 49;
+        pair.value.tw_value_u.attach = out;
         pairs.push_back(pair);
       }
     }
@@ -144,9 +190,7 @@ class EntryServer {
     {
       std::lock_guard<std::mutex> hold(lock);
       ++sets;
-      for (u_int i = 0; i < args.values.tw_pair_list_len; ++i)
-        entries[key][args.values.tw_pair_list_val[i].id] =
-            args.values.tw_pair_list_val[i].value.tw_value_u.integer;
+      Store(key, args.values);
     }
     xdr_free(CODEC(tw_set_entry_args_v12), reinterpret_cast<char *>(&args));
     return StatusOnly(nullptr);
@@ -268,6 +312,215 @@ TEST_F(EntryOpsTest, MergedEntryGetsItsId) {
   EXPECT_STREQ(id, "000000000000001");
   std::lock_guard<std::mutex> hold(server_.lock);
   EXPECT_EQ(server_.entries["Form/000000000000001"], (std::map<uint32_t, int32_t>{{8, 3}}));
+}
+
+// The bytes a block carries, checked against the container layout and an
+// independent raw inflate: magic, little-endian length, deflate stream,
+// little-endian CRC-32.
+std::string Unpack(const std::string &block) {
+  EXPECT_GE(block.size(), 12u);
+  if (block.size() < 12) return {};
+  auto le32 = [&](size_t at) {
+    const auto *b = reinterpret_cast<const unsigned char *>(block.data()) + at;
+    return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+  };
+  EXPECT_EQ(block.substr(0, 4), std::string("\x1f\x8c\x02\x00", 4));
+  std::string out(le32(4), '\0');
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(block.data()) + 8);
+  z.avail_in = static_cast<uInt>(block.size() - 12);
+  z.next_out = reinterpret_cast<Bytef *>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+  EXPECT_EQ(z.avail_in, 0u);
+  EXPECT_EQ(z.total_out, out.size());
+  inflateEnd(&z);
+  EXPECT_EQ(le32(block.size() - 4),
+            crc32(0, reinterpret_cast<const Bytef *>(out.data()), static_cast<uInt>(out.size())));
+  return out;
+}
+
+std::string Pattern(size_t length) {
+  std::string bytes;
+  for (size_t i = 0; i < length; ++i) bytes.push_back(static_cast<char>((i * 7 + i / 13) & 0xff));
+  return bytes;
+}
+
+QXFieldValueStruct AttachValue(uint32_t fieldId, QXAttachStruct *attach) {
+  QXFieldValueStruct item{};
+  item.fieldId = fieldId;
+  item.value.dataType = QX_DATA_TYPE_ATTACH;
+  item.value.value.attachment = attach;
+  return item;
+}
+
+QXAttachStruct BufferAttach(std::string &bytes) {
+  QXAttachStruct attach{};
+  attach.name = const_cast<char *>("note.bin");
+  attach.originalSize = static_cast<int32_t>(bytes.size());
+  attach.location.locationType = 2;
+  attach.location.u.buf.bufferSize = static_cast<uint32_t>(bytes.size());
+  attach.location.u.buf.buffer = reinterpret_cast<unsigned char *>(bytes.data());
+  return attach;
+}
+
+TEST_F(EntryOpsTest, AttachmentsGoOutAsCompressedBlocks) {
+  std::string hundred = Pattern(100);
+  std::string path = workDir_.path() + "/hundred.bin";
+  std::ofstream(path, std::ios::binary) << hundred;
+  std::string emptyPath = workDir_.path() + "/empty.bin";
+  std::ofstream(emptyPath, std::ios::binary).close();
+  std::string large = Pattern(70000);
+  struct Case {
+    const char *what;
+    uint32_t locationType;
+    const std::string *file;  // for a file location
+    int32_t originalSize;
+    std::string expected;     // empty: no data goes out
+  } cases[] = {
+      {"buffer", 2, nullptr, 0, large},
+      {"whole file, size 0", 1, &path, 0, hundred},
+      {"first 10 bytes of the file", 1, &path, 10, hundred.substr(0, 10)},
+      {"size past the file's end", 1, &path, 500, hundred},
+      {"empty file", 1, &emptyPath, 0, ""},
+  };
+  int created = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    QXAttachStruct attach = BufferAttach(large);
+    if (c.file != nullptr) {
+      attach.location.locationType = 1;
+      attach.location.u.fileName = const_cast<char *>(c.file->c_str());
+      attach.originalSize = c.originalSize;
+    }
+    const QXAttachStruct before = attach;
+    QXFieldValueStruct item = AttachValue(20, &attach);
+    QXFieldValueList values{1, &item};
+    QXEntryId id;
+    ASSERT_EQ(QXCreateEntry(&control_, "Form", &values, id, &status_), 0);
+    // The caller's value is left as it was.
+    EXPECT_EQ(item.value.value.attachment, &attach);
+    EXPECT_EQ(std::memcmp(&before, &attach, sizeof attach), 0);
+
+    char key[32];
+    std::snprintf(key, sizeof key, "Form/%015d", ++created);
+    std::lock_guard<std::mutex> hold(server_.lock);
+    const EntryServer::Attachment &sent = server_.attachments[key][20];
+    EXPECT_EQ(sent.name, "note.bin");
+    if (c.expected.empty()) {
+      EXPECT_EQ(sent.locationType, 0u);
+      EXPECT_EQ(sent.compressedSize, 0);
+      EXPECT_TRUE(sent.bytes.empty());
+      continue;
+    }
+    EXPECT_EQ(sent.locationType, 2u);
+    EXPECT_EQ(sent.originalSize, static_cast<int32_t>(c.expected.size()));
+    EXPECT_EQ(sent.compressedSize, static_cast<int32_t>(sent.bytes.size()));
+    EXPECT_EQ(Unpack(sent.bytes), c.expected);
+  }
+}
+
+TEST_F(EntryOpsTest, AttachmentThatCannotBeLoadedIsRefusedBeforeSending) {
+  std::string missing = workDir_.path() + "/no-such-file.bin";
+  std::string bytes = "abc";
+  struct Case {
+    const char *what;
+    uint32_t locationType;
+    int32_t originalSize;
+    int32_t message;
+    std::string appended;
+  } cases[] = {
+      {"missing file", 1, 0, 342, missing},
+      {"negative size", 2, -1, 8703, ""},
+      {"unknown location type", 5, 3, 8700, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    QXAttachStruct attach = BufferAttach(bytes);
+    attach.location.locationType = c.locationType;
+    attach.originalSize = c.originalSize;
+    if (c.locationType == 1) attach.location.u.fileName = const_cast<char *>(missing.c_str());
+    QXFieldValueStruct items[2] = {AttachValue(20, &attach), {}};
+    items[1].fieldId = 8;
+    items[1].value.dataType = static_cast<QXDataType>(2);
+    QXFieldValueList values{2, items};
+    QXEntryId id;
+    EXPECT_EQ(QXCreateEntry(&control_, "Form", &values, id, &status_), 2);
+    ASSERT_EQ(status_.numItems, 1u);
+    EXPECT_EQ(status_.statusList[0].messageType, 2u);
+    EXPECT_EQ(status_.statusList[0].messageNum, c.message);
+    if (!c.appended.empty()) {
+      ASSERT_NE(status_.statusList[0].appendedText, nullptr);
+      EXPECT_NE(std::string(status_.statusList[0].appendedText).find(c.appended),
+                std::string::npos);
+    }
+    EXPECT_STREQ(id, "");
+  }
+  std::lock_guard<std::mutex> hold(server_.lock);
+  EXPECT_TRUE(server_.entries.empty());
+}
+
+TEST_F(EntryOpsTest, ReturnedAttachmentsAreExpanded) {
+  std::string first = Pattern(3000);
+  QXAttachStruct attach = BufferAttach(first);
+  QXFieldValueStruct item = AttachValue(20, &attach);
+  QXFieldValueList values{1, &item};
+  QXEntryId id;
+  ASSERT_EQ(QXCreateEntry(&control_, "Form", &values, id, &status_), 0);
+  QXEntryIdList idList{1, &id};
+  // Changed through a set, then read back expanded.
+  std::string second = "changed text " + Pattern(5000);
+  attach = BufferAttach(second);
+  ASSERT_EQ(QXSetEntry(&control_, "Form", &idList, &values, 0, 0, &status_), 0);
+  QXFieldValueList got{};
+  ASSERT_EQ(QXGetEntry(&control_, "Form", &idList, nullptr, &got, &status_), 0);
+  ASSERT_EQ(got.count, 1u);
+  ASSERT_EQ(got.items[0].value.dataType, QX_DATA_TYPE_ATTACH);
+  const QXAttachStruct *back = got.items[0].value.value.attachment;
+  ASSERT_NE(back, nullptr);
+  EXPECT_STREQ(back->name, "note.bin");
+  EXPECT_EQ(back->location.locationType, 2u);
+  EXPECT_EQ(back->originalSize, static_cast<int32_t>(second.size()));
+  ASSERT_EQ(back->location.u.buf.bufferSize, second.size());
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(back->location.u.buf.buffer), second.size()),
+            second);
+  EXPECT_EQ(back->location.u.buf.buffer[second.size()], '\0');
+  FreeQXFieldValueList(&got, 0);
+
+  // A block damaged on the way (CRC, then the stream) gives 160 and 2; the
+  // values still reach the caller, who frees them.
+  std::string key = std::string("Form/") + id;
+  for (size_t from_end : {1u, 20u}) {
+    SCOPED_TRACE(from_end);
+    // A fresh good block from a set, then damaged on the server.
+    attach = BufferAttach(second);
+    ASSERT_EQ(QXSetEntry(&control_, "Form", &idList, &values, 0, 0, &status_), 0);
+    {
+      std::lock_guard<std::mutex> hold(server_.lock);
+      std::string &bytes = server_.attachments[key][20].bytes;
+      bytes[bytes.size() - from_end] ^= 0x5a;
+    }
+    EXPECT_EQ(QXGetEntry(&control_, "Form", &idList, nullptr, &got, &status_), 2);
+    ASSERT_EQ(status_.numItems, 1u);
+    EXPECT_EQ(status_.statusList[0].messageNum, 160);
+    EXPECT_EQ(got.count, 1u);
+    FreeQXFieldValueList(&got, 0);
+  }
+
+  // Bytes that are not a block (sent raw) keep their data.
+  {
+    std::lock_guard<std::mutex> hold(server_.lock);
+    EntryServer::Attachment &kept = server_.attachments[key][20];
+    kept.bytes = "plain bytes";
+    kept.originalSize = kept.compressedSize = 11;
+  }
+  ASSERT_EQ(QXGetEntry(&control_, "Form", &idList, nullptr, &got, &status_), 0);
+  ASSERT_EQ(got.count, 1u);
+  back = got.items[0].value.value.attachment;
+  ASSERT_EQ(back->location.u.buf.bufferSize, 11u);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(back->location.u.buf.buffer), 11), "plain bytes");
+  FreeQXFieldValueList(&got, 0);
 }
 
 }  // namespace

@@ -1,0 +1,182 @@
+// Packing attachments for sending and unpacking the ones a reply returns.
+#include "ops/entry_attachments.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "qx/utl/compress.h"
+
+namespace {
+
+constexpr unsigned int kDefaultLevel = 0;  // the container's default (6)
+
+int32_t Fail(QXStatusList *status, int32_t number, const char *text = "") {
+  return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, number, text));
+}
+
+void SetNone(QXAttachStruct *target) {
+  target->originalSize = 0;
+  target->compressedSize = 0;
+  target->location.locationType = 0;
+  target->location.u.buf.bufferSize = 0;
+  target->location.u.buf.buffer = nullptr;
+}
+
+// Hands `block` (or, when it is null, a raw copy of `data`) to the target.
+int32_t SetBuffer(QXAttachStruct *target, const void *data, int32_t length, char *block,
+                  int blockLength, QXStatusList *status) {
+  target->location.locationType = 2;
+  target->originalSize = length;
+  if (block == nullptr) {
+    block = static_cast<char *>(std::malloc(static_cast<size_t>(length)));
+    if (block == nullptr) return Fail(status, 154);
+    std::memcpy(block, data, static_cast<size_t>(length));
+    blockLength = length;
+  }
+  target->compressedSize = blockLength;
+  target->location.u.buf.bufferSize = static_cast<uint32_t>(blockLength);
+  target->location.u.buf.buffer = reinterpret_cast<unsigned char *>(block);
+  return 0;
+}
+
+int32_t PackBytes(QXAttachStruct *target, const void *data, int32_t length,
+                  QXStatusList *status) {
+  char *block = nullptr;
+  int blockLength = 0;
+  if (cmpcompressbuffer(kDefaultLevel, data, length, &block, &blockLength) != 0) {
+    std::free(block);
+    block = nullptr;
+  }
+  return SetBuffer(target, data, length, block, blockLength, status);
+}
+
+// Reads up to `wanted` bytes from the start of the file.
+int32_t ReadHead(int fd, int64_t wanted, QXAttachStruct *target, QXStatusList *status) {
+  char *raw = static_cast<char *>(std::malloc(static_cast<size_t>(wanted)));
+  if (raw == nullptr) return Fail(status, 154);
+  int64_t got = 0;
+  while (got < wanted) {
+    ssize_t n = pread(fd, raw + got, static_cast<size_t>(wanted - got), got);
+    if (n <= 0) break;
+    got += n;
+  }
+  int32_t result = got == 0 ? Fail(status, kMsgAttachReadFailed)
+                            : PackBytes(target, raw, static_cast<int32_t>(got), status);
+  std::free(raw);
+  return result;
+}
+
+int32_t LoadFile(const QXAttachStruct &source, QXAttachStruct *target, QXStatusList *status) {
+  const char *name = source.location.u.fileName;
+  int fd = name != nullptr ? open(name, O_RDONLY | O_CLOEXEC) : -1;
+  if (fd < 0) return Fail(status, kMsgAttachFileMissing, name != nullptr ? name : "");
+  struct stat info {};
+  int32_t result = 0;
+  if (fstat(fd, &info) != 0 || info.st_size > INT32_MAX) {
+    result = Fail(status, kMsgAttachReadFailed, name);
+  } else if (info.st_size == 0) {
+    SetNone(target);
+  } else if (source.originalSize == 0 || source.originalSize >= info.st_size) {
+    char *block = nullptr;
+    int blockLength = 0;
+    if (lseek(fd, 0, SEEK_SET) == 0 &&
+        cmpcompressfiletobuffer(kDefaultLevel, fd, &block, &blockLength) == 0) {
+      result = SetBuffer(target, nullptr, static_cast<int32_t>(info.st_size), block,
+                         blockLength, status);
+    } else {
+      std::free(block);
+      result = ReadHead(fd, info.st_size, target, status);
+    }
+  } else {
+    result = ReadHead(fd, source.originalSize, target, status);
+  }
+  close(fd);
+  return result;
+}
+
+}  // namespace
+
+int32_t LoadAttachment(const QXAttachStruct &source, QXAttachStruct *target,
+                       QXStatusList *status) {
+  if (source.originalSize < 0) return Fail(status, kMsgNegativeAttachSize);
+  switch (source.location.locationType) {
+    case 0:
+      SetNone(target);
+      return 0;
+    case 1:
+      return LoadFile(source, target, status);
+    case 2:
+      if (source.location.u.buf.buffer == nullptr || source.location.u.buf.bufferSize == 0) {
+        SetNone(target);
+        return 0;
+      }
+      if (source.location.u.buf.bufferSize > INT32_MAX) return Fail(status, 154);
+      return PackBytes(target, source.location.u.buf.buffer,
+                       static_cast<int32_t>(source.location.u.buf.bufferSize), status);
+    default:
+      return Fail(status, kMsgBadLocationType);
+  }
+}
+
+int32_t OutgoingValues::Load(const QXFieldValueList *values, QXStatusList *status) {
+  Clear();
+  if (values == nullptr || values->items == nullptr) return 0;
+  items_.assign(values->items, values->items + values->count);
+  for (QXFieldValueStruct &item : items_) {
+    if (item.value.dataType != QX_DATA_TYPE_ATTACH || item.value.value.attachment == nullptr)
+      continue;
+    auto *target = static_cast<QXAttachStruct *>(std::calloc(1, sizeof(QXAttachStruct)));
+    if (target == nullptr) return Fail(status, 154);
+    made_.push_back(target);
+    const QXAttachStruct &source = *item.value.value.attachment;
+    target->name = source.name;
+    item.value.value.attachment = target;
+    int32_t result = LoadAttachment(source, target, status);
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
+QXFieldValueList OutgoingValues::List() {
+  return QXFieldValueList{static_cast<uint32_t>(items_.size()), items_.data()};
+}
+
+void OutgoingValues::Clear() {
+  for (QXAttachStruct *made : made_) {
+    if (made->location.locationType == 2) std::free(made->location.u.buf.buffer);
+    std::free(made);
+  }
+  made_.clear();
+  items_.clear();
+}
+
+int32_t ExpandAttachments(QXFieldValueList *values, QXStatusList *status) {
+  if (values == nullptr || values->items == nullptr) return 0;
+  for (uint32_t i = 0; i < values->count; ++i) {
+    QXValueStruct &value = values->items[i].value;
+    if (value.dataType != QX_DATA_TYPE_ATTACH || value.value.attachment == nullptr) continue;
+    QXAttachStruct &attach = *value.value.attachment;
+    if (attach.location.locationType != 2 || attach.compressedSize <= 0 ||
+        attach.location.u.buf.buffer == nullptr || attach.location.u.buf.bufferSize > INT32_MAX)
+      continue;
+    char *data = nullptr;
+    int length = 0;
+    int result = cmpexpandbuffer(attach.location.u.buf.buffer,
+                                 static_cast<int>(attach.location.u.buf.bufferSize), &data,
+                                 &length);
+    if (result != 0) {
+      std::free(data);
+      return Fail(status, kMsgExpandFailed);
+    }
+    if (data == nullptr) continue;  // not a compressed block: sent raw, kept as it came
+    std::free(attach.location.u.buf.buffer);
+    attach.location.u.buf.buffer = reinterpret_cast<unsigned char *>(data);
+    attach.originalSize = length;
+    attach.location.u.buf.bufferSize = static_cast<uint32_t>(length);
+  }
+  return 0;
+}
