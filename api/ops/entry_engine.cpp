@@ -89,21 +89,29 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
                              wire,
                              body.Request()};
   void *reply = nullptr;
-  bool done = request.stub != nullptr &&
-              qxapi::CallServerLocked(control, request, &reply, status);
-  body.Release();
-  if (!done) {
-    if (FirstType(status) < QX_RETURN_ERROR)
-      AppendStatus(status, QX_MSG_ERROR, kMsgCallFailed, "");
-    return finish(QX_RETURN_ERROR);
+  for (;;) {
+    bool done = request.stub != nullptr &&
+                qxapi::CallServerLocked(control, request, &reply, status);
+    if (!done) {
+      body.Release();
+      if (FirstType(status) < QX_RETURN_ERROR)
+        AppendStatus(status, QX_MSG_ERROR, kMsgCallFailed, "");
+      return finish(QX_RETURN_ERROR);
+    }
+    bool again = body.CallAgain(reply);
+    if (!again) body.Release();
+    const WireControlRecord *replied = static_cast<const WireControlRecord *>(reply);
+    control->cacheId = replied->cacheId;
+    control->operationTime = replied->operationTime;
+    body.HandOver(session, reply);
+    if (body.HandOverFailed()) {
+      if (again) body.Release();
+      return EarlyResult(finish(QX_RETURN_ERROR));
+    }
+    QXStatusList *serverStatus = body.ReplyStatus(reply);
+    if (serverStatus != nullptr) MergeStatusLists(serverStatus, status, status);
+    if (!again) break;
   }
-  const WireControlRecord *replied = static_cast<const WireControlRecord *>(reply);
-  control->cacheId = replied->cacheId;
-  control->operationTime = replied->operationTime;
-  body.HandOver(session, reply);
-  if (body.HandOverFailed()) return EarlyResult(finish(QX_RETURN_ERROR));
-  QXStatusList *serverStatus = body.ReplyStatus(reply);
-  if (serverStatus != nullptr) MergeStatusLists(serverStatus, status, status);
   qxapi::StoreCacheId(session, control, row.queueClass);
   return finish(FirstType(status));
 }

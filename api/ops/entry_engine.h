@@ -76,7 +76,14 @@ class EntryBody {
     (void)status;
     return 0;
   }
-  // Frees what Prepare made (also after a failed call).
+  // True when the reply asks for another call with the same request (a
+  // transfer in chunks); asked before the reply is handed over.
+  virtual bool CallAgain(void *reply) {
+    (void)reply;
+    return false;
+  }
+  // Frees what Prepare made, once the last call is done (also after a
+  // failed call).
   virtual void Release() {}
   // Step 9: the wanted results handed to the out-parameters; `reply` is the
   // stub's reply block (null for a bind-only entry point).

@@ -1,5 +1,10 @@
 // Creating, reading, changing and deleting one entry.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "qx/utl/compress.h"
 
 #include "ops/entry_attachments.h"
 #include "ops/entry_engine.h"
@@ -7,6 +12,7 @@
 #include "qx/api/entry.h"
 #include "rpc/wire_entry_records.h"
 #include "session/connection_state.h"
+#include "session/session_state.h"
 
 namespace {
 
@@ -164,6 +170,150 @@ class SetEntryBody : public FormBody<SetEntryArgs, StatusResult>, OutgoingFieldV
   QXFieldValueList *values_;
 };
 
+// Fetching an attachment in chunks. The first chunk begins with two
+// big-endian words: a compressed flag and the data's length. Compressed
+// data, and any data for a buffer, is gathered in a buffer of that length;
+// raw data for a file goes straight to the file.
+class GetBlobBody : public FormBody<GetEntryBLOBArgs, TextResult> {
+ public:
+  GetBlobBody(const char *form, QXEntryIdList *id, uint32_t fieldId, QXLocStruct *location)
+      : FormBody(form), id_(id), location_(location) {
+    args_.fieldId = fieldId;
+  }
+  ~GetBlobBody() override { Release(); }
+  void ClearOutputs() override {
+    if (location_ != nullptr && location_->locationType == 2) {
+      location_->u.buf.bufferSize = 0;
+      location_->u.buf.buffer = nullptr;
+    }
+  }
+  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    status_ = status;
+    int32_t result = CheckForm(control, status);
+    if (result == 0) result = CheckEntryId(id_, false, status);
+    if (result == 0 && (location_ == nullptr || (location_->locationType != 1 &&
+                                                 location_->locationType != 2)))
+      result = static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, kMsgBadLocationType, ""));
+    if (id_ != nullptr) args_.id = *id_;
+    return result;
+  }
+  int32_t Prepare(QXSessionState *session, QXStatusList *) override {
+    args_.control.controlFlags4 = static_cast<uint32_t>(session->responseChunkSize);
+    args_.control.controlLong2 = 0;
+    session_ = session;
+    session_->wire.rawBytes = 1;
+    return 0;
+  }
+  // Takes one chunk; true while more chunks follow.
+  bool CallAgain(void *reply) override {
+    auto *chunk = static_cast<TextResult *>(reply);
+    args_.control.controlLong2 = chunk->control.controlLong2;
+    args_.control.cacheId = chunk->control.cacheId;
+    lastChunk_ = chunk->control.controlByte == 1;
+    bool taken =
+        Take(reinterpret_cast<const unsigned char *>(chunk->text.text), chunk->text.length);
+    std::free(chunk->text.text);  // each chunk's bytes are done with here
+    chunk->text = QXCountedText{};
+    if (!taken) failed_ = true;
+    return taken && !lastChunk_;
+  }
+  void Release() override {
+    if (session_ == nullptr) return;
+    session_->wire.rawBytes = 0;
+    session_ = nullptr;
+    if (!failed_ && compressed_ && buffer_ != nullptr) Expand();
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    if (location_->locationType == 2 && !failed_ && lastChunk_ && buffer_ != nullptr) {
+      buffer_[used_] = '\0';
+      location_->u.buf.buffer = buffer_;
+      location_->u.buf.bufferSize = static_cast<uint32_t>(used_);
+      buffer_ = nullptr;
+    }
+    std::free(buffer_);
+    buffer_ = nullptr;
+  }
+
+ private:
+  static uint32_t BigEndian(const unsigned char *p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+  }
+  int32_t Error(int32_t number, const char *text = "") {
+    return static_cast<int32_t>(AppendStatus(status_, QX_MSG_ERROR, number, text));
+  }
+  bool Take(const unsigned char *bytes, size_t length) {
+    if (bytes == nullptr || length == 0) return false;  // ends the fetch, nothing appended
+    if (first_) {
+      if (length < 8) return Error(kMsgExpandFailed), false;
+      compressed_ = BigEndian(bytes) != 0;
+      announced_ = BigEndian(bytes + 4);
+      bytes += 8;
+      length -= 8;
+      first_ = false;
+      if (compressed_ || location_->locationType == 2) {
+        buffer_ = static_cast<unsigned char *>(std::malloc(size_t{announced_} + 1));
+        if (buffer_ == nullptr) return Error(kMsgNoMemory), false;
+      }
+    }
+    if (buffer_ != nullptr) {
+      // More bytes than the header announced are refused, never written.
+      if (length > announced_ - used_) return Error(kMsgExpandFailed), false;
+      if (length > 0) std::memcpy(buffer_ + used_, bytes, length);
+      used_ += length;
+      return true;
+    }
+    if (length == 0) return true;
+    if (file_ == nullptr && !OpenFile()) return false;
+    if (std::fwrite(bytes, 1, length, file_) != length)
+      return Error(301, GetErrnoText(location_->u.fileName)), false;
+    return true;
+  }
+  bool OpenFile() {
+    const char *name = location_->u.fileName != nullptr ? location_->u.fileName : "";
+    file_ = std::fopen(name, "wb");
+    if (file_ == nullptr) Error(kMsgAttachFileMissing, name);
+    return file_ != nullptr;
+  }
+  void Expand() {
+    if (location_->locationType == 1) {
+      if (!OpenFile()) {
+        failed_ = true;
+      } else if (cmpexpandbuffertofile(buffer_, static_cast<int>(used_), fileno(file_)) != 0) {
+        Error(kMsgExpandFailed);
+        failed_ = true;
+      }
+      std::free(buffer_);
+      buffer_ = nullptr;
+      return;
+    }
+    char *data = nullptr;
+    int length = 0;
+    if (cmpexpandbuffer(buffer_, static_cast<int>(used_), &data, &length) != 0) {
+      std::free(data);
+      Error(kMsgExpandFailed);
+      failed_ = true;
+      return;
+    }
+    if (data == nullptr) return;  // not a compressed block: kept as it came
+    std::free(buffer_);
+    buffer_ = reinterpret_cast<unsigned char *>(data);
+    used_ = static_cast<size_t>(length);
+  }
+
+  QXEntryIdList *id_;
+  QXLocStruct *location_;
+  QXStatusList *status_ = nullptr;
+  QXSessionState *session_ = nullptr;
+  FILE *file_ = nullptr;
+  unsigned char *buffer_ = nullptr;
+  size_t used_ = 0;
+  uint32_t announced_ = 0;
+  bool first_ = true;
+  bool compressed_ = false;
+  bool lastChunk_ = false;
+  bool failed_ = false;
+};
+
 }  // namespace
 
 extern "C" {
@@ -203,6 +353,13 @@ QX_EXPORT int32_t QXDeleteEntry(QXControlStruct *control, const char *form,
                                 QXEntryIdList *entryId, uint32_t option, QXStatusList *status) {
   DeleteEntryBody body(form, entryId, option);
   return RunEntry(Entry_QXDeleteEntry, control, status, body);
+}
+
+QX_EXPORT int32_t QXGetEntryBLOB(QXControlStruct *control, const char *form,
+                                 QXEntryIdList *entryId, uint32_t fieldId,
+                                 QXLocStruct *location, QXStatusList *status) {
+  GetBlobBody body(form, entryId, fieldId, location);
+  return RunEntry(Entry_QXGetEntryBLOB, control, status, body);
 }
 
 }  // extern "C"

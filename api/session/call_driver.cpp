@@ -156,12 +156,16 @@ void ReleaseReplyControl(const StubInfo *stub, void *reply) {
   if (control == nullptr) return;
   WireControlCodec codec = WireControlCodecFor(stub->version);
   if (codec == nullptr) return;
-  int32_t cacheId = control->cacheId;
-  int32_t operationTime = control->operationTime;
+  // The numbers a caller reads after the call: the cache id, the operation
+  // time and the chunking words of a transfer in chunks.
+  WireControlRecord kept{};
+  kept.cacheId = control->cacheId;
+  kept.operationTime = control->operationTime;
+  kept.controlFlags4 = control->controlFlags4;
+  kept.controlLong2 = control->controlLong2;
+  kept.controlByte = control->controlByte;
   qxrpc_xdr_free(nullptr, reinterpret_cast<xdrproc_t>(codec), control);
-  std::memset(control, 0, sizeof *control);
-  control->cacheId = cacheId;
-  control->operationTime = operationTime;
+  *control = kept;
 }
 
 struct CallFlags {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@
 #include "qx/api/session.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
+#include "qx/utl/compress.h"
 #include "qxtest/rpc_server.h"
 #include "server_codec.h"
 #include "session_workdir.h"
@@ -51,6 +53,7 @@ class EntryServer {
     server_.Handle(4, [this](const RpcCall &call) { return Delete(call); });
     server_.Handle(1, [this](const RpcCall &call) { return Get(call); });
     server_.Handle(2, [this](const RpcCall &call) { return Set(call); });
+    server_.Handle(80, [this](const RpcCall &call) { return Blob(call); });
   }
   ~EntryServer() { server_.Stop(); }
   uint16_t port() const { return server_.port(); }
@@ -67,6 +70,13 @@ class EntryServer {
   };
   std::map<std::string, std::map<uint32_t, Attachment>> attachments;  // "form/id" -> values
   int sets = 0;
+  // What procedure 80 hands out: the whole transfer (header and data) in
+  // chunks of `blobChunk` bytes; the continuation word is the offset.
+  std::string blob;
+  size_t blobChunk = 1;
+  bool blobNeverLast = false;
+  std::vector<int32_t> blobContinuations;  // as the requests carried them
+  std::vector<uint32_t> blobReplySizes;
 
  private:
   static Reply StatusOnly(tw_status *error) {
@@ -194,6 +204,29 @@ class EntryServer {
     }
     xdr_free(CODEC(tw_set_entry_args_v12), reinterpret_cast<char *>(&args));
     return StatusOnly(nullptr);
+  }
+
+  Reply Blob(const RpcCall &call) {
+    tw_get_blob_args_v12 args;
+    if (!Decode(CODEC(tw_get_blob_args_v12), call.arguments, &args))
+      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
+    size_t offset = static_cast<size_t>(args.control.long_2);
+    tw_text_result_v12 result{};
+    EmptyTexts(&result.control);
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      blobContinuations.push_back(args.control.long_2);
+      blobReplySizes.push_back(args.control.flags_4);
+      offset = std::min(offset, blob.size());
+      size_t n = std::min(blobChunk, blob.size() - offset);
+      result.text.text_len = static_cast<u_int>(n);
+      result.text.text_val = blob.data() + offset;
+      result.control.long_2 = static_cast<int>(offset + n);
+      result.control.last_chunk = !blobNeverLast && offset + n >= blob.size();
+    }
+    xdr_free(CODEC(tw_get_blob_args_v12), reinterpret_cast<char *>(&args));
+    std::lock_guard<std::mutex> hold(lock);
+    return Reply::Success(Encode(CODEC(tw_text_result_v12), &result));
   }
 
   Reply Delete(const RpcCall &call) {
@@ -521,6 +554,111 @@ TEST_F(EntryOpsTest, ReturnedAttachmentsAreExpanded) {
   ASSERT_EQ(back->location.u.buf.bufferSize, 11u);
   EXPECT_EQ(std::string(reinterpret_cast<char *>(back->location.u.buf.buffer), 11), "plain bytes");
   FreeQXFieldValueList(&got, 0);
+}
+
+// A transfer as the server sends it: big-endian compressed flag and length,
+// then the data.
+std::string BlobTransfer(bool compressed, const std::string &data, uint32_t announced) {
+  std::string out;
+  for (uint32_t word : {compressed ? 1u : 0u, announced})
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(word >> shift));
+  return out + data;
+}
+
+std::string Pack(const std::string &data) {
+  char *block = nullptr;
+  int length = 0;
+  EXPECT_EQ(cmpcompressbuffer(0, data.data(), static_cast<int>(data.size()), &block, &length), 0);
+  std::string out(block, static_cast<size_t>(length));
+  std::free(block);
+  return out;
+}
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(EntryOpsTest, BlobArrivesOverThreeChunksIntoBufferOrFile) {
+  std::string data = Pattern(9000);
+  std::string block = Pack(data);
+  std::string path = workDir_.path() + "/blob.bin";
+  QXEntryId id = "000000000000001";
+  QXEntryIdList idList{1, &id};
+  for (bool compressed : {true, false}) {
+    for (uint32_t type : {2u, 1u}) {
+      SCOPED_TRACE(std::to_string(compressed) + " " + std::to_string(type));
+      const std::string &carried = compressed ? block : data;
+      {
+        std::lock_guard<std::mutex> hold(server_.lock);
+        server_.blob = BlobTransfer(compressed, carried, static_cast<uint32_t>(carried.size()));
+        server_.blobChunk = (server_.blob.size() + 2) / 3;
+        server_.blobContinuations.clear();
+        server_.blobReplySizes.clear();
+      }
+      QXLocStruct location{};
+      location.locationType = type;
+      if (type == 1) location.u.fileName = const_cast<char *>(path.c_str());
+      ASSERT_EQ(QXGetEntryBLOB(&control_, "Form", &idList, 20, &location, &status_), 0)
+          << (status_.numItems ? status_.statusList[0].messageNum : 0);
+      if (type == 2) {
+        ASSERT_EQ(location.u.buf.bufferSize, data.size());
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(location.u.buf.buffer), data.size()), data);
+        std::free(location.u.buf.buffer);
+      } else {
+        EXPECT_EQ(ReadFile(path), data);
+      }
+      std::lock_guard<std::mutex> hold(server_.lock);
+      int32_t chunk = static_cast<int32_t>(server_.blobChunk);
+      EXPECT_EQ(server_.blobContinuations, (std::vector<int32_t>{0, chunk, 2 * chunk}));
+      EXPECT_EQ(server_.blobReplySizes.size(), 3u);
+      EXPECT_NE(server_.blobReplySizes.at(0), 0u);  // the session's largest reply size
+    }
+  }
+}
+
+TEST_F(EntryOpsTest, BlobFetchThatGoesWrongLeavesNoData) {
+  std::string data = Pattern(600);
+  QXEntryId id = "000000000000001";
+  QXEntryIdList idList{1, &id};
+  std::string damaged = Pack(data);
+  damaged.back() ^= 0x5a;  // CRC-32 no longer matches
+  struct Case {
+    const char *what;
+    std::string blob;
+    bool neverLast;
+    int32_t result;
+    int32_t message;  // 0: no status entry
+  } cases[] = {
+      {"more bytes than announced", BlobTransfer(false, data, 100), false, 2, 160},
+      {"damaged block", BlobTransfer(true, damaged, static_cast<uint32_t>(damaged.size())), false, 2, 160},
+      {"interrupted: an empty chunk before the last", BlobTransfer(false, data, 600), true, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard<std::mutex> hold(server_.lock);
+      server_.blob = c.blob;
+      server_.blobChunk = 256;
+      server_.blobNeverLast = c.neverLast;
+    }
+    QXLocStruct location{};
+    location.locationType = 2;
+    EXPECT_EQ(QXGetEntryBLOB(&control_, "Form", &idList, 20, &location, &status_), c.result);
+    EXPECT_EQ(location.u.buf.buffer, nullptr);
+    EXPECT_EQ(location.u.buf.bufferSize, 0u);
+    if (c.message == 0) {
+      EXPECT_EQ(status_.numItems, 0u);
+    } else {
+      ASSERT_EQ(status_.numItems, 1u);
+      EXPECT_EQ(status_.statusList[0].messageNum, c.message);
+    }
+  }
+  // A location that is neither a file nor a buffer asks nothing of the server.
+  QXLocStruct none{};
+  EXPECT_EQ(QXGetEntryBLOB(&control_, "Form", &idList, 20, &none, &status_), 2);
+  ASSERT_EQ(status_.numItems, 1u);
+  EXPECT_EQ(status_.statusList[0].messageNum, 8700);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ QXFieldValueList oneValue{1, &integerEight};
 QXEntryId entryOne = "000000000000001";
 QXEntryIdList entryIdOne{1, &entryOne};
 const std::string longForm(255, 'f');
+QXLocStruct blobLocation;
 
 Invoker CharSetInvoker(int32_t (*entry)(QXControlStruct *, char *, QXStatusList *)) {
   return {[entry](QXControlStruct *c, QXStatusList *s) { return entry(c, charsetName, s); },
@@ -110,6 +111,21 @@ const std::map<std::string, Invoker> &Invokers() {
           return QXMergeEntry(c, "Form", nullptr, 1, createdId, s);
         },
         104}},
+      {"QXGetEntryBLOB",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          blobLocation.locationType = 2;
+          return QXGetEntryBLOB(c, "Form", &entryIdOne, 20, &blobLocation, s);
+        },
+        [] {
+          blobLocation.locationType = 2;
+          blobLocation.u.buf = {3, reinterpret_cast<unsigned char *>(&blobLocation)};
+        },
+        [] { return blobLocation.u.buf.buffer == nullptr && blobLocation.u.buf.bufferSize == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          QXLocStruct none{};
+          return QXGetEntryBLOB(c, "Form", &entryIdOne, 20, &none, s);
+        },
+        8700}},
       {"QXDeleteEntry",
        {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteEntry(c, "Form", &entryIdOne, 0, s); },
         [] {},

@@ -38,6 +38,12 @@ QX_EXPORT int32_t QXSetEntry(QXControlStruct *control, const char *form, QXEntry
                              QXFieldValueList *fieldValues, QXTimestamp getTime, uint32_t option,
                              QXStatusList *status);
 
+/* Fetches the attachment of field `fieldId` of the entry into `location`:
+ * the file it names (type 1) or a new buffer (type 2, free with free()). */
+QX_EXPORT int32_t QXGetEntryBLOB(QXControlStruct *control, const char *form,
+                                 QXEntryIdList *entryId, uint32_t fieldId,
+                                 QXLocStruct *location, QXStatusList *status);
+
 QX_EXTERN_C_END
 
 #endif
