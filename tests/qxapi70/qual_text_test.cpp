@@ -685,17 +685,7 @@ TEST_F(CodecTest, MalformedQualifiersGiveTheirNumbers) {
       {"4\\1\\1\\", kMsgMalformed, "(missing fva field id -- )"},
       {"1\\4\\1\\1\\8\\2\\2\\5\\", kMsgMalformed, "(missing cond op -- )"},
   };
-  for (const BadText &row : rows) {
-    SCOPED_TRACE(row.text);
-    QXQualifierStruct q;
-    const char *cursor = row.text;
-    EXPECT_EQ(DecodeQualifierText(&cursor, &q), row.result);
-    EXPECT_EQ(q.operation, 0u);
-    EXPECT_EQ(cursor, row.text);
-    if (row.detail) {
-      EXPECT_EQ(CodecDetail(), row.detail);
-    }
-  }
+  ExpectRefused(rows, DecodeQualifierText, &QXQualifierStruct::operation);
   QXQualifierStruct q;
   EXPECT_EQ(DecodeQualifierText(nullptr, &q), kMsgNullInput);
   EXPECT_EQ(CodecDetail(), "(missing cond op)");
@@ -1040,17 +1030,7 @@ TEST_F(CodecTest, MalformedAssignmentsGiveTheirNumbers) {
       {"108\\1\\a\\x", kMsgMalformed, "(bad num items -- filter api)"},
       {"108\\1\\a\\0\\", kMsgMalformed, "(bad value index -- filter api)"},
   };
-  for (const BadText &row : rows) {
-    SCOPED_TRACE(row.text);
-    QXAssignStruct a;
-    const char *cursor = row.text;
-    EXPECT_EQ(DecodeAssignText(&cursor, &a), row.result);
-    EXPECT_EQ(a.assignType, 0u);
-    EXPECT_EQ(cursor, row.text);
-    if (row.detail) {
-      EXPECT_EQ(CodecDetail(), row.detail);
-    }
-  }
+  ExpectRefused(rows, DecodeAssignText, &QXAssignStruct::assignType);
   QXAssignStruct a;
   EXPECT_EQ(DecodeAssignText(nullptr, &a), kMsgNullInput);
   EXPECT_EQ(CodecDetail(), "(null input buffer)");
