@@ -146,6 +146,16 @@ int check(const T &) {
   return kConvertOk;
 }
 
+// ---- What a copy keeps of a kind it does not know ----------------------------
+//
+// An enumeration limit of an unknown list style keeps only its style.
+void tidy(QXEnumLimits &limits) {
+  if (limits.listStyle < QX_ENUM_STYLE_REGULAR || limits.listStyle > QX_ENUM_STYLE_QUERY)
+    std::memset(&limits.u, 0, sizeof limits.u);
+}
+template <class T>
+void tidy(T &) {}
+
 // ---- The conversion ---------------------------------------------------------
 
 template <class T>
@@ -156,6 +166,7 @@ int convert(const TypeDesc &type, T *target, const T *source) {
   try {
     rc = check(*source);
     if (rc == kConvertOk) rc = qx::rec::copyRecord(type, target, source);
+    if (rc == kConvertOk) tidy(*target);
   } catch (const std::bad_alloc &) {
     rc = kConvertNoMemory;
   }

@@ -561,6 +561,17 @@ TEST(RecordConverters, FieldValueListThatFailsAtItsThirdItemIsLeftEmpty) {
   EXPECT_EQ(target.items, nullptr);
 }
 
+TEST(RecordConverters, EnumerationLimitsOfAnUnknownStyleKeepOnlyTheStyle) {
+  QXEnumLimits source;
+  std::memset(&source, 0x5A, sizeof source);
+  source.listStyle = 4;
+  QXEnumLimits target;
+  std::memset(&target, 0xA5, sizeof target);
+  ASSERT_EQ(qx::compat::ConvertEnumLimitsStruct(&target, &source), 0);
+  EXPECT_EQ(target.listStyle, 4u);
+  EXPECT_TRUE(AllZero(&target.u, sizeof target.u));
+}
+
 TEST(RecordConverters, ByteCopiedListsCopyEveryItemExactly) {
   qx::compat::QXShortName names[3] = {"Demo", "Admin", "guest"};
   std::memset(names[2] + 6, 'z', sizeof names[2] - 6);  // bytes after the NUL travel too
