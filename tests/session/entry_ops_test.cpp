@@ -2,8 +2,6 @@
 // server keeps the entries of the test in memory.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <deque>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
