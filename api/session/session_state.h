@@ -97,6 +97,9 @@ struct QXSessionState {
   // the number of times this session wrote it to the registry.
   char clientId[129];
   int32_t identityWrites;
+  // The number of matches (or of returned entries) of the last list call
+  // that ended without an ERROR.
+  uint32_t lastMatchCount;
 };
 
 namespace qxapi {
