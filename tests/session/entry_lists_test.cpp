@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -287,6 +288,133 @@ TEST_F(EntryListsTest, DamagedOrUndecodableEntryBlocksGiveTheirNumbers) {
     EXPECT_EQ(entries.count, 0u);
     EXPECT_EQ(entries.items, nullptr);
   }
+}
+
+// ---- several entries by id ----------------------------------------------------
+
+class MultipleEntriesTest : public EntryListsTest {
+ protected:
+  void SetUp() override {
+    EntryListsTest::SetUp();
+    for (int n : {1, 2, 3, 9}) ids_.push_back(Id(n));
+    for (std::string &id : ids_) lists_.push_back({1, reinterpret_cast<QXEntryId *>(id.data())});
+  }
+  void Seed(size_t chunkBytes, const std::map<std::string, std::map<uint32_t, std::string>> &texts) {
+    std::lock_guard<std::mutex> hold(store_.lock);
+    store_.multipleChunkBytes = chunkBytes;
+    for (const auto &[id, fields] : texts) store_.texts[qxtest::EntryStore::Key("Form", id)] = fields;
+  }
+  // Asks the first `count` ids for `fields`.
+  int32_t Get(size_t count, std::vector<QXInternalId> fields, bool wantValues = true) {
+    fields_ = std::move(fields);
+    QXEntryIdListList ids{static_cast<uint32_t>(count), lists_.data()};
+    QXInternalIdList fieldIds{static_cast<uint32_t>(fields_.size()), fields_.data()};
+    return QXGetMultipleEntries(&control_, "Form", &ids, &fieldIds, &exists_,
+                                wantValues ? &values_ : nullptr, &status_);
+  }
+  void TearDown() override {
+    FreeQXBooleanList(&exists_, 0);
+    FreeQXFieldValueListList(&values_, 0);
+    EntryListsTest::TearDown();
+  }
+  const QXFieldValueStruct &At(uint32_t entry, uint32_t position) {
+    return values_.items[entry].items[position];
+  }
+
+  std::vector<std::string> ids_;
+  std::vector<QXEntryIdList> lists_;
+  std::vector<QXInternalId> fields_;
+  QXBooleanList exists_{};
+  QXFieldValueListList values_{};
+};
+
+TEST_F(MultipleEntriesTest, MissingExistenceListAndMissingIdsSendNothing) {
+  QXEntryIdListList ids{1, lists_.data()};
+  server_.ClearCalls();
+  EXPECT_EQ(QXGetMultipleEntries(&control_, "Form", &ids, nullptr, nullptr, &values_, &status_), 2);
+  ASSERT_EQ(status_.numItems, 1u);
+  EXPECT_EQ(FirstNumber(), 292);
+  EXPECT_EQ(QXGetMultipleEntries(&control_, "Form", nullptr, nullptr, &exists_, &values_, &status_),
+            0);
+  EXPECT_EQ(status_.numItems, 0u);
+  EXPECT_TRUE(server_.Calls().empty());
+}
+
+TEST_F(MultipleEntriesTest, ExistenceFlagsAloneTakeOneCall) {
+  Seed(4, {});
+  server_.ClearCalls();
+  ASSERT_EQ(Get(4, {8, 9}, false), 0);
+  ASSERT_EQ(exists_.count, 4u);
+  EXPECT_EQ(std::vector<int>(exists_.items, exists_.items + 4), (std::vector<int>{1, 1, 1, 0}));
+  EXPECT_EQ(CallsOf(67), 1u);
+}
+
+TEST_F(MultipleEntriesTest, ValuesOfTwoChunksSplitIntoOneListPerEntry) {
+  Seed(12, {});  // three integers per chunk
+  ASSERT_EQ(Get(3, {8, 9}), 0);
+  EXPECT_EQ(CallsOf(67), 2u);
+  ASSERT_EQ(values_.count, 3u);
+  for (uint32_t e = 0; e < 3; ++e) {
+    ASSERT_EQ(values_.items[e].count, 2u);
+    EXPECT_EQ(At(e, 0).fieldId, 8u);
+    EXPECT_EQ(At(e, 0).value.value.integerValue, static_cast<int32_t>(e + 1));
+    EXPECT_EQ(At(e, 1).fieldId, 9u);
+    EXPECT_EQ(At(e, 1).value.value.integerValue, static_cast<int32_t>((e + 1) % 2));
+  }
+  // The missing entry's null values take the caller's field ids.
+  FreeQXFieldValueListList(&values_, 0);
+  FreeQXBooleanList(&exists_, 0);
+  ASSERT_EQ(Get(4, {8, 9}), 0);
+  ASSERT_EQ(values_.count, 4u);
+  EXPECT_EQ(At(3, 0).fieldId, 8u);
+  EXPECT_EQ(At(3, 0).value.dataType, 0u);
+  EXPECT_EQ(At(3, 1).fieldId, 9u);
+}
+
+TEST_F(MultipleEntriesTest, TextsCutAtChunkBoundariesAreJoinedButNeverField15) {
+  struct Case {
+    const char *what;
+    size_t chunkBytes;
+    std::vector<QXInternalId> fields;
+    std::vector<std::vector<std::string>> texts;  // per entry, per field
+  };
+  Seed(0, {{Id(1), {{20, "abcdefghij"}, {15, "abc"}, {21, "abc"}}},
+           {Id(2), {{20, "klmnop"}, {15, "def"}, {21, "def"}}}});
+  const Case cases[] = {
+      // 4 bytes of field 8, then "abcd" | "efghij" | ...: each text is cut
+      // at least once.
+      {"long texts of field 20", 8, {8, 20}, {{"", "abcdefghij"}, {"", "klmnop"}}},
+      // Field 15 ends a chunk and the next entry's field 15 begins the next.
+      {"field 15 on both sides", 3, {15}, {{"abc"}, {"def"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard<std::mutex> hold(store_.lock);
+      store_.multipleChunkBytes = c.chunkBytes;
+    }
+    server_.ClearCalls();
+    FreeQXFieldValueListList(&values_, 0);
+    FreeQXBooleanList(&exists_, 0);
+    ASSERT_EQ(Get(2, c.fields), 0);
+    EXPECT_GE(CallsOf(67), 2u);
+    ASSERT_EQ(values_.count, 2u);
+    for (uint32_t e = 0; e < 2; ++e)
+      for (uint32_t k = 0; k < c.fields.size(); ++k)
+        if (!c.texts[e][k].empty()) EXPECT_STREQ(At(e, k).value.value.text, c.texts[e][k].c_str());
+  }
+  // The same boundary on another field of one value per entry cannot be
+  // told from a cut text: the joined stream is one value short, and the
+  // call fails instead of shifting values between entries.
+  {
+    std::lock_guard<std::mutex> hold(store_.lock);
+    store_.multipleChunkBytes = 3;
+  }
+  FreeQXFieldValueListList(&values_, 0);
+  FreeQXBooleanList(&exists_, 0);
+  EXPECT_EQ(Get(2, {21}), 2);
+  EXPECT_EQ(FirstNumber(), 9009);
+  EXPECT_EQ(values_.count, 0u);
 }
 
 }  // namespace

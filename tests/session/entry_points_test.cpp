@@ -65,6 +65,7 @@ QXLocStruct blobLocation;
 QXEntryListList listed;
 QXStatisticsResultList statistics;
 QXEntryBlockList entryBlocks;
+QXBooleanList existing;
 
 Invoker CharSetInvoker(int32_t (*entry)(QXControlStruct *, char *, QXStatusList *)) {
   return {[entry](QXControlStruct *c, QXStatusList *s) { return entry(c, charsetName, s); },
@@ -171,6 +172,18 @@ const std::map<std::string, Invoker> &Invokers() {
                                       nullptr, nullptr, s);
         },
         105}},
+      {"QXGetMultipleEntries",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          QXEntryIdListList ids{1, &entryIdOne};
+          return QXGetMultipleEntries(c, "Form", &ids, nullptr, &existing, nullptr, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          QXEntryIdListList ids{1, &entryIdOne};
+          return QXGetMultipleEntries(c, "Form", &ids, nullptr, nullptr, nullptr, s);
+        },
+        292}},
       {"QXDeleteEntry",
        {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteEntry(c, "Form", &entryIdOne, 0, s); },
         [] {},

@@ -44,6 +44,14 @@ QX_EXPORT int32_t QXGetEntryStatistics(QXControlStruct *control, const char *for
                                        QXInternalIdList *groupBy,
                                        QXStatisticsResultList *results, QXStatusList *status);
 
+/* For each id of `entryIds`, whether the entry of `form` exists (into
+ * `exists`, required), and, when `fieldValues` is given, the values of the
+ * fields `fieldIds` (null: every field) as one list per id. */
+QX_EXPORT int32_t QXGetMultipleEntries(QXControlStruct *control, const char *form,
+                                       QXEntryIdListList *entryIds, QXInternalIdList *fieldIds,
+                                       QXBooleanList *exists, QXFieldValueListList *fieldValues,
+                                       QXStatusList *status);
+
 QX_EXTERN_C_END
 
 #endif
