@@ -22,16 +22,6 @@ constexpr int32_t kMsgBadStatistic = 126;
 constexpr int32_t kMsgBadBlockIndex = 441;
 constexpr int32_t kMsgNoBlockList = 442;
 
-// The checks every search shares.
-int32_t CheckSearch(QXControlStruct *control, const char *form, QXQualifierStruct *qualifier,
-                    QXEntryListFieldList *fields, QXSortList *sort, QXStatusList *status) {
-  int32_t result = CheckControlAndName(control, form, false, status);
-  if (result == 0) result = CheckQualifier(qualifier, true, status);
-  if (result == 0) result = CheckEntryListFieldList(fields, status);
-  if (result == 0) result = CheckSortList(sort, status);
-  return result;
-}
-
 uint32_t OutputMissing(QXStatusList *status) {
   return AppendStatus(status, QX_MSG_ERROR, kMsgOutputMissing, "");
 }
@@ -42,16 +32,8 @@ class SearchBody : public EntryBody {
  public:
   SearchBody(const char *form, QXQualifierStruct *qualifier, QXEntryListFieldList *fields,
              QXSortList *sort, uint32_t first, uint32_t max, QXBoolean useLocale, bool wantMatches)
-      : form_(form), qualifier_(qualifier), fields_(fields), sort_(sort) {
-    args_.form = const_cast<char *>(form);
-    if (qualifier != nullptr) args_.qualifier = *qualifier;
-    if (fields != nullptr) args_.fields = *fields;
-    if (sort != nullptr) args_.sort = *sort;
-    args_.firstRetrieve = first;
-    args_.maxRetrieve = max;
-    args_.useLocale = useLocale;
-    args_.wantMatches = wantMatches ? 1 : 0;
-  }
+      : form_(form), qualifier_(qualifier), fields_(fields), sort_(sort),
+        args_(SearchArgs(form, qualifier, fields, sort, first, max, useLocale, wantMatches)) {}
   WireControlRecord *RequestControl() override { return &args_.control; }
   void *Request() override { return &args_; }
   QXStatusList *ReplyStatus(void *reply) override {
@@ -75,7 +57,7 @@ class SearchBody : public EntryBody {
   QXControlStruct *control_ = nullptr;
   QXStatusList *status_ = nullptr;
   QXSessionState *session_ = nullptr;
-  ListEntryArgs args_{};
+  ListEntryArgs args_;
 };
 
 // The entry list, fetched in chunks of at most the session's largest reply
@@ -114,14 +96,8 @@ class ListEntryBody : public SearchBody<ListEntryResult> {
       return false;
     }
     if (chunk->control.controlByte == 1) return false;
-    args_.control.controlLong2 = chunk->control.controlLong2;
-    args_.control.cacheId = chunk->control.cacheId;
-    // Another thread may cancel the fetch between two chunks.
-    if (Cancelled(session_)) {
-      failed_ = true;
-      return false;
-    }
-    return true;
+    failed_ = !ContinueChunks(&args_.control, chunk->control, session_);
+    return !failed_;
   }
   void Release() override { CloseListQueueClient(session_, control_); }
   void HandOver(QXSessionState *session, void *reply) override {
@@ -228,6 +204,30 @@ class StatisticsBody : public EntryBody {
 
 }  // namespace
 
+int32_t CheckSearch(QXControlStruct *control, const char *form, QXQualifierStruct *qualifier,
+                    QXEntryListFieldList *fields, QXSortList *sort, QXStatusList *status) {
+  int32_t result = CheckControlAndName(control, form, false, status);
+  if (result == 0) result = CheckQualifier(qualifier, true, status);
+  if (result == 0) result = CheckEntryListFieldList(fields, status);
+  if (result == 0) result = CheckSortList(sort, status);
+  return result;
+}
+
+ListEntryArgs SearchArgs(const char *form, QXQualifierStruct *qualifier,
+                         QXEntryListFieldList *fields, QXSortList *sort, uint32_t first,
+                         uint32_t max, QXBoolean useLocale, bool wantMatches) {
+  ListEntryArgs args{};
+  args.form = const_cast<char *>(form);
+  if (qualifier != nullptr) args.qualifier = *qualifier;
+  if (fields != nullptr) args.fields = *fields;
+  if (sort != nullptr) args.sort = *sort;
+  args.firstRetrieve = first;
+  args.maxRetrieve = max;
+  args.useLocale = useLocale;
+  args.wantMatches = wantMatches ? 1 : 0;
+  return args;
+}
+
 bool HasError(const QXStatusList *status) {
   for (uint32_t i = 0; status != nullptr && i < status->numItems; ++i)
     if (status->statusList[i].messageType >= QX_MSG_ERROR) return true;
@@ -240,6 +240,14 @@ void ClearCancel(QXSessionState *session) {
 
 bool Cancelled(QXSessionState *session) {
   return __atomic_load_n(&session->connectionsReset, __ATOMIC_ACQUIRE) != 0;
+}
+
+bool ContinueChunks(WireControlRecord *request, const WireControlRecord &reply,
+                    QXSessionState *session) {
+  request->controlLong2 = reply.controlLong2;
+  request->cacheId = reply.cacheId;
+  // Another thread may cancel the fetch between two chunks.
+  return session == nullptr || !Cancelled(session);
 }
 
 void CloseListQueueClient(QXSessionState *session, QXControlStruct *control) {

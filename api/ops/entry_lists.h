@@ -9,6 +9,8 @@
 #include "qx/api/session.h"
 #include "qx/qxrecords.h"
 #include "qx/qxstatus.h"
+#include "rpc/wire_context.h"
+#include "rpc/wire_entry_records.h"
 
 struct QXSessionState;
 
@@ -17,10 +19,23 @@ constexpr int32_t kMsgBlockUndecodable = 9009;
 
 bool HasError(const QXStatusList *status);
 
+// The checks every search shares, and its request.
+int32_t CheckSearch(QXControlStruct *control, const char *form, QXQualifierStruct *qualifier,
+                    QXEntryListFieldList *fields, QXSortList *sort, QXStatusList *status);
+ListEntryArgs SearchArgs(const char *form, QXQualifierStruct *qualifier,
+                         QXEntryListFieldList *fields, QXSortList *sort, uint32_t first,
+                         uint32_t max, QXBoolean useLocale, bool wantMatches);
+
 // The session's cancel flag, set by another thread to stop a chunk loop
 // before its next call.
 void ClearCancel(QXSessionState *session);
 bool Cancelled(QXSessionState *session);
+
+// After a chunk that is not the last: its continuation word and cache id go
+// into the next request. False when `session` (null: not asked) was
+// cancelled meanwhile.
+bool ContinueChunks(WireControlRecord *request, const WireControlRecord &reply,
+                    QXSessionState *session);
 
 // Closes the client a list-queue call left behind (call lock held).
 void CloseListQueueClient(QXSessionState *session, QXControlStruct *control);
@@ -33,5 +48,18 @@ bool AppendEntries(QXEntryListList *joined, QXEntryListList *chunk);
 // or kMsgBlockUndecodable (the list then stays empty).
 int32_t DecodeEntryBlock(const unsigned char *data, uint32_t length,
                          QXEntryListFieldValueList *entries);
+
+// Parses an expanded packed entry list of `length` bytes (cut in place)
+// into `entries`, texts converted from the server's to the client's
+// character set of `charsets`: 0, 154, the number of a value that does not
+// decode, or kMsgBlockUndecodable for text that breaks the layout (the list
+// then stays empty).
+int32_t ParsePackedEntryList(const QXWireContext &charsets, char *text, size_t length,
+                             QXEntryListFieldValueList *entries, uint32_t *matches);
+// An entry id line split at "|" into parts of at most 15 bytes: 0 or 154.
+int32_t SplitEntryIdText(const char *text, QXEntryIdList *id);
+// The double of the base64 text of its 8-byte XDR form; 0 when the text is
+// empty or does not hold one.
+double DecodeXdrDouble(const char *base64);
 
 #endif

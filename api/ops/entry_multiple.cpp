@@ -84,8 +84,7 @@ class MultipleBody : public EntryBody {
       return false;
     }
     if (chunk->control.controlByte == 1) return false;
-    args_.control.controlLong2 = chunk->control.controlLong2;
-    args_.control.cacheId = chunk->control.cacheId;
+    ContinueChunks(&args_.control, chunk->control, nullptr);
     done_ = false;
     return true;
   }

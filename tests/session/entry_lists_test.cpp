@@ -21,6 +21,7 @@
 #include "qx/utl/compress.h"
 #include "qxtest/entry_store.h"
 #include "qxtest/rpc_server.h"
+#include "ops/entry_lists.h"
 #include "session/session_state.h"
 #include "session_workdir.h"
 
@@ -415,6 +416,181 @@ TEST_F(MultipleEntriesTest, TextsCutAtChunkBoundariesAreJoinedButNeverField15) {
   EXPECT_EQ(Get(2, {21}), 2);
   EXPECT_EQ(FirstNumber(), 9009);
   EXPECT_EQ(values_.count, 0u);
+}
+
+// ---- entry lists with field values ---------------------------------------------
+
+std::string Packed(const std::string &text) {
+  char *block = nullptr;
+  int length = 0;
+  EXPECT_EQ(cmpcompressbuffer(6, text.data(), static_cast<int>(text.size()), &block, &length), 0);
+  std::string bytes(block, length);
+  std::free(block);
+  return bytes;
+}
+
+class WithFieldsTest : public EntryListsTest {
+ protected:
+  void TearDown() override {
+    FreeQXEntryListFieldValueList(&entries_, 0);
+    EntryListsTest::TearDown();
+  }
+  int32_t Get(QXQualifierStruct *qualifier, uint32_t *matches) {
+    FreeQXEntryListFieldValueList(&entries_, 0);
+    QXEntryListFieldList fields{3, fields_};
+    return QXGetListEntryWithFields(&control_, "Form", qualifier, &fields, nullptr, 0, 0, 0,
+                                    &entries_, matches, &status_);
+  }
+  QXEntryListFieldStruct fields_[3] = {{1, 10, ""}, {8, 10, ""}, {20, 10, ""}};
+  QXEntryListFieldValueList entries_{};
+};
+
+TEST_F(WithFieldsTest, PackedTextInOneOrManyChunksGivesTheEntriesWithTheirValues) {
+  {
+    std::lock_guard<std::mutex> hold(store_.lock);
+    store_.texts[qxtest::EntryStore::Key("Form", Id(3))][20] = "drei \xc3\xbc";
+  }
+  Comparison odd(9, QX_REL_OP_EQUAL, 1);
+  for (size_t chunk : {size_t{0}, size_t{7}}) {
+    SCOPED_TRACE(chunk);
+    {
+      std::lock_guard<std::mutex> hold(store_.lock);
+      store_.packedChunk = chunk;
+      store_.packedCalls = 0;
+    }
+    uint32_t matches = 0;
+    ASSERT_EQ(Get(&odd.qualifier, &matches), 0);
+    EXPECT_EQ(matches, 3u);
+    EXPECT_EQ(Session()->lastMatchCount, 3u);
+    ASSERT_EQ(entries_.count, 3u);
+    for (uint32_t e = 0; e < 3; ++e) {
+      const QXEntryListFieldValueStruct &entry = entries_.items[e];
+      std::string id = Id(static_cast<int>(2 * e + 1));
+      ASSERT_EQ(entry.entryId.count, 1u);
+      EXPECT_STREQ(entry.entryId.items[0], id.c_str());
+      ASSERT_EQ(entry.entryValues->count, 3u);
+      const QXFieldValueStruct *v = entry.entryValues->items;
+      EXPECT_EQ(v[0].fieldId, 1u);
+      EXPECT_EQ(v[0].value.dataType, QX_DATA_TYPE_CHAR);
+      EXPECT_STREQ(v[0].value.value.text, id.c_str());
+      EXPECT_EQ(v[1].value.dataType, QX_DATA_TYPE_INTEGER);
+      EXPECT_EQ(v[1].value.value.integerValue, static_cast<int32_t>(2 * e + 1));
+      EXPECT_EQ(v[2].fieldId, 20u);
+    }
+    EXPECT_STREQ(entries_.items[1].entryValues->items[2].value.value.text, "drei \xc3\xbc");
+    std::lock_guard<std::mutex> hold(store_.lock);
+    if (chunk == 0)
+      EXPECT_EQ(store_.packedCalls, 1);
+    else
+      EXPECT_GT(store_.packedCalls, 2);
+  }
+}
+
+TEST_F(WithFieldsTest, DamagedBlockAndMalformedTextGiveTheirNumbers) {
+  std::string damaged = Packed("1\n1\n1\n8\n000000000000001\n2\\1\\5 ");
+  damaged[10] = static_cast<char>(damaged[10] ^ 0x5a);
+  struct Case {
+    const char *what;
+    std::string bytes;
+    int32_t number;
+  };
+  const Case cases[] = {
+      {"damaged block", damaged, 160},
+      {"not a block", "1\n1\n1\n8\n", 160},
+      {"cut short", Packed("2\n5\n"), 9009},
+      {"length beyond the text", Packed("1\n1\n1\n8\n000000000000001\n4\\99\\abc "), 9009},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard<std::mutex> hold(store_.lock);
+      store_.packedOverride = c.bytes;
+    }
+    EXPECT_EQ(Get(nullptr, nullptr), 2);
+    ASSERT_GE(status_.numItems, 1u);
+    EXPECT_EQ(FirstNumber(), c.number);
+    EXPECT_EQ(entries_.count, 0u);
+    EXPECT_EQ(entries_.items, nullptr);
+  }
+}
+
+// The parser itself, on texts written by hand.
+struct ParseRow {
+  const char *what;
+  std::string text;
+  int32_t result;
+  std::function<void(const QXEntryListFieldValueList &, uint32_t)> check;
+};
+
+const QXValueStruct &ValueAt(const QXEntryListFieldValueList &l, uint32_t e, uint32_t k) {
+  return l.items[e].entryValues->items[k].value;
+}
+
+TEST(PackedEntryList, ParsesEveryValueFormAndRefusesWhatBreaksTheLayout) {
+  using L = const QXEntryListFieldValueList &;
+  const std::string twoEntries =
+      std::string("2\n5\n2\n1\n8\n000000000000001\n4\\3\\abc ") + "000000000000002\n4\\0\\ ";
+  const ParseRow rows[] = {
+      {"two entries, fields 1 and 8", twoEntries, 0,
+       [](L l, uint32_t matches) {
+         EXPECT_EQ(matches, 5u);
+         ASSERT_EQ(l.count, 2u);
+         EXPECT_STREQ(ValueAt(l, 0, 0).value.text, "000000000000001");
+         EXPECT_EQ(ValueAt(l, 0, 0).dataType, QX_DATA_TYPE_CHAR);
+         EXPECT_STREQ(ValueAt(l, 0, 1).value.text, "abc");
+         EXPECT_STREQ(ValueAt(l, 1, 0).value.text, "000000000000002");
+         EXPECT_STREQ(ValueAt(l, 1, 1).value.text, "");
+         EXPECT_EQ(l.items[1].entryValues->items[1].fieldId, 8u);
+       }},
+      {"entry id of two parts, one cut to 15", "1\n1\n1\n1\nA|BBBBBBBBBBBBBBBBBBBB\n", 0,
+       [](L l, uint32_t) {
+         ASSERT_EQ(l.items[0].entryId.count, 2u);
+         EXPECT_STREQ(l.items[0].entryId.items[0], "A");
+         EXPECT_STREQ(l.items[0].entryId.items[1], "BBBBBBBBBBBBBBB");
+       }},
+      {"reals: empty, and 1.5 as base64 of its XDR form",
+       "2\n2\n1\n7\n1\n3\\0\\ 2\n3\\12\\P/gAAAAAAAA= ", 0,
+       [](L l, uint32_t) {
+         EXPECT_EQ(ValueAt(l, 0, 0).dataType, QX_DATA_TYPE_REAL);
+         EXPECT_EQ(ValueAt(l, 0, 0).value.realValue, 0.0);
+         EXPECT_EQ(ValueAt(l, 1, 0).value.realValue, 1.5);
+       }},
+      {"attachment, byte list, integer, unknown type",
+       "1\n1\n4\n2\n3\n4\n5\n1\n11\\15\\100;40;file.txt 9\\7\\3\\3\\xyz 2\\2\\-7 77\\3\\??? ", 0,
+       [](L l, uint32_t) {
+         const QXAttachStruct *a = ValueAt(l, 0, 0).value.attachment;
+         EXPECT_EQ(a->originalSize, 100);
+         EXPECT_EQ(a->compressedSize, 40);
+         EXPECT_STREQ(a->name, "file.txt");
+         EXPECT_EQ(a->location.locationType, 0u);
+         const QXByteList *b = ValueAt(l, 0, 1).value.byteList;
+         EXPECT_EQ(b->type, 3u);
+         ASSERT_EQ(b->count, 3u);
+         EXPECT_EQ(std::string(reinterpret_cast<char *>(b->bytes), 3), "xyz");
+         EXPECT_EQ(ValueAt(l, 0, 2).value.integerValue, -7);
+         EXPECT_EQ(ValueAt(l, 0, 3).dataType, 77u);
+       }},
+      {"not a number", "x\n0\n0\n", 9009, nullptr},
+      {"more entries than the text can hold", "999999999\n0\n1\n8\n", 9009, nullptr},
+      {"field given twice", "1\n1\n2\n8\n8\n1\n2\\1\\1 2\\1\\2 ", 9009, nullptr},
+      {"value data beyond the text", "1\n1\n1\n8\n1\n4\\9\\abc ", 9009, nullptr},
+      {"byte count beyond its data", "1\n1\n1\n8\n1\n9\\6\\3\\9\\xy ", 9009, nullptr},
+      {"integer with trailing text", "1\n1\n1\n8\n1\n2\\2\\1x ", 9009, nullptr},
+      {"entry id line without its end", "1\n1\n1\n1\n000000000000001", 9009, nullptr},
+  };
+  QXWireContext charsets;
+  for (const ParseRow &row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<char> text(row.text.begin(), row.text.end());
+    text.push_back('\0');
+    QXEntryListFieldValueList list{};
+    uint32_t matches = 0;
+    EXPECT_EQ(ParsePackedEntryList(charsets, text.data(), row.text.size(), &list, &matches),
+              row.result);
+    if (row.check) row.check(list, matches);
+    if (row.result != 0) EXPECT_EQ(list.items, nullptr);
+    FreeQXEntryListFieldValueList(&list, 0);
+  }
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ QXEntryListList listed;
 QXStatisticsResultList statistics;
 QXEntryBlockList entryBlocks;
 QXBooleanList existing;
+QXEntryListFieldValueList withFields;
 
 Invoker CharSetInvoker(int32_t (*entry)(QXControlStruct *, char *, QXStatusList *)) {
   return {[entry](QXControlStruct *c, QXStatusList *s) { return entry(c, charsetName, s); },
@@ -184,6 +185,18 @@ const std::map<std::string, Invoker> &Invokers() {
           return QXGetMultipleEntries(c, "Form", &ids, nullptr, nullptr, nullptr, s);
         },
         292}},
+      {"QXGetListEntryWithFields",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListEntryWithFields(c, "Form", nullptr, nullptr, nullptr, 0, 0, 0,
+                                          &withFields, nullptr, s);
+        },
+        [] { withFields = {3, reinterpret_cast<QXEntryListFieldValueStruct *>(&withFields)}; },
+        [] { return withFields.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListEntryWithFields(c, "Form", nullptr, nullptr, nullptr, 0, 0, 0, nullptr,
+                                          nullptr, s);
+        },
+        105}},
       {"QXDeleteEntry",
        {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteEntry(c, "Form", &entryIdOne, 0, s); },
         [] {},

@@ -44,6 +44,17 @@ QX_EXPORT int32_t QXGetEntryStatistics(QXControlStruct *control, const char *for
                                        QXInternalIdList *groupBy,
                                        QXStatisticsResultList *results, QXStatusList *status);
 
+/* The matching entries with the values of the fields of `entryListFields`
+ * (null or empty: the entry ids alone) into `entries` (free with
+ * FreeQXEntryListFieldValueList). */
+QX_EXPORT int32_t QXGetListEntryWithFields(QXControlStruct *control, const char *form,
+                                           QXQualifierStruct *qualifier,
+                                           QXEntryListFieldList *entryListFields,
+                                           QXSortList *sortList, uint32_t firstRetrieve,
+                                           uint32_t maxRetrieve, QXBoolean useLocale,
+                                           QXEntryListFieldValueList *entries,
+                                           uint32_t *numMatches, QXStatusList *status);
+
 /* For each id of `entryIds`, whether the entry of `form` exists (into
  * `exists`, required), and, when `fieldValues` is given, the values of the
  * fields `fieldIds` (null: every field) as one list per id. */
