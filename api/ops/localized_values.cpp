@@ -5,6 +5,7 @@
 #include "ops/entry_engine.h"
 #include "ops/validate.h"
 #include "qx/api/session_config.h"
+#include "qx/qxfree.h"
 #include "rpc/wire_shared_records.h"
 #include "session/connection_state.h"
 
@@ -88,6 +89,8 @@ class LocalizedValueBody
       *value_ = got->value;
       got->value = QXValueStruct{};
     }
+    // A value sent although not asked for is not kept in the reply block.
+    FreeQXValueStruct(&got->value, 0);
     if (timestamp_ != nullptr) *timestamp_ = got->timestamp;
   }
 
@@ -127,6 +130,8 @@ class MultipleLocalizedValuesBody
       *timestamps_ = got->timestamps;
       got->timestamps = QXTimestampList{};
     }
+    FreeQXValueList(&got->values, 0);
+    FreeQXTimestampList(&got->timestamps, 0);
   }
 
  private:

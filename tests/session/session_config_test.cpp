@@ -97,6 +97,8 @@ class SessionConfigTest : public SessionServerTest {
     return seen_;
   }
 
+  // The server sends values and time stamps even when not asked for them.
+  bool sendUnasked = false;
   // Status entries the server adds to its replies.
   std::vector<tw_status> replyStatus;
   std::mutex lock_;
@@ -149,7 +151,7 @@ class SessionConfigTest : public SessionServerTest {
     tw_get_localized_value_result_v12 result{};
     EmptyTexts(&result.control);
     result.control.cache_id = 91;
-    if ((seen.wanted & 1) != 0) {
+    if ((seen.wanted & 1) != 0 || sendUnasked) {
       result.value.data_type = 4;
       result.value.tw_value_u.text = const_cast<char *>(text.c_str());
     }
@@ -179,8 +181,8 @@ class SessionConfigTest : public SessionServerTest {
     }
     tw_get_multiple_localized_values_result_v12 result{};
     EmptyTexts(&result.control);
-    if ((seen.wanted & 1) != 0) result.values = {static_cast<u_int>(values.size()), values.data()};
-    if ((seen.wanted & 2) != 0) result.timestamps = {static_cast<u_int>(stamps.size()), stamps.data()};
+    if ((seen.wanted & 1) != 0 || sendUnasked) result.values = {static_cast<u_int>(values.size()), values.data()};
+    if ((seen.wanted & 2) != 0 || sendUnasked) result.timestamps = {static_cast<u_int>(stamps.size()), stamps.data()};
     result.status = Status();
     return Reply::Success(Encode(CODEC(tw_get_multiple_localized_values_result_v12), &result));
   }
@@ -558,6 +560,19 @@ TEST_F(SessionConfigTest, MultipleLocalizedValuesOneEach) {
   EXPECT_EQ(values.count, 3u);
   FreeQXValueList(&values, 0);
   EXPECT_EQ(Seen().back().wanted, 1u);
+}
+
+TEST_F(SessionConfigTest, ResultsNotAskedForAreNotKept) {
+  Open();
+  sendUnasked = true;
+  QXTimestamp stamp = 0;
+  QXLocalizedRequestStruct request{"A", 0, 0, 0};
+  EXPECT_EQ(QXGetLocalizedValue(&control_, &request, nullptr, &stamp, &status_), 0);
+  EXPECT_EQ(Seen().back().wanted, 2u);
+  QXLocalizedRequestList list{1, &request};
+  EXPECT_EQ(QXGetMultipleLocalizedValues(&control_, &list, nullptr, nullptr, &status_), 0);
+  EXPECT_EQ(Seen().back().wanted, 0u);
+  // The leak check at exit finds nothing left of the unasked results.
 }
 
 }  // namespace
