@@ -11,35 +11,25 @@
 #include "file_text.h"
 #include "info_server.h"
 #include "qx/api/session_config.h"
-#include "tw_localized.h"
+#include "qxtest/localized_values.h"
 
 namespace {
 
 using namespace sessiontest;
 
-#define CODEC(name) reinterpret_cast<xdrproc_t>(xdr_##name)
-
-// What the server saw of one localized-value call.
-struct LocalizedSeen {
-  uint32_t procedure = 0;
-  std::vector<std::string> names;
-  std::vector<uint32_t> types;
-  std::vector<int32_t> actionIndexes;
-  uint32_t wanted = 0;
-  uint32_t logKinds = 0, variable7 = 0, variable8 = 0, flags3 = 0, timeout = 0;
-};
+using LocalizedSeen = qxtest::LocalizedValues::Call;
 
 class SessionConfigTest : public SessionServerTest {
  protected:
   void SetUp() override {
     SessionServerTest::SetUp();
-    server_.rpc().Handle(99, [this](const RpcCall &call) { return One(call); });
-    server_.rpc().Handle(114, [this](const RpcCall &call) { return Many(call); });
+    localized_.Install(server_.rpc());
   }
   void TearDown() override {
     // A kept session would outlive the test.
     if (control_.sessionId != 0) Set(6, Integer(0));
     SessionServerTest::TearDown();
+    server_.rpc().Stop();  // no handler runs after the values are gone
   }
 
   static QXValueStruct Integer(int32_t v) {
@@ -93,99 +83,15 @@ class SessionConfigTest : public SessionServerTest {
   }
 
   std::vector<LocalizedSeen> Seen() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return seen_;
+    std::lock_guard<std::mutex> hold(localized_.lock);
+    return localized_.calls;
+  }
+  void ReplyStatus(std::vector<qxtest::LocalizedValues::Status> entries) {
+    std::lock_guard<std::mutex> hold(localized_.lock);
+    localized_.replyStatus = std::move(entries);
   }
 
-  // The server sends values and time stamps even when not asked for them.
-  bool sendUnasked = false;
-  // Status entries the server adds to its replies.
-  std::vector<tw_status> replyStatus;
-  std::mutex lock_;
-  std::vector<LocalizedSeen> seen_;
-
- private:
-  static void Read(const tw_control_v12 &control, LocalizedSeen *seen) {
-    seen->logKinds = control.server_log_kinds;
-    seen->variable7 = control.session_variable_7;
-    seen->variable8 = control.session_variable_8;
-    seen->flags3 = control.flags_3;
-    seen->timeout = control.time_out;
-  }
-  static void Add(const tw_localized_request &r, LocalizedSeen *seen) {
-    seen->names.emplace_back(r.name, strnlen(r.name, sizeof r.name));
-    seen->types.push_back(r.kind.message_type);
-    seen->actionIndexes.push_back(r.kind.message_type != 0 ? r.kind.tw_localized_kind_u.item.action_index : 0);
-  }
-  void Keep(const LocalizedSeen &seen) {
-    std::lock_guard<std::mutex> hold(lock_);
-    seen_.push_back(seen);
-  }
-  tw_status_list Status() {
-    return {static_cast<u_int>(replyStatus.size()), replyStatus.empty() ? nullptr : replyStatus.data()};
-  }
-
-  // Decodes the request with `codec`, notes what it carried and keeps it;
-  // false when it cannot be read.
-  template <typename Args, typename Requests>
-  bool Take(xdrproc_t codec, const RpcCall &call, Requests requests, LocalizedSeen *seen) {
-    Args args;
-    if (!Decode(codec, call.arguments, &args)) return false;
-    seen->procedure = call.procedure;
-    Read(args.control, seen);
-    requests(args, seen);
-    seen->wanted = args.wanted;
-    xdr_free(codec, reinterpret_cast<char *>(&args));
-    Keep(*seen);
-    return true;
-  }
-
-  Reply One(const RpcCall &call) {
-    LocalizedSeen seen;
-    if (!Take<tw_get_localized_value_args_v12>(
-            CODEC(tw_get_localized_value_args_v12), call,
-            [](const tw_get_localized_value_args_v12 &args, LocalizedSeen *s) { Add(args.request, s); },
-            &seen))
-      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
-    std::string text = "text of " + seen.names[0];
-    tw_get_localized_value_result_v12 result{};
-    EmptyTexts(&result.control);
-    result.control.cache_id = 91;
-    if ((seen.wanted & 1) != 0 || sendUnasked) {
-      result.value.data_type = 4;
-      result.value.tw_value_u.text = const_cast<char *>(text.c_str());
-    }
-    result.timestamp = (seen.wanted & 2) != 0 ? 1700000000 : 0;
-    result.status = Status();
-    return Reply::Success(Encode(CODEC(tw_get_localized_value_result_v12), &result));
-  }
-
-  Reply Many(const RpcCall &call) {
-    LocalizedSeen seen;
-    if (!Take<tw_get_multiple_localized_values_args_v12>(
-            CODEC(tw_get_multiple_localized_values_args_v12), call,
-            [](const tw_get_multiple_localized_values_args_v12 &args, LocalizedSeen *s) {
-              for (u_int i = 0; i < args.requests.tw_localized_request_list_len; ++i)
-                Add(args.requests.tw_localized_request_list_val[i], s);
-            },
-            &seen))
-      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
-    std::vector<std::string> texts;
-    for (const std::string &name : seen.names) texts.push_back("text of " + name);
-    std::vector<tw_value> values(texts.size());
-    std::vector<int> stamps;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      values[i].data_type = 4;
-      values[i].tw_value_u.text = const_cast<char *>(texts[i].c_str());
-      stamps.push_back(static_cast<int>(1000 + i));
-    }
-    tw_get_multiple_localized_values_result_v12 result{};
-    EmptyTexts(&result.control);
-    if ((seen.wanted & 1) != 0 || sendUnasked) result.values = {static_cast<u_int>(values.size()), values.data()};
-    if ((seen.wanted & 2) != 0 || sendUnasked) result.timestamps = {static_cast<u_int>(stamps.size()), stamps.data()};
-    result.status = Status();
-    return Reply::Success(Encode(CODEC(tw_get_multiple_localized_values_result_v12), &result));
-  }
+  qxtest::LocalizedValues localized_;
 };
 
 // ---- session variables ------------------------------------------------------
@@ -414,7 +320,7 @@ using qxtest::FileText;
 
 TEST_F(SessionConfigTest, ServerLogTextGoesWhereTheLoggingSettingsSay) {
   Open();
-  replyStatus = {{0, 8914, const_cast<char *>("server log line\n"), const_cast<char *>("")}};
+  ReplyStatus({{0, 8914, "server log line\n"}});
   struct Case {
     uint32_t kinds, where;
     std::string written;
@@ -444,7 +350,7 @@ TEST_F(SessionConfigTest, ServerLogTextGoesWhereTheLoggingSettingsSay) {
 
 TEST_F(SessionConfigTest, FailedLogWriteGivesWarning8915) {
   Open();
-  replyStatus = {{0, 8914, const_cast<char *>("line"), const_cast<char *>("")}};
+  ReplyStatus({{0, 8914, "line"}});
   std::string path = workDir_.path() + "/readonly.log";
   FILE *make = std::fopen(path.c_str(), "w");
   ASSERT_NE(make, nullptr);
@@ -546,7 +452,7 @@ TEST_F(SessionConfigTest, MultipleLocalizedValuesOneEach) {
   EXPECT_STREQ(values.items[0].value.text, "text of A");
   EXPECT_STREQ(values.items[1].value.text, "text of 93");  // no local answer here
   EXPECT_STREQ(values.items[2].value.text, "text of C");
-  EXPECT_EQ(stamps.items[2], 1002);
+  EXPECT_EQ(stamps.items[2], 1700000002);
   FreeQXValueList(&values, 0);
   FreeQXTimestampList(&stamps, 0);
   std::vector<LocalizedSeen> seen = Seen();
@@ -564,7 +470,10 @@ TEST_F(SessionConfigTest, MultipleLocalizedValuesOneEach) {
 
 TEST_F(SessionConfigTest, ResultsNotAskedForAreNotKept) {
   Open();
-  sendUnasked = true;
+  {
+    std::lock_guard<std::mutex> hold(localized_.lock);
+    localized_.sendUnasked = true;
+  }
   QXTimestamp stamp = 0;
   QXLocalizedRequestStruct request{"A", 0, 0, 0};
   EXPECT_EQ(QXGetLocalizedValue(&control_, &request, nullptr, &stamp, &status_), 0);
