@@ -249,6 +249,21 @@ TEST_F(SessionConfigTest, ClientIdentityIsCutAndSentAndANullTextEmptiesIt) {
   EXPECT_FALSE(server_.seen().back().properties[2].empty());
 }
 
+TEST_F(SessionConfigTest, KeepSessionVariableKeepsTheSessionAtTermination) {
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  uintptr_t handle = control_.sessionId;
+  ASSERT_EQ(Set(6, Integer(0x201)), 0);  // the low byte: 1
+  EXPECT_EQ(QXTermination(&control_, &status_), 0);
+  EXPECT_EQ(control_.sessionId, handle);
+  QXValueStruct got{};
+  EXPECT_EQ(Get(6, &got), 0);  // the session is still there
+  EXPECT_EQ(got.value.integerValue, 1);
+  ASSERT_EQ(Set(6, Integer(0x200)), 0);  // low byte 0: the next termination ends it
+  EXPECT_EQ(QXTermination(&control_, &status_), 0);
+  EXPECT_EQ(control_.sessionId, 0u);
+}
+
 // ---- session configuration ---------------------------------------------------
 
 TEST_F(SessionConfigTest, ConfigurationPassesItsIdsAndRefusesOthersWith8948) {
