@@ -439,6 +439,16 @@ TEST_F(SessionConfigTest, ServerWithoutLocalizedValuesGives9056) {
   EXPECT_TRUE(Seen().empty());
 }
 
+TEST_F(SessionConfigTest, ServersBeforeProtocol8HaveNoLocalizedValues) {
+  server_.rpc().SetVersions(7, 7);
+  Open();
+  std::string text = "x";
+  EXPECT_EQ(Localized("Greeting", &text), QX_RETURN_ERROR);
+  EXPECT_TRUE(HasEntry(status_, 91));
+  EXPECT_EQ(text, "");
+  EXPECT_TRUE(Seen().empty());
+}
+
 TEST_F(SessionConfigTest, NullRequestsGiveFourWithoutAnEntry) {
   Open();
   QXValueStruct value{};
