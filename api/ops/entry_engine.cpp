@@ -44,7 +44,7 @@ const EntryPoint *EntryTable(size_t *count) {
   return kEntries;
 }
 
-void RecordNothing(QXSessionState *) {}
+void RecordNothing(const qxapi::recording::CallArgs &) {}
 
 int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status, EntryBody &body) {
   const EntryPoint &row = kEntries[rowId];
@@ -59,7 +59,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   int32_t checked = body.Check(control, status);
   if (checked >= QX_RETURN_ERROR) return checked;
   if (body.EndsAfterChecks()) return FirstType(status);
-  if (session->recordingOn) row.record(session);
+  if (session->recordingOn) row.record(body.RecordedArgs());
 
   WireControlRecord bindOnly{};
   WireControlRecord *wire = body.RequestControl();
