@@ -14,6 +14,15 @@ namespace {
 constexpr uint32_t kLoginPasswordField = 102;
 constexpr uint32_t kStoredPasswordField = 123;
 
+// Server options whose values are passwords or keys: never written.
+constexpr uint32_t kSecretServerOptions[] = {10, 129, 151, 152, 153, 154, 161, 163, 164, 165};
+
+bool IsSecretServerOption(uint32_t option) {
+  for (uint32_t secret : kSecretServerOptions)
+    if (option == secret) return true;
+  return false;
+}
+
 // Signal codes from here on are the server's own and carry nothing to log.
 constexpr uint32_t kFirstInternalSignal = 2147483600u;
 
@@ -269,17 +278,18 @@ void CommandOut::DisplayInstanceList(const QXDisplayInstanceList *list) {
   }
 }
 
+void CommandOut::MaskedValue() {
+  U(QX_DATA_TYPE_CHAR);
+  Line("****");
+}
+
 void CommandOut::FieldValueList(const QXFieldValueList *list) {
   U(CountOf(list));
   for (uint32_t i = 0; i < CountOf(list); ++i) {
     const QXFieldValueStruct &item = list->items[i];
     U(item.fieldId);
-    if (item.fieldId == kLoginPasswordField || item.fieldId == kStoredPasswordField) {
-      U(QX_DATA_TYPE_CHAR);
-      Line("****");
-    } else {
-      Value(item.value);
-    }
+    if (item.fieldId == kLoginPasswordField || item.fieldId == kStoredPasswordField) MaskedValue();
+    else Value(item.value);
   }
 }
 
@@ -287,7 +297,8 @@ void CommandOut::ServerInfoList(const QXServerInfoList *list) {
   U(CountOf(list));
   for (uint32_t i = 0; i < CountOf(list); ++i) {
     U(list->items[i].operation);
-    Value(list->items[i].value);
+    if (IsSecretServerOption(list->items[i].operation)) MaskedValue();
+    else Value(list->items[i].value);
   }
 }
 
@@ -929,7 +940,7 @@ void CommandOut::SignalList(const QXSignalList *list) {
 void CommandOut::WorkflowLock(const QXWorkflowLockStruct *lock) {
   if (lock == nullptr || lock->lockType == 0) return U(0);
   U(static_cast<uint32_t>(lock->lockType));
-  QX_NAME(lock->lockKey);
+  Line("****");  // the key that unlocks the definitions is never written
 }
 
 // ---- One record by its tag -------------------------------------------------

@@ -616,10 +616,12 @@ TEST_F(CommandLogTest, ContainersServerSettingsSignalsAndTransfers) {
   references[1].reference.dataType = 1;
   references[1].reference.u.externalReference.value = Text("http://x");
   QXReferenceList referenceList{2, references};
-  QXServerInfoStruct info[1]{};
+  QXServerInfoStruct info[2]{};
   info[0].operation = 6;
-  info[0].value = Text("pw");  // server options are written as given
-  QXServerInfoList infoList{1, info};
+  info[0].value = Text("pw");  // a plain option is written as given
+  info[1].operation = 10;      // the database password is not
+  info[1].value = Text("secret");
+  QXServerInfoList infoList{2, info};
   QXSignalStruct signals[2] = {{1, const_cast<char *>("arg")}, {2147483600u, const_cast<char *>("x")}};
   QXSignalList signalList{2, signals};
   QXStructItemStruct structItems[2]{};
@@ -647,14 +649,14 @@ TEST_F(CommandLogTest, ContainersServerSettingsSignalsAndTransfers) {
        },
        Head("QXSetContainer", "sco") + "C\nF\nF\nF\nF\nF\nF\nF\nT\n2\nL\n\n2\n0\nGuide\n\n\n32768\n1\n0\nhttp://x\nT\n" +
            "F\nF\nF\nF\n"},
-      {"ssi", [&] { RecordQXSetServerInfo({&infoList}); }, Head("QXSetServerInfo", "ssi") + "1\n6\n4\npw\n"},
+      {"ssi", [&] { RecordQXSetServerInfo({&infoList}); }, Head("QXSetServerInfo", "ssi") + "2\n6\n4\npw\n10\n4\n****\n"},
       {"ssc with a value", [&] { RecordQXSetSessionConfiguration({3u, &three}); },
        Head("QXSetSessionConfiguration", "ssc") + "3\n2\n3\n"},
       {"ssc without value", [&] { RecordQXSetSessionConfiguration({3u, nullptr}); },
        Head("QXSetSessionConfiguration", "ssc") + "3\n"},
       {"sig", [&] { RecordQXSignal({&signalList}); }, Head("QXSignal", "sig") + "2\n1\narg\n\n\n"},
       {"exp of a view", [&] { RecordQXExport({&structList, "Tag", 2u, &lock, "file.def"}); },
-       Head("QXExport", "exp") + "1\n2\n3\nView\n1\nForm\n1\nDefault\nTag\n2\n1\nkey\n****** FILE NAME ******\n"},
+       Head("QXExport", "exp") + "1\n2\n3\nView\n1\nForm\n1\nDefault\nTag\n2\n1\n****\n****** FILE NAME ******\n"},
       {"exp without view", [&] {
          RecordQXExportToFile({&plainList, "Tag", 2u, static_cast<QXWorkflowLockStruct *>(nullptr), "f"});
        },
@@ -668,6 +670,245 @@ TEST_F(CommandLogTest, ContainersServerSettingsSignalsAndTransfers) {
        },
        Head("QXGetLocalizedValue", "glv") + "0\n\nF\nF\n"},
   }, [&] { return Commands(); });
+}
+
+TEST_F(CommandLogTest, ActionsOfEveryKindAndTheRemainingRecordForms) {
+  // Active-link actions.
+  QXActiveLinkActionStruct links[9]{};
+  QXMacroParmStruct parm{"p", const_cast<char *>("v")};
+  links[0].action = 1;
+  std::strcpy(links[0].u.macro.macroName, "M");
+  links[0].u.macro.macroText = const_cast<char *>("T");
+  links[0].u.macro.macroParms = {1, &parm};
+  QXPropStruct label{};
+  label.propertyTag = 20;
+  label.value = Text("lbl");
+  links[1].action = 5;
+  links[1].u.characteristics = {1, 8, const_cast<char *>("Menu"), {1, &label}, 1, 2};
+  QXPushFieldsStruct push{};
+  std::strcpy(push.target.server, "s");
+  std::strcpy(push.target.schema, "F2");
+  push.target.tag = 1;
+  push.target.u.fieldId = 9;
+  push.target.noMatchOption = 1;
+  push.target.multiMatchOption = 2;
+  push.source.assignType = 1;
+  push.source.u.value = Integer(4);
+  links[2].action = 7;
+  links[2].u.pushFields.pushFieldsList = {1, &push};
+  links[3].action = 7;  // an empty push list writes nothing for the list
+  QXFieldAssignStruct input{};
+  input.fieldId = 3;
+  input.assignment.assignType = 3;
+  input.assignment.u.process = const_cast<char *>("p");
+  links[4].action = 10;
+  QXOpenDialogStruct &dialog = links[4].u.openDlg;
+  std::strcpy(dialog.serverName, "s");
+  std::strcpy(dialog.schemaName, "D");
+  dialog.closeBox = 1;
+  dialog.inputValueFieldPairs = {1, &input};
+  dialog.windowMode = 2;
+  dialog.suppressEmptyLst = 1;
+  dialog.msg = {2, 55, const_cast<char *>("m"), 0};
+  dialog.pollingInterval = 5;
+  links[5].action = 6;
+  links[5].u.dde = {const_cast<char *>("svc"), const_cast<char *>("t"), const_cast<char *>("i"), 1,
+                    const_cast<char *>("/p"), const_cast<char *>("c")};
+  links[6].action = 16;
+  links[6].u.waitAction.continueButtonTitle = const_cast<char *>("Continue");
+  links[7].action = 13;
+  std::strcpy(links[7].u.callGuide.serverName, "s");
+  std::strcpy(links[7].u.callGuide.guideName, "G");
+  links[7].u.callGuide.guideMode = 1;
+  links[8].action = 8;
+  QXActiveLinkActionList linkList{9, links};
+
+  // Filter actions.
+  QXFilterActionStruct filters[7]{};
+  QXNotifyAdvancedStruct advanced{};
+  char texts[9][2] = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+  char **fields[] = {&advanced.from, &advanced.replyTo, &advanced.cc, &advanced.bcc, &advanced.organization,
+                     &advanced.mailboxName, &advanced.headerTemplate, &advanced.footerTemplate,
+                     &advanced.contentTemplate};
+  for (int i = 0; i < 9; ++i) *fields[i] = texts[i];
+  filters[0].action = 1;
+  filters[0].u.notify.user = const_cast<char *>("u");
+  filters[0].u.notify.notifyPriority = 2;
+  filters[0].u.notify.subjectText = const_cast<char *>("sub");
+  filters[0].u.notify.notifyBehavior = 1;
+  filters[0].u.notify.notifyPermission = 2;
+  filters[0].u.notify.notifyMechanism = 2;
+  filters[0].u.notify.fieldIdListType = 1;
+  filters[0].u.notify.notifyAdvanced = &advanced;
+  QXAssignSQLStruct sql{"s", const_cast<char *>("select"), 1, 2, 3};
+  QXFieldAssignStruct setField{};
+  setField.fieldId = 5;
+  setField.assignment.assignType = 7;
+  setField.assignment.u.sql = &sql;
+  filters[1].action = 4;
+  filters[1].u.setFields.fieldList = {1, &setField};
+  std::strcpy(filters[1].u.setFields.sampleServer, "ss");
+  std::strcpy(filters[1].u.setFields.sampleSchema, "sf");
+  filters[2].action = 3;
+  filters[2].u.logFile = const_cast<char *>("/tmp/log");
+  filters[3].action = 7;
+  std::strcpy(filters[3].u.sqlCommand.server, "s");
+  filters[3].u.sqlCommand.command = const_cast<char *>("delete");
+  filters[4].action = 10;
+  filters[4].u.exitGuide.closeAll = 1;
+  filters[5].action = 11;
+  filters[5].u.gotoGuide.label = const_cast<char *>("L1");
+  filters[6].action = 12;
+  QXFilterActionList filterList{7, filters};
+
+  // Assignment through a filter API, operands of a query and a value set.
+  QXAssignStruct one{};
+  one.assignType = 1;
+  one.u.value = Integer(1);
+  QXAssignFilterApiStruct api{"api", {1, &one}, 2};
+  QXAssignStruct viaApi{};
+  viaApi.assignType = 8;
+  viaApi.u.filterApi = &api;
+  QXQueryOperand queryOperand{"F", "s", nullptr, 8, 2};
+  QXFieldValueOrArithStruct query{};
+  query.tag = 53;
+  query.u.query = &queryOperand;
+  QXValueStruct setValues[2] = {Integer(1), Text("x")};
+  QXFieldValueOrArithStruct valueSet{};
+  valueSet.tag = 5;
+  valueSet.u.valueSet = {2, setValues};
+
+  // Compound forms, diaries, status histories, full-text information.
+  QXCompoundSchema join{};
+  join.schemaType = 2;
+  std::strcpy(join.u.join.joinMemberA, "A");
+  std::strcpy(join.u.join.joinMemberB, "B");
+  join.u.join.option = 1;
+  QXCompoundSchema vendor{};
+  vendor.schemaType = 5;
+  std::strcpy(vendor.u.vendor.vendorName, "V");
+  std::strcpy(vendor.u.vendor.tableName, "T");
+  QXDiaryStruct diary{"u", 100, const_cast<char *>("t")};
+  QXDiaryList diaryList{1, &diary};
+  QXStatusHistoryStruct history[2] = {{"u", 5}, {"", 0}};
+  QXStatusHistoryList historyList{2, history};
+  QXValueStruct x = Text("x");
+  QXFullTextInfoStruct fullText[3]{};
+  fullText[0].infoType = 1;
+  fullText[0].u.value = Integer(7);
+  fullText[1].infoType = 2;
+  fullText[1].u.valueList = {1, &x};
+  fullText[2].infoType = 7;
+  QXFullTextInfoList fullTextList{3, fullText};
+  QXIndexStruct index{};
+  index.fieldCount = 2;
+  index.fieldIds[0] = 1;
+  index.fieldIds[1] = 2;
+  index.unique = 1;
+  QXIndexList indexes{1, &index};
+  QXPropStruct common{};
+  common.propertyTag = 1;
+  common.value = Integer(1);
+  QXDisplayInstanceStruct instance{536870912, {0, nullptr}};
+  QXDisplayInstanceList display{{1, &common}, 1, &instance};
+
+  RunCases(*this, {
+      {"cal", [&] {
+         RecordQXCreateActiveLink({"AL", 0u, nullptr, nullptr, 0u, nullptr, nullptr, 0u, nullptr, &linkList});
+       },
+       Head("QXCreateActiveLink", "cal") + "AL\n0\n0\nF\n0\n0\n0\n0\n0\n0\n9\n" +
+           "1\nM\nT\n1\np\nv\n" "5\n1\n8\nT\nMenu\n1\n20\n4\nlbl\nT\n2\n" +
+           "7\n1\ns\nF2\n1\n9\n0\n1\n2\n1\n2\n4\n\n\n" "7\n\n\n" +
+           "10\ns\nD\n\nT\n1\n3\n3\np\n0\n2\n\n0\nF\nT\n2\n55\nm\nF\n5\n\n0\n" +
+           "6\nsvc\nt\n1\n/p\nc\nT\ni\n" "16\nContinue\n" "13\ns\nG\n1\n\n\n" "8\n" +
+           "0\n\n\n\n0\n"},
+      {"cf", [&] {
+         RecordQXCreateFilter({"Flt", 1u, nullptr, 0u, 0u, nullptr, nullptr, &filterList});
+       },
+       Head("QXCreateFilter", "cf") + "Flt\n1\n0\nF\n0\n0\n0\n0\n7\n" +
+           "1\nu\n\n2\nsub\n1\n2\n2\na\nb\nc\nd\ne\nf\ng\nh\ni\n1\n" "4\n1\n5\n7\ns\nselect\n1\n2\n3\nss\nsf\n" +
+           "3\n/tmp/log\n" "7\ns\ndelete\n" "10\nT\n" "11\nL1\n" "12\n" + "\n\n\n0\n"},
+      {"filter API", [&] { RecordQXEncodeQXAssignStruct({&viaApi}); },
+       Head("QXEncodeQXAssignStruct", "ecasn") + "8\napi\n1\n1\n2\n1\n2\n"},
+      {"query operand", [&] { RecordQXGetEntryStatistics({"F", nullptr, &query, 1u, nullptr}); },
+       Head("QXGetEntryStatistics", "stat") + "F\n0\n53\nF\ns\n0\n8\n2\n1\n0\n"},
+      {"value set", [&] { RecordQXGetEntryStatistics({"F", nullptr, &valueSet, 1u, nullptr}); },
+       Head("QXGetEntryStatistics", "stat") + "F\n0\n5\n2\n2\n1\n4\nx\n1\n0\n"},
+      {"join form", [&] { RecordQXGetMultipleExtFieldCandidates({&join}); },
+       Head("QXGetMultipleExtFieldCandidates", "gmxfc") + "2\nA\nB\n0\n1\n"},
+      {"vendor form", [&] { RecordQXGetMultipleExtFieldCandidates({&vendor}); },
+       Head("QXGetMultipleExtFieldCandidates", "gmxfc") + "5\nV\nT\n"},
+      {"ecdia", [&] { RecordQXEncodeDiary({&diaryList}); }, Head("QXEncodeDiary", "ecdia") + "1\nu\n100\nt\n"},
+      {"echst", [&] { RecordQXEncodeStatusHistory({&historyList}); },
+       Head("QXEncodeStatusHistory", "echst") + "2\nu\n5\n\n0\n"},
+      {"sft", [&] { RecordQXSetFullTextInfo({&fullTextList}); },
+       Head("QXSetFullTextInfo", "sft") + "3\n1\n2\n7\n2\n1\n4\nx\n7\n"},
+      {"cs with an index", [&] {
+         RecordQXCreateSchema({"F", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &indexes});
+       },
+       Head("QXCreateSchema", "cs") + "F\n1\n0\n0\n0\n0\n1\n2\n1\n2\nT\n\n\n\n\n0\n"},
+      {"ssf with display instances", [&] {
+         RecordQXSetField({"F", 8u, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           &display});
+       },
+       Head("QXSetField", "ssf") + "F\n8\n0\nF\nF\nF\nF\nF\nF\nF\nF\n" + "T\n1\n1\n2\n1\n1\n536870912\n0\n" +
+           "F\nF\nF\n"},
+  }, [&] { return Commands(); });
+
+  // Field limits of every data type, as the optional limits of ssf.
+  auto limit = [](QXDataType type) {
+    QXFieldLimitStruct l{};
+    l.dataType = type;
+    return l;
+  };
+  QXName enumNames[2] = {"a", "b"};
+  QXEnumItemStruct enumItem{"x", 1};
+  QXFieldLimitStruct limits[13];
+  limits[0] = limit(QX_DATA_TYPE_ENUM);
+  limits[0].u.enumLimit.listStyle = 1;
+  limits[0].u.enumLimit.u.enumRegularLimits = {2, enumNames};
+  limits[1] = limit(QX_DATA_TYPE_BITMASK);
+  limits[1].u.bitmaskLimit.listStyle = 2;
+  limits[1].u.bitmaskLimit.u.enumCustomLimits = {1, &enumItem};
+  limits[2] = limit(QX_DATA_TYPE_ENUM);
+  limits[2].u.enumLimit.listStyle = 3;
+  std::strcpy(limits[2].u.enumLimit.u.enumQueryLimits.schema, "F");
+  std::strcpy(limits[2].u.enumLimit.u.enumQueryLimits.server, "s");
+  limits[2].u.enumLimit.u.enumQueryLimits.nameFieldId = 1;
+  limits[2].u.enumLimit.u.enumQueryLimits.numberFieldId = 2;
+  limits[3] = limit(QX_DATA_TYPE_REAL);
+  limits[3].u.realLimit = {1.0, 2.5, 3};
+  limits[4] = limit(QX_DATA_TYPE_INTEGER);
+  limits[4].u.integerLimit = {-5, 5};
+  limits[5] = limit(QX_DATA_TYPE_DATE);
+  limits[5].u.dateLimit = {1, 2};
+  limits[6] = limit(QX_DATA_TYPE_DIARY);
+  limits[6].u.diaryLimit.fullTextOption = 1;
+  limits[7] = limit(QX_DATA_TYPE_DECIMAL);
+  limits[7].u.decimalLimit = {const_cast<char *>("1.0"), const_cast<char *>("9.9"), 2};
+  limits[8] = limit(QX_DATA_TYPE_ATTACH);
+  limits[8].u.attachmentLimit = {100, 9, 1};
+  limits[9] = limit(QX_DATA_TYPE_TABLE);
+  limits[9].u.tableLimit.numberOfColumns = 3;
+  limits[9].u.tableLimit.maximumRows = 10;
+  std::strcpy(limits[9].u.tableLimit.schema, "F");
+  std::strcpy(limits[9].u.tableLimit.server, "s");
+  limits[10] = limit(QX_DATA_TYPE_COLUMN);
+  limits[10].u.columnLimit = {1, 2, 1, 4};
+  limits[11] = limit(QX_DATA_TYPE_VIEW);
+  limits[11].u.viewLimit.maximumLength = 80;
+  limits[12] = limit(QX_DATA_TYPE_NULL);
+  const char *written[13] = {
+      "F\n2\na\nb\n", "F\n1\nx\n1\n", "F\nF\ns\n0\n1\n2\n", "F\n1.000000\n2.500000\n3\n", "F\n-5\n5\n",
+      "F\n1\n2\n", "F\n1\n", "F\n1.0\n9.9\n2\n", "F\n100\n1\n", "F\nF\ns\n0\n10\n3\n\n\n", "F\n1\n2\n1\n4\n",
+      "F\n80\n", "T\n",
+  };
+  for (int i = 0; i < 13; ++i) {
+    RecordQXSetField({"F", 8u, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &limits[i]});
+    EXPECT_EQ(Commands(), Head("QXSetField", "ssf") + "F\n8\n0\nF\nF\nF\nF\nF\nF\nF\nT\n" + written[i] +
+                              "F\nF\nF\nF\n")
+        << "limits of data type " << limits[i].dataType;
+  }
 }
 
 TEST_F(CommandLogTest, InternalCommandsOfTheProcessCallAreNotRecorded) {
