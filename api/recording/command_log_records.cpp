@@ -163,106 +163,98 @@ static uint32_t CountOf(const List *list) {
   return list != nullptr && list->items != nullptr ? list->count : 0;
 }
 
-void CommandOut::EntryIdList(const QXEntryIdList *list) {
+// A list: U its count, then each item (an absent list is the count 0).
+template <typename List, typename Each>
+void CommandOut::Items(const List *list, Each each) {
   U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) QX_NAME(list->items[i]);
+  for (uint32_t i = 0; i < CountOf(list); ++i) each(list->items[i]);
+}
+
+void CommandOut::EntryIdList(const QXEntryIdList *list) {
+  Items(list, [&](const auto &item) { QX_NAME(item); });
 }
 
 void CommandOut::EntryIdListList(const QXEntryIdListList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) EntryIdList(&list->items[i]);
+  Items(list, [&](const auto &item) { EntryIdList(&item); });
 }
 
 void CommandOut::IdList(const QXInternalIdList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) U(list->items[i]);
+  Items(list, [&](const auto &item) { U(item); });
 }
 
 void CommandOut::NameList(const QXNameList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) QX_NAME(list->items[i]);
+  Items(list, [&](const auto &item) { QX_NAME(item); });
 }
 
 void CommandOut::ValueList(const QXValueList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) Value(list->items[i]);
+  Items(list, [&](const auto &item) { Value(item); });
 }
 
 void CommandOut::SortList(const QXSortList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    U(list->items[i].fieldId);
-    U(list->items[i].sortOrder);
-  }
+  Items(list, [&](const auto &item) {
+    U(item.fieldId);
+    U(item.sortOrder);
+  });
 }
 
 void CommandOut::EntryListFieldList(const QXEntryListFieldList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    U(list->items[i].fieldId);
-    U(list->items[i].columnWidth);
-    QX_NAME(list->items[i].separator);
-  }
+  Items(list, [&](const auto &item) {
+    U(item.fieldId);
+    U(item.columnWidth);
+    QX_NAME(item.separator);
+  });
 }
 
 void CommandOut::DiaryList(const QXDiaryList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    QX_NAME(list->items[i].user);
-    U(static_cast<uint32_t>(list->items[i].timestamp));
-    S(list->items[i].text);
-  }
+  Items(list, [&](const auto &item) {
+    QX_NAME(item.user);
+    U(static_cast<uint32_t>(item.timestamp));
+    S(item.text);
+  });
 }
 
 void CommandOut::StatusHistoryList(const QXStatusHistoryList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    QX_NAME(list->items[i].user);
-    U(static_cast<uint32_t>(list->items[i].timestamp));
-  }
+  Items(list, [&](const auto &item) {
+    QX_NAME(item.user);
+    U(static_cast<uint32_t>(item.timestamp));
+  });
 }
 
 void CommandOut::EnumItemList(const QXEnumItemList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    QX_NAME(list->items[i].itemName);
-    U(list->items[i].itemNumber);
-  }
+  Items(list, [&](const auto &item) {
+    QX_NAME(item.itemName);
+    U(item.itemNumber);
+  });
 }
 
 void CommandOut::ContainerOwnerList(const QXContainerOwnerObjList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    U(list->items[i].ownerType);
-    if (list->items[i].ownerType > 1) QX_NAME(list->items[i].ownerName);
-  }
+  Items(list, [&](const auto &item) {
+    U(item.ownerType);
+    if (item.ownerType > 1) QX_NAME(item.ownerName);
+  });
 }
 
 void CommandOut::IndexList(const QXIndexList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    const QXIndexStruct &index = list->items[i];
+  Items(list, [&](const auto &index) {
     uint32_t fields = index.fieldCount < QX_MAX_INDEX_FIELDS ? index.fieldCount : QX_MAX_INDEX_FIELDS;
     U(fields);
     for (uint32_t f = 0; f < fields; ++f) U(index.fieldIds[f]);
     B(index.unique != 0);
-  }
+  });
 }
 
 void CommandOut::PropList(const QXPropList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    U(list->items[i].propertyTag);
-    Value(list->items[i].value);
-  }
+  Items(list, [&](const auto &item) {
+    U(item.propertyTag);
+    Value(item.value);
+  });
 }
 
 void CommandOut::PermissionList(const QXPermissionList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    D(static_cast<int32_t>(list->items[i].groupId));
-    D(static_cast<int32_t>(list->items[i].permission));
-  }
+  Items(list, [&](const auto &item) {
+    D(static_cast<int32_t>(item.groupId));
+    D(static_cast<int32_t>(item.permission));
+  });
 }
 
 void CommandOut::DisplayInstanceList(const QXDisplayInstanceList *list) {
@@ -271,11 +263,10 @@ void CommandOut::DisplayInstanceList(const QXDisplayInstanceList *list) {
     return U(0);
   }
   PropList(&list->commonProperties);
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    U(list->items[i].vuiId);
-    PropList(&list->items[i].properties);
-  }
+  Items(list, [&](const auto &item) {
+    U(item.vuiId);
+    PropList(&item.properties);
+  });
 }
 
 void CommandOut::MaskedValue() {
@@ -284,41 +275,34 @@ void CommandOut::MaskedValue() {
 }
 
 void CommandOut::FieldValueList(const QXFieldValueList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    const QXFieldValueStruct &item = list->items[i];
+  Items(list, [&](const auto &item) {
     U(item.fieldId);
     if (item.fieldId == kLoginPasswordField || item.fieldId == kStoredPasswordField) MaskedValue();
     else Value(item.value);
-  }
+  });
 }
 
 void CommandOut::ServerInfoList(const QXServerInfoList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    U(list->items[i].operation);
-    if (IsSecretServerOption(list->items[i].operation)) MaskedValue();
-    else Value(list->items[i].value);
-  }
+  Items(list, [&](const auto &item) {
+    U(item.operation);
+    if (IsSecretServerOption(item.operation)) MaskedValue();
+    else Value(item.value);
+  });
 }
 
 void CommandOut::FullTextInfoList(const QXFullTextInfoList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    const QXFullTextInfoStruct &item = list->items[i];
+  Items(list, [&](const auto &item) {
     U(item.infoType);
     switch (item.infoType) {
       case 1: case 3: case 4: case 5: case 6: case 9: Value(item.u.value); break;
       case 2: ValueList(&item.u.valueList); break;
       default: break;
     }
-  }
+  });
 }
 
 void CommandOut::ReferenceList(const QXReferenceList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    const QXReferenceStruct &item = list->items[i];
+  Items(list, [&](const auto &item) {
     L(item.label);
     L(item.description);
     U(item.type);
@@ -331,7 +315,7 @@ void CommandOut::ReferenceList(const QXReferenceList *list) {
       IdList(&item.reference.u.externalReference.groupList);
       ValuePart(item.reference.u.externalReference.value);
     }
-  }
+  });
 }
 
 void CommandOut::StructItemList(const QXStructItemList *list) {
@@ -478,8 +462,7 @@ void CommandOut::Assignment(const QXAssignStruct &assignment) {
       if (u.function != nullptr) {
         U(u.function->functionCode);
         const QXAssignList &parameters = u.function->parameterList;
-        U(CountOf(&parameters));
-        for (uint32_t i = 0; i < CountOf(&parameters); ++i) Assignment(parameters.items[i]);
+        Items(&parameters, [&](const auto &item) { Assignment(item); });
       }
       return;
     case 6:
@@ -498,8 +481,7 @@ void CommandOut::Assignment(const QXAssignStruct &assignment) {
       if (u.filterApi != nullptr) {
         QX_NAME(u.filterApi->serviceName);
         const QXAssignList &inputs = u.filterApi->inputValues;
-        U(CountOf(&inputs));
-        for (uint32_t i = 0; i < CountOf(&inputs); ++i) Assignment(inputs.items[i]);
+        Items(&inputs, [&](const auto &item) { Assignment(item); });
         U(u.filterApi->valueIndex);
       }
       return;
@@ -508,11 +490,10 @@ void CommandOut::Assignment(const QXAssignStruct &assignment) {
 }
 
 void CommandOut::FieldAssignList(const QXFieldAssignList &list) {
-  U(CountOf(&list));
-  for (uint32_t i = 0; i < CountOf(&list); ++i) {
-    U(list.items[i].fieldId);
-    Assignment(list.items[i].assignment);
-  }
+  Items(&list, [&](const auto &item) {
+    U(item.fieldId);
+    Assignment(item.assignment);
+  });
 }
 
 // ---- Workflow actions ------------------------------------------------------
@@ -589,9 +570,7 @@ void CommandOut::OpenDialog(const QXOpenDialogStruct &dialog) {
 }
 
 void CommandOut::FilterActionList(const QXFilterActionList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    const QXFilterActionStruct &action = list->items[i];
+  Items(list, [&](const auto &action) {
     const auto &u = action.u;
     U(action.action);
     switch (action.action) {
@@ -618,25 +597,21 @@ void CommandOut::FilterActionList(const QXFilterActionList *list) {
       case 11: S(u.gotoGuide.label); break;
       default: break;
     }
-  }
+  });
 }
 
 void CommandOut::ActiveLinkActionList(const QXActiveLinkActionList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    const QXActiveLinkActionStruct &action = list->items[i];
+  Items(list, [&](const auto &action) {
     const auto &u = action.u;
     U(action.action);
     switch (action.action) {
       case 1: {
         QX_NAME(u.macro.macroName);
         S(u.macro.macroText);
-        const QXMacroParmList &parms = u.macro.macroParms;
-        U(CountOf(&parms));
-        for (uint32_t p = 0; p < CountOf(&parms); ++p) {
-          QX_NAME(parms.items[p].name);
-          S(parms.items[p].value);
-        }
+        Items(&u.macro.macroParms, [&](const QXMacroParmStruct &parm) {
+          QX_NAME(parm.name);
+          S(parm.value);
+        });
         break;
       }
       case 2: SetFields(u.setFields); break;
@@ -661,7 +636,7 @@ void CommandOut::ActiveLinkActionList(const QXActiveLinkActionList *list) {
       case 16: S(u.waitAction.continueButtonTitle); break;
       default: break;  // 8 direct SQL, 9 automation, 17 goto: nothing more
     }
-  }
+  });
 }
 
 // ---- Character menus -------------------------------------------------------
@@ -691,8 +666,7 @@ void CommandOut::ServerSideMenu(const QXCharMenuSSStruct &menu) {
   QX_NAME(menu.menuName);
   FieldValueList(&menu.keywordList);
   FieldValueList(&menu.parameterList);
-  U(CountOf(&menu.qualifierList));
-  for (uint32_t i = 0; i < CountOf(&menu.qualifierList); ++i) Qualifier(&menu.qualifierList.items[i]);
+  Items(&menu.qualifierList, [&](const auto &item) { Qualifier(&item); });
   S(menu.serverName);
   S(menu.schemaName);
 }
@@ -703,14 +677,12 @@ void CommandOut::CharMenu(const QXCharMenuStruct *menu) {
   const auto &u = menu->u;
   switch (menu->menuType) {
     case 1:
-      U(CountOf(&u.listMenu));
-      for (uint32_t i = 0; i < CountOf(&u.listMenu); ++i) {
-        const QXCharMenuItemStruct &item = u.listMenu.items[i];
+      Items(&u.listMenu, [&](const auto &item) {
         QX_NAME(item.label);
         U(item.itemType);
         if (item.itemType == 1) S(item.u.value);
         else if (item.itemType == 2 && item.u.subMenu != nullptr) CharMenu(item.u.subMenu);
-      }
+      });
       return;
     case 2:
       QX_NAME(u.queryMenu.schema);
@@ -919,14 +891,11 @@ void CommandOut::LocalizedRequest(const QXLocalizedRequestStruct *request) {
 }
 
 void CommandOut::LocalizedRequestList(const QXLocalizedRequestList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) LocalizedRequest(&list->items[i]);
+  Items(list, [&](const auto &item) { LocalizedRequest(&item); });
 }
 
 void CommandOut::SignalList(const QXSignalList *list) {
-  U(CountOf(list));
-  for (uint32_t i = 0; i < CountOf(list); ++i) {
-    const QXSignalStruct &signal = list->items[i];
+  Items(list, [&](const auto &signal) {
     if (signal.signalType >= kFirstInternalSignal) {
       EmptyLine();
       EmptyLine();
@@ -934,7 +903,7 @@ void CommandOut::SignalList(const QXSignalList *list) {
       U(signal.signalType);
       S(signal.signalArgument);
     }
-  }
+  });
 }
 
 void CommandOut::WorkflowLock(const QXWorkflowLockStruct *lock) {

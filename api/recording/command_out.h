@@ -96,6 +96,8 @@ class CommandOut {
   void LabelIds(const int32_t *ids);  // up to five, stopping at the first 0
   void LabelIds(const uint32_t *ids);
   void CurrencyPart(const QXCurrencyPart *part);
+  template <typename List, typename Each>
+  void Items(const List *list, Each each);
   void MaskedValue();  // a secret value's stand-in: character data "****"
   void Print(const char *format, ...) __attribute__((format(printf, 2, 3)));
 

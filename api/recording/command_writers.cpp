@@ -83,7 +83,6 @@ struct Command {
 #define UserAndPassword(user, password) Element{Op::UserAndPassword, user, password}
 #define ViewTag(items, tag, type) Element{Op::ViewTag, items, tag, RecordTag::StructItemList, nullptr}, Element{Op::ViewTag, type}
 #define Rec(tag, n) Element{Op::Rec, n, 0, RecordTag::tag}
-#define Rec0(tag, n) Rec(tag, n)
 #define Opt(tag, n) Element{Op::Opt, n, 0, RecordTag::tag}
 #define IfGiven(tag, n) Element{Op::IfGiven, n, 0, RecordTag::tag}
 #define Fixed(line) Element{Op::Fixed, 0, 0, RecordTag::None, line}
@@ -125,7 +124,6 @@ const Command kCommands[] = {
 #undef UserAndPassword
 #undef ViewTag
 #undef Rec
-#undef Rec0
 #undef Opt
 #undef IfGiven
 #undef Fixed
