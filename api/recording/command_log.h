@@ -162,7 +162,18 @@ struct Arg {
   template <typename T>
   Arg(const T *p) : kind(Kind::Record), tag(RecordTagOf<T>::value), record(p) {}
 
-  bool given() const { return kind != Kind::Absent && record != nullptr; }
+  // A number is always given; a pointer when it is not null.
+  bool given() const {
+    switch (kind) {
+      case Kind::Absent: return false;
+      case Kind::Unsigned:
+      case Kind::Signed: return true;
+      case Kind::Text: return text != nullptr;
+      case Kind::NumberPointer: return number != nullptr;
+      case Kind::Record: return record != nullptr;
+    }
+    return false;
+  }
 };
 
 // The arguments of one call by their position in the call, the control

@@ -40,7 +40,14 @@ struct Head {
   uint8_t position;
 };
 
-enum class Skip : uint8_t { Never, BlankText4, NoSqlOrResult, InternalCommand, NoText2 };
+// When a call writes no record at all.
+enum class Skip : uint8_t {
+  Never,
+  BlankText4,       // the text (4) is absent or holds only blanks and tabs
+  NoSqlOrResult,    // the command (2) is absent or empty, or no result out-parameter (4)
+  InternalCommand,  // (3) is 9999 and (2) names one of the server's own commands
+  NoText2,          // the text (2) is absent or empty
+};
 
 struct Command {
   const char *call;
