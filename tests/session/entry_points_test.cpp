@@ -24,6 +24,14 @@ struct Row {
   unsigned ordinal;
 };
 
+// The library's exported table of {ordinal, name, address}.
+struct QXOrdinalEntry {
+  uint32_t ordinal;
+  const char *name;
+  const void *address;
+};
+extern "C" const QXOrdinalEntry qxapi70_ordinal_table[];
+
 const Row kRows[] = {
 #define QX_ENTRY(name, ordinal, ...) {#name, ordinal},
 #include "ops/entry_points.def"
@@ -231,6 +239,18 @@ TEST_P(EntryPointsTest, CallsEndedByTheCommonStepsWriteNoLogRecord) {
   EXPECT_EQ(logSize("calls.cmd"), logSize("empty.cmd"));
   EXPECT_EQ(logSize("calls.res"), logSize("empty.res"));
   unsetenv("QXTCPPORT");
+}
+
+// The ordinal a row states is the one the library exports the name under.
+TEST_P(EntryPointsTest, RowOrdinalIsTheExportedOrdinal) {
+  const void *byName = nullptr;
+  const void *byOrdinal = nullptr;
+  for (const QXOrdinalEntry *e = qxapi70_ordinal_table; e->name != nullptr; ++e) {
+    if (std::strcmp(e->name, GetParam().name) == 0) byName = e->address;
+    if (e->ordinal == GetParam().ordinal) byOrdinal = e->address;
+  }
+  ASSERT_NE(byName, nullptr) << GetParam().name << " is not exported";
+  EXPECT_EQ(byOrdinal, byName) << GetParam().name << " @" << GetParam().ordinal;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, EntryPointsTest, ::testing::ValuesIn(kRows),
