@@ -45,7 +45,7 @@ const EntryPoint *EntryTable(size_t *count) {
   return kEntries;
 }
 
-void RecordNothing(QXSessionState *) {}
+void RecordNothing(const qxapi::recording::CallArgs &) {}
 
 int32_t HandleServerLogStatus(const QXSessionState *session, QXStatusList *reply) {
   if (session == nullptr) return 0;
@@ -73,7 +73,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   }
   if (checked >= QX_RETURN_ERROR) return checked;
   if (body.EndsAfterChecks()) return FirstType(status);
-  if (session->recordingOn) row.record(session);
+  if (session->recordingOn) row.record(body.RecordedArgs());
 
   WireControlRecord bindOnly{};
   WireControlRecord *wire = body.RequestControl();

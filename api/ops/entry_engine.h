@@ -17,6 +17,7 @@
 
 #include "qx/api/session.h"
 #include "qx/qxstatus.h"
+#include "recording/command_log.h"
 #include "rpc/wire_core.h"
 
 struct QXSessionState;
@@ -25,8 +26,9 @@ enum EntryFirstContactKind : int { EntryPlainBind = 0, EntryFirstContact = 1 };
 enum EntryTimeoutKind : int { EntryTimeoutNormal = 0, EntryTimeoutLong = 1, EntryTimeoutExtraLong = 2 };
 enum EntryResultLogKind : int { EntryLogFull = 0, EntryLogShort = 1 };
 
-// Writes the command-log record of a call while recording is on.
-typedef void (*EntryRecorder)(QXSessionState *session);
+// Writes the command-log record of a call while recording is on, from the
+// call's arguments by their position (the body's RecordedArgs).
+typedef void (*EntryRecorder)(const qxapi::recording::CallArgs &args);
 
 struct EntryPoint {
   const char *exportName;
@@ -64,6 +66,9 @@ class EntryBody {
   virtual bool EndsBeforeSession() const { return false; }
   // Step 4: the argument checks; 0 or the first check's result.
   virtual int32_t Check(QXControlStruct *control, QXStatusList *status) = 0;
+  // The arguments the call's command record writes, by their position in
+  // the call (the first one given is position 2).
+  virtual qxapi::recording::CallArgs RecordedArgs() const { return {}; }
   // True when the checked arguments ask for nothing (the call ends there).
   virtual bool EndsAfterChecks() const { return false; }
   // The request's control record, which the binder fills and which carries
@@ -114,7 +119,7 @@ class EntryBody {
 int32_t RunEntry(EntryRow row, QXControlStruct *control, QXStatusList *status, EntryBody &body);
 
 // The command-log hook of entry points that record nothing yet.
-void RecordNothing(QXSessionState *session);
+void RecordNothing(const qxapi::recording::CallArgs &args);
 
 // The server's log text in a reply status list: where the caller asked for
 // it (QXSetLogging), the first NOTE 8914 is written to the caller's file and

@@ -21,6 +21,7 @@ class ServerInfoBody : public EntryBody {
  public:
   ServerInfoBody(const QXServerInfoRequestList *options, QXServerInfoList *values)
       : options_(options), values_(values) {}
+  qxapi::recording::CallArgs RecordedArgs() const override { return {options_}; }
   void ClearOutputs() override {
     if (values_ != nullptr) *values_ = QXServerInfoList{};
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "qx/utl/compress.h"
 
@@ -63,6 +64,12 @@ class NewEntryBody : public FormBody<Args, EntryIdResult>, SendsFieldValues {
       : FormBody<Args, EntryIdResult>(form), values_(values), id_(id),
         valuesOptional_(valuesOptional) {}
   Args &request() { return this->args_; }
+  qxapi::recording::CallArgs RecordedArgs() const override {
+    if constexpr (std::is_same_v<Args, MergeEntryArgs>)
+      return {this->form_, values_, this->args_.mergeType};
+    else
+      return {this->form_, values_};
+  }
   void ClearOutputs() override {
     if (id_ != nullptr) id_[0] = '\0';
   }
@@ -96,6 +103,7 @@ class DeleteEntryBody : public FormBody<DeleteEntryArgs, StatusResult> {
  public:
   DeleteEntryBody(const char *form, QXEntryIdList *id, uint32_t option)
       : FormBody(form), id_(id), option_(option) {}
+  qxapi::recording::CallArgs RecordedArgs() const override { return {form_, id_, option_}; }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
     int32_t result = CheckForm(control, status);
     if (result == 0) result = CheckEntryId(id_, false, status);
@@ -114,6 +122,7 @@ class GetEntryBody : public FormBody<GetEntryArgs, GetEntryResult> {
   GetEntryBody(const char *form, QXEntryIdList *id, QXInternalIdList *fieldIds,
                QXFieldValueList *values)
       : FormBody(form), id_(id), fieldIds_(fieldIds), values_(values) {}
+  qxapi::recording::CallArgs RecordedArgs() const override { return {form_, id_, fieldIds_}; }
   void ClearOutputs() override {
     if (values_ != nullptr) *values_ = QXFieldValueList{};
   }
@@ -155,6 +164,9 @@ class SetEntryBody : public FormBody<SetEntryArgs, StatusResult>, SendsFieldValu
     args_.option = option;
   }
   bool EndsBeforeSession() const override { return values_ == nullptr || values_->count == 0; }
+  qxapi::recording::CallArgs RecordedArgs() const override {
+    return {form_, id_, values_, args_.getTime, args_.option};
+  }
   bool EndsAfterChecks() const override { return id_ == nullptr; }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
     control_ = control;
@@ -186,6 +198,9 @@ class GetBlobBody : public FormBody<GetEntryBLOBArgs, TextResult> {
     args_.fieldId = fieldId;
   }
   ~GetBlobBody() override { Release(); }
+  qxapi::recording::CallArgs RecordedArgs() const override {
+    return {form_, id_, args_.fieldId, location_};
+  }
   void ClearOutputs() override {
     if (location_ != nullptr && location_->locationType == 2) {
       location_->u.buf.bufferSize = 0;

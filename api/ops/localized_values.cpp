@@ -61,6 +61,9 @@ class LocalizedValueBody
   LocalizedValueBody(const QXLocalizedRequestStruct *request, QXValueStruct *value,
                      QXTimestamp *timestamp)
       : request_(request), value_(value), timestamp_(timestamp) {}
+  qxapi::recording::CallArgs RecordedArgs() const override {
+    return {request_, value_, timestamp_};
+  }
   void ClearOutputs() override {
     if (value_ != nullptr) std::memset(value_, 0, sizeof *value_);
     if (timestamp_ != nullptr) *timestamp_ = 0;
@@ -106,6 +109,9 @@ class MultipleLocalizedValuesBody
   MultipleLocalizedValuesBody(const QXLocalizedRequestList *requests, QXValueList *values,
                               QXTimestampList *timestamps)
       : requests_(requests), values_(values), timestamps_(timestamps) {}
+  qxapi::recording::CallArgs RecordedArgs() const override {
+    return {requests_, values_, timestamps_};
+  }
   void ClearOutputs() override {
     if (values_ != nullptr) values_->count = 0;
     if (timestamps_ != nullptr) timestamps_->count = 0;

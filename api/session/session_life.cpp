@@ -13,6 +13,7 @@
 #include "qx/utl/osprim.h"
 #include "qxcrypto/encrypt_provider.h"
 #include "connection_state.h"
+#include "recording/command_log.h"
 #include "session_state.h"
 
 namespace qxapi {
@@ -103,7 +104,11 @@ int32_t InitializeSession(QXControlStruct *control, const char *commandLogName,
       result = ReadEnvironment(control, commandLogName, resultLogName, status);
     }
   }
-  if (result >= QX_RETURN_ERROR) EndSession(control, session);
+  if (result >= QX_RETURN_ERROR) {
+    EndSession(control, session);
+  } else if (session->recordingOn && session->recordSessionCalls) {
+    RecordQXInitialization({});
+  }
   return result;
 }
 
@@ -136,6 +141,7 @@ QX_EXPORT int32_t QXTermination(QXControlStruct *control, QXStatusList *status) 
   int32_t early = 0;
   QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
+  if (session->recordingOn && session->recordSessionCalls) RecordQXTermination({});
 
   // Let connection set-ups in flight finish, for at most the normal time-out.
   osmutexlock(&session->connectionListLock);
