@@ -1,0 +1,270 @@
+// Enciphered sessions against the loopback server's own (OpenSSL) half of
+// the key exchange and of the envelope: the exchange of procedures 97, 95
+// and 96, calls as procedure OR 0x8000, key renewal, a server that turns
+// encryption off, and replies that cannot be deciphered.
+#include <gtest/gtest.h>
+#include <rpc/rpc.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "info_server.h"
+#include "qxtest/crypto_half.h"
+#include "tw_session.h"
+
+namespace {
+
+using namespace sessiontest;
+using qxtest::CryptoHalf;
+using qxtest::kEncipheredProcedure;
+using qxtest::Spoil;
+
+constexpr uint32_t kInfo = 36;
+constexpr uint32_t kInfoEnciphered = kInfo | kEncipheredProcedure;
+
+class EncryptionTest : public SessionServerTest {
+ protected:
+  void SetUp() override {
+    SessionServerTest::SetUp();
+    half_ = std::make_shared<CryptoHalf>();
+    ASSERT_TRUE(half_->ok());
+    CryptoHalf::Install(server_.rpc(), half_);
+    // Procedure 97 tells the policy, the public key and the algorithms.
+    server_.rpc().Handle(97, [this](const RpcCall &call) { return Policy(call); });
+  }
+
+  Reply Policy(const RpcCall &call) {
+    tw_info_args_v12 args;
+    bool decoded = Decode(reinterpret_cast<xdrproc_t>(xdr_tw_info_args_v12), call.arguments, &args);
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_info_args_v12), reinterpret_cast<char *>(&args));
+    if (!decoded) return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
+    std::vector<uint8_t> key = half_->PublicKey();
+    tw_byte_list bytes{0, {static_cast<u_int>(key.size()), key.data()}};
+    tw_info_item items[4] = {};
+    items[0].option = 133;
+    items[0].value.data_type = 2;
+    items[0].value.tw_value_u.integer = policy_;
+    items[1].option = 129;
+    items[1].value.data_type = 9;
+    items[1].value.tw_value_u.bytes = &bytes;
+    items[2].option = 132;
+    items[2].value.data_type = 2;
+    items[2].value.tw_value_u.integer = dataAlgorithm_;
+    items[3].option = 168;
+    items[3].value.data_type = 2;
+    items[3].value.tw_value_u.integer = CryptoHalf::kKeyAlgorithm;
+    tw_info_result_v12 result{};
+    EmptyTexts(&result.control);
+    result.items = {4, items};
+    return Reply::Success(Encode(reinterpret_cast<xdrproc_t>(xdr_tw_info_result_v12), &result));
+  }
+
+  // The procedures the server received, in order, from the n-th call on.
+  std::vector<uint32_t> Procedures(size_t from = 0) {
+    std::vector<uint32_t> out;
+    std::vector<RpcCall> calls = server_.rpc().Calls();
+    for (size_t i = from; i < calls.size(); ++i) out.push_back(calls[i].procedure);
+    return out;
+  }
+  size_t CallCount() { return server_.rpc().Calls().size(); }
+
+  std::shared_ptr<CryptoHalf> half_;
+  int32_t policy_ = 1;  // required
+  int32_t dataAlgorithm_ = CryptoHalf::kDataAlgorithm;
+};
+
+TEST_F(EncryptionTest, KeyExchangeRunsAndCallsTravelEnciphered) {
+  Open();
+  QXServerInfoList values{};
+  ASSERT_EQ(Ask({1}, &values), 0);
+  ASSERT_EQ(values.count, 1u);
+  EXPECT_EQ(values.items[0].value.value.integerValue, 10);
+  FreeQXServerInfoList(&values, 0);
+
+  // Policy in the clear, the exchange, then the first contact and the call
+  // enciphered.
+  EXPECT_EQ(Procedures(), (std::vector<uint32_t>{97, 95, 96, kInfoEnciphered, kInfoEnciphered}));
+  EXPECT_EQ(half_->Exchanges(), 1);
+
+  // What the server deciphered is the plain request: the independent codec
+  // reads all of it and writes the same bytes back.
+  std::vector<qxtest::OpenedCall> opened = half_->Opened();
+  ASSERT_EQ(opened.size(), 2u);
+  for (const qxtest::OpenedCall &call : opened) {
+    EXPECT_EQ(call.procedure, kInfo);
+    tw_info_args_v12 args;
+    ASSERT_TRUE(Decode(reinterpret_cast<xdrproc_t>(xdr_tw_info_args_v12), call.plain, &args));
+    EXPECT_STREQ(args.control.user, "Demo");
+    EXPECT_EQ(Encode(reinterpret_cast<xdrproc_t>(xdr_tw_info_args_v12), &args), call.plain);
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_info_args_v12), reinterpret_cast<char *>(&args));
+  }
+  tw_info_args_v12 last;
+  ASSERT_TRUE(Decode(reinterpret_cast<xdrproc_t>(xdr_tw_info_args_v12), opened[1].plain, &last));
+  EXPECT_EQ(std::vector<uint32_t>(last.options.options_val,
+                                  last.options.options_val + last.options.options_len),
+            std::vector<uint32_t>{1});
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_info_args_v12), reinterpret_cast<char *>(&last));
+
+  // On the wire the request is the envelope alone: no user name, no
+  // password text.
+  for (const RpcCall &call : server_.rpc().Calls()) {
+    if (call.procedure != kInfoEnciphered) continue;
+    std::string wire(call.arguments.begin(), call.arguments.end());
+    EXPECT_EQ(wire.find("Demo"), std::string::npos);
+  }
+
+  // Later calls reuse the key.
+  ASSERT_EQ(Ask({2}), 0);
+  EXPECT_EQ(half_->Exchanges(), 1);
+  EXPECT_EQ(Procedures().back(), kInfoEnciphered);
+}
+
+TEST_F(EncryptionTest, OptionalPolicyWithAnUnknownAlgorithmRunsInTheClear) {
+  policy_ = 0;
+  dataAlgorithm_ = 77;
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  EXPECT_EQ(status_.numItems, 0u);  // the built-in provider gives no warning
+  EXPECT_EQ(Procedures(), (std::vector<uint32_t>{97, kInfo, kInfo}));
+}
+
+TEST_F(EncryptionTest, ARejectedKeyIsRenewedOnce) {
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  size_t before = CallCount();
+  half_->ForgetKeys();
+  ASSERT_EQ(Ask({1}), 0) << status_.numItems;
+  EXPECT_EQ(Procedures(before),
+            (std::vector<uint32_t>{kInfoEnciphered, 97, 95, 96, kInfoEnciphered}));
+  EXPECT_EQ(half_->Exchanges(), 2);
+}
+
+TEST_F(EncryptionTest, AKeyRejectedAgainAfterRenewalFailsWith9002) {
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  size_t before = CallCount();
+  server_.rpc().Script(kInfoEnciphered, {Reply::AuthError(qxtest::AuthStat::RejectedCred),
+                                         Reply::AuthError(qxtest::AuthStat::RejectedCred)});
+  QXServerInfoList values{};
+  EXPECT_EQ(Ask({1}, &values), 2);
+  EXPECT_EQ(values.count, 0u);
+  EXPECT_TRUE(HasEntry(status_, 9002));
+  EXPECT_EQ(Procedures(before),
+            (std::vector<uint32_t>{kInfoEnciphered, 97, 95, 96, kInfoEnciphered}));
+  FreeQXStatusList(&status_, 0);
+  // The next call makes a new client and goes through.
+  EXPECT_EQ(Ask({1}), 0);
+}
+
+TEST_F(EncryptionTest, AServerThatTurnsEncryptionOffIsFollowed) {
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  size_t before = CallCount();
+  half_->SetEncryptionOff(true);
+  ASSERT_EQ(Ask({1}), 0);
+  ASSERT_EQ(Ask({2}), 0);
+  // Refused with bad credentials, sent again in the clear, and the
+  // connection stays in the clear.
+  EXPECT_EQ(Procedures(before), (std::vector<uint32_t>{kInfoEnciphered, kInfo, kInfo}));
+  EXPECT_EQ(half_->Exchanges(), 1);
+}
+
+TEST_F(EncryptionTest, ARenewalThatFindsEncryptionOffSendsInTheClear) {
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  size_t before = CallCount();
+  half_->ForgetKeys();
+  policy_ = 2;
+  ASSERT_EQ(Ask({1}), 0);
+  EXPECT_EQ(Procedures(before), (std::vector<uint32_t>{kInfoEnciphered, 97, kInfo}));
+}
+
+TEST_F(EncryptionTest, AWrongProofFailsTheBindWith9002AfterOneRetry) {
+  half_->SetWrongProof(true);
+  Open();
+  EXPECT_EQ(Ask({1}), 2);
+  EXPECT_TRUE(HasEntry(status_, 9002));
+  EXPECT_EQ(Procedures(), (std::vector<uint32_t>{97, 95, 96, 97, 95, 96}));
+}
+
+// A reply that cannot be deciphered is never an empty success: the key is
+// renewed and the call sent again; twice in a row fails with 9002 and the
+// provider's 9004.
+struct SpoiledCase {
+  const char *name;
+  Spoil how;
+};
+
+class SpoiledReplyTest : public EncryptionTest, public ::testing::WithParamInterface<SpoiledCase> {};
+
+TEST_P(SpoiledReplyTest, OnceRenewsTheKeyTwiceFails) {
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  size_t before = CallCount();
+  half_->SpoilReplies(GetParam().how, 1);
+  QXServerInfoList values{};
+  ASSERT_EQ(Ask({3}, &values), 0);
+  ASSERT_EQ(values.count, 1u);
+  EXPECT_EQ(values.items[0].value.value.integerValue, 30);
+  FreeQXServerInfoList(&values, 0);
+  EXPECT_EQ(Procedures(before),
+            (std::vector<uint32_t>{kInfoEnciphered, 97, 95, 96, kInfoEnciphered}));
+
+  half_->SpoilReplies(GetParam().how, 2);
+  EXPECT_EQ(Ask({3}, &values), 2);
+  EXPECT_EQ(values.count, 0u);
+  EXPECT_TRUE(HasEntry(status_, 9002));
+  EXPECT_TRUE(HasEntry(status_, 9004));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spoils, SpoiledReplyTest,
+                         ::testing::Values(SpoiledCase{"WrongMac", Spoil::FlipByte},
+                                           SpoiledCase{"ShortBlock", Spoil::CutShort},
+                                           SpoiledCase{"NotWholeBlocks", Spoil::NotBlocks}),
+                         [](const ::testing::TestParamInfo<SpoiledCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(EncryptionTest, AGarbledEnvelopeFailsTheCall) {
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  // A reply envelope whose payload count runs past the record's end.
+  std::vector<uint8_t> garbled;
+  qxtest::PutUint32(garbled, 1000);
+  qxtest::PutUint32(garbled, 7);
+  server_.rpc().Script(kInfoEnciphered, {Reply::Success(garbled), Reply::Success(garbled)});
+  QXServerInfoList values{};
+  EXPECT_EQ(Ask({1}, &values), 2);
+  EXPECT_EQ(values.count, 0u);
+  EXPECT_GT(status_.numItems, 0u);
+}
+
+// Recording on through an exchange, calls and a renewal: neither log holds
+// the password or any part of the key material the server sent.
+TEST_F(EncryptionTest, NoPasswordOrKeyTextReachesTheLogs) {
+  Open();
+  std::string commandLog = workDir_.path() + "/cmd.log";
+  std::string resultLog = workDir_.path() + "/res.log";
+  QXStatusList ignored{};
+  ASSERT_EQ(QXStartRecording(&control_, commandLog.c_str(), resultLog.c_str(), &ignored), 0);
+  FreeQXStatusList(&ignored, 0);
+  ASSERT_EQ(Ask({1}), 0);
+  half_->ForgetKeys();
+  ASSERT_EQ(Ask({2}), 0);
+  ASSERT_EQ(QXStopRecording(&control_, &ignored), 0);
+  FreeQXStatusList(&ignored, 0);
+
+  std::vector<uint8_t> key = half_->PublicKey();
+  std::string keyText(key.begin(), key.begin() + 12);
+  for (const std::string &path : {commandLog, resultLog}) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("secret"), std::string::npos) << path;
+    EXPECT_EQ(text.find(keyText), std::string::npos) << path;
+  }
+}
+
+}  // namespace
