@@ -190,6 +190,22 @@ TEST_F(EncryptionTest, AWrongProofFailsTheBindWith9002AfterOneRetry) {
   EXPECT_EQ(Procedures(), (std::vector<uint32_t>{97, 95, 96, 97, 95, 96}));
 }
 
+TEST_F(EncryptionTest, ARequestThatCannotBeEncipheredIsNotSent) {
+  server_.serverLocale = "en_US.ISO8859-1";
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  size_t before = CallCount();
+  // A time-zone text that is not UTF-8 cannot be encoded for the server.
+  std::strcpy(control_.timeZone, "UTC\xff");
+  QXServerInfoList values{};
+  EXPECT_EQ(Ask({1}, &values), 2);
+  EXPECT_EQ(values.count, 0u);
+  // The encoding fails while the request is measured: it "encodes to
+  // nothing".
+  EXPECT_TRUE(HasEntry(status_, 9008));
+  EXPECT_EQ(CallCount(), before);  // nothing went out, in the clear or not
+}
+
 // A reply that cannot be deciphered is never an empty success: the key is
 // renewed and the call sent again; twice in a row fails with 9002 and the
 // provider's 9004.
