@@ -37,10 +37,6 @@ class EncryptionTest : public SessionServerTest {
   }
 
   Reply Policy(const RpcCall &call) {
-    tw_info_args_v12 args;
-    bool decoded = Decode(reinterpret_cast<xdrproc_t>(xdr_tw_info_args_v12), call.arguments, &args);
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_info_args_v12), reinterpret_cast<char *>(&args));
-    if (!decoded) return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
     std::vector<uint8_t> key = half_->PublicKey();
     tw_byte_list bytes{0, {static_cast<u_int>(key.size()), key.data()}};
     tw_info_item items[4] = {};
@@ -56,6 +52,11 @@ class EncryptionTest : public SessionServerTest {
     items[3].option = 168;
     items[3].value.data_type = 2;
     items[3].value.tw_value_u.integer = CryptoHalf::kKeyAlgorithm;
+    if (call.version < 11) {
+      tw_info_result_v7 result{};
+      result.items = {4, items};
+      return Reply::Success(Encode(reinterpret_cast<xdrproc_t>(xdr_tw_info_result_v7), &result));
+    }
     tw_info_result_v12 result{};
     EmptyTexts(&result.control);
     result.items = {4, items};
@@ -120,6 +121,39 @@ TEST_F(EncryptionTest, KeyExchangeRunsAndCallsTravelEnciphered) {
   ASSERT_EQ(Ask({2}), 0);
   EXPECT_EQ(half_->Exchanges(), 1);
   EXPECT_EQ(Procedures().back(), kInfoEnciphered);
+}
+
+TEST_F(EncryptionTest, AnOlderServerExchangesKeysInItsOwnRecords) {
+  server_.rpc().SetVersions(7, 10);
+  Open();
+  QXServerInfoList values{};
+  ASSERT_EQ(Ask({1}, &values), 0);
+  ASSERT_EQ(values.count, 1u);
+  FreeQXServerInfoList(&values, 0);
+  // After the step-down to protocol 10 the exchange runs in the first
+  // control-record generation and the calls travel enciphered.
+  std::vector<uint32_t> atTen;
+  for (const RpcCall &call : server_.rpc().Calls())
+    if (call.version == 10) atTen.push_back(call.procedure);
+  EXPECT_EQ(atTen, (std::vector<uint32_t>{97, 95, 96, kInfoEnciphered, kInfoEnciphered}));
+  std::vector<qxtest::OpenedCall> opened = half_->Opened();
+  ASSERT_EQ(opened.size(), 2u);
+  tw_info_args_v7 args;
+  ASSERT_TRUE(Decode(reinterpret_cast<xdrproc_t>(xdr_tw_info_args_v7), opened[1].plain, &args));
+  EXPECT_EQ(std::string(args.control.user, strnlen(args.control.user, sizeof args.control.user)),
+            "Demo");
+  EXPECT_EQ(Encode(reinterpret_cast<xdrproc_t>(xdr_tw_info_args_v7), &args), opened[1].plain);
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_info_args_v7), reinterpret_cast<char *>(&args));
+}
+
+TEST_F(EncryptionTest, AServerWithoutThePolicyProcedureIsReachedInTheClear) {
+  server_.rpc().Handle(97, [](const RpcCall &) {
+    return Reply::Refuse(qxtest::AcceptStat::ProcUnavail);
+  });
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  EXPECT_EQ(Procedures(), (std::vector<uint32_t>{97, 97, kInfo, kInfo}));
+  EXPECT_EQ(half_->Exchanges(), 0);
 }
 
 TEST_F(EncryptionTest, OptionalPolicyWithAnUnknownAlgorithmRunsInTheClear) {

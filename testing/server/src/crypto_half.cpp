@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include "qxcrypto/key_set.h"
 #include "tw_key_exchange.h"
@@ -113,12 +114,53 @@ void Release(xdrproc_t codec, T *record) {
 }
 
 // rpcgen's string codec refuses null texts.
+void BlankTexts(tw_control_v7 *) {}
+
+void BlankTexts(tw_control_v11 *control) {
+  static char empty[] = "";
+  for (char **text : {&control->locale, &control->charset, &control->time_zone,
+                      &control->date_format, &control->time_format, &control->separators})
+    *text = empty;
+}
+
 void BlankTexts(tw_control_v12 *control) {
   static char empty[] = "";
   for (char **text : {&control->user, &control->password, &control->spare, &control->locale,
                       &control->charset, &control->time_zone, &control->date_format,
                       &control->time_format, &control->separators})
     *text = empty;
+}
+
+// The records of one control-record generation.
+template <typename ExchangeArgs, typename ExchangeResult, typename ConfirmArgs,
+          typename ProofResult>
+struct Generation {
+  using Exchange = ExchangeArgs;
+  using Exchanged = ExchangeResult;
+  using Confirm = ConfirmArgs;
+  using Proof = ProofResult;
+  xdrproc_t exchange, exchanged, confirm, proof;
+};
+
+#define QX_GENERATION(name, suffix, proofResult)                                            \
+  const Generation<tw_exchange_key_args##suffix, tw_exchange_key_result##suffix,           \
+                   tw_confirm_key_args##suffix, proofResult>                               \
+      name = {reinterpret_cast<xdrproc_t>(xdr_tw_exchange_key_args##suffix),               \
+              reinterpret_cast<xdrproc_t>(xdr_tw_exchange_key_result##suffix),             \
+              reinterpret_cast<xdrproc_t>(xdr_tw_confirm_key_args##suffix),                \
+              reinterpret_cast<xdrproc_t>(xdr_##proofResult)};
+QX_GENERATION(kGeneration1, _v8, tw_key_proof_result_v8)
+QX_GENERATION(kGeneration2, _v11, tw_key_proof_result_v11)
+QX_GENERATION(kGeneration3, _v12, tw_text_result_v12)
+#undef QX_GENERATION
+
+// Runs `serve` with the generation of a protocol version (8 to 12).
+template <typename Serve>
+Reply ForVersion(uint32_t version, Serve serve) {
+  if (version >= 8 && version <= 10) return serve(kGeneration1);
+  if (version == 11) return serve(kGeneration2);
+  if (version == 12) return serve(kGeneration3);
+  return Reply::Refuse(AcceptStat::GarbageArgs);
 }
 
 // The 48 bytes of key material: three rounds of MD5 over the secret and the
@@ -210,46 +252,54 @@ bool CryptoHalf::Decipher(const DirectionKey &key, const std::vector<uint8_t> &d
 }
 
 Reply CryptoHalf::ExchangeKey(const RpcCall &call) {
-  if (call.version != 12) return Garbage();
-  tw_exchange_key_args_v12 args;
-  auto argCodec = reinterpret_cast<xdrproc_t>(xdr_tw_exchange_key_args_v12);
-  if (!Decode(argCodec, call.arguments, &args)) {
-    Release(argCodec, &args);
-    return Garbage();
-  }
-  Pending pending;
-  std::memcpy(pending.clientRandom, args.client_random, kRandomSize);
-  Release(argCodec, &args);
-  if (RAND_bytes(pending.serverRandom, kRandomSize) != 1) return Garbage();
-  tw_exchange_key_result_v12 result{};
-  BlankTexts(&result.control);
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    result.key_serial = nextSerial_++;
-    pending_[result.key_serial] = pending;
-  }
-  std::memcpy(result.server_random, pending.serverRandom, kRandomSize);
-  return Reply::Success(Encode(reinterpret_cast<xdrproc_t>(xdr_tw_exchange_key_result_v12), &result));
+  return ForVersion(call.version, [&](const auto &generation) {
+    using G = std::decay_t<decltype(generation)>;
+    typename G::Exchange args;
+    bool decoded = Decode(generation.exchange, call.arguments, &args);
+    Pending pending;
+    std::memcpy(pending.clientRandom, args.client_random, kRandomSize);
+    Release(generation.exchange, &args);
+    if (!decoded || RAND_bytes(pending.serverRandom, kRandomSize) != 1) return Garbage();
+    typename G::Exchanged result{};
+    BlankTexts(&result.control);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      result.key_serial = nextSerial_++;
+      pending_[result.key_serial] = pending;
+    }
+    std::memcpy(result.server_random, pending.serverRandom, kRandomSize);
+    return Reply::Success(Encode(generation.exchanged, &result));
+  });
 }
 
 Reply CryptoHalf::ConfirmKey(const RpcCall &call) {
-  if (call.version != 12) return Garbage();
-  tw_confirm_key_args_v12 args;
-  auto argCodec = reinterpret_cast<xdrproc_t>(xdr_tw_confirm_key_args_v12);
-  if (!Decode(argCodec, call.arguments, &args)) {
-    Release(argCodec, &args);
-    return Garbage();
-  }
-  int32_t serial = args.key_serial;
-  std::vector<uint8_t> sealed(args.secret.secret_val, args.secret.secret_val + args.secret.secret_len);
-  Release(argCodec, &args);
+  return ForVersion(call.version, [&](const auto &generation) {
+    using G = std::decay_t<decltype(generation)>;
+    typename G::Confirm args;
+    bool decoded = Decode(generation.confirm, call.arguments, &args);
+    int32_t serial = args.key_serial;
+    std::vector<uint8_t> sealed;
+    if (decoded)
+      sealed.assign(args.secret.secret_val, args.secret.secret_val + args.secret.secret_len);
+    Release(generation.confirm, &args);
+    std::vector<uint8_t> proof;
+    if (!decoded || !Confirm(serial, sealed, &proof)) return Garbage();
+    typename G::Proof result{};
+    BlankTexts(&result.control);
+    result.text.text_len = static_cast<u_int>(proof.size());
+    result.text.text_val = reinterpret_cast<char *>(proof.data());
+    return Reply::Success(Encode(generation.proof, &result));
+  });
+}
 
+bool CryptoHalf::Confirm(int32_t serial, const std::vector<uint8_t> &sealed,
+                         std::vector<uint8_t> *proof) {
   Pending pending;
   bool wrongProof;
   {
     std::lock_guard<std::mutex> hold(lock_);
     auto found = pending_.find(serial);
-    if (found == pending_.end()) return Garbage();
+    if (found == pending_.end()) return false;
     pending = found->second;
     pending_.erase(found);
     wrongProof = wrongProof_;
@@ -268,11 +318,10 @@ Reply CryptoHalf::ConfirmKey(const RpcCall &call) {
                 secretLength == kSecretSize;
   EVP_PKEY_CTX_free(ctx);
   uint8_t material[48];
-  if (!opened || !DeriveMaterial(secret, pending.serverRandom, pending.clientRandom, material)) {
-    OPENSSL_cleanse(secret, sizeof secret);
-    return Garbage();
-  }
+  bool derived =
+      opened && DeriveMaterial(secret, pending.serverRandom, pending.clientRandom, material);
   OPENSSL_cleanse(secret, sizeof secret);
+  if (!derived) return false;
   KeyPair keys;
   std::memcpy(keys.reply.key, material, 8);
   std::memcpy(keys.reply.iv, material + 16, 8);
@@ -282,21 +331,17 @@ Reply CryptoHalf::ConfirmKey(const RpcCall &call) {
   std::memcpy(keys.request.mac, material + 40, 8);
   OPENSSL_cleanse(material, sizeof material);
 
+  // The proof: the serial as an XDR int under the reply key.
   std::vector<uint8_t> proofPlain;
   PutUint32(proofPlain, static_cast<uint32_t>(wrongProof ? serial + 1 : serial));
-  std::vector<uint8_t> proof;
-  if (!Encipher(keys.reply, proofPlain, &proof)) return Garbage();
-  {
+  bool done = Encipher(keys.reply, proofPlain, proof);
+  if (done) {
     std::lock_guard<std::mutex> hold(lock_);
     keys_[serial] = keys;
     ++exchanges_;
   }
   OPENSSL_cleanse(&keys, sizeof keys);
-  tw_text_result_v12 result{};
-  BlankTexts(&result.control);
-  result.text.text_len = static_cast<u_int>(proof.size());
-  result.text.text_val = reinterpret_cast<char *>(proof.data());
-  return Reply::Success(Encode(reinterpret_cast<xdrproc_t>(xdr_tw_text_result_v12), &result));
+  return done;
 }
 
 bool CryptoHalf::Open(const RpcCall &call, RpcCall *inner, Reply *refusal) {

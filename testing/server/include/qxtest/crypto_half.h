@@ -2,6 +2,7 @@
 // the loopback test server, written on OpenSSL alone (it shares only the key
 // set's derivation letters with the kit).
 //
+// Protocols 8 to 12 are served (control records of their generation).
 // The server owns an RSA key pair (672 bits, exponent 3). Procedure 95 takes
 // the client's 20 random bytes and answers with 20 of its own and a new key
 // serial; procedure 96 takes the 40-byte secret enciphered under the public
@@ -100,6 +101,10 @@ class CryptoHalf : public Envelope {
     DirectionKey request;
     DirectionKey reply;
   };
+
+  // Opens the sealed secret of `serial`, keeps its keys and gives the
+  // enciphered proof; false when the serial or the secret is unknown.
+  bool Confirm(int32_t serial, const std::vector<uint8_t> &sealed, std::vector<uint8_t> *proof);
 
   bool ok_ = false;
   void *keyPair_ = nullptr;  // EVP_PKEY
