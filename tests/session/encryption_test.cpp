@@ -204,6 +204,12 @@ TEST_F(EncryptionTest, AServerThatTurnsEncryptionOffIsFollowed) {
   // connection stays in the clear.
   EXPECT_EQ(Procedures(before), (std::vector<uint32_t>{kInfoEnciphered, kInfo, kInfo}));
   EXPECT_EQ(half_->Exchanges(), 1);
+  // The refused request, deciphered, is byte for byte the request that then
+  // went in the clear.
+  std::vector<RpcCall> calls = server_.rpc().Calls();
+  std::vector<qxtest::OpenedCall> opened = half_->Opened();
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.back().plain, calls[before + 1].arguments);
 }
 
 TEST_F(EncryptionTest, ARenewalThatFindsEncryptionOffSendsInTheClear) {

@@ -357,15 +357,13 @@ bool CryptoHalf::Open(const RpcCall &call, RpcCall *inner, Reply *refusal) {
                             args.payload.payload_val + args.payload.payload_len);
   Release(argCodec, &args);
   KeyPair keys;
+  bool off;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    if (encryptionOff_) {
-      *refusal = Reply::AuthError(AuthStat::BadCred);
-      return false;
-    }
+    off = encryptionOff_;
     auto found = keys_.find(serial);
     if (found == keys_.end()) {
-      *refusal = Reply::AuthError(AuthStat::RejectedCred);
+      *refusal = Reply::AuthError(off ? AuthStat::BadCred : AuthStat::RejectedCred);
       return false;
     }
     keys = found->second;
@@ -374,14 +372,21 @@ bool CryptoHalf::Open(const RpcCall &call, RpcCall *inner, Reply *refusal) {
   bool done = Decipher(keys.request, data, &plain);
   OPENSSL_cleanse(&keys, sizeof keys);
   if (!done) {
-    *refusal = Garbage();
+    *refusal = off ? Reply::AuthError(AuthStat::BadCred) : Garbage();
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    opened_.push_back(OpenedCall{call.procedure & ~kEncipheredProcedure, call.version, serial, plain});
+  }
+  // With encryption off the call is read (for the tests) but refused.
+  if (off) {
+    *refusal = Reply::AuthError(AuthStat::BadCred);
     return false;
   }
   *inner = call;
   inner->procedure = call.procedure & ~kEncipheredProcedure;
-  inner->arguments = plain;
-  std::lock_guard<std::mutex> hold(lock_);
-  opened_.push_back(OpenedCall{inner->procedure, call.version, serial, std::move(plain)});
+  inner->arguments = std::move(plain);
   return true;
 }
 
