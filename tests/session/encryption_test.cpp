@@ -3,7 +3,10 @@
 // and 96, calls as procedure OR 0x8000, key renewal, a server that turns
 // encryption off, and replies that cannot be deciphered.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <rpc/rpc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -163,6 +166,44 @@ TEST_F(EncryptionTest, OptionalPolicyWithAnUnknownAlgorithmRunsInTheClear) {
   ASSERT_EQ(Ask({1}), 0);
   EXPECT_EQ(status_.numItems, 0u);  // the built-in provider gives no warning
   EXPECT_EQ(Procedures(), (std::vector<uint32_t>{97, kInfo, kInfo}));
+}
+
+TEST_F(EncryptionTest, OptionalPolicyWithTheOutsideLibraryWarnsAndRunsInTheClear) {
+  // The outside library knows neither the server's key algorithm nor its
+  // data algorithm. It binds for the life of the process: in a child, whose
+  // calls reach the server that runs here.
+  policy_ = 0;
+  Open();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int code = 0;
+    if (dlopen(QX_FAKE_FULL_PROVIDER, RTLD_NOW) == nullptr) code = 10;
+    QXControlStruct control = control_;
+    control.sessionId = 0;
+    QXStatusList status{};
+    if (code == 0 && QXInitialization(&control, &status) >= 2) code = 11;
+    QXServerInfoRequestList request{1, nullptr};
+    uint32_t option = 1;
+    request.items = &option;
+    QXServerInfoList values{};
+    if (code == 0 && QXGetServerInfo(&control, &request, &values, &status) != 1) code = 12;
+    if (code == 0 && (!HasEntry(status, 9006) || !HasEntry(status, 9007))) code = 13;
+    if (code == 0 && values.count != 1) code = 14;
+    FreeQXServerInfoList(&values, 0);
+    QXTermination(&control, &status);
+    FreeQXStatusList(&status, 0);
+    std::exit(code);  // LeakSanitizer checks the child on the way out
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+  std::vector<uint32_t> procedures = Procedures();
+  ASSERT_GE(procedures.size(), 3u);
+  EXPECT_EQ(std::vector<uint32_t>(procedures.begin(), procedures.begin() + 3),
+            (std::vector<uint32_t>{97, kInfo, kInfo}));
+  EXPECT_EQ(half_->Exchanges(), 0);
 }
 
 TEST_F(EncryptionTest, ARejectedKeyIsRenewedOnce) {
