@@ -403,6 +403,7 @@ int32_t ExchangeSessionKey(QXControlStruct *control, QXServerConnection *connect
     done = CallOn(control, 96, session->longTimeout, nullptr, &confirm, useCallLock, &reply, status);
   }
   std::free(sealed);
+  ReleaseWireControl(&confirm.control);
   if (!done) {
     OPENSSL_cleanse(secret, sizeof secret);
     return QX_RETURN_ERROR;
