@@ -336,7 +336,7 @@ TEST_F(EncryptionTest, AGarbledEnvelopeFailsTheCall) {
   QXServerInfoList values{};
   EXPECT_EQ(Ask({1}, &values), 2);
   EXPECT_EQ(values.count, 0u);
-  EXPECT_GT(status_.numItems, 0u);
+  EXPECT_TRUE(HasEntry(status_, 91));  // the retry failed as well
 }
 
 // Recording on through an exchange, calls and a renewal: neither log holds
