@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -337,6 +339,33 @@ TEST_F(EncryptionTest, AGarbledEnvelopeFailsTheCall) {
   EXPECT_EQ(Ask({1}, &values), 2);
   EXPECT_EQ(values.count, 0u);
   EXPECT_TRUE(HasEntry(status_, 91));  // the retry failed as well
+}
+
+TEST_F(EncryptionTest, TwoThreadsShareAnEncipheredSessionThroughARenewal) {
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  std::atomic<int> failures{0};
+  auto worker = [&] {
+    QXControlStruct control = control_;
+    for (int i = 0; i < 20; ++i) {
+      QXStatusList status{};
+      uint32_t option = 1;
+      QXServerInfoRequestList request{1, &option};
+      QXServerInfoList values{};
+      if (QXGetServerInfo(&control, &request, &values, &status) != 0 || values.count != 1)
+        ++failures;
+      FreeQXServerInfoList(&values, 0);
+      FreeQXStatusList(&status, 0);
+    }
+  };
+  std::thread first(worker);
+  std::thread second(worker);
+  half_->ForgetKeys();
+  first.join();
+  second.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_GE(half_->Exchanges(), 1);
+  EXPECT_LE(half_->Exchanges(), 2);  // one renewal at most
 }
 
 // Recording on through an exchange, calls and a renewal: neither log holds
