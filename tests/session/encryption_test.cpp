@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <rpc/rpc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "forked_child.h"
 #include "info_server.h"
 #include "qxtest/crypto_half.h"
 #include "tw_session.h"
@@ -176,18 +175,15 @@ TEST_F(EncryptionTest, OptionalPolicyWithTheOutsideLibraryWarnsAndRunsInTheClear
   // calls reach the server that runs here.
   policy_ = 0;
   Open();
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  int code = qxtest::ExitCodeInChild([&] {
     int code = 0;
     if (dlopen(QX_FAKE_FULL_PROVIDER, RTLD_NOW) == nullptr) code = 10;
     QXControlStruct control = control_;
     control.sessionId = 0;
     QXStatusList status{};
     if (code == 0 && QXInitialization(&control, &status) >= 2) code = 11;
-    QXServerInfoRequestList request{1, nullptr};
     uint32_t option = 1;
-    request.items = &option;
+    QXServerInfoRequestList request{1, &option};
     QXServerInfoList values{};
     if (code == 0 && QXGetServerInfo(&control, &request, &values, &status) != 1) code = 12;
     if (code == 0 && (!HasEntry(status, 9006) || !HasEntry(status, 9007))) code = 13;
@@ -195,12 +191,9 @@ TEST_F(EncryptionTest, OptionalPolicyWithTheOutsideLibraryWarnsAndRunsInTheClear
     FreeQXServerInfoList(&values, 0);
     QXTermination(&control, &status);
     FreeQXStatusList(&status, 0);
-    std::exit(code);  // LeakSanitizer checks the child on the way out
-  }
-  int wstatus = 0;
-  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
-  ASSERT_TRUE(WIFEXITED(wstatus));
-  EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+    return code;
+  });
+  EXPECT_EQ(code, 0);
   std::vector<uint32_t> procedures = Procedures();
   ASSERT_GE(procedures.size(), 3u);
   EXPECT_EQ(std::vector<uint32_t>(procedures.begin(), procedures.begin() + 3),
