@@ -105,6 +105,11 @@ struct QXSessionState {
   // the number of times this session wrote it to the registry.
   char clientId[129];
   int32_t identityWrites;
+  // What went wrong with the last enciphered call, for the call driver's
+  // status: the number of a failed encipher (the call was not sent) and the
+  // provider's number for a reply that could not be deciphered.
+  int32_t encipherError;
+  int32_t decipherError;
   // The server-log settings of QXSetLogging besides the log-type mask
   // (serverLogKinds): where the server's log texts go (1 the caller's file,
   // 2 kept in the status list) and the caller's open file.
