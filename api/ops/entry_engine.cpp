@@ -5,6 +5,7 @@
 
 #include "qx/qxfree.h"
 #include "qx/utl/osprim.h"
+#include "ops/entry_bulk.h"
 #include "session/connection_state.h"
 
 namespace {
@@ -60,6 +61,8 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   if (checked >= QX_RETURN_ERROR) return checked;
   if (body.EndsAfterChecks()) return FirstType(status);
   if (session->recordingOn) row.record(session);
+  int32_t local = 0;
+  if (body.EndsBeforeBind(session, status, &local)) return local;
 
   WireControlRecord bindOnly{};
   WireControlRecord *wire = body.RequestControl();
@@ -80,6 +83,13 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   if (body.Prepare(session, status) > QX_RETURN_WARNING) {
     body.Release();
     return EarlyResult(finish(QX_RETURN_ERROR));
+  }
+  uint32_t bulkType = body.BulkCallType();
+  if (bulkType != 0 && session->bulkOpen) {
+    // Queued for the transaction's end: nothing is sent now.
+    int32_t queued = QueueBulkCall(session, control, bulkType, body.Request(), status);
+    body.Release();
+    return finish(queued > QX_RETURN_WARNING ? queued : bound);
   }
   qxapi::CallRequest request{FindStub(row.procedure, kNewestVersion),
                              TimeoutOf(session, row.timeoutKind),
@@ -110,6 +120,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
     }
     QXStatusList *serverStatus = body.ReplyStatus(reply);
     if (serverStatus != nullptr) MergeStatusLists(serverStatus, status, status);
+    body.Merged(session, status);
     if (!again) break;
   }
   qxapi::StoreCacheId(session, control, row.queueClass);

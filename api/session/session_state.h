@@ -97,6 +97,13 @@ struct QXSessionState {
   // the number of times this session wrote it to the registry.
   char clientId[129];
   int32_t identityWrites;
+  // The bulk entry transaction: open while bulkOpen is 1; the calls queued
+  // since it opened, oldest first (see ops/entry_bulk.h).
+  uint8_t bulkOpen;
+  uint32_t bulkCount;
+  struct BulkEntryCall *bulkQueue;
+  // The id of the entry the last successful create or merge made.
+  char lastCreatedEntryId[16];
 };
 
 namespace qxapi {
@@ -138,6 +145,12 @@ int32_t ReadEnvironment(QXControlStruct *control, const char *commandLogName,
                         const char *resultLogName, QXStatusList *status);
 void CloseLogs(QXSessionState *session);
 
+}  // namespace qxapi
+
+namespace qxapi {
+// Frees the calls still queued in the session's bulk transaction and closes
+// it; the session's end uses it, as queued calls are never sent then.
+void ReleaseBulkQueue(QXSessionState *session);
 }  // namespace qxapi
 
 // The session of `control` (ERROR 161 in `status` when it names none), made

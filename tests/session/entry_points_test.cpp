@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "qx/api/bulk.h"
 #include "qx/api/entry.h"
 #include "qx/api/server.h"
 #include "qx/api/session.h"
@@ -52,6 +53,8 @@ QXEntryId entryOne = "000000000000001";
 QXEntryIdList entryIdOne{1, &entryOne};
 const std::string longForm(255, 'f');
 QXLocStruct blobLocation;
+QXFieldValueList serviceValues;
+QXBulkEntryReturnList bulkResults;
 
 Invoker CharSetInvoker(int32_t (*entry)(QXControlStruct *, char *, QXStatusList *)) {
   return {[entry](QXControlStruct *c, QXStatusList *s) { return entry(c, charsetName, s); },
@@ -132,6 +135,29 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { return true; },
         [](QXControlStruct *c, QXStatusList *s) { return QXDeleteEntry(c, "Form", nullptr, 0, s); },
         106}},
+      {"QXServiceEntry",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXServiceEntry(c, "Form", &entryIdOne, &oneValue, nullptr, &serviceValues, s);
+        },
+        [] { serviceValues = {3, reinterpret_cast<QXFieldValueStruct *>(&serviceValues)}; },
+        [] { return serviceValues.count == 0 && serviceValues.items == nullptr; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXServiceEntry(c, longForm.c_str(), &entryIdOne, &oneValue, nullptr,
+                                &serviceValues, s);
+        },
+        103}},
+      {"QXEndBulkEntryTransaction",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXEndBulkEntryTransaction(c, QX_BULK_ENTRY_SEND, &bulkResults, s);
+        },
+        [] { bulkResults = {3, reinterpret_cast<QXBulkEntryReturn *>(&bulkResults)}; },
+        [] { return bulkResults.count == 0 && bulkResults.items == nullptr; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          QXControlStruct unknownCharset = *c;
+          std::strcpy(unknownCharset.charset, "NoSuchSet");
+          return QXEndBulkEntryTransaction(&unknownCharset, QX_BULK_ENTRY_SEND, &bulkResults, s);
+        },
+        8853}},
   };
   return invokers;
 }
