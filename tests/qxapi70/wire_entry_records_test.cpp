@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "rpc/wire_entry_records.h"
+#include "tw_bulk.h"
 
 namespace {
 
@@ -134,6 +135,8 @@ TEST_F(WireEntryRecords, BulkRequestCarriesEachCallWholeWithItsOwnControlRecord)
                    EXPECT_EQ(back.calls.items[2].u.remove.option, 2u);
                    EXPECT_EQ(back.calls.items[3].callType, 0u);
                  });
+  ExpectServerAgrees(reinterpret_cast<xdrproc_t>(xdr_tw_end_bulk_args_v12),
+                     sizeof(tw_end_bulk_args_v12), expected);
 }
 
 TEST_F(WireEntryRecords, BulkReplyHasTheStatusListBeforeThePerCallResults) {
@@ -172,6 +175,8 @@ TEST_F(WireEntryRecords, BulkReplyHasTheStatusListBeforeThePerCallResults) {
                    EXPECT_EQ(back.results.items[1].u.status.status.statusList[0].messageNum, 302);
                    EXPECT_STREQ(back.results.items[2].u.text.text.text, "<a/>");
                  });
+  ExpectServerAgrees(reinterpret_cast<xdrproc_t>(xdr_tw_end_bulk_result_v12),
+                     sizeof(tw_end_bulk_result_v12), expected);
 }
 
 TEST_F(WireEntryRecords, CallTypeAboveSevenFailsTheWholeRecord) {
@@ -196,8 +201,10 @@ TEST_F(WireEntryRecords, ServiceEntryRequestPinnedBothWays) {
   request.values = OneValue();
   request.fieldIds = {2, fields34};
   request.wanted = 1;
-  ExpectBothWays(xdr_ServiceEntryArgs_v12, &request,
-                 Hex(kBlank + kFormAndId + kOneValue + "00000002 00000003 00000004  00000001"));
+  Bytes expected = Hex(kBlank + kFormAndId + kOneValue + "00000002 00000003 00000004  00000001");
+  ExpectBothWays(xdr_ServiceEntryArgs_v12, &request, expected);
+  ExpectServerAgrees(reinterpret_cast<xdrproc_t>(xdr_tw_service_entry_args_v12),
+                     sizeof(tw_service_entry_args_v12), expected);
   request.values = {};
   request.fieldIds = {};
   request.wanted = 0;
