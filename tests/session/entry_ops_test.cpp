@@ -1,7 +1,6 @@
 // Creating and deleting entries against the loopback server over TCP; the
 // server keeps the entries of the test in memory.
 #include <gtest/gtest.h>
-#include <rpc/rpc.h>
 
 #include <algorithm>
 #include <deque>
@@ -21,227 +20,24 @@
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "qx/utl/compress.h"
+#include "qxtest/entry_store.h"
 #include "qxtest/rpc_server.h"
-#include "server_codec.h"
 #include "session_workdir.h"
-#include "tw_entry.h"
-#include "tw_session.h"
-#include "tw_wire.h"
 
 namespace {
 
-using qxtest::Reply;
-using qxtest::RpcCall;
-
-using qxtest::Decode;
-using qxtest::EmptyTexts;
-using qxtest::Encode;
-
-#define CODEC(name) reinterpret_cast<xdrproc_t>(xdr_##name)
-
-// The server: the information a first contact asks for, and a store of
-// entries per form (field id -> integer value).
-class EntryServer {
+// The server: the information a first contact asks for, and the store of
+// entries the test reads and seeds.
+class EntryServer : public qxtest::EntryStore {
  public:
   EntryServer() {
+    Install(server_);
     EXPECT_TRUE(server_.Start());
-    for (uint32_t procedure : {36u, 97u})
-      server_.Handle(procedure, [this](const RpcCall &call) { return Info(call); });
-    server_.Handle(47, [](const RpcCall &) { return StatusOnly(nullptr); });
-    server_.Handle(3, [this](const RpcCall &call) { return Create(call); });
-    server_.Handle(37, [this](const RpcCall &call) { return Create(call); });
-    server_.Handle(4, [this](const RpcCall &call) { return Delete(call); });
-    server_.Handle(1, [this](const RpcCall &call) { return Get(call); });
-    server_.Handle(2, [this](const RpcCall &call) { return Set(call); });
-    server_.Handle(80, [this](const RpcCall &call) { return Blob(call); });
   }
   ~EntryServer() { server_.Stop(); }
   uint16_t port() const { return server_.port(); }
 
-  std::mutex lock;
-  std::map<std::string, std::map<uint32_t, int32_t>> entries;  // "form/id" -> values
-  // An attachment as the server received it (and returns it).
-  struct Attachment {
-    std::string name;
-    int32_t originalSize;
-    int32_t compressedSize;
-    uint32_t locationType;
-    std::string bytes;
-  };
-  std::map<std::string, std::map<uint32_t, Attachment>> attachments;  // "form/id" -> values
-  int sets = 0;
-  // What procedure 80 hands out: the whole transfer (header and data) in
-  // chunks of `blobChunk` bytes; the continuation word is the offset.
-  std::string blob;
-  size_t blobChunk = 1;
-  bool blobNeverLast = false;
-  std::vector<int32_t> blobContinuations;  // as the requests carried them
-  std::vector<uint32_t> blobReplySizes;
-
  private:
-  static Reply StatusOnly(tw_status *error) {
-    tw_status_result_v12 result{};
-    EmptyTexts(&result.control);
-    result.status = {error != nullptr ? 1u : 0u, error};
-    return Reply::Success(Encode(CODEC(tw_status_result_v12), &result));
-  }
-
-  Reply Info(const RpcCall &call) {
-    tw_info_args_v12 args;
-    if (!Decode(CODEC(tw_info_args_v12), call.arguments, &args))
-      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
-    std::vector<tw_info_item> items;
-    for (u_int i = 0; i < args.options.options_len; ++i) {
-      tw_info_item item{};
-      item.option = args.options.options_val[i];
-      if (item.option == 55 || item.option == 4) {
-        item.value.data_type = 4;
-        item.value.tw_value_u.text = const_cast<char *>(item.option == 55 ? "en_US.UTF-8" : "12.1.0");
-      } else {
-        item.value.data_type = 2;
-        item.value.tw_value_u.integer = item.option == 133 ? 2 : 0;
-      }
-      items.push_back(item);
-    }
-    xdr_free(CODEC(tw_info_args_v12), reinterpret_cast<char *>(&args));
-    tw_info_result_v12 result{};
-    EmptyTexts(&result.control);
-    result.items = {static_cast<u_int>(items.size()), items.data()};
-    return Reply::Success(Encode(CODEC(tw_info_result_v12), &result));
-  }
-
-  Reply Create(const RpcCall &call) {
-    tw_create_entry_args_v12 args;
-    if (!Decode(CODEC(tw_create_entry_args_v12), call.arguments, &args))
-      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
-    tw_entry_id_result_v12 result{};
-    EmptyTexts(&result.control);
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      char id[16] = {};
-      std::snprintf(id, sizeof id, "%015zu", entries.size() + 1);
-      Store(std::string(args.form) + "/" + id, args.values);
-      std::memcpy(result.id, id, sizeof id);
-    }
-    xdr_free(CODEC(tw_create_entry_args_v12), reinterpret_cast<char *>(&args));
-    return Reply::Success(Encode(CODEC(tw_entry_id_result_v12), &result));
-  }
-
-  // Called with the lock held.
-  void Store(const std::string &key, const tw_pair_list &list) {
-    std::map<uint32_t, int32_t> &values = entries[key];
-    for (u_int i = 0; i < list.tw_pair_list_len; ++i) {
-      const tw_pair &pair = list.tw_pair_list_val[i];
-      if (pair.value.data_type != 49) {
-        values[pair.id] = pair.value.tw_value_u.integer;
-        continue;
-      }
-      const tw_attach *in = pair.value.tw_value_u.attach;
-      Attachment &kept = attachments[key][pair.id];
-      kept = Attachment{in->name != nullptr ? in->name : "", in->original_size,
-                        in->compressed_size, in->location.type, {}};
-      if (in->location.type == 2)
-        kept.bytes.assign(in->location.tw_location_u.buffer.buffer_val,
-                          in->location.tw_location_u.buffer.buffer_len);
-    }
-  }
-
-  Reply Get(const RpcCall &call) {
-    tw_get_entry_args_v12 args;
-    if (!Decode(CODEC(tw_get_entry_args_v12), call.arguments, &args))
-      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
-    std::string key = std::string(args.form) + "/";
-    if (args.id.id_len == 1) key.append(args.id.id_val[0], strnlen(args.id.id_val[0], 16));
-    std::vector<uint32_t> fields(args.fields.fields_val, args.fields.fields_val + args.fields.fields_len);
-    bool wanted = args.wanted == 1;
-    xdr_free(CODEC(tw_get_entry_args_v12), reinterpret_cast<char *>(&args));
-    std::vector<tw_pair> pairs;
-    std::deque<tw_attach> returned;
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      for (const auto &[id, value] : entries[key]) {
-        if (!wanted || (!fields.empty() && std::find(fields.begin(), fields.end(), id) == fields.end()))
-          continue;
-        tw_pair pair{};
-        pair.id = id;
-        pair.value.data_type = 2;
-        pair.value.tw_value_u.integer = value;
-        pairs.push_back(pair);
-      }
-      for (auto &[id, kept] : attachments[key]) {
-        if (!wanted) continue;
-        auto *out = &returned.emplace_back();
-        *out = tw_attach{};
-        out->name = const_cast<char *>(kept.name.c_str());
-        out->original_size = kept.originalSize;
-        out->compressed_size = kept.compressedSize;
-        out->location.type = kept.locationType;
-        out->location.tw_location_u.buffer.buffer_len = static_cast<u_int>(kept.bytes.size());
-        out->location.tw_location_u.buffer.buffer_val = kept.bytes.data();
-        tw_pair pair{};
-        pair.id = id;
-        pair.value.data_type = 49;
-        pair.value.tw_value_u.attach = out;
-        pairs.push_back(pair);
-      }
-    }
-    tw_get_entry_result_v12 result{};
-    EmptyTexts(&result.control);
-    result.values = {static_cast<u_int>(pairs.size()), pairs.data()};
-    return Reply::Success(Encode(CODEC(tw_get_entry_result_v12), &result));
-  }
-
-  Reply Set(const RpcCall &call) {
-    tw_set_entry_args_v12 args;
-    if (!Decode(CODEC(tw_set_entry_args_v12), call.arguments, &args))
-      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
-    std::string key = std::string(args.form) + "/";
-    if (args.id.id_len == 1) key.append(args.id.id_val[0], strnlen(args.id.id_val[0], 16));
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      ++sets;
-      Store(key, args.values);
-    }
-    xdr_free(CODEC(tw_set_entry_args_v12), reinterpret_cast<char *>(&args));
-    return StatusOnly(nullptr);
-  }
-
-  Reply Blob(const RpcCall &call) {
-    tw_get_blob_args_v12 args;
-    if (!Decode(CODEC(tw_get_blob_args_v12), call.arguments, &args))
-      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
-    size_t offset = static_cast<size_t>(args.control.long_2);
-    tw_text_result_v12 result{};
-    EmptyTexts(&result.control);
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      blobContinuations.push_back(args.control.long_2);
-      blobReplySizes.push_back(args.control.flags_4);
-      offset = std::min(offset, blob.size());
-      size_t n = std::min(blobChunk, blob.size() - offset);
-      result.text.text_len = static_cast<u_int>(n);
-      result.text.text_val = blob.data() + offset;
-      result.control.long_2 = static_cast<int>(offset + n);
-      result.control.last_chunk = !blobNeverLast && offset + n >= blob.size();
-    }
-    xdr_free(CODEC(tw_get_blob_args_v12), reinterpret_cast<char *>(&args));
-    std::lock_guard<std::mutex> hold(lock);
-    return Reply::Success(Encode(CODEC(tw_text_result_v12), &result));
-  }
-
-  Reply Delete(const RpcCall &call) {
-    tw_delete_entry_args_v12 args;
-    if (!Decode(CODEC(tw_delete_entry_args_v12), call.arguments, &args))
-      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
-    std::string key = std::string(args.form) + "/";
-    if (args.id.id_len == 1) key.append(args.id.id_val[0], strnlen(args.id.id_val[0], 16));
-    xdr_free(CODEC(tw_delete_entry_args_v12), reinterpret_cast<char *>(&args));
-    std::lock_guard<std::mutex> hold(lock);
-    if (entries.erase(key) == 1) return StatusOnly(nullptr);
-    static tw_status missing{2, 302, const_cast<char *>("Entry does not exist"), const_cast<char *>("")};
-    return StatusOnly(&missing);
-  }
-
   qxtest::RpcServer server_;
 };
 
