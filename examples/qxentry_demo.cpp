@@ -197,7 +197,10 @@ bool RunSession(const TempDir &dir) {
   strcpy(control.server, "127.0.0.1");
   strcpy(control.charset, "UTF-8");
   QXStatusList status{};
-  if (!Report("open session", QXInitialization(&control, &status), &status)) return false;
+  if (!Report("open session", QXInitialization(&control, &status), &status)) {
+    if (control.sessionId != 0) Report("close session", QXTermination(&control, &status), &status);
+    return false;
+  }
 
   bool ok = true;
   uint32_t options[] = {4, 55};  // server version, server locale

@@ -13,6 +13,7 @@
 constexpr int32_t kMsgExpandFailed = 160;
 constexpr int32_t kMsgAttachReadFailed = 295;
 constexpr int32_t kMsgAttachFileMissing = 342;
+constexpr int32_t kMsgWriteFailed = 301;
 constexpr int32_t kMsgBadLocationType = 8700;
 constexpr int32_t kMsgNegativeAttachSize = 8703;
 

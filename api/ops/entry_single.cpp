@@ -258,7 +258,12 @@ class GetBlobBody : public FormBody<GetEntryBLOBArgs, TextResult> {
     session_->wire.rawBytes = 0;
     session_ = nullptr;
     if (!failed_ && compressed_ && buffer_ != nullptr) Expand();
-    if (file_ != nullptr) std::fclose(file_);
+    // Written bytes may still sit in the stream's buffer: a write that fails
+    // only when the file is closed fails the fetch too.
+    if (file_ != nullptr && std::fclose(file_) != 0 && !failed_) {
+      Error(kMsgWriteFailed, GetErrnoText(location_->u.fileName));
+      failed_ = true;
+    }
     file_ = nullptr;
     if (location_->locationType == 2 && !failed_ && lastChunk_ && buffer_ != nullptr) {
       buffer_[used_] = '\0';
@@ -301,7 +306,7 @@ class GetBlobBody : public FormBody<GetEntryBLOBArgs, TextResult> {
     if (length == 0) return true;
     if (file_ == nullptr && !OpenFile()) return false;
     if (std::fwrite(bytes, 1, length, file_) != length)
-      return Error(301, GetErrnoText(location_->u.fileName)), false;
+      return Error(kMsgWriteFailed, GetErrnoText(location_->u.fileName)), false;
     return true;
   }
   bool OpenFile() {

@@ -2,8 +2,6 @@
 // server keeps the entries of the test in memory.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <deque>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,11 +14,13 @@
 #include <zlib.h>
 
 #include "qx/api/entry.h"
+#include "qx/api/server.h"
 #include "qx/api/session.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "qx/utl/compress.h"
 #include "entry_session.h"
+#include "subprocess.h"
 
 namespace {
 
@@ -401,6 +401,180 @@ TEST_F(EntryOpsTest, BlobFetchThatGoesWrongLeavesNoData) {
   EXPECT_EQ(QXGetEntryBLOB(&control_, "Form", &idList, 20, &none, &status_), 2);
   ASSERT_EQ(status_.numItems, 1u);
   EXPECT_EQ(status_.statusList[0].messageNum, 8700);
+}
+
+}  // namespace
+
+namespace {
+
+// Expands one block read from standard input with Python's zlib and writes
+// the bytes to standard output; exits non-zero when the container's magic,
+// length or CRC-32 does not match or the stream does not end exactly.
+const char kPythonInflate[] = R"(
+import struct, sys, zlib
+block = sys.stdin.buffer.read()
+if block[:4] != b'\x1f\x8c\x02\x00': sys.exit('magic')
+length, = struct.unpack('<I', block[4:8])
+raw = zlib.decompressobj(-15)
+data = raw.decompress(block[8:-4]) + raw.flush()
+if not raw.eof or raw.unused_data: sys.exit('stream')
+if len(data) != length: sys.exit('length')
+if struct.unpack('<I', block[-4:])[0] != zlib.crc32(data): sys.exit('crc')
+sys.stdout.buffer.write(data)
+)";
+
+TEST_F(EntryOpsTest, AttachedFilesReachTheServerAsBlocksAnIndependentInflaterExpands) {
+  if (qxtest::RunProcess({"python3", "-c", "import zlib"}).status != 0)
+    GTEST_SKIP() << "python3 is not installed";
+  std::string noise;
+  uint32_t state = 12345;
+  for (int i = 0; i < 50000; ++i) {
+    state = state * 1103515245u + 12345u;
+    noise.push_back(static_cast<char>(state >> 23));
+  }
+  struct Case {
+    const char *what;
+    std::string bytes;
+  } cases[] = {
+      {"one byte", "x"},
+      {"short text", "The printer on the third floor jams on every second page.\n"},
+      {"repetitive, 200000 bytes", Pattern(200000)},
+      {"incompressible, 50000 bytes", noise},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = workDir_.path() + "/attached.bin";
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    QXAttachStruct attach{};
+    attach.name = const_cast<char *>("attached.bin");
+    attach.location.locationType = 1;
+    attach.location.u.fileName = const_cast<char *>(path.c_str());
+    QXFieldValueStruct item = AttachValue(20, &attach);
+    QXFieldValueList values{1, &item};
+    QXEntryId id;
+    ASSERT_EQ(QXCreateEntry(&control_, "Form", &values, id, &status_), 0);
+    std::string block;
+    {
+      std::lock_guard<std::mutex> hold(server_.lock);
+      const EntryServer::Attachment &sent = server_.attachments[EntryServer::Key("Form", id)][20];
+      EXPECT_EQ(sent.originalSize, static_cast<int32_t>(c.bytes.size()));
+      EXPECT_EQ(sent.compressedSize, static_cast<int32_t>(sent.bytes.size()));
+      block = sent.bytes;
+    }
+    qxtest::ProcessResult inflated = qxtest::RunProcess({"python3", "-c", kPythonInflate}, block);
+    EXPECT_EQ(inflated.status, 0);
+    EXPECT_TRUE(inflated.out == c.bytes) << inflated.out.size() << " bytes, not " << c.bytes.size();
+  }
+}
+
+TEST_F(EntryOpsTest, BlobIntoAFileThatCannotBeMadeOrWrittenGivesItsError) {
+  QXEntryId id = "000000000000001";
+  QXEntryIdList idList{1, &id};
+  const std::string uncreatable = workDir_.path() + "/no-such-directory/blob.bin";
+  const std::string small = Pattern(600), large = Pattern(20000);
+  struct Case {
+    const char *what;
+    std::string blob;
+    const std::string *file;
+    int32_t message;
+    std::string appended;  // a part of the appended text
+  } cases[] = {
+      {"raw data, file cannot be created", BlobTransfer(false, small, 600), &uncreatable, 342,
+       uncreatable},
+      {"compressed data, file cannot be created",
+       BlobTransfer(true, Pack(small), static_cast<uint32_t>(Pack(small).size())), &uncreatable, 342,
+       uncreatable},
+      // The chunks fit the stream's buffer: the failure shows when the file
+      // is closed, and must not pass as success.
+      {"raw data, write fails at the close", BlobTransfer(false, small, 600), nullptr, 301,
+       "/dev/full"},
+      {"raw data, write fails on the way", BlobTransfer(false, large, 20000), nullptr, 301,
+       "/dev/full"},
+      {"compressed data, expansion into the file fails",
+       BlobTransfer(true, Pack(large), static_cast<uint32_t>(Pack(large).size())), nullptr, 160, ""},
+  };
+  const std::string full = "/dev/full";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard<std::mutex> hold(server_.lock);
+      server_.blob = c.blob;
+      server_.blobChunk = 300;
+      server_.blobContinuations.clear();
+    }
+    const std::string &file = c.file != nullptr ? *c.file : full;
+    QXLocStruct location{};
+    location.locationType = 1;
+    location.u.fileName = const_cast<char *>(file.c_str());
+    EXPECT_EQ(QXGetEntryBLOB(&control_, "Form", &idList, 20, &location, &status_), 2);
+    ASSERT_EQ(status_.numItems, 1u);
+    EXPECT_EQ(status_.statusList[0].messageType, 2u);
+    EXPECT_EQ(status_.statusList[0].messageNum, c.message);
+    ASSERT_NE(status_.statusList[0].appendedText, nullptr);
+    EXPECT_NE(std::string(status_.statusList[0].appendedText).find(c.appended), std::string::npos)
+        << status_.statusList[0].appendedText;
+    EXPECT_STREQ(location.u.fileName, file.c_str());  // the caller's location stays
+  }
+}
+
+// The limits of names and passwords hold through the entry points, counted
+// in the server's character set: the server speaks UTF-8, the client the
+// process's own single-byte set (windows-1252 in the C locale), where an
+// e-acute is one byte that becomes two.
+TEST_F(EntryOpsTest, NameAndPasswordLimitsHoldInTheServersCharacterSet) {
+  QXTermination(&control_, &status_);
+  control_.charset[0] = '\0';  // the process's own
+  ASSERT_LT(QXInitialization(&control_, &status_), 2);
+  char client[64] = "", server[64] = "";
+  ASSERT_EQ(QXGetClientCharSet(&control_, client, &status_), 0);
+  ASSERT_EQ(QXGetServerCharSet(&control_, server, &status_), 0);
+  ASSERT_STRNE(client, server);
+  ASSERT_STREQ(server, "UTF-8");
+  const std::string e(1, '\xE9');
+  std::string password30(30, 'p'), password31(31, 'p');
+  struct Case {
+    const char *what;
+    std::string form;
+    const char *password;  // copied into the control record's field, which holds 31 bytes
+    size_t passwordBytes;
+    int32_t result;
+    const char *appended;  // of the refusal
+  } cases[] = {
+      {"form name of 254", std::string(254, 'f'), "", 0, 0, nullptr},
+      {"form name of 255", std::string(255, 'f'), "", 0, 2, ""},
+      {"form name of 253 growing to 254", std::string(252, 'f') + e, "", 0, 0, nullptr},
+      {"form name of 254 growing to 255", std::string(253, 'f') + e, "", 0, 2, ""},
+      {"password of 30", "Form", password30.c_str(), 31, 0, nullptr},
+      {"password of 31, filling its field", "Form", password31.c_str(), 31, 2, "Password"},
+      {"password of 16 growing to 32", "Form", "\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9", 17, 2,
+       "Password"},
+  };
+  uint64_t created = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(control_.password, 0, sizeof control_.password);
+    std::memcpy(control_.password, c.password, c.passwordBytes);
+    QXFieldValueStruct item{};
+    item.fieldId = 8;
+    item.value.dataType = static_cast<QXDataType>(2);
+    QXFieldValueList values{1, &item};
+    QXEntryId id;
+    EXPECT_EQ(QXCreateEntry(&control_, c.form.c_str(), &values, id, &status_), c.result);
+    std::lock_guard<std::mutex> hold(server_.lock);
+    if (c.result == 0) {
+      EXPECT_EQ(status_.numItems, 0u);
+      EXPECT_EQ(server_.created, ++created);
+      continue;
+    }
+    ASSERT_EQ(status_.numItems, 1u);
+    EXPECT_EQ(status_.statusList[0].messageType, 2u);
+    EXPECT_EQ(status_.statusList[0].messageNum, 103);
+    ASSERT_NE(status_.statusList[0].appendedText, nullptr);
+    EXPECT_NE(std::string(status_.statusList[0].appendedText).find(c.appended), std::string::npos)
+        << status_.statusList[0].appendedText;
+    EXPECT_EQ(server_.created, created) << "nothing reached the server";
+  }
+  std::memset(control_.password, 0, sizeof control_.password);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // status list, no session, a refused argument. Each row names an invoker
 // here, so a new row without one fails the test.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -219,6 +220,42 @@ TEST_P(EntryPointsTest, RefusedArgumentGivesOneErrorAndTwoWithoutContactingAServ
   ASSERT_EQ(status_.numItems, 1u);
   EXPECT_EQ(status_.statusList[0].messageType, QX_MSG_ERROR);
   EXPECT_EQ(status_.statusList[0].messageNum, invoker_->refusedNumber);
+  unsetenv("QXTCPPORT");
+}
+
+// With recording on, neither a call without a status list nor a refused
+// argument leaves a record in the logs: they hold what a recording with no
+// call at all holds.
+TEST_P(EntryPointsTest, CallsEndedByTheCommonStepsWriteNoLogRecord) {
+  setenv("QXTCPPORT", "1", 1);  // a call that went further would fail to connect
+  ASSERT_LT(QXInitialization(&control_, &status_), QX_RETURN_ERROR);
+  FreeQXStatusList(&status_, 0);
+  auto logSize = [this](const char *name) {
+    struct stat info {};
+    return stat((workDir_.path() + "/" + name).c_str(), &info) == 0 ? info.st_size : off_t{-1};
+  };
+  auto record = [this](const char *command, const char *result, const std::function<void()> &calls) {
+    ASSERT_EQ(QXStartRecording(&control_, (workDir_.path() + "/" + command).c_str(),
+                               (workDir_.path() + "/" + result).c_str(), &status_),
+              0);
+    calls();
+    ASSERT_EQ(QXStopRecording(&control_, &status_), 0);
+  };
+  record("empty.cmd", "empty.res", [] {});
+  record("calls.cmd", "calls.res", [this] {
+    QXControlStruct before = control_;
+    invoker_->fill();
+    EXPECT_EQ(invoker_->call(&control_, nullptr), QX_RETURN_BAD_STATUS);
+    EXPECT_TRUE(invoker_->cleared());
+    EXPECT_EQ(std::memcmp(&before, &control_, sizeof control_), 0);
+    EXPECT_EQ(invoker_->refused(&control_, &status_), QX_RETURN_ERROR);
+    ASSERT_EQ(status_.numItems, 1u);
+    EXPECT_EQ(status_.statusList[0].messageNum, invoker_->refusedNumber);
+    FreeQXStatusList(&status_, 0);
+  });
+  EXPECT_GE(logSize("empty.cmd"), 0);
+  EXPECT_EQ(logSize("calls.cmd"), logSize("empty.cmd"));
+  EXPECT_EQ(logSize("calls.res"), logSize("empty.res"));
   unsetenv("QXTCPPORT");
 }
 
