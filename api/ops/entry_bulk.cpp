@@ -318,13 +318,12 @@ int32_t QueueBulkCall(QXSessionState *session, QXControlStruct *control, uint32_
   auto *wire = static_cast<WireControlRecord *>(request);
   const QXServerProfile *profile = qxapi::FindServerProfile(session, control->server);
   bool withProps = profile != nullptr && profile->wantsClientProps == 1;
-  int32_t error = 0;
   if (withProps && qxapi::AddClientProps(session, wire, control, status) != QX_RETURN_OK) {
     std::free(queued);
     return QX_RETURN_ERROR;
   }
   queued->call.callType = callType;
-  error = kind->copy(&queued->call.u, request);
+  int32_t error = kind->copy(&queued->call.u, request);
   if (withProps) qxapi::FreeClientProps(wire);
   if (error != 0) {
     std::free(queued);

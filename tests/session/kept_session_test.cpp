@@ -13,6 +13,7 @@
 #include "info_server.h"
 #include "qx/api/bulk.h"
 #include "qx/api/entry.h"
+#include "records/record_heap.h"
 #include "server_codec.h"
 #include "tw_entry.h"
 #include "session/connection_state.h"
@@ -148,6 +149,44 @@ TEST_F(LastCreatedIdTest, CreateAndMergeKeepTheIdOnlyWhenTheyWereAnsweredWithout
     EXPECT_STREQ(id, type == 2 ? "000000000000042" : "000000000000043");
     EXPECT_EQ(LastCreated(), type == 2 ? "000000000000002" : "000000000000043");
   }
+}
+
+TEST_F(LastCreatedIdTest, QueueingThatRunsOutOfMemoryQueuesNothing) {
+  QXFieldValueStruct item{};
+  item.fieldId = 8;
+  item.value.dataType = static_cast<QXDataType>(2);
+  QXFieldValueList values{1, &item};
+  QXEntryId id;
+  ASSERT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 0);
+  QXSessionState *session = qxapi::FindSession(control_.sessionId);
+  ASSERT_NE(session, nullptr);
+  // Each allocation of the record heap fails in turn, until a call gets
+  // through without one failing.
+  bool queued = false;
+  int refused = 0;
+  for (uint64_t n = 1; n < 50 && !queued; ++n) {
+    SCOPED_TRACE(n);
+    uint32_t before = session->bulkCount;
+    qx::rec::heapFailAt(n);
+    int32_t result = QXCreateEntry(&control_, "Form", &values, id, &status_);
+    qx::rec::heapFailAt(0);
+    queued = result == 0;
+    if (queued) {
+      EXPECT_EQ(session->bulkCount, before + 1);
+      continue;
+    }
+    ++refused;
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(session->bulkCount, before);
+    ASSERT_GE(status_.numItems, 1u);
+    EXPECT_EQ(status_.statusList[0].messageNum, 154);
+  }
+  EXPECT_TRUE(queued);
+  EXPECT_GT(refused, 0);
+  QXBulkEntryReturnList results{};
+  ASSERT_EQ(QXEndBulkEntryTransaction(&control_, QX_BULK_ENTRY_SEND, &results, &status_), 0);
+  EXPECT_EQ(results.count, 1u);
+  FreeQXBulkEntryReturnList(&results, 0);
 }
 
 }  // namespace
