@@ -36,25 +36,28 @@ class FormBody : public EntryBody {
   Args args_{};
 };
 
-// Field values sent with the request: prepared into an outgoing copy that
-// carries the packed attachments.
-class OutgoingFieldValues {
+// Field values sent with the request: a converted copy with the packed
+// attachments and the enciphered password fields, made once the session is
+// bound.
+class SendsFieldValues {
  protected:
   int32_t PrepareValues(const QXFieldValueList *values, QXFieldValueList *request,
                         QXStatusList *status) {
-    if (outgoing_.Load(values, status) != 0) return QX_RETURN_ERROR;
-    if (values != nullptr) *request = outgoing_.List();
+    int32_t result = PrepareOutgoingFieldValues(values, control_, status, &outgoing_);
+    if (result != 0) return result;
+    if (values != nullptr) *request = outgoing_.Sent();
     return 0;
   }
-  void ReleaseValues() { outgoing_.Clear(); }
+  void ReleaseValues() { FreeOutgoingFieldValues(&outgoing_); }
+  QXControlStruct *control_ = nullptr;
 
  private:
-  OutgoingValues outgoing_;
+  OutgoingFieldValues outgoing_;
 };
 
 // Creating or merging: field values out, the new entry's id back.
 template <typename Args, uint32_t BulkType>
-class NewEntryBody : public FormBody<Args, EntryIdResult>, OutgoingFieldValues {
+class NewEntryBody : public FormBody<Args, EntryIdResult>, SendsFieldValues {
  public:
   NewEntryBody(const char *form, QXFieldValueList *values, char *id, bool valuesOptional)
       : FormBody<Args, EntryIdResult>(form), values_(values), id_(id),
@@ -65,6 +68,7 @@ class NewEntryBody : public FormBody<Args, EntryIdResult>, OutgoingFieldValues {
     if (id_ != nullptr) id_[0] = '\0';
   }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    this->control_ = control;
     int32_t result = this->CheckForm(control, status);
     if (result == 0) result = CheckFieldValueList(values_, valuesOptional_, status);
     if (values_ != nullptr) this->args_.values = *values_;
@@ -157,12 +161,13 @@ using GetEntryBody = EntryValuesBody<GetEntryArgs>;
 
 // Running a service on an entry: input values prepared as for a change,
 // output values back as for a read.
-class ServiceEntryBody : public EntryValuesBody<ServiceEntryArgs>, OutgoingFieldValues {
+class ServiceEntryBody : public EntryValuesBody<ServiceEntryArgs>, SendsFieldValues {
  public:
   ServiceEntryBody(const char *form, QXEntryIdList *id, QXFieldValueList *input,
                    QXInternalIdList *fieldIds, QXFieldValueList *values)
       : EntryValuesBody(form, id, fieldIds, values), input_(input) {}
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    control_ = control;
     int32_t result = EntryValuesBody::Check(control, status);
     if (result == 0 && id_ != nullptr) result = CheckFieldValueList(input_, true, status);
     if (input_ != nullptr) args_.values = *input_;
@@ -177,7 +182,7 @@ class ServiceEntryBody : public EntryValuesBody<ServiceEntryArgs>, OutgoingField
   QXFieldValueList *input_;
 };
 
-class SetEntryBody : public FormBody<SetEntryArgs, StatusResult>, OutgoingFieldValues {
+class SetEntryBody : public FormBody<SetEntryArgs, StatusResult>, SendsFieldValues {
  public:
   SetEntryBody(const char *form, QXEntryIdList *id, QXFieldValueList *values, QXTimestamp getTime,
                uint32_t option)
@@ -189,6 +194,7 @@ class SetEntryBody : public FormBody<SetEntryArgs, StatusResult>, OutgoingFieldV
   bool EndsBeforeSession() const override { return values_ == nullptr || values_->count == 0; }
   bool EndsAfterChecks() const override { return id_ == nullptr; }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    control_ = control;
     int32_t result = CheckForm(control, status);
     if (result == 0 && id_ != nullptr) result = CheckEntryId(id_, false, status);
     if (result == 0) result = CheckFieldValueList(values_, true, status);
