@@ -60,13 +60,13 @@ void Drop(QXFieldValueList &list) { FreeQXFieldValueList(&list, 0); }
 
 // The owned members of each request, in order.
 template <typename F>
-void ForOwned(CreateEntryArgs &a, F f) { f(a.control), f(a.form), f(a.values); }
+void ForOwned(CreateEntryArgs &a, F f) { f(a.control); f(a.form); f(a.values); }
 template <typename F>
-void ForOwned(SetEntryArgs &a, F f) { f(a.control), f(a.form), f(a.id), f(a.values); }
+void ForOwned(SetEntryArgs &a, F f) { f(a.control); f(a.form); f(a.id); f(a.values); }
 template <typename F>
-void ForOwned(DeleteEntryArgs &a, F f) { f(a.control), f(a.form), f(a.id); }
+void ForOwned(DeleteEntryArgs &a, F f) { f(a.control); f(a.form); f(a.id); }
 template <typename F>
-void ForOwned(MergeEntryArgs &a, F f) { f(a.control), f(a.form), f(a.values); }
+void ForOwned(MergeEntryArgs &a, F f) { f(a.control); f(a.form); f(a.values); }
 template <size_t N, typename F>
 void ForOwned(XMLTextArgs<N> &a, F f) {
   f(a.control);
