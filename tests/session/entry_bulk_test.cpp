@@ -14,6 +14,8 @@
 #include "qx/qxstatus.h"
 #include "qx/utl/compress.h"
 #include "entry_session.h"
+#include "server_codec.h"
+#include "tw_bulk.h"
 
 namespace {
 
@@ -256,6 +258,51 @@ TEST_F(EntryBulkTest, SessionEndingWithAnOpenTransactionSendsNothing) {
   QXTermination(&control_, &status_);
   for (uint32_t procedure : Procedures(server_.server)) EXPECT_NE(procedure, 134u);
   EXPECT_EQ(EntryCount(), 0u);
+}
+
+TEST_F(EntryBulkTest, ResultsOfEveryKindReachTheCallerAndDocumentsNameTheClientEncoding) {
+  ASSERT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 0);
+  QueueCreate(&control_, 1);
+  // The server answers with one result of each shape.
+  server_.server.Handle(134, [](const qxtest::RpcCall &) {
+    static char empty[] = "";
+    static char document[] = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>";
+    tw_status error{2, 302, empty, empty};
+    tw_status note{0, 77, empty, empty};
+    tw_bulk_return results[4]{};
+    results[0].type = 6;
+    qxtest::EmptyTexts(&results[0].tw_bulk_return_u.text.control);
+    results[0].tw_bulk_return_u.text.text = {static_cast<u_int>(std::strlen(document)), document};
+    results[1].type = 7;
+    qxtest::EmptyTexts(&results[1].tw_bulk_return_u.status.control);
+    results[1].tw_bulk_return_u.status.status = {1, &error};
+    results[2].type = 4;
+    qxtest::EmptyTexts(&results[2].tw_bulk_return_u.entry.control);
+    std::memcpy(results[2].tw_bulk_return_u.entry.id, "000000000000042", 16);
+    results[3].type = 0;
+    tw_end_bulk_result_v12 reply{};
+    qxtest::EmptyTexts(&reply.control);
+    reply.status = {1, &note};
+    reply.results = {4, results};
+    return qxtest::Reply::Success(
+        qxtest::Encode(reinterpret_cast<xdrproc_t>(xdr_tw_end_bulk_result_v12), &reply));
+  });
+  QXBulkEntryReturnList results{};
+  ASSERT_EQ(QXEndBulkEntryTransaction(&control_, QX_BULK_ENTRY_SEND, &results, &status_), 0);
+  // The request's own status list is the caller's.
+  ASSERT_EQ(status_.numItems, 1u);
+  EXPECT_EQ(status_.statusList[0].messageNum, 77);
+  ASSERT_EQ(results.count, 4u);
+  EXPECT_EQ(results.items[0].callType, 6u);
+  EXPECT_STREQ(results.items[0].u.textReturn.text,
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>");
+  EXPECT_EQ(results.items[0].u.textReturn.callStatus.numItems, 0u);
+  EXPECT_EQ(results.items[1].callType, 7u);
+  ASSERT_EQ(results.items[1].u.callStatus.numItems, 1u);
+  EXPECT_EQ(results.items[1].u.callStatus.statusList[0].messageNum, 302);
+  EXPECT_STREQ(results.items[2].u.entryIdReturn.entryId, "000000000000042");
+  EXPECT_EQ(results.items[3].callType, 0u);
+  FreeQXBulkEntryReturnList(&results, 0);
 }
 
 TEST_F(EntryBulkTest, ServiceEntryReturnsOutputValuesWithExpandedAttachments) {
