@@ -37,9 +37,11 @@ int32_t SetBuffer(QXAttachStruct *target, const void *data, int32_t length, char
   target->location.locationType = 2;
   target->originalSize = length;
   if (block == nullptr) {
-    block = static_cast<char *>(std::malloc(static_cast<size_t>(length)));
+    // An empty attachment still gets its own (one-byte) block, so a null
+    // buffer never stands for "no memory".
+    block = static_cast<char *>(std::malloc(length > 0 ? static_cast<size_t>(length) : 1));
     if (block == nullptr) return Fail(status, 154);
-    std::memcpy(block, data, static_cast<size_t>(length));
+    if (length > 0) std::memcpy(block, data, static_cast<size_t>(length));
     blockLength = length;
   }
   target->compressedSize = blockLength;

@@ -48,6 +48,13 @@ const EntryPoint *EntryTable(size_t *count) {
 
 void RecordNothing(QXSessionState *) {}
 
+int32_t HandleServerLogStatus(const QXSessionState *session, QXStatusList *reply) {
+  if (session == nullptr) return 0;
+  ServerLogSettings settings{session->serverLogKinds, session->serverLogWhere,
+                             session->serverLogFile};
+  return HandleServerLogStatus(&settings, reply);
+}
+
 int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status, EntryBody &body) {
   const EntryPoint &row = kEntries[rowId];
   body.ClearOutputs();
@@ -91,6 +98,10 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
     body.Release();
     return EarlyResult(finish(QX_RETURN_ERROR));
   }
+  if (body.AnsweredLocally()) {
+    body.Release();
+    return EarlyResult(finish(FirstType(status)));
+  }
   uint32_t bulkType = body.BulkCallType();
   if (bulkType != 0 && session->bulkOpen) {
     // Queued for the transaction's end: nothing is sent now.
@@ -115,6 +126,9 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
         AppendStatus(status, QX_MSG_ERROR, kMsgCallFailed, "");
       return finish(QX_RETURN_ERROR);
     }
+    // The server's log text goes where the caller's logging settings say,
+    // before anything of the reply reaches the caller.
+    HandleServerLogStatus(session, body.ReplyStatus(reply));
     bool again = body.CallAgain(reply);
     if (!again) body.Release();
     const WireControlRecord *replied = static_cast<const WireControlRecord *>(reply);
@@ -130,7 +144,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
     body.Merged(session, status);
     if (!again) break;
   }
-  qxapi::StoreCacheId(session, control, row.queueClass);
+  qxapi::StoreCacheId(session, control, body.CacheIdQueue(session, row.queueClass));
   return finish(FirstType(status));
 }
 

@@ -14,6 +14,7 @@
 #include "qx/api/entry.h"
 #include "qx/api/server.h"
 #include "qx/api/session.h"
+#include "qx/api/session_config.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "session_workdir.h"
@@ -24,6 +25,14 @@ struct Row {
   const char *name;
   unsigned ordinal;
 };
+
+// The library's exported table of {ordinal, name, address}.
+struct QXOrdinalEntry {
+  uint32_t ordinal;
+  const char *name;
+  const void *address;
+};
+extern "C" const QXOrdinalEntry qxapi70_ordinal_table[];
 
 const Row kRows[] = {
 #define QX_ENTRY(name, ordinal, ...) {#name, ordinal},
@@ -54,6 +63,20 @@ QXEntryId entryOne = "000000000000001";
 QXEntryIdList entryIdOne{1, &entryOne};
 const std::string longForm(255, 'f');
 QXLocStruct blobLocation;
+QXLocalizedRequestStruct localizedRequest{"Greeting", 0, 0, 0};
+QXLocalizedRequestList localizedRequests{1, &localizedRequest};
+QXValueStruct localizedValue;
+QXTimestamp localizedTime;
+QXValueList localizedValues;
+QXTimestampList localizedTimes;
+
+// The control record of `c` without its user name, which the control-record
+// check refuses.
+QXControlStruct WithoutUser(const QXControlStruct *c) {
+  QXControlStruct copy = *c;
+  copy.user[0] = '\0';
+  return copy;
+}
 QXFieldValueList serviceValues;
 QXBulkEntryReturnList bulkResults;
 
@@ -136,6 +159,36 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { return true; },
         [](QXControlStruct *c, QXStatusList *s) { return QXDeleteEntry(c, "Form", nullptr, 0, s); },
         106}},
+      {"QXGetLocalizedValue",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetLocalizedValue(c, &localizedRequest, &localizedValue, &localizedTime, s);
+        },
+        [] {
+          localizedValue.dataType = 4;
+          localizedValue.value.text = reinterpret_cast<char *>(&localizedValue);
+          localizedTime = 9;
+        },
+        [] { return localizedValue.dataType == 0 && localizedValue.value.text == nullptr && localizedTime == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          QXControlStruct refused = WithoutUser(c);
+          return QXGetLocalizedValue(&refused, &localizedRequest, &localizedValue, &localizedTime, s);
+        },
+        149}},
+      {"QXGetMultipleLocalizedValues",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetMultipleLocalizedValues(c, &localizedRequests, &localizedValues, &localizedTimes, s);
+        },
+        [] {
+          localizedValues.count = 3;
+          localizedTimes.count = 3;
+        },
+        [] { return localizedValues.count == 0 && localizedTimes.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          QXControlStruct refused = WithoutUser(c);
+          return QXGetMultipleLocalizedValues(&refused, &localizedRequests, &localizedValues,
+                                              &localizedTimes, s);
+        },
+        149}},
       {"QXServiceEntry",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXServiceEntry(c, "Form", &entryIdOne, &oneValue, nullptr, &serviceValues, s);
@@ -154,11 +207,10 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { bulkResults = {3, reinterpret_cast<QXBulkEntryReturn *>(&bulkResults)}; },
         [] { return bulkResults.count == 0 && bulkResults.items == nullptr; },
         [](QXControlStruct *c, QXStatusList *s) {
-          QXControlStruct unknownCharset = *c;
-          std::strcpy(unknownCharset.charset, "NoSuchSet");
-          return QXEndBulkEntryTransaction(&unknownCharset, QX_BULK_ENTRY_SEND, &bulkResults, s);
+          QXControlStruct refused = WithoutUser(c);
+          return QXEndBulkEntryTransaction(&refused, QX_BULK_ENTRY_SEND, &bulkResults, s);
         },
-        8853}},
+        149}},
   };
   return invokers;
 }
@@ -257,6 +309,18 @@ TEST_P(EntryPointsTest, CallsEndedByTheCommonStepsWriteNoLogRecord) {
   EXPECT_EQ(logSize("calls.cmd"), logSize("empty.cmd"));
   EXPECT_EQ(logSize("calls.res"), logSize("empty.res"));
   unsetenv("QXTCPPORT");
+}
+
+// The ordinal a row states is the one the library exports the name under.
+TEST_P(EntryPointsTest, RowOrdinalIsTheExportedOrdinal) {
+  const void *byName = nullptr;
+  const void *byOrdinal = nullptr;
+  for (const QXOrdinalEntry *e = qxapi70_ordinal_table; e->name != nullptr; ++e) {
+    if (std::strcmp(e->name, GetParam().name) == 0) byName = e->address;
+    if (e->ordinal == GetParam().ordinal) byOrdinal = e->address;
+  }
+  ASSERT_NE(byName, nullptr) << GetParam().name << " is not exported";
+  EXPECT_EQ(byOrdinal, byName) << GetParam().name << " @" << GetParam().ordinal;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, EntryPointsTest, ::testing::ValuesIn(kRows),

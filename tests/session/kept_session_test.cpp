@@ -13,6 +13,7 @@
 #include "info_server.h"
 #include "qx/api/bulk.h"
 #include "qx/api/entry.h"
+#include "qx/api/session_config.h"
 #include "records/record_heap.h"
 #include "server_codec.h"
 #include "tw_entry.h"
@@ -110,9 +111,17 @@ TEST_F(KeptSessionTest, ListConnectionSignsOffEachListProgramInUse) {
 
 class LastCreatedIdTest : public qxtest::EntrySessionTest {
  protected:
+  // Session variable 1957.
   std::string LastCreated() {
-    QXSessionState *session = qxapi::FindSession(control_.sessionId);
-    return session != nullptr ? session->lastCreatedEntryId : "(no session)";
+    QXValueStruct value{};
+    QXStatusList status{};
+    EXPECT_EQ(QXGetSessionVariable(&control_, 1957, &value, &status), 0);
+    std::string text = value.dataType == QX_DATA_TYPE_CHAR && value.value.text != nullptr
+                           ? value.value.text
+                           : "(none)";
+    FreeQXValueStruct(&value, 0);
+    FreeQXStatusList(&status, 0);
+    return text;
   }
 };
 
