@@ -5,6 +5,7 @@
 
 #include "qx/qxfree.h"
 #include "qx/utl/osprim.h"
+#include "ops/entry_bulk.h"
 #include "rpc/wire_context.h"
 #include "session/connection_state.h"
 
@@ -74,6 +75,8 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   if (checked >= QX_RETURN_ERROR) return checked;
   if (body.EndsAfterChecks()) return FirstType(status);
   if (session->recordingOn) row.record(body.RecordedArgs());
+  int32_t local = 0;
+  if (body.EndsBeforeBind(session, status, &local)) return local;
 
   WireControlRecord bindOnly{};
   WireControlRecord *wire = body.RequestControl();
@@ -98,6 +101,13 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   if (body.AnsweredLocally()) {
     body.Release();
     return EarlyResult(finish(FirstType(status)));
+  }
+  uint32_t bulkType = body.BulkCallType();
+  if (bulkType != 0 && session->bulkOpen) {
+    // Queued for the transaction's end: nothing is sent now.
+    int32_t queued = QueueBulkCall(session, control, bulkType, body.Request(), status);
+    body.Release();
+    return finish(queued > QX_RETURN_WARNING ? queued : bound);
   }
   qxapi::CallRequest request{FindStub(row.procedure, kNewestVersion),
                              TimeoutOf(session, row.timeoutKind),
@@ -131,6 +141,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
     }
     QXStatusList *serverStatus = body.ReplyStatus(reply);
     if (serverStatus != nullptr) MergeStatusLists(serverStatus, status, status);
+    body.Merged(session, status);
     if (!again) break;
   }
   qxapi::StoreCacheId(session, control, body.CacheIdQueue(session, row.queueClass));

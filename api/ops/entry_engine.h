@@ -114,6 +114,22 @@ class EntryBody {
     (void)reply;
     return nullptr;
   }
+  // After the server's status entries were merged into the caller's list.
+  virtual void Merged(QXSessionState *session, QXStatusList *status) {
+    (void)session;
+    (void)status;
+  }
+  // True when the call ends after recording, before any binding, with
+  // *result as its result (a call that is answered from the session alone).
+  virtual bool EndsBeforeBind(QXSessionState *session, QXStatusList *status, int32_t *result) {
+    (void)session;
+    (void)status;
+    (void)result;
+    return false;
+  }
+  // The call type under which the prepared request is queued instead of
+  // sent while the session's bulk entry transaction is open (0: never).
+  virtual uint32_t BulkCallType() const { return 0; }
 };
 
 int32_t RunEntry(EntryRow row, QXControlStruct *control, QXStatusList *status, EntryBody &body);

@@ -24,6 +24,7 @@ namespace {
 // provider binding, runtime instance, reply blocks and locks.
 void FreeSession(QXSessionState *session) {
   CloseLogs(session);
+  ReleaseBulkQueue(session);
   if (session->stubReplyBuffers != nullptr) {
     for (uint32_t i = 0; i < session->stubReplyBufferCount; ++i)
       std::free(session->stubReplyBuffers[i]);

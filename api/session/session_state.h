@@ -122,6 +122,11 @@ struct QXSessionState {
   int32_t lastMatchCount;
   char lastCreatedEntryId[16];
   uint32_t storedValue;
+  // The bulk entry transaction: open while bulkOpen is 1; the calls queued
+  // since it opened, oldest first (see ops/entry_bulk.h).
+  uint8_t bulkOpen;
+  uint32_t bulkCount;
+  struct BulkEntryCall *bulkQueue;
 };
 
 namespace qxapi {
@@ -163,6 +168,12 @@ int32_t ReadEnvironment(QXControlStruct *control, const char *commandLogName,
                         const char *resultLogName, QXStatusList *status);
 void CloseLogs(QXSessionState *session);
 
+}  // namespace qxapi
+
+namespace qxapi {
+// Frees the calls still queued in the session's bulk transaction and closes
+// it; the session's end uses it, as queued calls are never sent then.
+void ReleaseBulkQueue(QXSessionState *session);
 }  // namespace qxapi
 
 // The session of `control` (ERROR 161 in `status` when it names none), made

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "qx/api/bulk.h"
 #include "qx/api/entry.h"
 #include "qx/api/server.h"
 #include "qx/api/session.h"
@@ -76,6 +77,8 @@ QXControlStruct WithoutUser(const QXControlStruct *c) {
   copy.user[0] = '\0';
   return copy;
 }
+QXFieldValueList serviceValues;
+QXBulkEntryReturnList bulkResults;
 
 Invoker CharSetInvoker(int32_t (*entry)(QXControlStruct *, char *, QXStatusList *)) {
   return {[entry](QXControlStruct *c, QXStatusList *s) { return entry(c, charsetName, s); },
@@ -184,6 +187,28 @@ const std::map<std::string, Invoker> &Invokers() {
           QXControlStruct refused = WithoutUser(c);
           return QXGetMultipleLocalizedValues(&refused, &localizedRequests, &localizedValues,
                                               &localizedTimes, s);
+        },
+        149}},
+      {"QXServiceEntry",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXServiceEntry(c, "Form", &entryIdOne, &oneValue, nullptr, &serviceValues, s);
+        },
+        [] { serviceValues = {3, reinterpret_cast<QXFieldValueStruct *>(&serviceValues)}; },
+        [] { return serviceValues.count == 0 && serviceValues.items == nullptr; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXServiceEntry(c, longForm.c_str(), &entryIdOne, &oneValue, nullptr,
+                                &serviceValues, s);
+        },
+        103}},
+      {"QXEndBulkEntryTransaction",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXEndBulkEntryTransaction(c, QX_BULK_ENTRY_SEND, &bulkResults, s);
+        },
+        [] { bulkResults = {3, reinterpret_cast<QXBulkEntryReturn *>(&bulkResults)}; },
+        [] { return bulkResults.count == 0 && bulkResults.items == nullptr; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          QXControlStruct refused = WithoutUser(c);
+          return QXEndBulkEntryTransaction(&refused, QX_BULK_ENTRY_SEND, &bulkResults, s);
         },
         149}},
   };
