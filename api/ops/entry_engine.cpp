@@ -1,10 +1,12 @@
 #include "ops/entry_engine.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "qx/qxfree.h"
 #include "qx/utl/osprim.h"
+#include "recording/result_log.h"
 #include "session/connection_state.h"
 
 namespace {
@@ -31,9 +33,23 @@ int32_t TimeoutOf(const QXSessionState *session, int kind) {
   }
 }
 
-// A call that ends before the reply is copied; the result log of such calls
-// comes with recording.
-int32_t EarlyResult(int32_t code) { return code; }
+// The call's name in the session, for its result record.
+void StoreApiName(QXSessionState *session, const char *name) {
+  std::snprintf(session->apiName, sizeof session->apiName, "%s", name);
+}
+
+void PrintBodyResults(void *body) { static_cast<EntryBody *>(body)->PrintResults(); }
+
+// The result record of a call that reached its end: the results of the
+// rows with a full result log (and of the calls that print theirs whatever
+// the flags), else the short record.
+int32_t RecordResult(const EntryPoint &row, QXSessionState *session, int32_t code,
+                     const QXStatusList *status, EntryBody &body) {
+  bool always = body.ResultsWhateverFlags();
+  if (row.resultLog == EntryLogShort && !always) return RecordEarlyResult(session, code, status);
+  qxapi::WriteResultRecord(session, code, status, PrintBodyResults, &body, always);
+  return code;
+}
 
 }  // namespace
 
@@ -59,7 +75,18 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   int32_t checked = body.Check(control, status);
   if (checked >= QX_RETURN_ERROR) return checked;
   if (body.EndsAfterChecks()) return FirstType(status);
-  if (session->recordingOn) row.record(session);
+  // Once the command record is written, every end writes a result record.
+  const bool recorded = session->recordingOn != 0;
+  if (recorded) {
+    StoreApiName(session, row.exportName);
+    row.record(session);
+  }
+  auto EarlyResult = [&](int32_t code) {
+    return recorded ? RecordEarlyResult(session, code, status) : code;
+  };
+  auto EndResult = [&](int32_t code) {
+    return recorded ? RecordResult(row, session, code, status, body) : code;
+  };
 
   WireControlRecord bindOnly{};
   WireControlRecord *wire = body.RequestControl();
@@ -75,7 +102,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   if (bound > QX_RETURN_WARNING) return EarlyResult(finish(bound));
   if (row.procedure == 0) {
     body.HandOver(session, nullptr);
-    return finish(FirstType(status));
+    return EndResult(finish(FirstType(status)));
   }
   if (body.Prepare(session, status) > QX_RETURN_WARNING) {
     body.Release();
@@ -96,7 +123,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
       body.Release();
       if (FirstType(status) < QX_RETURN_ERROR)
         AppendStatus(status, QX_MSG_ERROR, kMsgCallFailed, "");
-      return finish(QX_RETURN_ERROR);
+      return EarlyResult(finish(QX_RETURN_ERROR));
     }
     bool again = body.CallAgain(reply);
     if (!again) body.Release();
@@ -113,6 +140,6 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
     if (!again) break;
   }
   qxapi::StoreCacheId(session, control, row.queueClass);
-  return finish(FirstType(status));
+  return EndResult(finish(FirstType(status)));
 }
 

@@ -100,6 +100,11 @@ class EntryBody {
     (void)reply;
     return nullptr;
   }
+  // Step 3 of the call's result record while recording: the results it
+  // returns (each only when the caller gave its out-parameter).
+  virtual void PrintResults() {}
+  // True for the calls whose results are printed whatever the logging flags.
+  virtual bool ResultsWhateverFlags() const { return false; }
 };
 
 int32_t RunEntry(EntryRow row, QXControlStruct *control, QXStatusList *status, EntryBody &body);

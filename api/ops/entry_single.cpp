@@ -12,6 +12,7 @@
 #include "qx/api/entry.h"
 #include "rpc/wire_entry_records.h"
 #include "session/connection_state.h"
+#include "recording/result_log_calls.h"
 #include "session/session_state.h"
 
 namespace {
@@ -73,6 +74,7 @@ class NewEntryBody : public FormBody<Args, EntryIdResult>, OutgoingFieldValues {
     return PrepareValues(values_, &this->args_.values, status);
   }
   void Release() override { ReleaseValues(); }
+  void PrintResults() override { qxapi::PrintResultsQXCreateEntry(id_); }
   void HandOver(QXSessionState *, void *reply) override {
     const auto *created = static_cast<const EntryIdResult *>(reply);
     if (id_ != nullptr) {
@@ -133,6 +135,7 @@ class GetEntryBody : public FormBody<GetEntryArgs, GetEntryResult> {
     }
   }
   bool HandOverFailed() const override { return expandFailed_; }
+  void PrintResults() override { qxapi::PrintResultsQXGetEntry(values_); }
 
  private:
   QXEntryIdList *id_;

@@ -97,6 +97,9 @@ struct QXSessionState {
   // the number of times this session wrote it to the registry.
   char clientId[129];
   int32_t identityWrites;
+  // The name of the API call being recorded (at most 50 bytes), which its
+  // result record prints.
+  char apiName[51];
 };
 
 namespace qxapi {
