@@ -71,11 +71,6 @@ template <typename List>
 auto At(const List *list, uint32_t i) -> decltype(&list->items[0]) {
   return i < Count(list) ? &list->items[i] : nullptr;
 }
-// The text of a name item, or null.
-const char *NameAt(const QXNameList *list, uint32_t i) {
-  auto *name = At(list, i);
-  return name != nullptr ? *name : nullptr;
-}
 
 void PrintTrailer(const char *prefix, const ObjectTrailer &t) {
   PrintItems(prefix, {TextItem("Help Text:", t.helpText), LongItem("Last Update Time:", t.timestamp),
@@ -91,22 +86,24 @@ void PrintSchemaList(const char *prefix, const char *label, const QXWorkflowConn
   PrintQXNameList(Text(prefix, label), Text(prefix, "   "), names != nullptr ? names : &none);
 }
 
-// Per object of a multiple-object call: its name and "Exists?:", and its
-// members when it exists.
-template <typename Members>
-void PrintEachObject(uint32_t count, const QXBooleanList *exists, Members members) {
+// Per object of a multiple-object call: its head line (name or id) and
+// "Exists?:", then its members when it exists. The objects are those of the
+// exists list (or of the name list when the caller left that out).
+template <typename Multiple, typename Head, typename Members>
+void PrintMultiple(const Multiple &r, Head head, Members members) {
+  uint32_t count = r.exists != nullptr ? Count(r.exists) : Count(r.names);
   for (uint32_t i = 0; i < count; ++i) {
-    const QXBoolean *found = At(exists, i);
-    members(i, found);
+    const QXBoolean *found = RecordSlot<QXBoolean, QXBooleanList>::At(r.exists, i);
+    head(r, i);
+    PrintItems("", {BoolItem("   Exists?:", found)});
+    if (found != nullptr && *found != 0) members(r.At(i));
   }
 }
 
-uint32_t ObjectCount(const QXBooleanList *exists, const void *names, uint32_t nameCount) {
-  uint32_t count = Count(exists);
-  return count != 0 || names == nullptr ? count : nameCount;
+// The head line of an object asked for by name.
+auto NamedHead(const char *label) {
+  return [label](const auto &r, uint32_t i) { PrintItems("", {NameItem(label, NameSlot::At(r.names, i))}); };
 }
-
-bool Exists(const QXBoolean *found) { return found != nullptr && *found != 0; }
 
 void PrintSchemaMembers(const char *prefix, const SchemaResults &r) {
   PrintItems(prefix, {RECORD(PrintQXCompoundSchema, r.schema), RECORD(PrintQXPermissionList, r.permissions),
@@ -199,13 +196,31 @@ void PrintContainerMembers(const char *prefix, const ContainerResults &r) {
 
 ObjectTrailer ObjectTrailerLists::At(uint32_t i) const {
   ObjectTrailer t;
-  t.helpText = qxapi::At(helpTexts, i);
-  t.timestamp = qxapi::At(timestamps, i);
-  t.owner = NameAt(owners, i);
-  t.lastChanged = NameAt(lastChanged, i);
-  t.changeDiary = qxapi::At(changeDiaries, i);
+  t.helpText = TextSlot::At(helpTexts, i);
+  t.timestamp = RecordSlot<QXTimestamp, QXTimestampList>::At(timestamps, i);
+  t.owner = NameSlot::At(owners, i);
+  t.lastChanged = NameSlot::At(lastChanged, i);
+  t.changeDiary = TextSlot::At(changeDiaries, i);
   return t;
 }
+
+#define QX_AT_MEMBER(slot, member) one.member = slot::At(member, i);
+#define QX_OBJECT_AT(Kind, ROWS)                                   \
+  Kind##Results Multiple##Kind##Results::At(uint32_t i) const {    \
+    Kind##Results one;                                             \
+    ROWS(QX_AT_MEMBER)                                             \
+    return one;                                                    \
+  }
+QX_OBJECT_AT(Schema, QX_SCHEMA_RESULTS)
+QX_OBJECT_AT(Field, QX_FIELD_RESULTS)
+QX_OBJECT_AT(CharMenu, QX_CHAR_MENU_RESULTS)
+QX_OBJECT_AT(Filter, QX_FILTER_RESULTS)
+QX_OBJECT_AT(ActiveLink, QX_ACTIVE_LINK_RESULTS)
+QX_OBJECT_AT(Escalation, QX_ESCALATION_RESULTS)
+QX_OBJECT_AT(Vui, QX_VUI_RESULTS)
+QX_OBJECT_AT(Container, QX_CONTAINER_RESULTS)
+#undef QX_OBJECT_AT
+#undef QX_AT_MEMBER
 
 // ---- Entries -----------------------------------------------------------------
 
@@ -282,23 +297,7 @@ void PrintResultsQXDecodeStatusHistory(const QXStatusHistoryList *list) {
 void PrintResultsQXGetSchema(const SchemaResults &results) { PrintSchemaMembers("", results); }
 
 void PrintResultsQXGetMultipleSchemas(const MultipleSchemaResults &r) {
-  PrintEachObject(ObjectCount(r.exists, r.names, Count(r.names)), r.exists, [&](uint32_t i, const QXBoolean *found) {
-    PrintItems("", {NameItem("Schema Name:", NameAt(r.names, i)), BoolItem("   Exists?:", found)});
-    if (!Exists(found)) return;
-    SchemaResults one;
-    one.schema = At(r.schemas, i);
-    one.permissions = At(r.permissions, i);
-    one.subAdminGroups = At(r.subAdminGroups, i);
-    one.listFields = At(r.listFields, i);
-    one.sortList = At(r.sortLists, i);
-    one.indexes = At(r.indexes, i);
-    one.archive = At(r.archives, i);
-    one.audit = At(r.audits, i);
-    one.defaultVui = NameAt(r.defaultVuis, i);
-    one.trailer = r.trailers.At(i);
-    one.properties = At(r.properties, i);
-    PrintSchemaMembers("   ", one);
-  });
+  PrintMultiple(r, NamedHead("Schema Name:"), [](const SchemaResults &one) { PrintSchemaMembers("   ", one); });
 }
 
 void PrintResultsQXGetListSchema(const QXNameList *names) { PrintItems("", {NamesItem("Schema List:", names)}); }
@@ -309,25 +308,11 @@ void PrintResultsQXGetListSchemaWithAlias(const QXNameList *names, const QXNameL
 void PrintResultsQXGetField(const FieldResults &results) { PrintFieldMembers("", results); }
 
 void PrintResultsQXGetMultipleFields(const MultipleFieldResults &r) {
-  PrintEachObject(Count(r.exists), r.exists, [&](uint32_t i, const QXBoolean *found) {
-    if (const QXInternalId *id = At(r.fieldIds, i)) PrintULong("Field ID:", *id);
+  auto head = [](const MultipleFieldResults &r, uint32_t i) {
+    if (const QXInternalId *id = IdSlot::At(r.ids, i)) PrintULong("Field ID:", *id);
     else PrintResultLine("Field ID: ???\n");
-    PrintItems("", {BoolItem("   Exists?:", found)});
-    if (!Exists(found)) return;
-    FieldResults one;
-    one.name = NameAt(r.names, i);
-    one.mapping = At(r.mappings, i);
-    one.dataType = At(r.dataTypes, i);
-    one.option = At(r.options, i);
-    one.createMode = At(r.createModes, i);
-    one.bitOption = At(r.bitOptions, i);
-    one.defaultValue = At(r.defaultValues, i);
-    one.permissions = At(r.permissions, i);
-    one.limit = At(r.limits, i);
-    one.display = At(r.displays, i);
-    one.trailer = r.trailers.At(i);
-    PrintFieldMembers("   ", one);
-  });
+  };
+  PrintMultiple(r, head, [](const FieldResults &one) { PrintFieldMembers("   ", one); });
 }
 
 void PrintResultsQXGetListField(const QXInternalIdList *fieldIds) {
@@ -348,16 +333,8 @@ void PrintResultsQXGetCharMenu(const CharMenuResults &results) {
 }
 
 void PrintResultsQXGetMultipleCharMenus(const MultipleCharMenuResults &r) {
-  PrintEachObject(ObjectCount(r.exists, r.names, Count(r.names)), r.exists, [&](uint32_t i, const QXBoolean *found) {
-    PrintItems("", {NameItem("Char Menu Name:", NameAt(r.names, i)), BoolItem("   Exists?:", found)});
-    if (!Exists(found)) return;
-    CharMenuResults one;
-    one.refreshCode = At(r.refreshCodes, i);
-    one.menu = At(r.menus, i);
-    one.trailer = r.trailers.At(i);
-    one.properties = At(r.properties, i);
-    PrintCharMenuMembers("   ", "Refresh Code:", one);
-  });
+  PrintMultiple(r, NamedHead("Char Menu Name:"),
+                [](const CharMenuResults &one) { PrintCharMenuMembers("   ", "Refresh Code:", one); });
 }
 
 void PrintResultsQXGetListCharMenu(const QXNameList *names) {
@@ -374,18 +351,7 @@ void PrintResultsQXGetFilter(const FilterResults &results) {
 }
 
 void PrintResultsQXGetMultipleFilters(const MultipleFilterResults &r) {
-  PrintEachObject(ObjectCount(r.exists, r.names, Count(r.names)), r.exists, [&](uint32_t i, const QXBoolean *found) {
-    PrintItems("", {NameItem("Filter Name:", NameAt(r.names, i)), BoolItem("   Exists?:", found)});
-    if (!Exists(found)) return;
-    FilterResults one;
-    one.order = At(r.orders, i);
-    one.schemas = At(r.schemas, i);
-    one.operations = At(r.operations, i);
-    one.enable = At(r.enables, i);
-    one.query = At(r.queries, i);
-    one.actions = At(r.actions, i);
-    one.elseActions = At(r.elseActions, i);
-    one.trailer = r.trailers.At(i);
+  PrintMultiple(r, NamedHead("Filter Name:"), [](const FilterResults &one) {
     PrintFilterMembers("   ", "Execution Order:", "If", "Else", one, false);
   });
 }
@@ -397,24 +363,8 @@ void PrintResultsQXGetActiveLink(const ActiveLinkResults &results) {
 }
 
 void PrintResultsQXGetMultipleActiveLinks(const MultipleActiveLinkResults &r) {
-  PrintEachObject(ObjectCount(r.exists, r.names, Count(r.names)), r.exists, [&](uint32_t i, const QXBoolean *found) {
-    PrintItems("", {NameItem("Active Link Name:", NameAt(r.names, i)), BoolItem("   Exists?:", found)});
-    if (!Exists(found)) return;
-    ActiveLinkResults one;
-    one.order = At(r.orders, i);
-    one.schemas = At(r.schemas, i);
-    one.groups = At(r.groups, i);
-    one.executeMask = At(r.executeMasks, i);
-    one.controlField = At(r.controlFields, i);
-    one.focusField = At(r.focusFields, i);
-    one.enable = At(r.enables, i);
-    one.query = At(r.queries, i);
-    one.actions = At(r.actions, i);
-    one.elseActions = At(r.elseActions, i);
-    one.trailer = r.trailers.At(i);
-    one.properties = At(r.properties, i);
-    PrintActiveLinkMembers("   ", "Execution Order:", one);
-  });
+  PrintMultiple(r, NamedHead("Active Link Name:"),
+                [](const ActiveLinkResults &one) { PrintActiveLinkMembers("   ", "Execution Order:", one); });
 }
 
 void PrintResultsQXGetListActiveLink(const QXNameList *names) {
@@ -427,18 +377,7 @@ void PrintResultsQXGetEscalation(const EscalationResults &results) {
 }
 
 void PrintResultsQXGetMultipleEscalations(const MultipleEscalationResults &r) {
-  PrintEachObject(ObjectCount(r.exists, r.names, Count(r.names)), r.exists, [&](uint32_t i, const QXBoolean *found) {
-    PrintItems("", {NameItem("Escalation Name:", NameAt(r.names, i)), BoolItem("   Exists?:", found)});
-    if (!Exists(found)) return;
-    EscalationResults one;
-    one.time = At(r.times, i);
-    one.schemas = At(r.schemas, i);
-    one.enable = At(r.enables, i);
-    one.query = At(r.queries, i);
-    one.actions = At(r.actions, i);
-    one.elseActions = At(r.elseActions, i);
-    one.trailer = r.trailers.At(i);
-    one.properties = At(r.properties, i);
+  PrintMultiple(r, NamedHead("Escalation Name:"), [](const EscalationResults &one) {
     PrintEscalationTime("   ", one.time, true);
     PrintEscalationMembers("   ", "If", "Else", one);
   });
@@ -451,19 +390,17 @@ void PrintResultsQXGetListEscalation(const QXNameList *names) {
 // ---- Views and containers ---------------------------------------------------------------
 
 void PrintResultsQXGetVUI(const VuiResults &r) {
-  PrintItems("", {NameItem("VUI Name:", r.name), NameItem("Locale:", r.locale), ULongItem("VUI Type:", r.type),
-                  RECORD(PrintQXPropList, r.properties)});
+  PrintItems("", {NameItem("VUI Name:", r.name), NameItem("Locale:", r.locale != nullptr ? *r.locale : nullptr),
+                  ULongItem("VUI Type:", r.type), RECORD(PrintQXPropList, r.properties)});
   PrintTrailer("", r.trailer);
 }
 
 void PrintResultsQXGetMultipleVUIs(const MultipleVuiResults &r) {
-  PrintEachObject(Count(r.exists), r.exists, [&](uint32_t i, const QXBoolean *found) {
-    PrintItems("", {ULongItem("VUI Id:", At(r.vuiIds, i)), BoolItem("   Exists?:", found)});
-    if (!Exists(found)) return;
-    const QXLocale *locale = At(r.locales, i);
-    PrintItems("   ", {NameItem("VUI Name:", NameAt(r.names, i)), ULongItem("VUI Type:", At(r.types, i)),
-                        NameItem("Locale:", locale != nullptr ? *locale : nullptr)});
-    PrintTrailer("   ", r.trailers.At(i));
+  auto head = [](const MultipleVuiResults &r, uint32_t i) { PrintItems("", {ULongItem("VUI Id:", IdSlot::At(r.ids, i))}); };
+  PrintMultiple(r, head, [](const VuiResults &one) {
+    PrintItems("   ", {NameItem("VUI Name:", one.name), ULongItem("VUI Type:", one.type),
+                        NameItem("Locale:", one.locale != nullptr ? *one.locale : nullptr)});
+    PrintTrailer("   ", one.trailer);
   });
 }
 
@@ -473,21 +410,8 @@ void PrintResultsQXGetListVUI(const QXInternalIdList *vuiIds) { PrintItems("", {
 void PrintResultsQXGetContainer(const ContainerResults &results) { PrintContainerMembers("", results); }
 
 void PrintResultsQXGetMultipleContainers(const MultipleContainerResults &r) {
-  PrintEachObject(ObjectCount(r.exists, r.names, Count(r.names)), r.exists, [&](uint32_t i, const QXBoolean *found) {
-    PrintItems("", {NameItem("Container Name:", NameAt(r.names, i)), BoolItem("   Exists?:", found)});
-    if (!Exists(found)) return;
-    ContainerResults one;
-    one.permissions = At(r.permissions, i);
-    one.subAdminGroups = At(r.subAdminGroups, i);
-    one.owners = At(r.owners, i);
-    one.label = At(r.labels, i);
-    one.description = At(r.descriptions, i);
-    one.type = At(r.types, i);
-    one.references = At(r.references, i);
-    one.trailer = r.trailers.At(i);
-    one.properties = At(r.properties, i);
-    PrintContainerMembers("   ", one);
-  });
+  PrintMultiple(r, NamedHead("Container Name:"),
+                [](const ContainerResults &one) { PrintContainerMembers("   ", one); });
 }
 
 void PrintResultsQXGetListContainer(const QXContainerInfoList *containers) {
@@ -496,8 +420,8 @@ void PrintResultsQXGetListContainer(const QXContainerInfoList *containers) {
 
 void PrintResultsQXGetMultipleEntryPoints(const MultipleEntryPointResults &r) {
   for (uint32_t i = 0; i < Count(r.names); ++i) {
-    PrintItems("", {NameItem("Entry Point Name:", NameAt(r.names, i)), ULongItem("Entry Point Type:", At(r.types, i)),
-                    NameItem("Owner Application Name:", NameAt(r.ownerApplications, i))});
+    PrintItems("", {NameItem("Entry Point Name:", NameSlot::At(r.names, i)), ULongItem("Entry Point Type:", At(r.types, i)),
+                    NameItem("Owner Application Name:", NameSlot::At(r.ownerApplications, i))});
     PrintItems("   ", {RECORD(PrintQXPermissionList, At(r.permissions, i)),
                         RECORD(PrintQXContainerOwnerObjList, At(r.owners, i)),
                         RECORD(PrintQXReferenceList, At(r.references, i)),

@@ -30,197 +30,145 @@ struct ObjectTrailerLists {
   ObjectTrailer At(uint32_t i) const;
 };
 
-struct SchemaResults {
-  const QXCompoundSchema *schema = nullptr;
-  const QXPermissionList *permissions = nullptr;
-  const QXInternalIdList *subAdminGroups = nullptr;
-  const QXEntryListFieldList *listFields = nullptr;
-  const QXSortList *sortList = nullptr;
-  const QXIndexList *indexes = nullptr;
-  const QXArchiveInfoStruct *archive = nullptr;
-  const QXAuditInfoStruct *audit = nullptr;
-  const char *defaultVui = nullptr;
-  ObjectTrailer trailer;
-  const QXPropList *properties = nullptr;
+// How one member of a server object's results is given: as the single
+// out-parameter of the call for one object, and as the list of the
+// multiple-object call, whose item `i` stands for the same member of object
+// `i`.
+template <typename T, typename L>
+struct RecordSlot {
+  using One = const T *;
+  using Many = const L *;
+  static One At(Many list, uint32_t i) { return list != nullptr && i < list->count && list->items != nullptr ? &list->items[i] : nullptr; }
 };
-struct MultipleSchemaResults {
-  const QXBooleanList *exists = nullptr;
-  const QXNameList *names = nullptr;
-  const QXCompoundSchemaList *schemas = nullptr;
-  const QXPermissionListList *permissions = nullptr;
-  const QXInternalIdListList *subAdminGroups = nullptr;
-  const QXEntryListFieldListList *listFields = nullptr;
-  const QXSortListList *sortLists = nullptr;
-  const QXIndexListList *indexes = nullptr;
-  const QXArchiveInfoList *archives = nullptr;
-  const QXAuditInfoList *audits = nullptr;
-  const QXNameList *defaultVuis = nullptr;
-  ObjectTrailerLists trailers;
-  const QXPropListList *properties = nullptr;
+struct NameSlot {  // a name (QXName out-parameter) per object
+  using One = const char *;
+  using Many = const QXNameList *;
+  static One At(Many list, uint32_t i) { return RecordSlot<QXName, QXNameList>::At(list, i) != nullptr ? list->items[i] : nullptr; }
+};
+using TextSlot = RecordSlot<char *, QXTextStringList>;       // an owned text per object
+using UnsignedSlot = RecordSlot<uint32_t, QXUnsignedIntList>;
+using IdSlot = RecordSlot<QXInternalId, QXInternalIdList>;
+struct TrailerSlot {
+  using One = ObjectTrailer;
+  using Many = ObjectTrailerLists;
+  static One At(const Many &lists, uint32_t i) { return lists.At(i); }
 };
 
-struct FieldResults {
-  const char *name = nullptr;
-  const QXFieldMappingStruct *mapping = nullptr;
-  const uint32_t *dataType = nullptr;
-  const uint32_t *option = nullptr;
-  const uint32_t *createMode = nullptr;
-  const uint32_t *bitOption = nullptr;
-  const QXValueStruct *defaultValue = nullptr;
-  const QXPermissionList *permissions = nullptr;
-  const QXFieldLimitStruct *limit = nullptr;
-  const QXDisplayInstanceList *display = nullptr;
-  ObjectTrailer trailer;
-};
-struct MultipleFieldResults {
-  const QXBooleanList *exists = nullptr;
-  const QXInternalIdList *fieldIds = nullptr;
-  const QXNameList *names = nullptr;
-  const QXFieldMappingList *mappings = nullptr;
-  const QXUnsignedIntList *dataTypes = nullptr;
-  const QXUnsignedIntList *options = nullptr;
-  const QXUnsignedIntList *createModes = nullptr;
-  const QXUnsignedIntList *bitOptions = nullptr;
-  const QXValueList *defaultValues = nullptr;
-  const QXPermissionListList *permissions = nullptr;
-  const QXFieldLimitList *limits = nullptr;
-  const QXDisplayInstanceListList *displays = nullptr;
-  ObjectTrailerLists trailers;
-};
+// The members of each kind of server object, one row each:
+// X(slot, member).
+#define QX_SCHEMA_RESULTS(X)                                              \
+  X(QX_SLOT(QXCompoundSchema, QXCompoundSchemaList), schema)               \
+  X(QX_SLOT(QXPermissionList, QXPermissionListList), permissions)          \
+  X(QX_SLOT(QXInternalIdList, QXInternalIdListList), subAdminGroups)       \
+  X(QX_SLOT(QXEntryListFieldList, QXEntryListFieldListList), listFields)   \
+  X(QX_SLOT(QXSortList, QXSortListList), sortList)                         \
+  X(QX_SLOT(QXIndexList, QXIndexListList), indexes)                        \
+  X(QX_SLOT(QXArchiveInfoStruct, QXArchiveInfoList), archive)              \
+  X(QX_SLOT(QXAuditInfoStruct, QXAuditInfoList), audit)                    \
+  X(NameSlot, defaultVui)                                                  \
+  X(TrailerSlot, trailer)                                                  \
+  X(QX_SLOT(QXPropList, QXPropListList), properties)
 
-struct CharMenuResults {
-  const uint32_t *refreshCode = nullptr;
-  const QXCharMenuStruct *menu = nullptr;
-  ObjectTrailer trailer;
-  const QXPropList *properties = nullptr;
-};
-struct MultipleCharMenuResults {
-  const QXBooleanList *exists = nullptr;
-  const QXNameList *names = nullptr;
-  const QXUnsignedIntList *refreshCodes = nullptr;
-  const QXCharMenuStructList *menus = nullptr;
-  ObjectTrailerLists trailers;
-  const QXPropListList *properties = nullptr;
-};
+#define QX_FIELD_RESULTS(X)                                                   \
+  X(NameSlot, name)                                                            \
+  X(QX_SLOT(QXFieldMappingStruct, QXFieldMappingList), mapping)                \
+  X(UnsignedSlot, dataType)                                                    \
+  X(UnsignedSlot, option)                                                      \
+  X(UnsignedSlot, createMode)                                                  \
+  X(UnsignedSlot, bitOption)                                                   \
+  X(QX_SLOT(QXValueStruct, QXValueList), defaultValue)                         \
+  X(QX_SLOT(QXPermissionList, QXPermissionListList), permissions)              \
+  X(QX_SLOT(QXFieldLimitStruct, QXFieldLimitList), limit)                      \
+  X(QX_SLOT(QXDisplayInstanceList, QXDisplayInstanceListList), display)        \
+  X(TrailerSlot, trailer)
 
-struct FilterResults {
-  const uint32_t *order = nullptr;
-  const QXWorkflowConnectStruct *schemas = nullptr;
-  const uint32_t *operations = nullptr;
-  const uint32_t *enable = nullptr;
-  const QXQualifierStruct *query = nullptr;
-  const QXFilterActionList *actions = nullptr;
-  const QXFilterActionList *elseActions = nullptr;
-  ObjectTrailer trailer;
-  const QXPropList *properties = nullptr;
-};
-struct MultipleFilterResults {
-  const QXBooleanList *exists = nullptr;
-  const QXNameList *names = nullptr;
-  const QXUnsignedIntList *orders = nullptr;
-  const QXWorkflowConnectList *schemas = nullptr;
-  const QXUnsignedIntList *operations = nullptr;
-  const QXUnsignedIntList *enables = nullptr;
-  const QXQualifierList *queries = nullptr;
-  const QXFilterActionListList *actions = nullptr;
-  const QXFilterActionListList *elseActions = nullptr;
-  ObjectTrailerLists trailers;
-};
+#define QX_CHAR_MENU_RESULTS(X)                              \
+  X(UnsignedSlot, refreshCode)                                \
+  X(QX_SLOT(QXCharMenuStruct, QXCharMenuStructList), menu)    \
+  X(TrailerSlot, trailer)                                     \
+  X(QX_SLOT(QXPropList, QXPropListList), properties)
 
-struct ActiveLinkResults {
-  const uint32_t *order = nullptr;
-  const QXWorkflowConnectStruct *schemas = nullptr;
-  const QXInternalIdList *groups = nullptr;
-  const uint32_t *executeMask = nullptr;
-  const QXInternalId *controlField = nullptr;
-  const QXInternalId *focusField = nullptr;
-  const uint32_t *enable = nullptr;
-  const QXQualifierStruct *query = nullptr;
-  const QXActiveLinkActionList *actions = nullptr;
-  const QXActiveLinkActionList *elseActions = nullptr;
-  ObjectTrailer trailer;
-  const QXPropList *properties = nullptr;
-};
-struct MultipleActiveLinkResults {
-  const QXBooleanList *exists = nullptr;
-  const QXNameList *names = nullptr;
-  const QXUnsignedIntList *orders = nullptr;
-  const QXWorkflowConnectList *schemas = nullptr;
-  const QXInternalIdListList *groups = nullptr;
-  const QXUnsignedIntList *executeMasks = nullptr;
-  const QXInternalIdList *controlFields = nullptr;
-  const QXInternalIdList *focusFields = nullptr;
-  const QXUnsignedIntList *enables = nullptr;
-  const QXQualifierList *queries = nullptr;
-  const QXActiveLinkActionListList *actions = nullptr;
-  const QXActiveLinkActionListList *elseActions = nullptr;
-  ObjectTrailerLists trailers;
-  const QXPropListList *properties = nullptr;
-};
+#define QX_FILTER_RESULTS(X)                                              \
+  X(UnsignedSlot, order)                                                   \
+  X(QX_SLOT(QXWorkflowConnectStruct, QXWorkflowConnectList), schemas)      \
+  X(UnsignedSlot, operations)                                              \
+  X(UnsignedSlot, enable)                                                  \
+  X(QX_SLOT(QXQualifierStruct, QXQualifierList), query)                    \
+  X(QX_SLOT(QXFilterActionList, QXFilterActionListList), actions)          \
+  X(QX_SLOT(QXFilterActionList, QXFilterActionListList), elseActions)      \
+  X(TrailerSlot, trailer)                                                  \
+  X(QX_SLOT(QXPropList, QXPropListList), properties)
 
-struct EscalationResults {
-  const QXEscalationTmStruct *time = nullptr;
-  const QXWorkflowConnectStruct *schemas = nullptr;
-  const uint32_t *enable = nullptr;
-  const QXQualifierStruct *query = nullptr;
-  const QXFilterActionList *actions = nullptr;
-  const QXFilterActionList *elseActions = nullptr;
-  ObjectTrailer trailer;
-  const QXPropList *properties = nullptr;
-};
-struct MultipleEscalationResults {
-  const QXBooleanList *exists = nullptr;
-  const QXNameList *names = nullptr;
-  const QXEscalationTmList *times = nullptr;
-  const QXWorkflowConnectList *schemas = nullptr;
-  const QXUnsignedIntList *enables = nullptr;
-  const QXQualifierList *queries = nullptr;
-  const QXFilterActionListList *actions = nullptr;
-  const QXFilterActionListList *elseActions = nullptr;
-  ObjectTrailerLists trailers;
-  const QXPropListList *properties = nullptr;
-};
+#define QX_ACTIVE_LINK_RESULTS(X)                                             \
+  X(UnsignedSlot, order)                                                       \
+  X(QX_SLOT(QXWorkflowConnectStruct, QXWorkflowConnectList), schemas)          \
+  X(QX_SLOT(QXInternalIdList, QXInternalIdListList), groups)                   \
+  X(UnsignedSlot, executeMask)                                                 \
+  X(IdSlot, controlField)                                                      \
+  X(IdSlot, focusField)                                                        \
+  X(UnsignedSlot, enable)                                                      \
+  X(QX_SLOT(QXQualifierStruct, QXQualifierList), query)                        \
+  X(QX_SLOT(QXActiveLinkActionList, QXActiveLinkActionListList), actions)      \
+  X(QX_SLOT(QXActiveLinkActionList, QXActiveLinkActionListList), elseActions)  \
+  X(TrailerSlot, trailer)                                                      \
+  X(QX_SLOT(QXPropList, QXPropListList), properties)
 
-struct VuiResults {
-  const char *name = nullptr;
-  const char *locale = nullptr;
-  const uint32_t *type = nullptr;
-  const QXPropList *properties = nullptr;
-  ObjectTrailer trailer;
-};
-struct MultipleVuiResults {
-  const QXBooleanList *exists = nullptr;
-  const QXInternalIdList *vuiIds = nullptr;
-  const QXNameList *names = nullptr;
-  const QXLocaleList *locales = nullptr;
-  const QXUnsignedIntList *types = nullptr;
-  ObjectTrailerLists trailers;
-};
+#define QX_ESCALATION_RESULTS(X)                                          \
+  X(QX_SLOT(QXEscalationTmStruct, QXEscalationTmList), time)               \
+  X(QX_SLOT(QXWorkflowConnectStruct, QXWorkflowConnectList), schemas)      \
+  X(UnsignedSlot, enable)                                                  \
+  X(QX_SLOT(QXQualifierStruct, QXQualifierList), query)                    \
+  X(QX_SLOT(QXFilterActionList, QXFilterActionListList), actions)          \
+  X(QX_SLOT(QXFilterActionList, QXFilterActionListList), elseActions)      \
+  X(TrailerSlot, trailer)                                                  \
+  X(QX_SLOT(QXPropList, QXPropListList), properties)
 
-struct ContainerResults {
-  const QXPermissionList *permissions = nullptr;
-  const QXInternalIdList *subAdminGroups = nullptr;
-  const QXContainerOwnerObjList *owners = nullptr;
-  char *const *label = nullptr;
-  char *const *description = nullptr;
-  const uint32_t *type = nullptr;
-  const QXReferenceList *references = nullptr;
-  ObjectTrailer trailer;
-  const QXPropList *properties = nullptr;
-};
-struct MultipleContainerResults {
-  const QXBooleanList *exists = nullptr;
-  const QXNameList *names = nullptr;
-  const QXPermissionListList *permissions = nullptr;
-  const QXInternalIdListList *subAdminGroups = nullptr;
-  const QXContainerOwnerObjListList *owners = nullptr;
-  const QXTextStringList *labels = nullptr;
-  const QXTextStringList *descriptions = nullptr;
-  const QXUnsignedIntList *types = nullptr;
-  const QXReferenceListList *references = nullptr;
-  ObjectTrailerLists trailers;
-  const QXPropListList *properties = nullptr;
-};
+#define QX_VUI_RESULTS(X)                           \
+  X(NameSlot, name)                                  \
+  X(QX_SLOT(QXLocale, QXLocaleList), locale)         \
+  X(UnsignedSlot, type)                              \
+  X(QX_SLOT(QXPropList, QXPropListList), properties) \
+  X(TrailerSlot, trailer)
+
+#define QX_CONTAINER_RESULTS(X)                                              \
+  X(QX_SLOT(QXPermissionList, QXPermissionListList), permissions)             \
+  X(QX_SLOT(QXInternalIdList, QXInternalIdListList), subAdminGroups)          \
+  X(QX_SLOT(QXContainerOwnerObjList, QXContainerOwnerObjListList), owners)    \
+  X(TextSlot, label)                                                          \
+  X(TextSlot, description)                                                    \
+  X(UnsignedSlot, type)                                                       \
+  X(QX_SLOT(QXReferenceList, QXReferenceListList), references)                \
+  X(TrailerSlot, trailer)                                                     \
+  X(QX_SLOT(QXPropList, QXPropListList), properties)
+
+#define QX_SLOT(T, L) RecordSlot<T, L>
+#define QX_ONE_MEMBER(slot, member) slot::One member{};
+#define QX_MANY_MEMBER(slot, member) slot::Many member{};
+// Results<Kind> holds the out-parameters of the one-object call;
+// MultipleResults<Kind> the lists of the multiple-object call, with which
+// objects exist and the names (or ids) they were asked by.
+#define QX_OBJECT_RESULTS(Kind, ROWS)                 \
+  struct Kind##Results {                              \
+    ROWS(QX_ONE_MEMBER)                               \
+  };                                                  \
+  struct Multiple##Kind##Results {                    \
+    const QXBooleanList *exists = nullptr;            \
+    const QXNameList *names = nullptr;                \
+    const QXInternalIdList *ids = nullptr;            \
+    ROWS(QX_MANY_MEMBER)                              \
+    Kind##Results At(uint32_t i) const;               \
+  };
+QX_OBJECT_RESULTS(Schema, QX_SCHEMA_RESULTS)
+QX_OBJECT_RESULTS(Field, QX_FIELD_RESULTS)
+QX_OBJECT_RESULTS(CharMenu, QX_CHAR_MENU_RESULTS)
+QX_OBJECT_RESULTS(Filter, QX_FILTER_RESULTS)
+QX_OBJECT_RESULTS(ActiveLink, QX_ACTIVE_LINK_RESULTS)
+QX_OBJECT_RESULTS(Escalation, QX_ESCALATION_RESULTS)
+QX_OBJECT_RESULTS(Vui, QX_VUI_RESULTS)
+QX_OBJECT_RESULTS(Container, QX_CONTAINER_RESULTS)
+#undef QX_OBJECT_RESULTS
+#undef QX_ONE_MEMBER
+#undef QX_MANY_MEMBER
 
 struct MultipleEntryPointResults {
   const QXNameList *names = nullptr;

@@ -716,9 +716,9 @@ TEST_F(ResultLogTest, MultipleObjectsPrintMembersOnlyForExistingOnes) {
   QXUnsignedIntList typeList{3, types};
   MultipleFieldResults fields;
   fields.exists = &existList;
-  fields.fieldIds = &idList;
-  fields.names = &nameList;
-  fields.dataTypes = &typeList;
+  fields.ids = &idList;
+  fields.name = &nameList;
+  fields.dataType = &typeList;
   PrintResultsQXGetMultipleFields(fields);
   EXPECT_EQ(Take(),
             "Field ID: 7\n   Exists?: FALSE\n"

@@ -169,6 +169,19 @@ class ResultLogSessionTest : public ::testing::Test {
   }
   // The session's result log: "qxapires.log" for the process's first
   // recording session, "qxapires_<n>.log" for later ones.
+  // Creates an entry with field 8 = 5 and reads it back.
+  void CreateAndRead(QXEntryId id) {
+    QXFieldValueStruct item{};
+    item.fieldId = 8;
+    item.value.dataType = QX_DATA_TYPE_INTEGER;
+    item.value.value.integerValue = 5;
+    QXFieldValueList values{1, &item};
+    ASSERT_EQ(QXCreateEntry(&control_, "Form", &values, id, &status_), 0);
+    QXEntryIdList idList{1, reinterpret_cast<QXEntryId *>(id)};
+    QXFieldValueList got{};
+    ASSERT_EQ(QXGetEntry(&control_, "Form", &idList, nullptr, &got, &status_), 0);
+    FreeQXFieldValueList(&got, 0);
+  }
   std::string ResultLog() {
     glob_t found{};
     std::string path;
@@ -196,17 +209,9 @@ TEST_F(ResultLogSessionTest, RecordsOfServerInformationAndEntryCalls) {
   ASSERT_EQ(QXGetServerInfo(&control_, &asked, &info, &status_), 0);
   FreeQXServerInfoList(&info, 0);
 
-  QXFieldValueStruct item{};
-  item.fieldId = 8;
-  item.value.dataType = QX_DATA_TYPE_INTEGER;
-  item.value.value.integerValue = 5;
-  QXFieldValueList values{1, &item};
   QXEntryId id;
-  ASSERT_EQ(QXCreateEntry(&control_, "Form", &values, id, &status_), 0);
+  CreateAndRead(id);
   QXEntryIdList idList{1, &id};
-  QXFieldValueList got{};
-  ASSERT_EQ(QXGetEntry(&control_, "Form", &idList, nullptr, &got, &status_), 0);
-  FreeQXFieldValueList(&got, 0);
   ASSERT_EQ(QXDeleteEntry(&control_, "Form", &idList, 0, &status_), 0);
   ASSERT_EQ(QXDeleteEntry(&control_, "Form", &idList, 0, &status_), 2);
   char charset[64];
@@ -256,17 +261,8 @@ TEST_F(ResultLogSessionTest, RecordsOfServerInformationAndEntryCalls) {
 
 TEST_F(ResultLogSessionTest, NoResultDataFlagKeepsOnlyTheCharacterSetLine) {
   Open("32");
-  QXFieldValueStruct item{};
-  item.fieldId = 8;
-  item.value.dataType = QX_DATA_TYPE_INTEGER;
-  item.value.value.integerValue = 5;
-  QXFieldValueList values{1, &item};
   QXEntryId id;
-  ASSERT_EQ(QXCreateEntry(&control_, "Form", &values, id, &status_), 0);
-  QXEntryIdList idList{1, &id};
-  QXFieldValueList got{};
-  ASSERT_EQ(QXGetEntry(&control_, "Form", &idList, nullptr, &got, &status_), 0);
-  FreeQXFieldValueList(&got, 0);
+  CreateAndRead(id);
   char charset[64];
   ASSERT_EQ(QXGetServerCharSet(&control_, charset, &status_), 0);
   // A call that fails its checks ends before its command record: no
