@@ -237,15 +237,28 @@ void PrintBulkStatusList(const char *prefix, const QXStatusList *list) {
   }
 }
 
-void PrintQXSortList(const char *prefix, const QXSortList *list) {
-  PrintResultLine("%sSort List: %u items\n", prefix, Count(list));
-  EachItem(list, [&](const QXSortStruct &sort, uint32_t) {
-    PrintResultLine("%s   Sort Struct:\n", prefix);
-    PrintULong(Text(prefix, "      Field Id:"), sort.fieldId);
-    PrintNamedCode(Text(prefix, "      Sort Order: "),
-                   NameOf({{1, "ASCENDING"}, {2, "DESCENDING"}}, sort.sortOrder),
-                   "<undefined sort order = %u>", sort.sortOrder);
+namespace {
+
+// A list of {id, code} items: per item a heading, the id line and the
+// code's name.
+template <typename List, typename Item>
+void PrintIdCodeList(const char *prefix, const char *heading, const List *list, const char *itemHeading,
+                     const char *idLabel, QXInternalId Item::*id, const char *codeLabel, uint32_t Item::*code,
+                     std::initializer_list<CodeName> names, const char *undefinedForm) {
+  PrintResultLine("%s%s: %u items\n", prefix, heading, Count(list));
+  EachItem(list, [&](const Item &item, uint32_t) {
+    PrintResultLine("%s%s\n", prefix, itemHeading);
+    PrintULong(Text(prefix, idLabel), item.*id);
+    PrintNamedCode(Text(prefix, codeLabel), NameOf(names, item.*code), undefinedForm, item.*code);
   });
+}
+
+}  // namespace
+
+void PrintQXSortList(const char *prefix, const QXSortList *list) {
+  PrintIdCodeList(prefix, "Sort List", list, "   Sort Struct:", "      Field Id:", &QXSortStruct::fieldId,
+                  "      Sort Order: ", &QXSortStruct::sortOrder, {{1, "ASCENDING"}, {2, "DESCENDING"}},
+                  "<undefined sort order = %u>");
 }
 
 void PrintQXContainerOwnerObjList(const char *prefix, const QXContainerOwnerObjList *list) {
@@ -314,14 +327,9 @@ void PrintQXIndexList(const char *prefix, const QXIndexList *list) {
 }
 
 void PrintQXPermissionList(const char *prefix, const QXPermissionList *list) {
-  PrintResultLine("%sPermission List: %u items\n", prefix, Count(list));
-  EachItem(list, [&](const QXPermissionStruct &permission, uint32_t) {
-    PrintResultLine("%s   Permission Struct:\n", prefix);
-    PrintULong(Text(prefix, "      Group id:"), permission.groupId);
-    PrintNamedCode(Text(prefix, "      Permissions: "),
-                   NameOf({{0, "NONE"}, {1, "VIEW"}, {2, "CHANGE"}}, permission.permission),
-                   "<undefined permission = %u>", permission.permission);
-  });
+  PrintIdCodeList(prefix, "Permission List", list, "   Permission Struct:", "      Group id:",
+                  &QXPermissionStruct::groupId, "      Permissions: ", &QXPermissionStruct::permission,
+                  {{0, "NONE"}, {1, "VIEW"}, {2, "CHANGE"}}, "<undefined permission = %u>");
 }
 
 void PrintQXGroupInfoList(const QXGroupInfoList *list) {

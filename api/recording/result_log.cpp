@@ -275,28 +275,32 @@ void PrintQXStatusHistoryList(const char *label, const QXStatusHistoryList *list
   }
 }
 
-void PrintDiaryText(const char *label, const char *text) {
-  QXDiaryList list{};
+namespace {
+
+// Decodes `text` with `decoder` as an inner recorded call and prints the
+// list under `label`, or the failure line and the decoder's status list.
+template <typename List, typename Decoder, typename Print, typename Free>
+void PrintDecoded(const char *label, const char *text, Decoder decoder, const char *what, Print print,
+                  Free release) {
+  List list{};
   QXStatusList status{};
   int32_t code = QX_RETURN_ERROR;
-  if (gDecoders.diary != nullptr)
-    code = InnerCall([&] { return gDecoders.diary(nullptr, text, &list, &status); });
-  if (code >= QX_RETURN_ERROR) PrintDecodeFailure(label, "DIARY", &status);
-  else PrintQXDiaryList(label, &list);
-  FreeQXDiaryList(&list, 0);
+  if (decoder != nullptr) code = InnerCall([&] { return decoder(nullptr, text, &list, &status); });
+  if (code >= QX_RETURN_ERROR) PrintDecodeFailure(label, what, &status);
+  else print(label, &list);
+  release(&list, 0);
   FreeQXStatusList(&status, 0);
 }
 
+}  // namespace
+
+void PrintDiaryText(const char *label, const char *text) {
+  PrintDecoded<QXDiaryList>(label, text, gDecoders.diary, "DIARY", PrintQXDiaryList, FreeQXDiaryList);
+}
+
 void PrintStatusHistoryText(const char *label, const char *text) {
-  QXStatusHistoryList list{};
-  QXStatusList status{};
-  int32_t code = QX_RETURN_ERROR;
-  if (gDecoders.statusHistory != nullptr)
-    code = InnerCall([&] { return gDecoders.statusHistory(nullptr, text, &list, &status); });
-  if (code >= QX_RETURN_ERROR) PrintDecodeFailure(label, "STATUS-HISTORY", &status);
-  else PrintQXStatusHistoryList(label, &list);
-  FreeQXStatusHistoryList(&list, 0);
-  FreeQXStatusList(&status, 0);
+  PrintDecoded<QXStatusHistoryList>(label, text, gDecoders.statusHistory, "STATUS-HISTORY",
+                                    PrintQXStatusHistoryList, FreeQXStatusHistoryList);
 }
 
 void PrintMembers(const char *prefix, const void *record, std::initializer_list<Member> members) {
