@@ -75,12 +75,11 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   int32_t checked = body.Check(control, status);
   if (checked >= QX_RETURN_ERROR) return checked;
   if (body.EndsAfterChecks()) return FirstType(status);
+  if (session->recordingOn) row.record(session);
+
   // Once the command record is written, every end writes a result record.
   const bool recorded = session->recordingOn != 0;
-  if (recorded) {
-    StoreApiName(session, row.exportName);
-    row.record(session);
-  }
+  if (recorded) StoreApiName(session, row.exportName);
   auto EarlyResult = [&](int32_t code) {
     return recorded ? RecordEarlyResult(session, code, status) : code;
   };

@@ -11,10 +11,12 @@
 
 namespace qxapi {
 
+// Logging flag: command and result records in one file.
+constexpr int32_t kOneLogFile = 0x10;
+
 namespace {
 
 constexpr size_t kWrapColumn = 78;
-constexpr int32_t kOneLogFile = 0x10;
 constexpr int32_t kNoResultData = 0x20;
 
 FILE *ResultFile() {
@@ -189,13 +191,6 @@ void PrintQXStatusList(const QXStatusList *status) {
   }
 }
 
-// The timing lines belong to the clock of the command-log side, which
-// replaces this definition; without it the record ends with the empty line
-// of the one-file mode.
-__attribute__((weak)) void RecordTiming(QXSessionState *session) {
-  if (session != nullptr && (session->loggingFlags & kOneLogFile) != 0) PrintResultLine("\n");
-}
-
 bool ResultsWanted(const QXSessionState *session, int32_t code) {
   return code < QX_RETURN_ERROR && (session->loggingFlags & kNoResultData) == 0;
 }
@@ -208,7 +203,7 @@ void WriteResultRecord(QXSessionState *session, int32_t code, const QXStatusList
   if (printResults != nullptr && (whateverFlags || ResultsWanted(session, code)))
     printResults(context);
   PrintQXStatusList(status);
-  RecordTiming(session);
+  RecordTiming();
 }
 
 void PrintQXInternalIdList(const char *label, const char *continuation,
@@ -347,6 +342,15 @@ char *FormatDottedAddress(uint32_t address, char *buffer) {
 }
 
 }  // namespace qxapi
+
+// The timing lines belong to the clock of the command log, whose definition
+// replaces this one; without it a record ends with the empty line of the
+// one-file mode only.
+__attribute__((weak)) void RecordTiming() {
+  QXSessionState *session = qxapi::CurrentSession();
+  if (session != nullptr && (session->loggingFlags & qxapi::kOneLogFile) != 0)
+    qxapi::PrintResultLine("\n");
+}
 
 int32_t RecordEarlyResult(QXSessionState *session, int32_t code, const QXStatusList *status) {
   qxapi::WriteResultRecord(session, code, status, nullptr, nullptr);

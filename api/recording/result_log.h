@@ -58,10 +58,6 @@ void PrintResultsHeader(const char *apiName);  // "\n   %s results\n"
 void PrintReturnCode(int32_t code);
 void PrintQXStatusList(const QXStatusList *status);
 
-// The end of every result record: the timing lines and, with one log file,
-// an empty line.
-void RecordTiming(QXSessionState *session);
-
 // Results are printed below ERROR, and not when the session's flags ask for
 // no result data.
 bool ResultsWanted(const QXSessionState *session, int32_t code);
@@ -221,6 +217,10 @@ void EachItem(const List *list, Print print) {
 }
 
 }  // namespace qxapi
+
+// The end of every result record (the command-log side's clock): the
+// timing lines and, with one log file, an empty line.
+void RecordTiming();
 
 // RecordEarlyResult(session, code, status): while recording is on, the result
 // record of a call that prints no records; returns `code`.

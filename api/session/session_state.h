@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "qx/api/session.h"
+#include "qx/utl/osprim.h"
 #include "rpc/wire_context.h"
 #include "qxcrypto/provider.h"
 #include "qxrpc/qxrpc.h"
@@ -55,6 +56,13 @@ struct QXSessionState {
   int32_t sessionVariable8;
   uint8_t sessionVariable9;
   int32_t loggingFlags;
+  // Call recording: the name of the call being recorded and its clock
+  // (seconds 0 in callStartTime: no recorded call under way).
+  char apiName[51];
+  QXTimeOfDay callStartTime;
+  QXTimeOfDay innerCallStartTime;
+  uint8_t innerCallActive;
+  QXTimeOfDay lastFinishTime;
   uint32_t serverLogKinds;
   uint8_t closedByCaller;
   CRITICAL_SECTION callLock;
@@ -97,9 +105,6 @@ struct QXSessionState {
   // the number of times this session wrote it to the registry.
   char clientId[129];
   int32_t identityWrites;
-  // The name of the API call being recorded (at most 50 bytes), which its
-  // result record prints.
-  char apiName[51];
 };
 
 namespace qxapi {
