@@ -8,7 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compat/record_converters.h"
+#include "qx/qxfree.h"
 #include "qx/utl/compress.h"
+#include "records/record_desc.h"
+#include "records/record_heap.h"
+#include "session/password_fields.h"
 
 namespace {
 
@@ -32,9 +37,11 @@ int32_t SetBuffer(QXAttachStruct *target, const void *data, int32_t length, char
   target->location.locationType = 2;
   target->originalSize = length;
   if (block == nullptr) {
-    block = static_cast<char *>(std::malloc(static_cast<size_t>(length)));
+    // An empty attachment still gets its own (one-byte) block, so a null
+    // buffer never stands for "no memory".
+    block = static_cast<char *>(std::malloc(length > 0 ? static_cast<size_t>(length) : 1));
     if (block == nullptr) return Fail(status, 154);
-    std::memcpy(block, data, static_cast<size_t>(length));
+    if (length > 0) std::memcpy(block, data, static_cast<size_t>(length));
     blockLength = length;
   }
   target->compressedSize = blockLength;
@@ -122,37 +129,60 @@ int32_t LoadAttachment(const QXAttachStruct &source, QXAttachStruct *target,
   }
 }
 
-int32_t OutgoingValues::Load(const QXFieldValueList *values, QXStatusList *status) {
-  Clear();
-  if (values == nullptr || values->items == nullptr) return 0;
-  items_.assign(values->items, values->items + values->count);
-  for (QXFieldValueStruct &item : items_) {
-    if (item.value.dataType != QX_DATA_TYPE_ATTACH || item.value.value.attachment == nullptr)
+int32_t LoadAttachments(const QXFieldValueList *values, QXFieldValueList *copy,
+                        QXStatusList *status) {
+  if (values == nullptr || copy == nullptr || values->items == nullptr || copy->items == nullptr)
+    return 0;
+  for (uint32_t i = 0; i < values->count && i < copy->count; ++i) {
+    const QXValueStruct &source = values->items[i].value;
+    QXValueStruct &target = copy->items[i].value;
+    if (source.dataType != QX_DATA_TYPE_ATTACH || source.value.attachment == nullptr ||
+        target.value.attachment == nullptr)
       continue;
-    auto *target = static_cast<QXAttachStruct *>(std::calloc(1, sizeof(QXAttachStruct)));
-    if (target == nullptr) return Fail(status, 154);
-    made_.push_back(target);
-    const QXAttachStruct &source = *item.value.value.attachment;
-    target->name = source.name;
-    item.value.value.attachment = target;
-    int32_t result = LoadAttachment(source, target, status);
+    // The copy's own location (a file name or the caller's bytes) gives way
+    // to what is sent.
+    qx::rec::clearRecord(qx::rec::dLocStruct, &target.value.attachment->location);
+    int32_t result = LoadAttachment(*source.value.attachment, target.value.attachment, status);
     if (result != 0) return result;
   }
   return 0;
 }
 
-QXFieldValueList OutgoingValues::List() {
-  return QXFieldValueList{static_cast<uint32_t>(items_.size()), items_.data()};
+int32_t PrepareOutgoingFieldValues(const QXFieldValueList *values, QXControlStruct *control,
+                                   QXStatusList *status, OutgoingFieldValues *out) {
+  FreeOutgoingFieldValues(out);
+  if (values == nullptr || values->items == nullptr || values->count == 0) return 0;
+  QXFieldValueList &copy = out->copy;
+  copy.items = static_cast<QXFieldValueStruct *>(
+      qx::rec::heapCalloc(values->count, sizeof(QXFieldValueStruct)));
+  if (copy.items == nullptr) return Fail(status, kMsgNoMemory);
+  // The zeroed items own nothing until converted, and a failed conversion
+  // leaves its item zero, so the whole list can be released at any point.
+  copy.count = values->count;
+  for (uint32_t i = 0; i < values->count; ++i) {
+    copy.items[i].fieldId = values->items[i].fieldId;
+    int converted = qx::compat::ConvertValueStruct(&copy.items[i].value, &values->items[i].value);
+    if (converted != 0) {
+      FreeOutgoingFieldValues(out);
+      return Fail(status, converted);
+    }
+  }
+  int32_t result = LoadAttachments(values, &copy, status);
+  if (result == 0) result = qxapi::EncipherPasswordFields(&copy, control, &out->enciphered, status);
+  if (result >= QX_RETURN_ERROR) {
+    FreeOutgoingFieldValues(out);
+    return result;
+  }
+  return 0;
 }
 
-void OutgoingValues::Clear() {
-  for (QXAttachStruct *made : made_) {
-    if (made->location.locationType == 2) std::free(made->location.u.buf.buffer);
-    std::free(made);
-  }
-  made_.clear();
-  items_.clear();
+void FreeOutgoingFieldValues(OutgoingFieldValues *out) {
+  if (out == nullptr) return;
+  qxapi::FreeOutgoingFieldValueList(&out->enciphered);
+  FreeQXFieldValueList(&out->copy, 0);
 }
+
+OutgoingFieldValues::~OutgoingFieldValues() { FreeOutgoingFieldValues(this); }
 
 int32_t ExpandAttachments(QXFieldValueList *values, QXStatusList *status) {
   if (values == nullptr || values->items == nullptr) return 0;

@@ -7,6 +7,7 @@
 #include "qx/qxfree.h"
 #include "qx/utl/osprim.h"
 #include "recording/result_log.h"
+#include "rpc/wire_context.h"
 #include "session/connection_state.h"
 
 namespace {
@@ -72,7 +73,13 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   int32_t early = 0;
   QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
-  int32_t checked = body.Check(control, status);
+  int32_t checked = 0;
+  {
+    // Names and texts are measured in the server's character set: the one
+    // the session's last bind chose.
+    WireContextScope charsets(&session->wire);
+    checked = body.Check(control, status);
+  }
   if (checked >= QX_RETURN_ERROR) return checked;
   if (body.EndsAfterChecks()) return FirstType(status);
   if (session->recordingOn) row.record(session);

@@ -37,25 +37,28 @@ class FormBody : public EntryBody {
   Args args_{};
 };
 
-// Field values sent with the request: prepared into an outgoing copy that
-// carries the packed attachments.
-class OutgoingFieldValues {
+// Field values sent with the request: a converted copy with the packed
+// attachments and the enciphered password fields, made once the session is
+// bound.
+class SendsFieldValues {
  protected:
   int32_t PrepareValues(const QXFieldValueList *values, QXFieldValueList *request,
                         QXStatusList *status) {
-    if (outgoing_.Load(values, status) != 0) return QX_RETURN_ERROR;
-    if (values != nullptr) *request = outgoing_.List();
+    int32_t result = PrepareOutgoingFieldValues(values, control_, status, &outgoing_);
+    if (result != 0) return result;
+    if (values != nullptr) *request = outgoing_.Sent();
     return 0;
   }
-  void ReleaseValues() { outgoing_.Clear(); }
+  void ReleaseValues() { FreeOutgoingFieldValues(&outgoing_); }
+  QXControlStruct *control_ = nullptr;
 
  private:
-  OutgoingValues outgoing_;
+  OutgoingFieldValues outgoing_;
 };
 
 // Creating or merging: field values out, the new entry's id back.
 template <typename Args>
-class NewEntryBody : public FormBody<Args, EntryIdResult>, OutgoingFieldValues {
+class NewEntryBody : public FormBody<Args, EntryIdResult>, SendsFieldValues {
  public:
   NewEntryBody(const char *form, QXFieldValueList *values, char *id, bool valuesOptional)
       : FormBody<Args, EntryIdResult>(form), values_(values), id_(id),
@@ -65,6 +68,7 @@ class NewEntryBody : public FormBody<Args, EntryIdResult>, OutgoingFieldValues {
     if (id_ != nullptr) id_[0] = '\0';
   }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    this->control_ = control;
     int32_t result = this->CheckForm(control, status);
     if (result == 0) result = CheckFieldValueList(values_, valuesOptional_, status);
     if (values_ != nullptr) this->args_.values = *values_;
@@ -145,7 +149,7 @@ class GetEntryBody : public FormBody<GetEntryArgs, GetEntryResult> {
   bool expandFailed_ = false;
 };
 
-class SetEntryBody : public FormBody<SetEntryArgs, StatusResult>, OutgoingFieldValues {
+class SetEntryBody : public FormBody<SetEntryArgs, StatusResult>, SendsFieldValues {
  public:
   SetEntryBody(const char *form, QXEntryIdList *id, QXFieldValueList *values, QXTimestamp getTime,
                uint32_t option)
@@ -156,6 +160,7 @@ class SetEntryBody : public FormBody<SetEntryArgs, StatusResult>, OutgoingFieldV
   bool EndsBeforeSession() const override { return values_ == nullptr || values_->count == 0; }
   bool EndsAfterChecks() const override { return id_ == nullptr; }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    control_ = control;
     int32_t result = CheckForm(control, status);
     if (result == 0 && id_ != nullptr) result = CheckEntryId(id_, false, status);
     if (result == 0) result = CheckFieldValueList(values_, true, status);
@@ -225,7 +230,12 @@ class GetBlobBody : public FormBody<GetEntryBLOBArgs, TextResult> {
     session_->wire.rawBytes = 0;
     session_ = nullptr;
     if (!failed_ && compressed_ && buffer_ != nullptr) Expand();
-    if (file_ != nullptr) std::fclose(file_);
+    // Written bytes may still sit in the stream's buffer: a write that fails
+    // only when the file is closed fails the fetch too.
+    if (file_ != nullptr && std::fclose(file_) != 0 && !failed_) {
+      Error(kMsgWriteFailed, GetErrnoText(location_->u.fileName));
+      failed_ = true;
+    }
     file_ = nullptr;
     if (location_->locationType == 2 && !failed_ && lastChunk_ && buffer_ != nullptr) {
       buffer_[used_] = '\0';
@@ -268,7 +278,7 @@ class GetBlobBody : public FormBody<GetEntryBLOBArgs, TextResult> {
     if (length == 0) return true;
     if (file_ == nullptr && !OpenFile()) return false;
     if (std::fwrite(bytes, 1, length, file_) != length)
-      return Error(301, GetErrnoText(location_->u.fileName)), false;
+      return Error(kMsgWriteFailed, GetErrnoText(location_->u.fileName)), false;
     return true;
   }
   bool OpenFile() {

@@ -2,12 +2,12 @@
 // hashed (protocol 10 and later) or scrambled (older), the stored password
 // value re-enciphered under key block 5, the caller's list never changed.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "password_checks.h"
 #include "qxcrypto/key_set.h"
 #include "qxcrypto/text_cipher.h"
 #include "session/connection_state.h"
@@ -18,6 +18,9 @@ namespace {
 
 using qxapi::EncipherPasswordFields;
 using qxapi::FreeOutgoingFieldValueList;
+using passwordcheck::DecipherUnder;
+using passwordcheck::EncipherUnder;
+using passwordcheck::HashMatches;
 
 QXFieldValueStruct TextValue(uint32_t field, const char *text) {
   QXFieldValueStruct item{};
@@ -27,56 +30,7 @@ QXFieldValueStruct TextValue(uint32_t field, const char *text) {
   return item;
 }
 
-// A session whose current connection speaks `version`, and a control record
-// naming it.
-struct Server {
-  explicit Server(uint32_t version, CharsetCode client = CS_UTF8, CharsetCode server = CS_UTF8) {
-    connection.mainVersion = version;
-    scope.state()->currentConnection[0] = &connection;
-    scope.state()->callQueue = 0;
-    scope.state()->wire.clientCharset = client;
-    scope.state()->wire.serverCharset = server;
-    control.sessionId = scope.state()->number;
-  }
-  SessionScope scope;
-  QXServerConnection connection{};
-  QXControlStruct control{};
-};
-
-std::string EncipherUnder(int block, const char *text) {
-  const qx::crypto::KeySet *keys = qx::crypto::GetKeySet();
-  qx::crypto::TextKey key{qx::crypto::kKeyBlockSize, keys->keyBlock[block - 1]};
-  char out[121];
-  EXPECT_EQ(qx::crypto::EncryptTextToBase64(text, &key, out), 0);
-  return out;
-}
-
-std::string DecipherUnder(int block, const char *text) {
-  const qx::crypto::KeySet *keys = qx::crypto::GetKeySet();
-  qx::crypto::TextKey key{qx::crypto::kKeyBlockSize, keys->keyBlock[block - 1]};
-  char copy[121];
-  std::strncpy(copy, text, sizeof copy);
-  copy[120] = '\0';
-  if (qx::crypto::DecryptTextFromBase64(&key, copy) != 0) return "<not deciphered>";
-  return copy;
-}
-
-// True when `hash` is base64 of salt(5) | MD5(salt | text padded to 30 with
-// blanks).
-bool HashMatches(const std::string &hash, const std::string &text) {
-  if (hash.size() != 28) return false;
-  unsigned char raw[24];
-  if (EVP_DecodeBlock(raw, reinterpret_cast<const unsigned char *>(hash.data()), 28) != 21)
-    return false;
-  unsigned char input[35];
-  std::memcpy(input, raw, 5);
-  std::memset(input + 5, ' ', 30);
-  std::memcpy(input + 5, text.data(), text.size());
-  unsigned char digest[16];
-  unsigned int digest_len = 0;
-  if (EVP_Digest(input, sizeof input, digest, &digest_len, EVP_md5(), nullptr) != 1) return false;
-  return std::memcmp(digest, raw + 5, 16) == 0;
-}
+using Server = ConnectedSession;
 
 TEST(PasswordFields, ListWithoutPasswordFieldsComesBackEmpty) {
   Server server(12);

@@ -15,6 +15,7 @@
 #include "ops/validate.h"
 #include "qx/qxfree.h"
 #include "rpc/wire_context.h"
+#include "session/connection_state.h"
 #include "session/session_state.h"
 
 // A registered session made the thread's current one, with a wire context of
@@ -40,6 +41,22 @@ class SessionScope {
   std::unique_ptr<QXSessionState> state_;
   QXWireContext wire_;
   QXWireContext *previous_ = nullptr;
+};
+
+// A session whose current connection speaks `version`, and a control record
+// naming it.
+struct ConnectedSession {
+  explicit ConnectedSession(uint32_t version, CharsetCode client = CS_UTF8, CharsetCode server = CS_UTF8) {
+    connection.mainVersion = version;
+    scope.state()->currentConnection[0] = &connection;
+    scope.state()->callQueue = 0;
+    scope.state()->wire.clientCharset = client;
+    scope.state()->wire.serverCharset = server;
+    control.sessionId = scope.state()->number;
+  }
+  SessionScope scope;
+  QXServerConnection connection{};
+  QXControlStruct control{};
 };
 
 // A status list freed at the end of the scope.

@@ -1,10 +1,7 @@
 // Creating and deleting entries against the loopback server over TCP; the
 // server keeps the entries of the test in memory.
 #include <gtest/gtest.h>
-#include <rpc/rpc.h>
 
-#include <algorithm>
-#include <deque>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -17,231 +14,30 @@
 #include <zlib.h>
 
 #include "qx/api/entry.h"
+#include "qx/api/server.h"
 #include "qx/api/session.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "qx/utl/compress.h"
+#include "qxtest/entry_store.h"
 #include "qxtest/rpc_server.h"
-#include "server_codec.h"
 #include "session_workdir.h"
-#include "tw_entry.h"
-#include "tw_session.h"
-#include "tw_wire.h"
+#include "subprocess.h"
 
 namespace {
 
-using qxtest::Reply;
-using qxtest::RpcCall;
-
-using qxtest::Decode;
-using qxtest::EmptyTexts;
-using qxtest::Encode;
-
-#define CODEC(name) reinterpret_cast<xdrproc_t>(xdr_##name)
-
-// The server: the information a first contact asks for, and a store of
-// entries per form (field id -> integer value).
-class EntryServer {
+// The server: the information a first contact asks for, and the store of
+// entries the test reads and seeds.
+class EntryServer : public qxtest::EntryStore {
  public:
   EntryServer() {
+    Install(server_);
     EXPECT_TRUE(server_.Start());
-    for (uint32_t procedure : {36u, 97u})
-      server_.Handle(procedure, [this](const RpcCall &call) { return Info(call); });
-    server_.Handle(47, [](const RpcCall &) { return StatusOnly(nullptr); });
-    server_.Handle(3, [this](const RpcCall &call) { return Create(call); });
-    server_.Handle(37, [this](const RpcCall &call) { return Create(call); });
-    server_.Handle(4, [this](const RpcCall &call) { return Delete(call); });
-    server_.Handle(1, [this](const RpcCall &call) { return Get(call); });
-    server_.Handle(2, [this](const RpcCall &call) { return Set(call); });
-    server_.Handle(80, [this](const RpcCall &call) { return Blob(call); });
   }
   ~EntryServer() { server_.Stop(); }
   uint16_t port() const { return server_.port(); }
 
-  std::mutex lock;
-  std::map<std::string, std::map<uint32_t, int32_t>> entries;  // "form/id" -> values
-  // An attachment as the server received it (and returns it).
-  struct Attachment {
-    std::string name;
-    int32_t originalSize;
-    int32_t compressedSize;
-    uint32_t locationType;
-    std::string bytes;
-  };
-  std::map<std::string, std::map<uint32_t, Attachment>> attachments;  // "form/id" -> values
-  int sets = 0;
-  // What procedure 80 hands out: the whole transfer (header and data) in
-  // chunks of `blobChunk` bytes; the continuation word is the offset.
-  std::string blob;
-  size_t blobChunk = 1;
-  bool blobNeverLast = false;
-  std::vector<int32_t> blobContinuations;  // as the requests carried them
-  std::vector<uint32_t> blobReplySizes;
-
  private:
-  static Reply StatusOnly(tw_status *error) {
-    tw_status_result_v12 result{};
-    EmptyTexts(&result.control);
-    result.status = {error != nullptr ? 1u : 0u, error};
-    return Reply::Success(Encode(CODEC(tw_status_result_v12), &result));
-  }
-
-  Reply Info(const RpcCall &call) {
-    tw_info_args_v12 args;
-    if (!Decode(CODEC(tw_info_args_v12), call.arguments, &args))
-      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
-    std::vector<tw_info_item> items;
-    for (u_int i = 0; i < args.options.options_len; ++i) {
-      tw_info_item item{};
-      item.option = args.options.options_val[i];
-      if (item.option == 55 || item.option == 4) {
-        item.value.data_type = 4;
-        item.value.tw_value_u.text = const_cast<char *>(item.option == 55 ? "en_US.UTF-8" : "12.1.0");
-      } else {
-        item.value.data_type = 2;
-        item.value.tw_value_u.integer = item.option == 133 ? 2 : 0;
-      }
-      items.push_back(item);
-    }
-    xdr_free(CODEC(tw_info_args_v12), reinterpret_cast<char *>(&args));
-    tw_info_result_v12 result{};
-    EmptyTexts(&result.control);
-    result.items = {static_cast<u_int>(items.size()), items.data()};
-    return Reply::Success(Encode(CODEC(tw_info_result_v12), &result));
-  }
-
-  Reply Create(const RpcCall &call) {
-    tw_create_entry_args_v12 args;
-    if (!Decode(CODEC(tw_create_entry_args_v12), call.arguments, &args))
-      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
-    tw_entry_id_result_v12 result{};
-    EmptyTexts(&result.control);
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      char id[16] = {};
-      std::snprintf(id, sizeof id, "%015zu", entries.size() + 1);
-      Store(std::string(args.form) + "/" + id, args.values);
-      std::memcpy(result.id, id, sizeof id);
-    }
-    xdr_free(CODEC(tw_create_entry_args_v12), reinterpret_cast<char *>(&args));
-    return Reply::Success(Encode(CODEC(tw_entry_id_result_v12), &result));
-  }
-
-  // Called with the lock held.
-  void Store(const std::string &key, const tw_pair_list &list) {
-    std::map<uint32_t, int32_t> &values = entries[key];
-    for (u_int i = 0; i < list.tw_pair_list_len; ++i) {
-      const tw_pair &pair = list.tw_pair_list_val[i];
-      if (pair.value.data_type != 49) {
-        values[pair.id] = pair.value.tw_value_u.integer;
-        continue;
-      }
-      const tw_attach *in = pair.value.tw_value_u.attach;
-      Attachment &kept = attachments[key][pair.id];
-      kept = Attachment{in->name != nullptr ? in->name : "", in->original_size,
-                        in->compressed_size, in->location.type, {}};
-      if (in->location.type == 2)
-        kept.bytes.assign(in->location.tw_location_u.buffer.buffer_val,
-                          in->location.tw_location_u.buffer.buffer_len);
-    }
-  }
-
-  Reply Get(const RpcCall &call) {
-    tw_get_entry_args_v12 args;
-    if (!Decode(CODEC(tw_get_entry_args_v12), call.arguments, &args))
-      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
-    std::string key = std::string(args.form) + "/";
-    if (args.id.id_len == 1) key.append(args.id.id_val[0], strnlen(args.id.id_val[0], 16));
-    std::vector<uint32_t> fields(args.fields.fields_val, args.fields.fields_val + args.fields.fields_len);
-    bool wanted = args.wanted == 1;
-    xdr_free(CODEC(tw_get_entry_args_v12), reinterpret_cast<char *>(&args));
-    std::vector<tw_pair> pairs;
-    std::deque<tw_attach> returned;
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      for (const auto &[id, value] : entries[key]) {
-        if (!wanted || (!fields.empty() && std::find(fields.begin(), fields.end(), id) == fields.end()))
-          continue;
-        tw_pair pair{};
-        pair.id = id;
-        pair.value.data_type = 2;
-        pair.value.tw_value_u.integer = value;
-        pairs.push_back(pair);
-      }
-      for (auto &[id, kept] : attachments[key]) {
-        if (!wanted) continue;
-        auto *out = &returned.emplace_back();
-        *out = tw_attach{};
-        out->name = const_cast<char *>(kept.name.c_str());
-        out->original_size = kept.originalSize;
-        out->compressed_size = kept.compressedSize;
-        out->location.type = kept.locationType;
-        out->location.tw_location_u.buffer.buffer_len = static_cast<u_int>(kept.bytes.size());
-        out->location.tw_location_u.buffer.buffer_val = kept.bytes.data();
-        tw_pair pair{};
-        pair.id = id;
-        pair.value.data_type = 49;
-        pair.value.tw_value_u.attach = out;
-        pairs.push_back(pair);
-      }
-    }
-    tw_get_entry_result_v12 result{};
-    EmptyTexts(&result.control);
-    result.values = {static_cast<u_int>(pairs.size()), pairs.data()};
-    return Reply::Success(Encode(CODEC(tw_get_entry_result_v12), &result));
-  }
-
-  Reply Set(const RpcCall &call) {
-    tw_set_entry_args_v12 args;
-    if (!Decode(CODEC(tw_set_entry_args_v12), call.arguments, &args))
-      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
-    std::string key = std::string(args.form) + "/";
-    if (args.id.id_len == 1) key.append(args.id.id_val[0], strnlen(args.id.id_val[0], 16));
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      ++sets;
-      Store(key, args.values);
-    }
-    xdr_free(CODEC(tw_set_entry_args_v12), reinterpret_cast<char *>(&args));
-    return StatusOnly(nullptr);
-  }
-
-  Reply Blob(const RpcCall &call) {
-    tw_get_blob_args_v12 args;
-    if (!Decode(CODEC(tw_get_blob_args_v12), call.arguments, &args))
-      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
-    size_t offset = static_cast<size_t>(args.control.long_2);
-    tw_text_result_v12 result{};
-    EmptyTexts(&result.control);
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      blobContinuations.push_back(args.control.long_2);
-      blobReplySizes.push_back(args.control.flags_4);
-      offset = std::min(offset, blob.size());
-      size_t n = std::min(blobChunk, blob.size() - offset);
-      result.text.text_len = static_cast<u_int>(n);
-      result.text.text_val = blob.data() + offset;
-      result.control.long_2 = static_cast<int>(offset + n);
-      result.control.last_chunk = !blobNeverLast && offset + n >= blob.size();
-    }
-    xdr_free(CODEC(tw_get_blob_args_v12), reinterpret_cast<char *>(&args));
-    std::lock_guard<std::mutex> hold(lock);
-    return Reply::Success(Encode(CODEC(tw_text_result_v12), &result));
-  }
-
-  Reply Delete(const RpcCall &call) {
-    tw_delete_entry_args_v12 args;
-    if (!Decode(CODEC(tw_delete_entry_args_v12), call.arguments, &args))
-      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
-    std::string key = std::string(args.form) + "/";
-    if (args.id.id_len == 1) key.append(args.id.id_val[0], strnlen(args.id.id_val[0], 16));
-    xdr_free(CODEC(tw_delete_entry_args_v12), reinterpret_cast<char *>(&args));
-    std::lock_guard<std::mutex> hold(lock);
-    if (entries.erase(key) == 1) return StatusOnly(nullptr);
-    static tw_status missing{2, 302, const_cast<char *>("Entry does not exist"), const_cast<char *>("")};
-    return StatusOnly(&missing);
-  }
-
   qxtest::RpcServer server_;
 };
 
@@ -659,6 +455,180 @@ TEST_F(EntryOpsTest, BlobFetchThatGoesWrongLeavesNoData) {
   EXPECT_EQ(QXGetEntryBLOB(&control_, "Form", &idList, 20, &none, &status_), 2);
   ASSERT_EQ(status_.numItems, 1u);
   EXPECT_EQ(status_.statusList[0].messageNum, 8700);
+}
+
+}  // namespace
+
+namespace {
+
+// Expands one block read from standard input with Python's zlib and writes
+// the bytes to standard output; exits non-zero when the container's magic,
+// length or CRC-32 does not match or the stream does not end exactly.
+const char kPythonInflate[] = R"(
+import struct, sys, zlib
+block = sys.stdin.buffer.read()
+if block[:4] != b'\x1f\x8c\x02\x00': sys.exit('magic')
+length, = struct.unpack('<I', block[4:8])
+raw = zlib.decompressobj(-15)
+data = raw.decompress(block[8:-4]) + raw.flush()
+if not raw.eof or raw.unused_data: sys.exit('stream')
+if len(data) != length: sys.exit('length')
+if struct.unpack('<I', block[-4:])[0] != zlib.crc32(data): sys.exit('crc')
+sys.stdout.buffer.write(data)
+)";
+
+TEST_F(EntryOpsTest, AttachedFilesReachTheServerAsBlocksAnIndependentInflaterExpands) {
+  if (qxtest::RunProcess({"python3", "-c", "import zlib"}).status != 0)
+    GTEST_SKIP() << "python3 is not installed";
+  std::string noise;
+  uint32_t state = 12345;
+  for (int i = 0; i < 50000; ++i) {
+    state = state * 1103515245u + 12345u;
+    noise.push_back(static_cast<char>(state >> 23));
+  }
+  struct Case {
+    const char *what;
+    std::string bytes;
+  } cases[] = {
+      {"one byte", "x"},
+      {"short text", "The printer on the third floor jams on every second page.\n"},
+      {"repetitive, 200000 bytes", Pattern(200000)},
+      {"incompressible, 50000 bytes", noise},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = workDir_.path() + "/attached.bin";
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    QXAttachStruct attach{};
+    attach.name = const_cast<char *>("attached.bin");
+    attach.location.locationType = 1;
+    attach.location.u.fileName = const_cast<char *>(path.c_str());
+    QXFieldValueStruct item = AttachValue(20, &attach);
+    QXFieldValueList values{1, &item};
+    QXEntryId id;
+    ASSERT_EQ(QXCreateEntry(&control_, "Form", &values, id, &status_), 0);
+    std::string block;
+    {
+      std::lock_guard<std::mutex> hold(server_.lock);
+      const EntryServer::Attachment &sent = server_.attachments[EntryServer::Key("Form", id)][20];
+      EXPECT_EQ(sent.originalSize, static_cast<int32_t>(c.bytes.size()));
+      EXPECT_EQ(sent.compressedSize, static_cast<int32_t>(sent.bytes.size()));
+      block = sent.bytes;
+    }
+    qxtest::ProcessResult inflated = qxtest::RunProcess({"python3", "-c", kPythonInflate}, block);
+    EXPECT_EQ(inflated.status, 0);
+    EXPECT_TRUE(inflated.out == c.bytes) << inflated.out.size() << " bytes, not " << c.bytes.size();
+  }
+}
+
+TEST_F(EntryOpsTest, BlobIntoAFileThatCannotBeMadeOrWrittenGivesItsError) {
+  QXEntryId id = "000000000000001";
+  QXEntryIdList idList{1, &id};
+  const std::string uncreatable = workDir_.path() + "/no-such-directory/blob.bin";
+  const std::string small = Pattern(600), large = Pattern(20000);
+  struct Case {
+    const char *what;
+    std::string blob;
+    const std::string *file;
+    int32_t message;
+    std::string appended;  // a part of the appended text
+  } cases[] = {
+      {"raw data, file cannot be created", BlobTransfer(false, small, 600), &uncreatable, 342,
+       uncreatable},
+      {"compressed data, file cannot be created",
+       BlobTransfer(true, Pack(small), static_cast<uint32_t>(Pack(small).size())), &uncreatable, 342,
+       uncreatable},
+      // The chunks fit the stream's buffer: the failure shows when the file
+      // is closed, and must not pass as success.
+      {"raw data, write fails at the close", BlobTransfer(false, small, 600), nullptr, 301,
+       "/dev/full"},
+      {"raw data, write fails on the way", BlobTransfer(false, large, 20000), nullptr, 301,
+       "/dev/full"},
+      {"compressed data, expansion into the file fails",
+       BlobTransfer(true, Pack(large), static_cast<uint32_t>(Pack(large).size())), nullptr, 160, ""},
+  };
+  const std::string full = "/dev/full";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard<std::mutex> hold(server_.lock);
+      server_.blob = c.blob;
+      server_.blobChunk = 300;
+      server_.blobContinuations.clear();
+    }
+    const std::string &file = c.file != nullptr ? *c.file : full;
+    QXLocStruct location{};
+    location.locationType = 1;
+    location.u.fileName = const_cast<char *>(file.c_str());
+    EXPECT_EQ(QXGetEntryBLOB(&control_, "Form", &idList, 20, &location, &status_), 2);
+    ASSERT_EQ(status_.numItems, 1u);
+    EXPECT_EQ(status_.statusList[0].messageType, 2u);
+    EXPECT_EQ(status_.statusList[0].messageNum, c.message);
+    ASSERT_NE(status_.statusList[0].appendedText, nullptr);
+    EXPECT_NE(std::string(status_.statusList[0].appendedText).find(c.appended), std::string::npos)
+        << status_.statusList[0].appendedText;
+    EXPECT_STREQ(location.u.fileName, file.c_str());  // the caller's location stays
+  }
+}
+
+// The limits of names and passwords hold through the entry points, counted
+// in the server's character set: the server speaks UTF-8, the client the
+// process's own single-byte set (windows-1252 in the C locale), where an
+// e-acute is one byte that becomes two.
+TEST_F(EntryOpsTest, NameAndPasswordLimitsHoldInTheServersCharacterSet) {
+  QXTermination(&control_, &status_);
+  control_.charset[0] = '\0';  // the process's own
+  ASSERT_LT(QXInitialization(&control_, &status_), 2);
+  char client[64] = "", server[64] = "";
+  ASSERT_EQ(QXGetClientCharSet(&control_, client, &status_), 0);
+  ASSERT_EQ(QXGetServerCharSet(&control_, server, &status_), 0);
+  ASSERT_STRNE(client, server);
+  ASSERT_STREQ(server, "UTF-8");
+  const std::string e(1, '\xE9');
+  std::string password30(30, 'p'), password31(31, 'p');
+  struct Case {
+    const char *what;
+    std::string form;
+    const char *password;  // copied into the control record's field, which holds 31 bytes
+    size_t passwordBytes;
+    int32_t result;
+    const char *appended;  // of the refusal
+  } cases[] = {
+      {"form name of 254", std::string(254, 'f'), "", 0, 0, nullptr},
+      {"form name of 255", std::string(255, 'f'), "", 0, 2, ""},
+      {"form name of 253 growing to 254", std::string(252, 'f') + e, "", 0, 0, nullptr},
+      {"form name of 254 growing to 255", std::string(253, 'f') + e, "", 0, 2, ""},
+      {"password of 30", "Form", password30.c_str(), 31, 0, nullptr},
+      {"password of 31, filling its field", "Form", password31.c_str(), 31, 2, "Password"},
+      {"password of 16 growing to 32", "Form", "\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9", 17, 2,
+       "Password"},
+  };
+  uint64_t created = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(control_.password, 0, sizeof control_.password);
+    std::memcpy(control_.password, c.password, c.passwordBytes);
+    QXFieldValueStruct item{};
+    item.fieldId = 8;
+    item.value.dataType = static_cast<QXDataType>(2);
+    QXFieldValueList values{1, &item};
+    QXEntryId id;
+    EXPECT_EQ(QXCreateEntry(&control_, c.form.c_str(), &values, id, &status_), c.result);
+    std::lock_guard<std::mutex> hold(server_.lock);
+    if (c.result == 0) {
+      EXPECT_EQ(status_.numItems, 0u);
+      EXPECT_EQ(server_.created, ++created);
+      continue;
+    }
+    ASSERT_EQ(status_.numItems, 1u);
+    EXPECT_EQ(status_.statusList[0].messageType, 2u);
+    EXPECT_EQ(status_.statusList[0].messageNum, 103);
+    ASSERT_NE(status_.statusList[0].appendedText, nullptr);
+    EXPECT_NE(std::string(status_.statusList[0].appendedText).find(c.appended), std::string::npos)
+        << status_.statusList[0].appendedText;
+    EXPECT_EQ(server_.created, created) << "nothing reached the server";
+  }
+  std::memset(control_.password, 0, sizeof control_.password);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // status list, no session, a refused argument. Each row names an invoker
 // here, so a new row without one fails the test.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,14 @@ struct Row {
   const char *name;
   unsigned ordinal;
 };
+
+// The library's exported table of {ordinal, name, address}.
+struct QXOrdinalEntry {
+  uint32_t ordinal;
+  const char *name;
+  const void *address;
+};
+extern "C" const QXOrdinalEntry qxapi70_ordinal_table[];
 
 const Row kRows[] = {
 #define QX_ENTRY(name, ordinal, ...) {#name, ordinal},
@@ -194,6 +203,54 @@ TEST_P(EntryPointsTest, RefusedArgumentGivesOneErrorAndTwoWithoutContactingAServ
   EXPECT_EQ(status_.statusList[0].messageType, QX_MSG_ERROR);
   EXPECT_EQ(status_.statusList[0].messageNum, invoker_->refusedNumber);
   unsetenv("QXTCPPORT");
+}
+
+// With recording on, neither a call without a status list nor a refused
+// argument leaves a record in the logs: they hold what a recording with no
+// call at all holds.
+TEST_P(EntryPointsTest, CallsEndedByTheCommonStepsWriteNoLogRecord) {
+  setenv("QXTCPPORT", "1", 1);  // a call that went further would fail to connect
+  ASSERT_LT(QXInitialization(&control_, &status_), QX_RETURN_ERROR);
+  FreeQXStatusList(&status_, 0);
+  auto logSize = [this](const char *name) {
+    struct stat info {};
+    return stat((workDir_.path() + "/" + name).c_str(), &info) == 0 ? info.st_size : off_t{-1};
+  };
+  auto record = [this](const char *command, const char *result, const std::function<void()> &calls) {
+    ASSERT_EQ(QXStartRecording(&control_, (workDir_.path() + "/" + command).c_str(),
+                               (workDir_.path() + "/" + result).c_str(), &status_),
+              0);
+    calls();
+    ASSERT_EQ(QXStopRecording(&control_, &status_), 0);
+  };
+  record("empty.cmd", "empty.res", [] {});
+  record("calls.cmd", "calls.res", [this] {
+    QXControlStruct before = control_;
+    invoker_->fill();
+    EXPECT_EQ(invoker_->call(&control_, nullptr), QX_RETURN_BAD_STATUS);
+    EXPECT_TRUE(invoker_->cleared());
+    EXPECT_EQ(std::memcmp(&before, &control_, sizeof control_), 0);
+    EXPECT_EQ(invoker_->refused(&control_, &status_), QX_RETURN_ERROR);
+    ASSERT_EQ(status_.numItems, 1u);
+    EXPECT_EQ(status_.statusList[0].messageNum, invoker_->refusedNumber);
+    FreeQXStatusList(&status_, 0);
+  });
+  EXPECT_GE(logSize("empty.cmd"), 0);
+  EXPECT_EQ(logSize("calls.cmd"), logSize("empty.cmd"));
+  EXPECT_EQ(logSize("calls.res"), logSize("empty.res"));
+  unsetenv("QXTCPPORT");
+}
+
+// The ordinal a row states is the one the library exports the name under.
+TEST_P(EntryPointsTest, RowOrdinalIsTheExportedOrdinal) {
+  const void *byName = nullptr;
+  const void *byOrdinal = nullptr;
+  for (const QXOrdinalEntry *e = qxapi70_ordinal_table; e->name != nullptr; ++e) {
+    if (std::strcmp(e->name, GetParam().name) == 0) byName = e->address;
+    if (e->ordinal == GetParam().ordinal) byOrdinal = e->address;
+  }
+  ASSERT_NE(byName, nullptr) << GetParam().name << " is not exported";
+  EXPECT_EQ(byOrdinal, byName) << GetParam().name << " @" << GetParam().ordinal;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, EntryPointsTest, ::testing::ValuesIn(kRows),

@@ -1,4 +1,6 @@
 // Runs the loopback test server in the foreground until SIGINT or SIGTERM.
+// It answers the first contact and keeps entries in memory (the entry
+// store), so that a client session can run against it.
 //
 //   qxtestserver [--versions LOW-HIGH]
 //
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "qxtest/entry_store.h"
 #include "qxtest/rpc_server.h"
 
 int main(int argc, char **argv) {
@@ -35,8 +38,10 @@ int main(int argc, char **argv) {
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
+  qxtest::EntryStore store;
   qxtest::RpcServer server;
   server.SetVersions(low, high);
+  store.Install(server);
   if (!server.Start()) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
     return 1;

@@ -1,0 +1,74 @@
+// An in-memory store of entries served by the loopback test server.
+//
+// Install() puts the store's handlers on an RpcServer: the first-contact
+// server information (procedures 36 and 97), impersonation (47), and the
+// single-entry procedures create (3) and merge (37), get (1), set (2),
+// delete (4) and the fetch of an attachment's bytes (80). Entries are kept
+// per form as integer values and attachments, under the key "form/id"; ids
+// are handed out as 15 digits, counting from 1, and never reused.
+//
+// Tests read and seed the store's members under `lock`. The store must live
+// until the server it was installed on has stopped.
+#ifndef QXTEST_ENTRY_STORE_H
+#define QXTEST_ENTRY_STORE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "qxtest/rpc_server.h"
+
+namespace qxtest {
+
+class EntryStore {
+ public:
+  // An attachment as the server received it (and returns it).
+  struct Attachment {
+    std::string name;
+    int32_t originalSize = 0;
+    int32_t compressedSize = 0;
+    uint32_t locationType = 0;
+    std::string bytes;  // the block as it came (location type 2)
+  };
+
+  EntryStore() = default;
+  EntryStore(const EntryStore &) = delete;
+  EntryStore &operator=(const EntryStore &) = delete;
+
+  // Serves every procedure of the store on `server`.
+  void Install(RpcServer &server);
+
+  // "form/id" of an entry.
+  static std::string Key(const std::string &form, const std::string &id);
+
+  std::mutex lock;
+  std::map<std::string, std::map<uint32_t, int32_t>> entries;            // key -> field -> value
+  std::map<std::string, std::map<uint32_t, Attachment>> attachments;   // key -> field -> attachment
+  uint64_t created = 0;  // entries created so far; the next id is one more
+  int sets = 0;          // set calls served
+
+  // What procedure 80 hands out: the whole transfer (header and data) in
+  // chunks of `blobChunk` bytes; the continuation word is the offset. With
+  // `blobNeverLast` no chunk is marked as the last.
+  std::string blob;
+  size_t blobChunk = 1;
+  bool blobNeverLast = false;
+  std::vector<int32_t> blobContinuations;  // as the requests carried them
+  std::vector<uint32_t> blobReplySizes;
+
+ private:
+  Reply Info(const RpcCall &call);
+  Reply Impersonate(const RpcCall &call);
+  Reply Create(const RpcCall &call);
+  Reply Get(const RpcCall &call);
+  Reply Set(const RpcCall &call);
+  Reply Delete(const RpcCall &call);
+  Reply Blob(const RpcCall &call);
+};
+
+}  // namespace qxtest
+
+#endif
