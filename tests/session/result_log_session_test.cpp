@@ -6,6 +6,7 @@
 #include <glob.h>
 #include <rpc/rpc.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -51,6 +52,8 @@ class RecordingServer {
   }
   ~RecordingServer() { server_.Stop(); }
   uint16_t port() const { return server_.port(); }
+  // Reading an entry fails at the RPC level.
+  std::atomic<bool> refuseGet{false};
 
  private:
   static Reply StatusOnly(tw_status *error) {
@@ -106,6 +109,7 @@ class RecordingServer {
     return id.id_len == 1 ? std::string(id.id_val[0], strnlen(id.id_val[0], 16)) : std::string();
   }
   Reply Get(const RpcCall &call) {
+    if (refuseGet) return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
     tw_get_entry_args_v12 args;
     if (!Decode(CODEC(tw_get_entry_args_v12), call.arguments, &args))
       return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
@@ -273,6 +277,21 @@ TEST_F(ResultLogSessionTest, NoResultDataFlagKeepsOnlyTheCharacterSetLine) {
             "\n   QXGetEntry results\nReturn Code: OK\nStatus List: 0 items\n"
             "\n   QXGetServerCharSet results\nReturn Code: OK\n"
             "char-set: " + std::string(charset) + "\nStatus List: 0 items\n");
+}
+
+TEST_F(ResultLogSessionTest, CallThatFailsAfterItsCommandRecordWritesTheShortRecord) {
+  Open("1");
+  server_.refuseGet = true;
+  QXEntryId id = "000000000000001";
+  QXEntryIdList idList{1, &id};
+  QXFieldValueList got{};
+  ASSERT_EQ(QXGetEntry(&control_, "Form", &idList, nullptr, &got, &status_), 2);
+  ASSERT_GE(status_.numItems, 1u);
+  std::string log = ResultLog();
+  const std::string head = "\n   QXGetEntry results\nReturn Code: ERROR\nStatus List: " +
+                           std::to_string(status_.numItems) + " items\nStatus Struct:\n   Message type: ERROR\n";
+  EXPECT_EQ(log.substr(0, head.size()), head);
+  EXPECT_EQ(log.find("Field Value List"), std::string::npos);
 }
 
 }  // namespace
