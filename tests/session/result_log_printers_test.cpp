@@ -616,6 +616,283 @@ TEST_F(ResultLogTest, WorkflowActionLists) {
             "            Macro parm (2): p2\n");
 }
 
+TEST_F(ResultLogTest, PropertyDisplayStatisticsAndContainerPrinters) {
+  QXPropStruct common{1, Chars("c")}, specific{2, Integer(3)}, single{60, Integer(1)};
+  QXPropList props{1, &single};
+  PrintQXPropList("", &props);
+  EXPECT_EQ(Take(), "Property List: 1 items\n   Property Struct:\n      Property Tag: 60\n      Value: (integer) 1\n");
+
+  QXDisplayInstanceStruct instance{536870912, {1, &specific}};
+  QXDisplayInstanceList display{{1, &common}, 1, &instance};
+  PrintQXDisplayInstanceList("", &display);
+  EXPECT_EQ(Take(),
+            "Display Instance List\n"
+            "   Common Properties:\n"
+            "      Property List: 1 items\n"
+            "         Property Struct:\n"
+            "            Property Tag: 1\n"
+            "            Value: (char) c\n"
+            "   VUI Specific Properties: 1 items\n"
+            "      For VUI Id: 536870912\n"
+            "         Property List: 1 items\n"
+            "            Property Struct:\n"
+            "               Property Tag: 2\n"
+            "               Value: (integer) 3\n");
+
+  QXValueStruct groups[2] = {Chars("Open"), Integer(2)};
+  QXStatisticsResultStruct result{{2, groups}, Integer(7)};
+  QXStatisticsResultList results{1, &result};
+  PrintQXStatisticsResultList("", &results);
+  EXPECT_EQ(Take(),
+            "Statistics Result List: 1 items\nGrouped by Value: (char) Open\n then by Value: (integer) 2\n"
+            "   Stat Value: (integer) 7\n");
+
+  QXContainerOwnerObject owner{3, "Form"};
+  QXContainerInfo container{"Guide", 2, {1, &owner}};
+  QXContainerInfoList containers{1, &container};
+  PrintQXContainerInfoList("", &containers);
+  EXPECT_EQ(Take(),
+            "Container Info List: 1 items\n   Container Info:\n      Name: Guide\n      Type: 2\n"
+            "      Container Owner Object List: 1 items\n         Container Owner Object:\n"
+            "            Type: 3\n            Name: Form\n");
+
+  QXRoleInfoStruct role{5, "Admin", 0};
+  QXRoleInfoList roles{1, &role};
+  PrintQXRoleInfoList(&roles);
+  EXPECT_EQ(Take(), "Role Info List: 1 items\n   Role Info Struct:\n      Role id: 5\n      Role name: Admin\n");
+
+  QXInternalId group = 3;
+  QXReferenceStruct references[2] = {};
+  references[0].label = const_cast<char *>("L");
+  references[0].type = 32795;
+  std::strcpy(references[0].reference.u.name, "Help");
+  references[1].description = const_cast<char *>("D");
+  references[1].type = 2;
+  references[1].reference.dataType = 1;
+  references[1].reference.u.externalReference = {{1, &group}, Chars("http://x")};
+  QXReferenceList referenceList{2, references};
+  PrintQXReferenceList("", &referenceList);
+  EXPECT_EQ(Take(),
+            "Container Reference List: 2 items\n"
+            "   Container Reference Struct:\n      Label: L\n      Description:\n      Type: 32795\n"
+            "      Data Type: 0\n      QX Reference: Help\n"
+            "   Container Reference Struct:\n      Label:\n      Description: D\n      Type: 2\n"
+            "      Data Type: 1\n      External Reference:\n      Group List: (1)  3\n"
+            "      Value: (char) http://x\n");
+}
+
+TEST_F(ResultLogTest, EntryValuesAndFullTextLists) {
+  QXEntryId id = "000000000000001";
+  QXFieldValueStruct field{8, Integer(5)};
+  QXFieldValueList values{1, &field};
+  QXEntryListFieldValueStruct entries[2] = {{{1, &id}, &values}, {{0, nullptr}, nullptr}};
+  QXEntryListFieldValueList list{2, entries};
+  PrintQXEntryListFieldValueList(&list);
+  EXPECT_EQ(Take(),
+            "Entry List Field Value List: 2 items\n"
+            "Entry List Struct:\n   Entry Id: 000000000000001\n   Entry Field/Value List:\n"
+            "   Field Value List: 1 items\n      Field Value Struct:\n         Field Id: 8\n"
+            "         Value: (integer) 5\n"
+            "Entry List Struct:\n   Entry Id: \n   Entry Field/Value List:\n");
+
+  QXValueStruct stopWord = Chars("a");
+  QXFullTextInfoStruct info[3] = {};
+  info[0].infoType = QX_FULLTEXT_COLLECTION_DIR;
+  info[0].u.value = Chars("/ft");
+  info[1].infoType = QX_FULLTEXT_STOPWORD;
+  info[1].u.valueList = {1, &stopWord};
+  info[2].infoType = 9;
+  QXFullTextInfoList fullText{3, info};
+  PrintQXFullTextInfoList(&fullText);
+  EXPECT_EQ(Take(),
+            "FullText Info List: 3 items\n"
+            "   FullText Info Struct: COLLECTION DIRECTORY\n      Value: (char) /ft\n"
+            "   FullText Info Struct: STOPWORD LIST\n      Value List: 1 items\n         Value: (char) a\n"
+            "   FullText Info Struct: <undefined infoType = 9>\n");
+}
+
+TEST_F(ResultLogTest, MappingsSchemasArchivesAndAudits) {
+  QXFieldMappingStruct mapping{};
+  mapping.fieldType = QX_FIELD_MAPPING_JOIN;
+  mapping.u.join = {1, 536870914};
+  PrintQXFieldMappingStruct("", &mapping);
+  EXPECT_EQ(Take(), "Field Mapping:\n   Field type: JOIN\n   Schema Index: 1\n   Field Id: 536870914\n");
+  mapping.fieldType = QX_FIELD_MAPPING_FIFTH;
+  PrintQXFieldMappingStruct("", &mapping);
+  EXPECT_EQ(Take(), "Field Mapping:\n   Field type: <undefined field type tag = 5>\n");
+
+  QXCompoundSchema join{};
+  join.schemaType = QX_SCHEMA_JOIN;
+  std::strcpy(join.u.join.joinMemberA, "Orders");
+  std::strcpy(join.u.join.joinMemberB, "Lines");
+  join.u.join.option = 1;
+  PrintQXCompoundSchema("", &join);
+  EXPECT_EQ(Take(),
+            "Compound Schema Info: JOIN\n   Join member A Orders\n   Join member B Lines\n"
+            "   Qualifier Struct:\n      Operation: <none>\n   Join option 1\n");
+
+  QXArchiveInfoStruct archive{};
+  archive.enable = 1;
+  archive.archiveType = 5;
+  std::strcpy(archive.archiveDest.formName, "Arch");
+  archive.archiveTmInfo = {1, 2, 4, 30};
+  std::strcpy(archive.archiveFrom, "Src");
+  PrintQXArchiveInfoStruct("", &archive);
+  EXPECT_EQ(Take(),
+            "Archive Struct:\n   Type: 5\n   Enable: 1\n   Form: Arch\n   Monthday: 1\n   Weekday: 2\n"
+            "   Hourmask: 4\n   Minute: 30\n   Qualifier Struct:\n      Operation: <none>\n   ArchiveFrom: Src\n");
+  archive.archiveType = 0;
+  PrintQXArchiveInfoStruct("", &archive);
+  EXPECT_EQ(Take(), "Archive Struct:\n   Type: 0\n");
+
+  QXAuditInfoStruct audit{1, 1, "AuditForm", {}};
+  PrintQXAuditInfoStruct("", &audit);
+  EXPECT_EQ(Take(),
+            "Audit Struct:\n   Type: 1\n   Enable: 1\n   Form: AuditForm\n   Qualifier Struct:\n"
+            "      Operation: <none>\n");
+}
+
+TEST_F(ResultLogTest, EnumLimitsAndMenusOfEveryShape) {
+  QXEnumItemStruct items[2] = {{"New", 0}, {"Done", 5}};
+  QXFieldLimitStruct custom{};
+  custom.dataType = QX_DATA_TYPE_ENUM;
+  custom.u.enumLimit.listStyle = QX_ENUM_STYLE_CUSTOM;
+  custom.u.enumLimit.u.enumCustomLimits = {2, items};
+  PrintQXFieldLimitStruct("", &custom);
+  EXPECT_EQ(Take(), "Field Limit Struct: ENUMERATED\n   Enum values: (2)  New (0), Done (5)\n");
+
+  QXFieldLimitStruct query{};
+  query.dataType = QX_DATA_TYPE_BITMASK;
+  query.u.bitmaskLimit.listStyle = QX_ENUM_STYLE_QUERY;
+  QXEnumQuery &q = query.u.bitmaskLimit.u.enumQueryLimits;
+  std::strcpy(q.schema, "S");
+  std::strcpy(q.server, "srv");
+  q.nameFieldId = 8;
+  q.numberFieldId = 1;
+  PrintQXFieldLimitStruct("", &query);
+  EXPECT_EQ(Take(),
+            "Field Limit Struct: BITMASK\n   Bitmask values query:\n   Schema Name: S\n   Server Name: srv\n"
+            "   Qualifier Struct:\n      Operation: <none>\n   Name Field Id: 8\n   Number Field Id: 1\n");
+
+  QXCharMenuStruct file{};
+  file.menuType = QX_CHAR_MENU_FILE;
+  file.u.fileMenu = {2, const_cast<char *>("menu.txt")};
+  PrintQXCharMenuStruct("", &file);
+  EXPECT_EQ(Take(), "Char Menu Struct:\n   Type of Menu: FILE\n      File Location: CLIENT\n      Filename: menu.txt\n");
+  file.u.fileMenu.fileLocation = 7;
+  PrintQXCharMenuStruct("", &file);
+  EXPECT_EQ(Take(),
+            "Char Menu Struct:\n   Type of Menu: FILE\n      <undefined file location = 7>\n      Filename: menu.txt\n");
+
+  QXCharMenuStruct none{};
+  QXCharMenuItemStruct entries[2] = {};
+  std::strcpy(entries[0].label, "A");
+  entries[0].itemType = QX_MENU_TYPE_VALUE;
+  entries[0].u.value = const_cast<char *>("a");
+  std::strcpy(entries[1].label, "Sub");
+  entries[1].itemType = QX_MENU_TYPE_MENU;
+  entries[1].u.subMenu = &none;
+  QXCharMenuStruct list{};
+  list.menuType = QX_CHAR_MENU_LIST;
+  list.u.listMenu = {2, entries};
+  PrintQXCharMenuStruct("", &list);
+  EXPECT_EQ(Take(),
+            "Char Menu Struct:\n   Type of Menu: LIST\n   Character Menu List: 2 items\n"
+            "      Char Menu Item Struct:\n         Label: A\n         Type : 1\n         Value: a\n"
+            "      Char Menu Item Struct:\n         Label: Sub\n         Type : 2\n"
+            "         Char Menu Struct:\n            Type of Menu: NONE\n");
+  list.menuType = 9;
+  PrintQXCharMenuStruct("", &list);
+  EXPECT_EQ(Take(), "Char Menu Struct:\n   Type of Menu: <undefined menu type = 9>\n");
+}
+
+TEST_F(ResultLogTest, OperandKinds) {
+  QXArithOpStruct negate{};
+  negate.operation = QX_ARITH_OP_NEGATE;
+  negate.operandRight.tag = QX_FIELD;
+  negate.operandRight.u.fieldId = 7;
+  QXCurrencyPart part{9, 4, "USD"};
+  struct Case {
+    QXFieldValueOrArithStruct operand;
+    const char *expected;
+  };
+  Case cases[4] = {};
+  cases[0].operand.tag = QX_ARITHMETIC;
+  cases[0].operand.u.arithOp = &negate;
+  cases[0].expected =
+      "Field, Value, or Arithmetic Struct:\n   Tag: ARITHMETIC\n   Arithmetic Operation:\n"
+      "      Operation: NEGATE (unary minus)\n      Field, Value, or Arithmetic Struct:\n"
+      "         Tag: FIELD\n         Field Id: 7\n";
+  cases[1].operand.tag = QX_STAT_HISTORY;
+  cases[1].operand.u.statusHistory = {2, 2};
+  cases[1].expected =
+      "Field, Value, or Arithmetic Struct:\n   Tag: STAT HISTORY\n   Enumerated value index: 2\n"
+      "   User or Time: TIME\n";
+  cases[2].operand.tag = QX_CURRENCY_FLD_TRAN;
+  cases[2].operand.u.currencyField = &part;
+  cases[2].expected =
+      "Field, Value, or Arithmetic Struct:\n   Tag: CURRENCY FIELD TRAN\n   Field Id: 9\n"
+      "   Currency part tag: 4\n   Currency Code: USD\n";
+  cases[3].operand.tag = 12;
+  cases[3].expected = "Field, Value, or Arithmetic Struct:\n   Tag: <undefined tag value = 12>\n";
+  for (const Case &c : cases) {
+    PrintQXFieldValueOrArithStruct("", &c.operand);
+    EXPECT_EQ(Take(), c.expected) << c.operand.tag;
+  }
+}
+
+TEST_F(ResultLogTest, SetFieldsAndNotifyActions) {
+  QXFieldAssignStruct assignment{};
+  assignment.fieldId = 8;
+  assignment.assignment.assignType = QX_ASSIGN_TYPE_VALUE;
+  assignment.assignment.u.value = Integer(1);
+  QXActiveLinkActionStruct fields{};
+  fields.action = QX_ACTIVE_LINK_FIELDS;
+  fields.u.setFields.fieldList = {1, &assignment};
+  std::strcpy(fields.u.setFields.sampleServer, "s");
+  std::strcpy(fields.u.setFields.sampleSchema, "f");
+  QXActiveLinkActionList links{1, &fields};
+  PrintQXActiveLinkActionList("", "If", &links);
+  EXPECT_EQ(Take(),
+            "Active Link If Action List: 1 items\n"
+            "   Active Link Action Struct: FIELDS\n"
+            "      Field Assign List: 1 items\n"
+            "         Field Assign Struct:\n"
+            "            Field Id: 8\n"
+            "            Assign Value: VALUE\n"
+            "               Value: (integer) 1\n"
+            "         Sample Server: s\n"
+            "         Sample Schema: f\n");
+
+  QXInternalId listed[2] = {1, 2};
+  QXFilterActionStruct notify{};
+  notify.action = QX_FILTER_NOTIFY;
+  QXNotifyAction &n = notify.u.notify;
+  n.user = const_cast<char *>("Demo");
+  n.notifyText = const_cast<char *>("Hi");
+  n.notifyPriority = 1;
+  n.notifyMechanism = 99;
+  n.notifyMechanismXRef = 536870915;
+  n.fieldIdListType = 2;
+  n.fieldIdList = {2, listed};
+  QXFilterActionList filters{1, &notify};
+  PrintQXFilterActionList("", "Filter If", &filters);
+  EXPECT_EQ(Take(),
+            "Filter If Action List: 1 items\n"
+            "   Filter Action Struct: NOTIFY\n"
+            "      Notify Struct:\n"
+            "         User: Demo\n"
+            "         Text: Hi\n"
+            "         Priority: 1\n"
+            "         Subject:\n"
+            "         Behavior: 0\n"
+            "         Permission: 0\n"
+            "         Mechanism: CROSS-REFERENCE\n"
+            "            Cross reference field id: 536870915\n"
+            "         Field Id List: LIST\n"
+            "            Field List: (2)  1, 2\n");
+}
+
 // ---- Server information and statistics ---------------------------------------------------------
 
 TEST_F(ResultLogTest, ServerOptionAndStatisticNameTables) {
