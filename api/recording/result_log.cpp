@@ -2,6 +2,7 @@
 #include "recording/result_log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -87,7 +88,9 @@ void CopyName(const char *name, size_t size, char *out, size_t room) {
   std::snprintf(out, room, "%.*s", static_cast<int>(strnlen(name, size)), name);
 }
 
-HistoryDecoders gDecoders{};
+// Registered once by the local codec calls, read by any recording thread.
+std::atomic<decltype(HistoryDecoders::diary)> gDiaryDecoder{nullptr};
+std::atomic<decltype(HistoryDecoders::statusHistory)> gHistoryDecoder{nullptr};
 
 // The leading blanks of a label.
 size_t LeadingBlanks(const char *label) { return std::strspn(label, " "); }
@@ -240,7 +243,10 @@ void PrintQXEnumItemList(const char *label, const char *continuation, const QXEn
   });
 }
 
-void SetHistoryDecoders(const HistoryDecoders &decoders) { gDecoders = decoders; }
+void SetHistoryDecoders(const HistoryDecoders &decoders) {
+  gDiaryDecoder.store(decoders.diary, std::memory_order_release);
+  gHistoryDecoder.store(decoders.statusHistory, std::memory_order_release);
+}
 
 void PrintQXDiaryList(const char *label, const QXDiaryList *list) {
   uint32_t count = list != nullptr && list->items != nullptr ? list->count : 0;
@@ -290,11 +296,11 @@ void PrintDecoded(const char *label, const char *text, Decoder decoder, const ch
 }  // namespace
 
 void PrintDiaryText(const char *label, const char *text) {
-  PrintDecoded<QXDiaryList>(label, text, gDecoders.diary, "DIARY", PrintQXDiaryList, FreeQXDiaryList);
+  PrintDecoded<QXDiaryList>(label, text, gDiaryDecoder.load(std::memory_order_acquire), "DIARY", PrintQXDiaryList, FreeQXDiaryList);
 }
 
 void PrintStatusHistoryText(const char *label, const char *text) {
-  PrintDecoded<QXStatusHistoryList>(label, text, gDecoders.statusHistory, "STATUS-HISTORY",
+  PrintDecoded<QXStatusHistoryList>(label, text, gHistoryDecoder.load(std::memory_order_acquire), "STATUS-HISTORY",
                                     PrintQXStatusHistoryList, FreeQXStatusHistoryList);
 }
 
