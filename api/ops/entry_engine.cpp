@@ -63,6 +63,13 @@ const EntryPoint *EntryTable(size_t *count) {
 
 void RecordNothing(QXSessionState *) {}
 
+int32_t HandleServerLogStatus(const QXSessionState *session, QXStatusList *reply) {
+  if (session == nullptr) return 0;
+  ServerLogSettings settings{session->serverLogKinds, session->serverLogWhere,
+                             session->serverLogFile};
+  return HandleServerLogStatus(&settings, reply);
+}
+
 int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status, EntryBody &body) {
   const EntryPoint &row = kEntries[rowId];
   body.ClearOutputs();
@@ -114,6 +121,10 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
     body.Release();
     return EarlyResult(finish(QX_RETURN_ERROR));
   }
+  if (body.AnsweredLocally()) {
+    body.Release();
+    return EndResult(finish(FirstType(status)));
+  }
   qxapi::CallRequest request{FindStub(row.procedure, kNewestVersion),
                              TimeoutOf(session, row.timeoutKind),
                              row.timeoutCode,
@@ -131,6 +142,9 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
         AppendStatus(status, QX_MSG_ERROR, kMsgCallFailed, "");
       return EarlyResult(finish(QX_RETURN_ERROR));
     }
+    // The server's log text goes where the caller's logging settings say,
+    // before anything of the reply reaches the caller.
+    HandleServerLogStatus(session, body.ReplyStatus(reply));
     bool again = body.CallAgain(reply);
     if (!again) body.Release();
     const WireControlRecord *replied = static_cast<const WireControlRecord *>(reply);
@@ -145,7 +159,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
     if (serverStatus != nullptr) MergeStatusLists(serverStatus, status, status);
     if (!again) break;
   }
-  qxapi::StoreCacheId(session, control, row.queueClass);
+  qxapi::StoreCacheId(session, control, body.CacheIdQueue(session, row.queueClass));
   return EndResult(finish(FirstType(status)));
 }
 

@@ -76,6 +76,15 @@ class EntryBody {
     (void)status;
     return 0;
   }
+  // True when Prepare answered the call itself: the call ends there with
+  // the highest type of the status list, and nothing is sent.
+  virtual bool AnsweredLocally() const { return false; }
+  // The queue class whose connection keeps the reply's cache id (the row's
+  // queue class unless the entry point says otherwise).
+  virtual int CacheIdQueue(const QXSessionState *session, int queueClass) const {
+    (void)session;
+    return queueClass;
+  }
   // True when the reply asks for another call with the same request (a
   // transfer in chunks); asked before the reply is handed over.
   virtual bool CallAgain(void *reply) {
@@ -124,5 +133,7 @@ constexpr int32_t kMsgServerLogText = 8914;
 constexpr int32_t kMsgServerLogWriteFailed = 8915;
 // 0, or the result of the WARNING appended when the write failed.
 int32_t HandleServerLogStatus(const ServerLogSettings *settings, QXStatusList *reply);
+// The same with the settings that QXSetLogging stored in the session.
+int32_t HandleServerLogStatus(const QXSessionState *session, QXStatusList *reply);
 
 #endif

@@ -78,6 +78,7 @@ int32_t InitializeSession(QXControlStruct *control, const char *commandLogName,
   session->recordSessionCalls = recordSessionCalls ? 1 : 0;
   session->skipUpgradeV10ToV11 = 0;
   session->codecCharset = -1;
+  session->firstContactRetry = 1;
   std::strcpy(session->transport, "tcp");
 
   int32_t result = QX_RETURN_OK;

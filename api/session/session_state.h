@@ -105,6 +105,18 @@ struct QXSessionState {
   // the number of times this session wrote it to the registry.
   char clientId[129];
   int32_t identityWrites;
+  // The server-log settings of QXSetLogging besides the log-type mask
+  // (serverLogKinds): where the server's log texts go (1 the caller's file,
+  // 2 kept in the status list) and the caller's open file.
+  uint32_t serverLogWhere;
+  FILE *serverLogFile;
+  // Session variables 1955, 1956, 1957 and 1959: the first-contact retry
+  // flag (initially 1), the number of matches of the last entry list, the
+  // id of the entry last created or merged, and the caller's stored value.
+  uint8_t firstContactRetry;
+  int32_t lastMatchCount;
+  char lastCreatedEntryId[16];
+  uint32_t storedValue;
 };
 
 namespace qxapi {

@@ -13,6 +13,7 @@
 #include "qx/api/entry.h"
 #include "qx/api/server.h"
 #include "qx/api/session.h"
+#include "qx/api/session_config.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "session_workdir.h"
@@ -61,6 +62,20 @@ QXEntryId entryOne = "000000000000001";
 QXEntryIdList entryIdOne{1, &entryOne};
 const std::string longForm(255, 'f');
 QXLocStruct blobLocation;
+QXLocalizedRequestStruct localizedRequest{"Greeting", 0, 0, 0};
+QXLocalizedRequestList localizedRequests{1, &localizedRequest};
+QXValueStruct localizedValue;
+QXTimestamp localizedTime;
+QXValueList localizedValues;
+QXTimestampList localizedTimes;
+
+// The control record of `c` without its user name, which the control-record
+// check refuses.
+QXControlStruct WithoutUser(const QXControlStruct *c) {
+  QXControlStruct copy = *c;
+  copy.user[0] = '\0';
+  return copy;
+}
 
 Invoker CharSetInvoker(int32_t (*entry)(QXControlStruct *, char *, QXStatusList *)) {
   return {[entry](QXControlStruct *c, QXStatusList *s) { return entry(c, charsetName, s); },
@@ -141,6 +156,36 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { return true; },
         [](QXControlStruct *c, QXStatusList *s) { return QXDeleteEntry(c, "Form", nullptr, 0, s); },
         106}},
+      {"QXGetLocalizedValue",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetLocalizedValue(c, &localizedRequest, &localizedValue, &localizedTime, s);
+        },
+        [] {
+          localizedValue.dataType = 4;
+          localizedValue.value.text = reinterpret_cast<char *>(&localizedValue);
+          localizedTime = 9;
+        },
+        [] { return localizedValue.dataType == 0 && localizedValue.value.text == nullptr && localizedTime == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          QXControlStruct refused = WithoutUser(c);
+          return QXGetLocalizedValue(&refused, &localizedRequest, &localizedValue, &localizedTime, s);
+        },
+        149}},
+      {"QXGetMultipleLocalizedValues",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetMultipleLocalizedValues(c, &localizedRequests, &localizedValues, &localizedTimes, s);
+        },
+        [] {
+          localizedValues.count = 3;
+          localizedTimes.count = 3;
+        },
+        [] { return localizedValues.count == 0 && localizedTimes.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          QXControlStruct refused = WithoutUser(c);
+          return QXGetMultipleLocalizedValues(&refused, &localizedRequests, &localizedValues,
+                                              &localizedTimes, s);
+        },
+        149}},
   };
   return invokers;
 }

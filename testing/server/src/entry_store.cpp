@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 
+#include "qxtest/server_records.h"
 #include "tw_entry.h"
 #include "tw_session.h"
 #include "tw_wire.h"
@@ -17,55 +18,6 @@
 namespace qxtest {
 
 namespace {
-
-#define CODEC(name) reinterpret_cast<xdrproc_t>(xdr_##name)
-
-// Releases what a decode allocated when the arguments go out of scope.
-template <typename T>
-class Decoded {
- public:
-  Decoded(xdrproc_t codec, const std::vector<uint8_t> &bytes) : codec_(codec) {
-    std::memset(&record_, 0, sizeof record_);
-    std::vector<uint8_t> copy(bytes);
-    XDR stream;
-    xdrmem_create(&stream, reinterpret_cast<char *>(copy.data()), static_cast<u_int>(copy.size()),
-                  XDR_DECODE);
-    ok_ = codec(&stream, &record_);
-    xdr_destroy(&stream);
-  }
-  ~Decoded() { xdr_free(codec_, reinterpret_cast<char *>(&record_)); }
-  Decoded(const Decoded &) = delete;
-  Decoded &operator=(const Decoded &) = delete;
-  bool ok() const { return ok_; }
-  T *operator->() { return &record_; }
-
- private:
-  xdrproc_t codec_;
-  T record_;
-  bool ok_ = false;
-};
-
-Reply Encoded(xdrproc_t codec, void *record) {
-  std::vector<uint8_t> buffer(xdr_sizeof(codec, record));
-  XDR stream;
-  xdrmem_create(&stream, reinterpret_cast<char *>(buffer.data()), static_cast<u_int>(buffer.size()),
-                XDR_ENCODE);
-  bool done = codec(&stream, record);
-  buffer.resize(xdr_getpos(&stream));
-  xdr_destroy(&stream);
-  return done ? Reply::Success(std::move(buffer)) : Reply::Refuse(AcceptStat::SystemErr);
-}
-
-const Reply kGarbage = Reply::Refuse(AcceptStat::GarbageArgs);
-
-// rpcgen's string codec refuses null texts.
-void EmptyTexts(tw_control_v12 *control) {
-  static char empty[] = "";
-  for (char **text : {&control->user, &control->password, &control->spare, &control->locale,
-                      &control->charset, &control->time_zone, &control->date_format,
-                      &control->time_format, &control->separators})
-    *text = empty;
-}
 
 tw_status *Missing() {
   static char text[] = "Entry does not exist";
