@@ -141,6 +141,18 @@ TEST_F(ResultLogTest, LabelledLinesKeep32BitValues) {
             "Bool: TRUE\nBool: FALSE\nReal: 0.250000\n");
 }
 
+TEST_F(ResultLogTest, NestedRecordsLoseTheirPrefixFromFortyFiveBlanks) {
+  EXPECT_STREQ(Nested(""), "   ");
+  EXPECT_EQ(std::string(Nested(std::string(44, ' ').c_str())), std::string(47, ' '));
+  EXPECT_STREQ(Nested(std::string(45, ' ').c_str()), "");
+  // The items of a list deep in a record start at the line's beginning.
+  QXContainerOwnerObject owner{1, ""};
+  QXContainerOwnerObjList list{1, &owner};
+  std::string deep(45, ' ');
+  PrintQXContainerOwnerObjList(deep.c_str(), &list);
+  EXPECT_EQ(Take(), deep + "Container Owner Object List: 1 items\nContainer Owner Object:\n   Type: 1\n");
+}
+
 // ---- Values --------------------------------------------------------------------------
 
 TEST_F(ResultLogTest, ValueFormsByDataType) {
