@@ -9,6 +9,8 @@
 
 #include "ops/entry_engine.h"
 #include "recording/command_log.h"
+#include "recording/result_log.h"
+#include "recording/result_log_calls.h"
 #include "ops/validate.h"
 #include "qx/api/bulk.h"
 #include "qx/qxfree.h"
@@ -176,6 +178,7 @@ class EndBulkBody : public EntryBody {
       : action_(action), results_(results) {}
   ~EndBulkBody() override { std::free(args_.calls.items); }
   qxapi::recording::CallArgs RecordedArgs() const override { return {action_}; }
+  void PrintResults() override { qxapi::PrintResultsQXEndBulkEntryTransaction(results_); }
   void ClearOutputs() override {
     if (results_ != nullptr) *results_ = QXBulkEntryReturnList{};
   }
@@ -362,11 +365,14 @@ QX_EXPORT int32_t QXBeginBulkEntryTransaction(QXControlStruct *control, QXStatus
   QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
   if (session->recordingOn) RecordQXBeginBulkEntryTransaction({});
-  if (session->bulkOpen) return Fail(status, kMsgBulkAlreadyOpen);
+  auto result = [&](int32_t code) {
+    return session->recordingOn ? RecordEarlyResult(session, code, status) : code;
+  };
+  if (session->bulkOpen) return result(Fail(status, kMsgBulkAlreadyOpen));
   session->bulkOpen = 1;
   session->bulkCount = 0;
   session->bulkQueue = nullptr;
-  return QX_RETURN_OK;
+  return result(QX_RETURN_OK);
 }
 
 QX_EXPORT int32_t QXEndBulkEntryTransaction(QXControlStruct *control, uint32_t action,

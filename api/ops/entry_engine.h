@@ -130,6 +130,11 @@ class EntryBody {
   // The call type under which the prepared request is queued instead of
   // sent while the session's bulk entry transaction is open (0: never).
   virtual uint32_t BulkCallType() const { return 0; }
+  // Step 3 of the call's result record while recording: the results it
+  // returns (each only when the caller gave its out-parameter).
+  virtual void PrintResults() {}
+  // True for the calls whose results are printed whatever the logging flags.
+  virtual bool ResultsWhateverFlags() const { return false; }
 };
 
 int32_t RunEntry(EntryRow row, QXControlStruct *control, QXStatusList *status, EntryBody &body);

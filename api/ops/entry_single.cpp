@@ -13,6 +13,7 @@
 #include "qx/api/entry.h"
 #include "rpc/wire_entry_records.h"
 #include "session/connection_state.h"
+#include "recording/result_log_calls.h"
 #include "session/session_state.h"
 
 namespace {
@@ -85,6 +86,12 @@ class NewEntryBody : public FormBody<Args, EntryIdResult>, SendsFieldValues {
     return PrepareValues(values_, &this->args_.values, status);
   }
   void Release() override { ReleaseValues(); }
+  void PrintResults() override {
+    if constexpr (std::is_same_v<Args, MergeEntryArgs>)
+      qxapi::PrintResultsQXMergeEntry(id_);
+    else
+      qxapi::PrintResultsQXCreateEntry(id_);
+  }
   void HandOver(QXSessionState *, void *reply) override {
     const auto *created = static_cast<const EntryIdResult *>(reply);
     size_t length = strnlen(created->id, sizeof created->id - 1);
@@ -160,6 +167,7 @@ class EntryValuesBody : public FormBody<Args, GetEntryResult> {
     }
   }
   bool HandOverFailed() const override { return expandFailed_; }
+  void PrintResults() override { qxapi::PrintResultsQXGetEntry(values_); }
 
  protected:
   QXEntryIdList *id_;
@@ -180,6 +188,7 @@ class ServiceEntryBody : public EntryValuesBody<ServiceEntryArgs>, SendsFieldVal
   qxapi::recording::CallArgs RecordedArgs() const override {
     return {form_, id_, input_, fieldIds_};
   }
+  void PrintResults() override { qxapi::PrintResultsQXServiceEntry(values_); }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
     control_ = control;
     int32_t result = EntryValuesBody::Check(control, status);

@@ -6,6 +6,7 @@
 #include "ops/validate.h"
 #include "qx/api/session_config.h"
 #include "qx/qxfree.h"
+#include "recording/result_log_calls.h"
 #include "rpc/wire_shared_records.h"
 #include "session/connection_state.h"
 
@@ -96,6 +97,7 @@ class LocalizedValueBody
     FreeQXValueStruct(&got->value, 0);
     if (timestamp_ != nullptr) *timestamp_ = got->timestamp;
   }
+  void PrintResults() override { qxapi::PrintResultsQXGetLocalizedValue(value_, timestamp_); }
 
  private:
   const QXLocalizedRequestStruct *request_;
@@ -138,6 +140,9 @@ class MultipleLocalizedValuesBody
     }
     FreeQXValueList(&got->values, 0);
     FreeQXTimestampList(&got->timestamps, 0);
+  }
+  void PrintResults() override {
+    qxapi::PrintResultsQXGetMultipleLocalizedValues(requests_, values_, timestamps_);
   }
 
  private:
