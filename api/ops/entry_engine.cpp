@@ -1,10 +1,13 @@
 #include "ops/entry_engine.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "qx/qxfree.h"
 #include "qx/utl/osprim.h"
+#include "ops/entry_bulk.h"
+#include "recording/result_log.h"
 #include "rpc/wire_context.h"
 #include "session/connection_state.h"
 
@@ -32,9 +35,23 @@ int32_t TimeoutOf(const QXSessionState *session, int kind) {
   }
 }
 
-// A call that ends before the reply is copied; the result log of such calls
-// comes with recording.
-int32_t EarlyResult(int32_t code) { return code; }
+// The call's name in the session, for its result record.
+void StoreApiName(QXSessionState *session, const char *name) {
+  std::snprintf(session->apiName, sizeof session->apiName, "%s", name);
+}
+
+void PrintBodyResults(void *body) { static_cast<EntryBody *>(body)->PrintResults(); }
+
+// The result record of a call that reached its end: the results of the
+// rows with a full result log (and of the calls that print theirs whatever
+// the flags), else the short record.
+int32_t RecordResult(const EntryPoint &row, QXSessionState *session, int32_t code,
+                     const QXStatusList *status, EntryBody &body) {
+  bool always = body.ResultsWhateverFlags();
+  if (row.resultLog == EntryLogShort && !always) return RecordEarlyResult(session, code, status);
+  qxapi::WriteResultRecord(session, code, status, PrintBodyResults, &body, always);
+  return code;
+}
 
 }  // namespace
 
@@ -45,7 +62,14 @@ const EntryPoint *EntryTable(size_t *count) {
   return kEntries;
 }
 
-void RecordNothing(QXSessionState *) {}
+void RecordNothing(const qxapi::recording::CallArgs &) {}
+
+int32_t HandleServerLogStatus(const QXSessionState *session, QXStatusList *reply) {
+  if (session == nullptr) return 0;
+  ServerLogSettings settings{session->serverLogKinds, session->serverLogWhere,
+                             session->serverLogFile};
+  return HandleServerLogStatus(&settings, reply);
+}
 
 int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status, EntryBody &body) {
   const EntryPoint &row = kEntries[rowId];
@@ -66,7 +90,19 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   }
   if (checked >= QX_RETURN_ERROR) return checked;
   if (body.EndsAfterChecks()) return FirstType(status);
-  if (session->recordingOn) row.record(session);
+  if (session->recordingOn) row.record(body.RecordedArgs());
+
+  // Once the command record is written, every end writes a result record.
+  const bool recorded = session->recordingOn != 0;
+  if (recorded) StoreApiName(session, row.exportName);
+  auto EarlyResult = [&](int32_t code) {
+    return recorded ? RecordEarlyResult(session, code, status) : code;
+  };
+  auto EndResult = [&](int32_t code) {
+    return recorded ? RecordResult(row, session, code, status, body) : code;
+  };
+  int32_t local = 0;
+  if (body.EndsBeforeBind(session, status, &local)) return EarlyResult(local);
 
   WireControlRecord bindOnly{};
   WireControlRecord *wire = body.RequestControl();
@@ -82,11 +118,22 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   if (bound > QX_RETURN_WARNING) return EarlyResult(finish(bound));
   if (row.procedure == 0) {
     body.HandOver(session, nullptr);
-    return finish(FirstType(status));
+    return EndResult(finish(FirstType(status)));
   }
   if (body.Prepare(session, status) > QX_RETURN_WARNING) {
     body.Release();
     return EarlyResult(finish(QX_RETURN_ERROR));
+  }
+  if (body.AnsweredLocally()) {
+    body.Release();
+    return EndResult(finish(FirstType(status)));
+  }
+  uint32_t bulkType = body.BulkCallType();
+  if (bulkType != 0 && session->bulkOpen) {
+    // Queued for the transaction's end: nothing is sent now.
+    int32_t queued = QueueBulkCall(session, control, bulkType, body.Request(), status);
+    body.Release();
+    return EndResult(finish(queued > QX_RETURN_WARNING ? queued : bound));
   }
   qxapi::CallRequest request{FindStub(row.procedure, kNewestVersion),
                              TimeoutOf(session, row.timeoutKind),
@@ -103,8 +150,11 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
       body.Release();
       if (FirstType(status) < QX_RETURN_ERROR)
         AppendStatus(status, QX_MSG_ERROR, kMsgCallFailed, "");
-      return finish(QX_RETURN_ERROR);
+      return EarlyResult(finish(QX_RETURN_ERROR));
     }
+    // The server's log text goes where the caller's logging settings say,
+    // before anything of the reply reaches the caller.
+    HandleServerLogStatus(session, body.ReplyStatus(reply));
     bool again = body.CallAgain(reply);
     if (!again) body.Release();
     const WireControlRecord *replied = static_cast<const WireControlRecord *>(reply);
@@ -117,9 +167,10 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
     }
     QXStatusList *serverStatus = body.ReplyStatus(reply);
     if (serverStatus != nullptr) MergeStatusLists(serverStatus, status, status);
+    body.Merged(session, status);
     if (!again) break;
   }
-  qxapi::StoreCacheId(session, control, row.queueClass);
-  return finish(FirstType(status));
+  qxapi::StoreCacheId(session, control, body.CacheIdQueue(session, row.queueClass));
+  return EndResult(finish(FirstType(status)));
 }
 

@@ -17,6 +17,7 @@
 
 #include "qx/api/session.h"
 #include "qx/qxstatus.h"
+#include "recording/command_log.h"
 #include "rpc/wire_core.h"
 
 struct QXSessionState;
@@ -25,8 +26,9 @@ enum EntryFirstContactKind : int { EntryPlainBind = 0, EntryFirstContact = 1 };
 enum EntryTimeoutKind : int { EntryTimeoutNormal = 0, EntryTimeoutLong = 1, EntryTimeoutExtraLong = 2 };
 enum EntryResultLogKind : int { EntryLogFull = 0, EntryLogShort = 1 };
 
-// Writes the command-log record of a call while recording is on.
-typedef void (*EntryRecorder)(QXSessionState *session);
+// Writes the command-log record of a call while recording is on, from the
+// call's arguments by their position (the body's RecordedArgs).
+typedef void (*EntryRecorder)(const qxapi::recording::CallArgs &args);
 
 struct EntryPoint {
   const char *exportName;
@@ -64,6 +66,9 @@ class EntryBody {
   virtual bool EndsBeforeSession() const { return false; }
   // Step 4: the argument checks; 0 or the first check's result.
   virtual int32_t Check(QXControlStruct *control, QXStatusList *status) = 0;
+  // The arguments the call's command record writes, by their position in
+  // the call (the first one given is position 2).
+  virtual qxapi::recording::CallArgs RecordedArgs() const { return {}; }
   // True when the checked arguments ask for nothing (the call ends there).
   virtual bool EndsAfterChecks() const { return false; }
   // The request's control record, which the binder fills and which carries
@@ -75,6 +80,15 @@ class EntryBody {
     (void)session;
     (void)status;
     return 0;
+  }
+  // True when Prepare answered the call itself: the call ends there with
+  // the highest type of the status list, and nothing is sent.
+  virtual bool AnsweredLocally() const { return false; }
+  // The queue class whose connection keeps the reply's cache id (the row's
+  // queue class unless the entry point says otherwise).
+  virtual int CacheIdQueue(const QXSessionState *session, int queueClass) const {
+    (void)session;
+    return queueClass;
   }
   // True when the reply asks for another call with the same request (a
   // transfer in chunks); asked before the reply is handed over.
@@ -100,12 +114,33 @@ class EntryBody {
     (void)reply;
     return nullptr;
   }
+  // After the server's status entries were merged into the caller's list.
+  virtual void Merged(QXSessionState *session, QXStatusList *status) {
+    (void)session;
+    (void)status;
+  }
+  // True when the call ends after recording, before any binding, with
+  // *result as its result (a call that is answered from the session alone).
+  virtual bool EndsBeforeBind(QXSessionState *session, QXStatusList *status, int32_t *result) {
+    (void)session;
+    (void)status;
+    (void)result;
+    return false;
+  }
+  // The call type under which the prepared request is queued instead of
+  // sent while the session's bulk entry transaction is open (0: never).
+  virtual uint32_t BulkCallType() const { return 0; }
+  // Step 3 of the call's result record while recording: the results it
+  // returns (each only when the caller gave its out-parameter).
+  virtual void PrintResults() {}
+  // True for the calls whose results are printed whatever the logging flags.
+  virtual bool ResultsWhateverFlags() const { return false; }
 };
 
 int32_t RunEntry(EntryRow row, QXControlStruct *control, QXStatusList *status, EntryBody &body);
 
 // The command-log hook of entry points that record nothing yet.
-void RecordNothing(QXSessionState *session);
+void RecordNothing(const qxapi::recording::CallArgs &args);
 
 // The server's log text in a reply status list: where the caller asked for
 // it (QXSetLogging), the first NOTE 8914 is written to the caller's file and
@@ -119,5 +154,7 @@ constexpr int32_t kMsgServerLogText = 8914;
 constexpr int32_t kMsgServerLogWriteFailed = 8915;
 // 0, or the result of the WARNING appended when the write failed.
 int32_t HandleServerLogStatus(const ServerLogSettings *settings, QXStatusList *reply);
+// The same with the settings that QXSetLogging stored in the session.
+int32_t HandleServerLogStatus(const QXSessionState *session, QXStatusList *reply);
 
 #endif

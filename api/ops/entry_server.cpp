@@ -2,6 +2,7 @@
 #include "ops/entry_engine.h"
 #include "qx/api/server.h"
 #include "qx/utl/charset.h"
+#include "recording/result_log_calls.h"
 #include "rpc/wire_server_info.h"
 #include "session/connection_state.h"
 
@@ -21,6 +22,7 @@ class ServerInfoBody : public EntryBody {
  public:
   ServerInfoBody(const QXServerInfoRequestList *options, QXServerInfoList *values)
       : options_(options), values_(values) {}
+  qxapi::recording::CallArgs RecordedArgs() const override { return {options_}; }
   void ClearOutputs() override {
     if (values_ != nullptr) *values_ = QXServerInfoList{};
   }
@@ -43,6 +45,7 @@ class ServerInfoBody : public EntryBody {
   QXStatusList *ReplyStatus(void *reply) override {
     return &static_cast<ServerInfoResult *>(reply)->status;
   }
+  void PrintResults() override { qxapi::PrintResultsQXGetServerInfo(values_); }
 
  private:
   const QXServerInfoRequestList *options_;
@@ -61,6 +64,12 @@ class CharSetBody : public EntryBody {
   }
   void HandOver(QXSessionState *session, void *) override {
     mbcharsetname(server_ ? session->wire.serverCharset : session->wire.clientCharset, name_);
+  }
+  // The character-set name is printed whatever the logging flags.
+  bool ResultsWhateverFlags() const override { return true; }
+  void PrintResults() override {
+    if (server_) qxapi::PrintResultsQXGetServerCharSet(name_);
+    else qxapi::PrintResultsQXGetClientCharSet(name_);
   }
 
  private:

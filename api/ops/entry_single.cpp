@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "qx/utl/compress.h"
 
@@ -12,6 +13,7 @@
 #include "qx/api/entry.h"
 #include "rpc/wire_entry_records.h"
 #include "session/connection_state.h"
+#include "recording/result_log_calls.h"
 #include "session/session_state.h"
 
 namespace {
@@ -56,13 +58,20 @@ class SendsFieldValues {
 };
 
 // Creating or merging: field values out, the new entry's id back.
-template <typename Args>
+template <typename Args, uint32_t BulkType>
 class NewEntryBody : public FormBody<Args, EntryIdResult>, SendsFieldValues {
  public:
   NewEntryBody(const char *form, QXFieldValueList *values, char *id, bool valuesOptional)
       : FormBody<Args, EntryIdResult>(form), values_(values), id_(id),
         valuesOptional_(valuesOptional) {}
+  uint32_t BulkCallType() const override { return BulkType; }
   Args &request() { return this->args_; }
+  qxapi::recording::CallArgs RecordedArgs() const override {
+    if constexpr (std::is_same_v<Args, MergeEntryArgs>)
+      return {this->form_, values_, this->args_.mergeType};
+    else
+      return {this->form_, values_};
+  }
   void ClearOutputs() override {
     if (id_ != nullptr) id_[0] = '\0';
   }
@@ -77,25 +86,40 @@ class NewEntryBody : public FormBody<Args, EntryIdResult>, SendsFieldValues {
     return PrepareValues(values_, &this->args_.values, status);
   }
   void Release() override { ReleaseValues(); }
+  void PrintResults() override {
+    if constexpr (std::is_same_v<Args, MergeEntryArgs>)
+      qxapi::PrintResultsQXMergeEntry(id_);
+    else
+      qxapi::PrintResultsQXCreateEntry(id_);
+  }
   void HandOver(QXSessionState *, void *reply) override {
     const auto *created = static_cast<const EntryIdResult *>(reply);
-    if (id_ != nullptr) {
-      size_t length = strnlen(created->id, sizeof created->id - 1);
-      std::memcpy(id_, created->id, length);
-      id_[length] = '\0';
-    }
+    size_t length = strnlen(created->id, sizeof created->id - 1);
+    std::memcpy(created_, created->id, length);
+    created_[length] = '\0';
+    if (id_ != nullptr) std::memcpy(id_, created_, length + 1);
+    answered_ = true;
+  }
+  // The session keeps the id of the last entry made without an error.
+  void Merged(QXSessionState *session, QXStatusList *status) override {
+    if (answered_ && (status->numItems == 0 || status->statusList[0].messageType < QX_MSG_ERROR))
+      std::memcpy(session->lastCreatedEntryId, created_, sizeof created_);
   }
 
  private:
   QXFieldValueList *values_;
   char *id_;
   bool valuesOptional_;
+  bool answered_ = false;
+  char created_[sizeof(QXEntryId)] = {};
 };
 
 class DeleteEntryBody : public FormBody<DeleteEntryArgs, StatusResult> {
  public:
   DeleteEntryBody(const char *form, QXEntryIdList *id, uint32_t option)
       : FormBody(form), id_(id), option_(option) {}
+  qxapi::recording::CallArgs RecordedArgs() const override { return {form_, id_, option_}; }
+  uint32_t BulkCallType() const override { return kBulkDelete; }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
     int32_t result = CheckForm(control, status);
     if (result == 0) result = CheckEntryId(id_, false, status);
@@ -109,21 +133,27 @@ class DeleteEntryBody : public FormBody<DeleteEntryArgs, StatusResult> {
   uint32_t option_;
 };
 
-class GetEntryBody : public FormBody<GetEntryArgs, GetEntryResult> {
+// Reading field values of one entry: the wanted fields out, their values
+// back with attachments expanded.
+template <typename Args>
+class EntryValuesBody : public FormBody<Args, GetEntryResult> {
  public:
-  GetEntryBody(const char *form, QXEntryIdList *id, QXInternalIdList *fieldIds,
-               QXFieldValueList *values)
-      : FormBody(form), id_(id), fieldIds_(fieldIds), values_(values) {}
+  EntryValuesBody(const char *form, QXEntryIdList *id, QXInternalIdList *fieldIds,
+                  QXFieldValueList *values)
+      : FormBody<Args, GetEntryResult>(form), id_(id), fieldIds_(fieldIds), values_(values) {}
+  qxapi::recording::CallArgs RecordedArgs() const override {
+    return {this->form_, id_, fieldIds_};
+  }
   void ClearOutputs() override {
     if (values_ != nullptr) *values_ = QXFieldValueList{};
   }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
     status_ = status;
-    int32_t result = CheckForm(control, status);
+    int32_t result = this->CheckForm(control, status);
     if (result == 0 && id_ != nullptr) result = CheckEntryId(id_, false, status);
-    if (id_ != nullptr) args_.id = *id_;
-    if (fieldIds_ != nullptr) args_.fieldIds = *fieldIds_;
-    args_.wanted = values_ != nullptr ? 1 : 0;
+    if (id_ != nullptr) this->args_.id = *id_;
+    if (fieldIds_ != nullptr) this->args_.fieldIds = *fieldIds_;
+    this->args_.wanted = values_ != nullptr ? 1 : 0;
     return result;
   }
   bool EndsAfterChecks() const override { return id_ == nullptr; }
@@ -137,13 +167,42 @@ class GetEntryBody : public FormBody<GetEntryArgs, GetEntryResult> {
     }
   }
   bool HandOverFailed() const override { return expandFailed_; }
+  void PrintResults() override { qxapi::PrintResultsQXGetEntry(values_); }
 
- private:
+ protected:
   QXEntryIdList *id_;
   QXInternalIdList *fieldIds_;
   QXFieldValueList *values_;
   QXStatusList *status_ = nullptr;
   bool expandFailed_ = false;
+};
+using GetEntryBody = EntryValuesBody<GetEntryArgs>;
+
+// Running a service on an entry: input values prepared as for a change,
+// output values back as for a read.
+class ServiceEntryBody : public EntryValuesBody<ServiceEntryArgs>, SendsFieldValues {
+ public:
+  ServiceEntryBody(const char *form, QXEntryIdList *id, QXFieldValueList *input,
+                   QXInternalIdList *fieldIds, QXFieldValueList *values)
+      : EntryValuesBody(form, id, fieldIds, values), input_(input) {}
+  qxapi::recording::CallArgs RecordedArgs() const override {
+    return {form_, id_, input_, fieldIds_};
+  }
+  void PrintResults() override { qxapi::PrintResultsQXServiceEntry(values_); }
+  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    control_ = control;
+    int32_t result = EntryValuesBody::Check(control, status);
+    if (result == 0 && id_ != nullptr) result = CheckFieldValueList(input_, true, status);
+    if (input_ != nullptr) args_.values = *input_;
+    return result;
+  }
+  int32_t Prepare(QXSessionState *, QXStatusList *status) override {
+    return PrepareValues(input_, &args_.values, status);
+  }
+  void Release() override { ReleaseValues(); }
+
+ private:
+  QXFieldValueList *input_;
 };
 
 class SetEntryBody : public FormBody<SetEntryArgs, StatusResult>, SendsFieldValues {
@@ -154,7 +213,11 @@ class SetEntryBody : public FormBody<SetEntryArgs, StatusResult>, SendsFieldValu
     args_.getTime = getTime;
     args_.option = option;
   }
+  uint32_t BulkCallType() const override { return kBulkSet; }
   bool EndsBeforeSession() const override { return values_ == nullptr || values_->count == 0; }
+  qxapi::recording::CallArgs RecordedArgs() const override {
+    return {form_, id_, values_, args_.getTime, args_.option};
+  }
   bool EndsAfterChecks() const override { return id_ == nullptr; }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
     control_ = control;
@@ -186,6 +249,9 @@ class GetBlobBody : public FormBody<GetEntryBLOBArgs, TextResult> {
     args_.fieldId = fieldId;
   }
   ~GetBlobBody() override { Release(); }
+  qxapi::recording::CallArgs RecordedArgs() const override {
+    return {form_, id_, args_.fieldId, location_};
+  }
   void ClearOutputs() override {
     if (location_ != nullptr && location_->locationType == 2) {
       location_->u.buf.bufferSize = 0;
@@ -347,14 +413,14 @@ QX_EXPORT int32_t QXGetEntry(QXControlStruct *control, const char *form, QXEntry
 QX_EXPORT int32_t QXCreateEntry(QXControlStruct *control, const char *form,
                                 QXFieldValueList *fieldValues, QXEntryId entryId,
                                 QXStatusList *status) {
-  NewEntryBody<CreateEntryArgs> body(form, fieldValues, entryId, true);
+  NewEntryBody<CreateEntryArgs, kBulkCreate> body(form, fieldValues, entryId, true);
   return RunEntry(Entry_QXCreateEntry, control, status, body);
 }
 
 QX_EXPORT int32_t QXMergeEntry(QXControlStruct *control, const char *form,
                                QXFieldValueList *fieldValues, uint32_t mergeType,
                                QXEntryId entryId, QXStatusList *status) {
-  NewEntryBody<MergeEntryArgs> body(form, fieldValues, entryId, false);
+  NewEntryBody<MergeEntryArgs, kBulkMerge> body(form, fieldValues, entryId, false);
   body.request().mergeType = mergeType;
   return RunEntry(Entry_QXMergeEntry, control, status, body);
 }
@@ -363,6 +429,14 @@ QX_EXPORT int32_t QXDeleteEntry(QXControlStruct *control, const char *form,
                                 QXEntryIdList *entryId, uint32_t option, QXStatusList *status) {
   DeleteEntryBody body(form, entryId, option);
   return RunEntry(Entry_QXDeleteEntry, control, status, body);
+}
+
+QX_EXPORT int32_t QXServiceEntry(QXControlStruct *control, const char *form,
+                                 QXEntryIdList *entryId, QXFieldValueList *inputValues,
+                                 QXInternalIdList *fieldIds, QXFieldValueList *outputValues,
+                                 QXStatusList *status) {
+  ServiceEntryBody body(form, entryId, inputValues, fieldIds, outputValues);
+  return RunEntry(Entry_QXServiceEntry, control, status, body);
 }
 
 QX_EXPORT int32_t QXGetEntryBLOB(QXControlStruct *control, const char *form,

@@ -4,5 +4,6 @@
 #include "qx/qxtypes.h"
 #include "qx/api/dates.h"
 #include "qx/api/qualtext.h"
+#include "qx/api/session_config.h"
 
 typedef char qx_record_headers_compile_as_c99[sizeof(QXFieldInfoStruct) > 0 ? 1 : -1];

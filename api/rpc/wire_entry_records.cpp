@@ -39,6 +39,80 @@ using GetEntryBLOBLayout =
     Layout<Control<GetEntryBLOBArgs>, Form<GetEntryBLOBArgs>,
            M<&GetEntryBLOBArgs::id, xdr_QXEntryIdList>,
            M<&GetEntryBLOBArgs::fieldId, xdr_QXULong>>;
+using ServiceEntryLayout =
+    Layout<Control<ServiceEntryArgs>, Form<ServiceEntryArgs>,
+           M<&ServiceEntryArgs::id, xdr_QXEntryIdList>,
+           M<&ServiceEntryArgs::values, xdr_EntryFieldValueList>,
+           M<&ServiceEntryArgs::fieldIds, xdr_QXInternalIdList>,
+           M<&ServiceEntryArgs::wanted, xdr_QXUInt>>;
+
+template <size_t N>
+bool_t WireTexts(XDR *stream, char *(*texts)[N]) {
+  for (char *&text : *texts)
+    if (!WireString<kNoMax>(stream, &text)) return FALSE;
+  return TRUE;
+}
+template <size_t N>
+using XMLTextLayout =
+    Layout<Control<XMLTextArgs<N>>, M<&XMLTextArgs<N>::texts, WireTexts<N>>>;
+
+// A union of records tagged with a call type: the type, then the arm of
+// that type (none for type 0). A type without an arm fails the codec.
+template <typename Arm>
+struct ArmRow {
+  uint32_t type;
+  bool_t (*code)(XDR *, Arm *);
+};
+template <typename Arm, typename R, bool_t (*Codec)(XDR *, R *)>
+bool_t ArmOf(XDR *stream, Arm *arm) {
+  return Codec(stream, reinterpret_cast<R *>(arm));
+}
+template <typename Arm, size_t N>
+bool_t WireTagged(XDR *stream, uint32_t *type, Arm *arm, const ArmRow<Arm> (&rows)[N]) {
+  if (!xdr_QXUInt(stream, type)) return FALSE;
+  for (const ArmRow<Arm> &row : rows)
+    if (row.type == *type) return row.code == nullptr || row.code(stream, arm);
+  return FALSE;
+}
+
+const ArmRow<BulkEntryCallArm> kCallArms[] = {
+    {kBulkNone, nullptr},
+    {kBulkCreate, ArmOf<BulkEntryCallArm, CreateEntryArgs, xdr_CreateEntryArgs_v12>},
+    {kBulkSet, ArmOf<BulkEntryCallArm, SetEntryArgs, xdr_SetEntryArgs_v12>},
+    {kBulkDelete, ArmOf<BulkEntryCallArm, DeleteEntryArgs, xdr_DeleteEntryArgs_v12>},
+    {kBulkMerge, ArmOf<BulkEntryCallArm, MergeEntryArgs, xdr_MergeEntryArgs_v12>},
+    {kBulkXMLCreate, ArmOf<BulkEntryCallArm, XMLEntryArgs, xdr_XMLEntryArgs_v12>},
+    {kBulkXMLSet, ArmOf<BulkEntryCallArm, XMLSetEntryArgs, xdr_XMLSetEntryArgs_v12>},
+    {kBulkXMLDelete, ArmOf<BulkEntryCallArm, XMLDeleteEntryArgs, xdr_XMLDeleteEntryArgs_v12>},
+};
+const ArmRow<BulkEntryResultArm> kResultArms[] = {
+    {kBulkNone, nullptr},
+    {kBulkCreate, ArmOf<BulkEntryResultArm, EntryIdResult, xdr_EntryIdResult_v12>},
+    {kBulkSet, ArmOf<BulkEntryResultArm, StatusResult, xdr_StatusResult_v12>},
+    {kBulkDelete, ArmOf<BulkEntryResultArm, StatusResult, xdr_StatusResult_v12>},
+    {kBulkMerge, ArmOf<BulkEntryResultArm, EntryIdResult, xdr_EntryIdResult_v12>},
+    {kBulkXMLCreate, ArmOf<BulkEntryResultArm, TextResult, xdr_TextResult_v12>},
+    {kBulkXMLSet, ArmOf<BulkEntryResultArm, TextResult, xdr_TextResult_v12>},
+    {kBulkXMLDelete, ArmOf<BulkEntryResultArm, StatusResult, xdr_StatusResult_v12>},
+};
+
+template <typename R, auto &Rows>
+struct TaggedLayout {
+  static bool_t Code(XDR *stream, R *record) {
+    return WireTagged(stream, &record->callType, &record->u, Rows);
+  }
+};
+using BulkCallLayout = TaggedLayout<BulkEntryCallArgs, kCallArms>;
+using BulkResultLayout = TaggedLayout<BulkEntryResult, kResultArms>;
+
+bool_t xdr_BulkEntryCallList(XDR *stream, BulkEntryCallList *list);
+bool_t xdr_BulkEntryResultList(XDR *stream, BulkEntryResultList *list);
+using EndBulkLayout =
+    Layout<Control<EndBulkEntryTransactionArgs>,
+           M<&EndBulkEntryTransactionArgs::calls, xdr_BulkEntryCallList>>;
+using EndBulkResultLayout =
+    Layout<Control<EndBulkEntryTransactionResult>, Status<EndBulkEntryTransactionResult>,
+           M<&EndBulkEntryTransactionResult::results, xdr_BulkEntryResultList>>;
 
 template <typename... Rest>
 using Search = Layout<Control<ListEntryArgs>, Form<ListEntryArgs>,
@@ -85,3 +159,8 @@ using MultipleEntriesResultLayout =
   bool_t codec(XDR *stream, Type *record) { return __VA_ARGS__::Code(stream, record); }
 #include "rpc/wire_entry_records.def"
 #undef QX_WIRE_RECORD
+
+namespace {
+QX_WIRE_LIST(xdr_BulkEntryCallList, BulkEntryCallList, xdr_BulkEntryCall_v12)
+QX_WIRE_LIST(xdr_BulkEntryResultList, BulkEntryResultList, xdr_QXBulkEntryReturn_v12)
+}  // namespace

@@ -66,6 +66,83 @@ struct GetEntryBLOBArgs {
 };
 // The attachment's bytes arrive as a TextResult, read with raw bytes on.
 
+// Running a service on an entry: input values in, output values back (the
+// reply is a GetEntryResult).
+struct ServiceEntryArgs {
+  WireControlRecord control;
+  char *form;
+  QXEntryIdList id;
+  QXFieldValueList values;
+  QXInternalIdList fieldIds;
+  uint32_t wanted;  // 1: the output values
+};
+
+// The entry calls made as XML texts carry their texts in order, unbounded:
+// create 4, set 6, delete 5.
+template <size_t N>
+struct XMLTextArgs {
+  WireControlRecord control;
+  char *texts[N];
+};
+using XMLEntryArgs = XMLTextArgs<4>;
+using XMLSetEntryArgs = XMLTextArgs<6>;
+using XMLDeleteEntryArgs = XMLTextArgs<5>;
+
+// A bulk entry transaction: the queued calls, each the whole request of the
+// call with its own control record, tagged with its call type (1 create,
+// 2 set, 3 delete, 4 merge, 5 XML create, 6 XML set, 7 XML delete; 0 carries
+// nothing). Any other type fails the codec.
+enum BulkEntryCallType : uint32_t {
+  kBulkNone = 0,
+  kBulkCreate = 1,
+  kBulkSet = 2,
+  kBulkDelete = 3,
+  kBulkMerge = 4,
+  kBulkXMLCreate = 5,
+  kBulkXMLSet = 6,
+  kBulkXMLDelete = 7,
+};
+union BulkEntryCallArm {
+  CreateEntryArgs create;
+  SetEntryArgs set;
+  DeleteEntryArgs remove;
+  MergeEntryArgs merge;
+  XMLEntryArgs xmlCreate;
+  XMLSetEntryArgs xmlSet;
+  XMLDeleteEntryArgs xmlDelete;
+};
+struct BulkEntryCallArgs {
+  uint32_t callType;
+  BulkEntryCallArm u;
+};
+QX_DECLARE_LIST(BulkEntryCallList, BulkEntryCallArgs);
+
+struct EndBulkEntryTransactionArgs {
+  WireControlRecord control;
+  BulkEntryCallList calls;  // in queue order
+};
+
+// One queued call's reply, by the same call type: create and merge give an
+// entry id, set, delete and XML delete a status list, XML create and set a
+// text.
+union BulkEntryResultArm {
+  EntryIdResult entryId;  // 1, 4
+  StatusResult status;    // 2, 3, 7
+  TextResult text;        // 5, 6
+};
+struct BulkEntryResult {
+  uint32_t callType;
+  BulkEntryResultArm u;
+};
+QX_DECLARE_LIST(BulkEntryResultList, BulkEntryResult);
+
+// The transaction's status list comes before the per-call results.
+struct EndBulkEntryTransactionResult {
+  WireControlRecord control;
+  QXStatusList status;
+  BulkEntryResultList results;
+};
+
 // The search of a form shared by the list procedures. `blockSize` travels
 // only in the entry-block request, before `firstRetrieve`.
 struct ListEntryArgs {

@@ -164,6 +164,30 @@ using ActiveLinkProcessLayout =
     Extend<ActiveLinkHead<C>, M<&A::argument6, xdr_QXInt>, M<&A::first, xdr_EntryFieldValueList>,
            M<&A::second, xdr_EntryFieldValueList>, M<&A::wanted, xdr_QXUInt>>;
 
+// Localized values (procedures 99 and 114).
+template <auto C>
+using GetLocalizedValueLayout =
+    Layout<M<&GetLocalizedValueArgs::control, C>,
+           M<&GetLocalizedValueArgs::request, xdr_QXLocalizedRequest>,
+           M<&GetLocalizedValueArgs::wanted, xdr_QXUInt>>;
+template <auto C>
+using LocalizedValueLayout =
+    Layout<M<&GetLocalizedValueResult::control, C>,
+           M<&GetLocalizedValueResult::value, xdr_QXValueStruct>,
+           M<&GetLocalizedValueResult::timestamp, xdr_QXTimestamp>,
+           Status<GetLocalizedValueResult>>;
+template <auto C>
+using GetMultipleLocalizedValuesLayout =
+    Layout<M<&GetMultipleLocalizedValuesArgs::control, C>,
+           M<&GetMultipleLocalizedValuesArgs::requests, xdr_QXLocalizedRequestList>,
+           M<&GetMultipleLocalizedValuesArgs::wanted, xdr_QXUInt>>;
+template <auto C>
+using MultipleLocalizedValuesLayout =
+    Layout<M<&GetMultipleLocalizedValuesResult::control, C>,
+           M<&GetMultipleLocalizedValuesResult::values, xdr_QXValueList>,
+           M<&GetMultipleLocalizedValuesResult::timestamps, xdr_QXTimestampList>,
+           Status<GetMultipleLocalizedValuesResult>>;
+
 // The user records of procedure 46.
 template <auto UserName>
 bool_t UserInfo(XDR *stream, QXUserInfoStruct *user) {
@@ -178,6 +202,17 @@ bool_t UserInfo(XDR *stream, QXUserInfoStruct *user) {
 
 QX_WIRE_LIST(xdr_QXUserInfoList_v7, QXUserInfoList, UserInfo<xdr_QXName31>)
 QX_WIRE_LIST(xdr_QXUserInfoList_v12, QXUserInfoList, UserInfo<xdr_QXName>)
+
+// The name, the kind, and for a kind other than 0 the branch and the action
+// index of the workflow item.
+bool_t xdr_QXLocalizedRequest(XDR *stream, QXLocalizedRequestStruct *request) {
+  using R = QXLocalizedRequestStruct;
+  if (!WireRecord<M<&R::name, xdr_QXName>, M<&R::messageType, xdr_QXUInt>>(stream, request))
+    return 0;
+  return request->messageType == 0 ||
+         WireRecord<M<&R::ifElse, xdr_QXInt>, M<&R::actionIndex, xdr_QXInt>>(stream, request);
+}
+QX_WIRE_LIST(xdr_QXLocalizedRequestList, QXLocalizedRequestList, xdr_QXLocalizedRequest)
 
 #define QX_WIRE_RECORD(codec, Type, ...) \
   bool_t codec(XDR *stream, Type *record) { return __VA_ARGS__::Code(stream, record); }

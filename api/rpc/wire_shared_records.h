@@ -118,6 +118,34 @@ struct GetListUserArgs {
   QXTimestamp changedSince;  // from protocol 8
 };
 
+// Localized values (procedures 99 and 114). A request is its name and kind;
+// a kind other than 0 carries the branch and action index as well.
+struct GetLocalizedValueArgs {
+  WireControlRecord control;
+  QXLocalizedRequestStruct request;
+  uint32_t wanted;  // 1: the value, 2: the time stamp
+};
+
+struct GetLocalizedValueResult {
+  WireControlRecord control;
+  QXValueStruct value;
+  QXTimestamp timestamp;
+  QXStatusList status;
+};
+
+struct GetMultipleLocalizedValuesArgs {
+  WireControlRecord control;
+  QXLocalizedRequestList requests;
+  uint32_t wanted;  // 1: the values, 2: the time stamps
+};
+
+struct GetMultipleLocalizedValuesResult {
+  WireControlRecord control;
+  QXValueList values;
+  QXTimestampList timestamps;
+  QXStatusList status;
+};
+
 struct SetImpersonatedUserArgs {
   WireControlRecord control;
   QXName user;  // 31 bytes on the wire through protocol 11
@@ -190,5 +218,9 @@ struct ActiveLinkCallArgs {
 // The user lists of procedure 46 (31-byte names through protocol 11).
 bool_t xdr_QXUserInfoList_v7(XDR *stream, QXUserInfoList *list);
 bool_t xdr_QXUserInfoList_v12(XDR *stream, QXUserInfoList *list);
+
+// One localized request, and a list of them.
+bool_t xdr_QXLocalizedRequest(XDR *stream, QXLocalizedRequestStruct *request);
+bool_t xdr_QXLocalizedRequestList(XDR *stream, QXLocalizedRequestList *list);
 
 #endif

@@ -19,7 +19,10 @@
 #include "qxcrypto/key_set.h"
 #include "qxcrypto/text_cipher.h"
 #include "qxwin/profile.h"
+#include "qxcrypto/encrypt_provider.h"
+#include "rpc/wire_key_exchange.h"
 #include "rpc/wire_server_info.h"
+#include "rpc/wire_shared_records.h"
 
 namespace qxapi {
 
@@ -219,13 +222,48 @@ void ReleaseWireControl(WireControlRecord *wire) {
   OPENSSL_cleanse(wire->password31, sizeof wire->password31);
 }
 
-int32_t ExchangeSessionKey(QXControlStruct *control, QXServerConnection *connection,
-                           bool useCallLock, QXStatusList *status) {
-  if (!connection->encryptionOn) return QX_RETURN_OK;
-  QXSessionState *session = FindSession(control->sessionId);
-  if (session == nullptr) return QX_RETURN_FATAL;
-  // The policy, asked in the clear on a scratch control record that names
-  // only the session and the server.
+namespace {
+
+constexpr int32_t kMsgKeyAlgorithmUnsupported = 9006;
+constexpr int32_t kMsgDataAlgorithmUnsupported = 9007;
+constexpr int32_t kMsgProviderRetry = 9003;
+constexpr int32_t kPolicyOptional = 0;
+constexpr uint32_t kSecretSize = 40;
+
+// Sets one of the session's conversion switches for the life of the scope.
+class SwitchOn {
+ public:
+  explicit SwitchOn(unsigned char &flag) : flag_(flag), previous_(flag) { flag_ = 1; }
+  ~SwitchOn() { flag_ = previous_; }
+  SwitchOn(const SwitchOn &) = delete;
+  SwitchOn &operator=(const SwitchOn &) = delete;
+
+ private:
+  unsigned char &flag_;
+  unsigned char previous_;
+};
+
+// The server's encryption settings (procedure 97, always in the clear).
+struct EncryptionInfo {
+  int32_t policy = kPolicyNoEncryption;
+  int32_t dataAlgorithm = 0;
+  ProviderPublicKey publicKey{-1, nullptr, 0};
+  ~EncryptionInfo() { qx::crypto::FreeProviderPublicKey(&publicKey); }
+};
+
+bool CallOn(QXControlStruct *control, uint32_t procedure, int32_t timeout,
+            WireControlRecord *clientProps, void *args, bool useCallLock, void **reply,
+            QXStatusList *status) {
+  CallRequest request{FindStub(procedure, kNewestVersion), timeout, kMsgTimeout, kQueueFast,
+                      kProgramClassMain, clientProps, args};
+  return useCallLock ? CallServerLocked(control, request, reply, status)
+                     : CallServerUnlocked(control, request, reply, status);
+}
+
+// Options 133, 129, 132 and 168, read by position. A server without the
+// procedure has encryption off.
+int32_t RequestEncryptionInfo(QXControlStruct *control, EncryptionInfo *info, bool useCallLock,
+                              QXStatusList *status) {
   QXControlStruct scratch{};
   scratch.sessionId = control->sessionId;
   std::memcpy(scratch.server, control->server, sizeof scratch.server);
@@ -234,35 +272,214 @@ int32_t ExchangeSessionKey(QXControlStruct *control, QXServerConnection *connect
   InfoRequestArgs args{};
   args.control.operationTime = static_cast<int32_t>(std::time(nullptr));
   args.options = {4, const_cast<uint32_t *>(kOptions)};
-  CallRequest request{FindStub(97, kNewestVersion), session->normalTimeout, kMsgTimeout,
-                      kQueueFast, kProgramClassMain, nullptr, &args};
+  QXSessionState *session = FindSession(control->sessionId);
   QXStatusList own{};
   void *reply = nullptr;
-  bool done = useCallLock ? CallServerLocked(&scratch, request, &reply, &own)
-                          : CallServerUnlocked(&scratch, request, &reply, &own);
-  int32_t policy = kPolicyNoEncryption;
-  if (!done) {
-    bool noProcedure = own.numItems > 0 && own.statusList[0].messageNum == kMsgCallFailed;
-    if (!noProcedure) {
-      MergeStatusLists(&own, status, status);
-      return FirstType(status) >= QX_RETURN_ERROR ? FirstType(status) : QX_RETURN_ERROR;
+  if (!CallOn(&scratch, 97, session->normalTimeout, nullptr, &args, useCallLock, &reply, &own)) {
+    if (own.numItems > 0 && own.statusList[0].messageNum == kMsgCallFailed) {
+      info->policy = kPolicyNoEncryption;
+      FreeQXStatusList(&own, 0);
+      return QX_RETURN_OK;
     }
-    FreeQXStatusList(&own, 0);
-  } else {
-    auto *result = static_cast<ServerInfoResult *>(reply);
-    MergeStatusLists(&result->status, status, status);
     MergeStatusLists(&own, status, status);
-    if (result->info.count > 0 && result->info.items[0].operation == kOptionEncryptionPolicy &&
-        result->info.items[0].value.dataType == QX_DATA_TYPE_INTEGER)
-      policy = result->info.items[0].value.value.integerValue;
-    FreeQXServerInfoList(&result->info, 0);
-    if (FirstType(status) >= QX_RETURN_ERROR) return FirstType(status);
+    return FirstType(status) >= QX_RETURN_ERROR ? FirstType(status) : QX_RETURN_ERROR;
   }
-  // The exchange of session keys is not part of this library yet: whatever
-  // the policy, the connection runs in the clear.
-  (void)policy;
-  connection->encryptionOn = 0;
+  auto *result = static_cast<ServerInfoResult *>(reply);
+  MergeStatusLists(&result->status, status, status);
+  MergeStatusLists(&own, status, status);
+  const QXServerInfoList &values = result->info;
+  int32_t outcome = FirstType(status);
+  if (outcome < QX_RETURN_ERROR) {
+    auto at = [&](uint32_t i, uint32_t option, QXDataType type) -> const QXValueStruct * {
+      return values.count > i && values.items[i].operation == option &&
+                     values.items[i].value.dataType == type
+                 ? &values.items[i].value
+                 : nullptr;
+    };
+    if (const QXValueStruct *v = at(0, kOptionEncryptionPolicy, QX_DATA_TYPE_INTEGER))
+      info->policy = v->value.integerValue;
+    if (const QXValueStruct *v = at(1, kOptionPublicKey, QX_DATA_TYPE_BYTES)) {
+      const QXByteList *bytes = v->value.byteList;
+      if (bytes != nullptr && bytes->count > 0) {
+        info->publicKey.keyBytes = static_cast<uint8_t *>(std::malloc(bytes->count));
+        if (info->publicKey.keyBytes == nullptr) {
+          outcome = Fail(status, kMsgNoMemory);
+        } else {
+          std::memcpy(info->publicKey.keyBytes, bytes->bytes, bytes->count);
+          info->publicKey.keyLength = bytes->count;
+        }
+      }
+      info->publicKey.algorithm = 0;
+    }
+    if (const QXValueStruct *v = at(2, kOptionDataAlgorithm, QX_DATA_TYPE_INTEGER))
+      info->dataAlgorithm = v->value.integerValue;
+    if (const QXValueStruct *v = at(3, kOptionKeyAlgorithm, QX_DATA_TYPE_INTEGER))
+      info->publicKey.algorithm = v->value.integerValue;
+  }
+  FreeQXServerInfoList(&result->info, 0);
+  return outcome;
+}
+
+// Frees what a reply block of the exchange holds besides its control record.
+template <typename Result>
+void ReleaseExchangeReply(Result *result) {
+  FreeQXStatusList(&result->status, 0);
+}
+
+}  // namespace
+
+int32_t ExchangeSessionKey(QXControlStruct *control, QXServerConnection *connection,
+                           bool useCallLock, QXStatusList *status) {
+  if (!connection->encryptionOn) return QX_RETURN_OK;
+  QXSessionState *session = FindSession(control->sessionId);
+  if (session == nullptr) return QX_RETURN_FATAL;
+
+  EncryptionInfo info;
+  int32_t result = RequestEncryptionInfo(control, &info, useCallLock, status);
+  if (result > QX_RETURN_WARNING) return result;
+  if (info.policy == kPolicyNoEncryption) {
+    connection->encryptionOn = 0;
+    return QX_RETURN_OK;
+  }
+  if (info.policy == kPolicyOptional) {
+    bool keyKnown = (qx::crypto::ProviderCheckKeyAlgorithm(info.publicKey.algorithm) & 0xff) != 0;
+    bool dataKnown = (qx::crypto::ProviderCheckDataAlgorithm(info.dataAlgorithm) & 0xff) != 0;
+    if (!keyKnown || !dataKnown) {
+      connection->encryptionOn = 0;
+      if (!qx::crypto::EncryptProviderBoundFromLibrary()) return QX_RETURN_OK;
+      if (!keyKnown) AppendStatus(status, QX_MSG_WARNING, kMsgKeyAlgorithmUnsupported, "");
+      if (!dataKnown) AppendStatus(status, QX_MSG_WARNING, kMsgDataAlgorithmUnsupported, "");
+      return QX_RETURN_WARNING;
+    }
+  }
+  connection->encryptionOn = 1;
+
+  // Procedure 95: our random bytes for the server's and a key serial.
+  ExchangeKeyArgs exchange{};
+  int32_t error =
+      qx::crypto::ProviderRandomBytes(&session->providerData, kKeyRandomSize, exchange.clientRandom);
+  if (error != 0) return Fail(status, error);
+  result = LoadRPCControlStruct(control, kQueueFast, kProgramClassMain, &exchange.control,
+                                useCallLock, status);
+  if (result > QX_RETURN_WARNING) {
+    ReleaseWireControl(&exchange.control);
+    return result;
+  }
+  void *reply = nullptr;
+  bool done = CallOn(control, 95, session->longTimeout, &exchange.control, &exchange, useCallLock,
+                     &reply, status);
+  ReleaseWireControl(&exchange.control);
+  if (!done) return QX_RETURN_ERROR;
+  auto *exchanged = static_cast<ExchangeKeyResult *>(reply);
+  MergeStatusLists(&exchanged->status, status, status);
+  ReleaseExchangeReply(exchanged);
+  if (FirstType(status) > QX_RETURN_WARNING) return FirstType(status);
+  ConfirmKeyArgs confirm{};
+  confirm.control = exchanged->control;  // numbers only: its texts are released
+  confirm.keySerial = exchanged->keySerial;
+  uint8_t serverRandom[kKeyRandomSize];
+  std::memcpy(serverRandom, exchanged->serverRandom, sizeof serverRandom);
+  connection->serverNonce = exchanged->keySerial;
+
+  // The secret, a fixed 40-byte opaque (its XDR form is the bytes
+  // themselves), enciphered under the server's public key.
+  uint8_t secret[kSecretSize];
+  error = qx::crypto::ProviderRandomBytes(&session->providerData, kSecretSize, secret);
+  uint8_t *sealed = nullptr;
+  uint32_t sealedLength = 0;
+  if (error == 0)
+    error = qx::crypto::ProviderPublicEncrypt(&session->providerData, &info.publicKey, secret,
+                                              kSecretSize, &sealed, &sealedLength);
+  qx::crypto::FreeProviderPublicKey(&info.publicKey);
+  if (error != 0) {
+    OPENSSL_cleanse(secret, sizeof secret);
+    return Fail(status, error);
+  }
+
+  // Procedure 96: the sealed secret; the reply holds the server's proof.
+  confirm.secret = {sealedLength, sealed};
+  {
+    SwitchOn raw(session->wire.rawBytes);
+    done = CallOn(control, 96, session->longTimeout, nullptr, &confirm, useCallLock, &reply, status);
+  }
+  std::free(sealed);
+  ReleaseWireControl(&confirm.control);
+  if (!done) {
+    OPENSSL_cleanse(secret, sizeof secret);
+    return QX_RETURN_ERROR;
+  }
+  auto *confirmed = static_cast<TextResult *>(reply);
+  QXCountedText proof = confirmed->text;
+  confirmed->text = QXCountedText{};
+  bool refused = confirmed->status.numItems > 0;
+  MergeStatusLists(&confirmed->status, status, status);
+  ReleaseExchangeReply(confirmed);
+  auto dropProof = [&] {
+    std::free(proof.text);
+    proof = QXCountedText{};
+  };
+  if (refused) {
+    OPENSSL_cleanse(secret, sizeof secret);
+    dropProof();
+    return QX_RETURN_ERROR;
+  }
+
+  // The keys, proved by the server's serial enciphered under the reply key.
+  FreeConnectionKeys(connection);
+  connection->key1 = static_cast<ProviderKey *>(std::calloc(1, sizeof(ProviderKey)));
+  connection->key2 = static_cast<ProviderKey *>(std::calloc(1, sizeof(ProviderKey)));
+  error = connection->key1 == nullptr || connection->key2 == nullptr
+              ? kMsgNoMemory
+              : qx::crypto::ProviderDeriveSessionKeys(&session->providerData, info.dataAlgorithm,
+                                                      secret, serverRandom, exchange.clientRandom,
+                                                      connection->key1, connection->key2);
+  OPENSSL_cleanse(secret, sizeof secret);
+  uint8_t *plain = nullptr;
+  uint32_t plainLength = 0;
+  if (error == 0)
+    error = qx::crypto::ProviderDecrypt(&session->providerData, connection->key1,
+                                        reinterpret_cast<uint8_t *>(proof.text), proof.length,
+                                        &plain, &plainLength);
+  dropProof();
+  if (error != 0) {
+    FreeConnectionKeys(connection);
+    return Fail(status, error);
+  }
+  bool readable = plainLength >= 4;
+  int32_t proved = readable ? static_cast<int32_t>((uint32_t{plain[0]} << 24) |
+                                                   (uint32_t{plain[1]} << 16) |
+                                                   (uint32_t{plain[2]} << 8) | plain[3])
+                            : 0;
+  OPENSSL_cleanse(plain, plainLength);
+  std::free(plain);
+  if (!readable) {
+    FreeConnectionKeys(connection);
+    return QX_RETURN_ERROR;
+  }
+  if (proved != connection->serverNonce) {
+    FreeConnectionKeys(connection);
+    return Fail(status, kMsgKeyTwice);
+  }
   return QX_RETURN_OK;
+}
+
+int32_t ExchangeSessionKeyRetry(QXControlStruct *control, QXServerConnection *connection,
+                                bool useCallLock, QXStatusList *status) {
+  if (status == nullptr) return QX_RETURN_BAD_STATUS;
+  QXSessionState *session = FindSession(control->sessionId);
+  if (session == nullptr) return QX_RETURN_FATAL;
+  if (!connection->encryptionOn) return QX_RETURN_OK;
+  SwitchOn raw(session->wire.rawText);
+  QXStatusList own{};
+  int32_t result = ExchangeSessionKey(control, connection, useCallLock, &own);
+  if (result > QX_RETURN_WARNING && own.numItems > 0 &&
+      (own.statusList[0].messageNum == kMsgKeyTwice ||
+       own.statusList[0].messageNum == kMsgProviderRetry)) {
+    FreeQXStatusList(&own, 0);
+    result = ExchangeSessionKey(control, connection, useCallLock, &own);
+  }
+  MergeStatusLists(&own, status, status);
+  return result;
 }
 
 int32_t LoadRPCControlStruct(QXControlStruct *control, int queueClass, int programClass,
@@ -340,7 +557,7 @@ int32_t LoadRPCControlStruct(QXControlStruct *control, int queueClass, int progr
       connection->encryptionOn = 0;
     } else {
       int32_t result = handShake(
-          [&] { return ExchangeSessionKey(control, connection, useCallLock, status); });
+          [&] { return ExchangeSessionKeyRetry(control, connection, useCallLock, status); });
       if (result > QX_RETURN_WARNING) {
         UnlinkConnection(session, queue, connection);
         return result;

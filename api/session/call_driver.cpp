@@ -20,6 +20,8 @@
 
 #include "qxcrypto/encrypt_provider.h"
 #include "qxcrypto/text_cipher.h"
+#include "qxcrypto/xdr_blob.h"
+#include "rpc/wire_key_exchange.h"
 #include "rpc/wire_server_info.h"
 #include "rpc/wire_shared_records.h"
 
@@ -218,6 +220,7 @@ bool CallServer(QXSessionState *session, QXControlStruct *control, const CallReq
   *reply = nullptr;
   SelectRpcInstance(session->rpcInstance);
   session->requestTooLarge = 0;
+  session->encipherError = 0;
   QXServerRecord *record = FindServerRecord(session, control->server);
   if (record == nullptr) {
     Fail(status, kMsgNoMemory);
@@ -285,6 +288,11 @@ bool CallServer(QXSessionState *session, QXControlStruct *control, const CallReq
     Fail(status, kMsgRequestTooLarge);
     return false;
   }
+  if (session->encipherError != 0) {
+    Fail(status, session->encipherError);
+    session->encipherError = 0;
+    return false;
+  }
   if (slot == nullptr) {
     if (status->numItems == 0) Fail(status, kMsgTimeout);
     return false;
@@ -295,9 +303,12 @@ bool CallServer(QXSessionState *session, QXControlStruct *control, const CallReq
   if (session->replyUndecipherable ||
       (error.re_status == RPC_AUTHERROR && error.re_why == AUTH_REJECTEDCRED)) {
     session->replyUndecipherable = 0;
+    int32_t decipherError = session->decipherError;
+    session->decipherError = 0;
     if (flags.keyRenewed || connection == nullptr) {
       DestroyClient(slot);
       Fail(status, kMsgKeyTwice);
+      if (decipherError != 0) Fail(status, decipherError);
       return false;
     }
     // The exchange may rebuild the session's wire password; the request
@@ -305,7 +316,7 @@ bool CallServer(QXSessionState *session, QXControlStruct *control, const CallReq
     char *saved = requestControl != nullptr ? requestControl->password : nullptr;
     char *password = saved != nullptr ? strdup(saved) : nullptr;
     bool done = false;
-    if (ExchangeSessionKey(control, connection, false, status) <= QX_RETURN_WARNING) {
+    if (ExchangeSessionKeyRetry(control, connection, false, status) <= QX_RETURN_WARNING) {
       if (password != nullptr) requestControl->password = password;
       CallFlags again = flags;
       again.keyRenewed = true;
@@ -327,8 +338,8 @@ bool CallServer(QXSessionState *session, QXControlStruct *control, const CallReq
     } else if (qx::crypto::EncryptProviderBoundFromLibrary()) {
       if (connection != nullptr) connection->encryptionOn = 1;
     } else {
-      Fail(status, 9001);
-      Fail(status, 9010);
+      Fail(status, kMsgEncryptionRequired);
+      Fail(status, kMsgNoEncryptionLibrary);
       return false;
     }
     CallFlags again = flags;
@@ -561,6 +572,50 @@ int32_t CloseAllConnections(QXSessionState *session) {
   return result;
 }
 
+// The enciphered call: the request encoded and enciphered under the request
+// key, sent as procedure OR 0x8000 in the envelope with the key serial, and
+// the reply deciphered under the reply key and decoded. Nothing goes out in
+// the clear when enciphering fails; a reply that cannot be deciphered or
+// decoded is a failed call that asks for a new key.
+int EncipheredCall(QXSessionState *session, const QXServerConnection *connection, CLIENT *client,
+                   uint32_t procedure, xdrproc_t argCodec, void *args, xdrproc_t replyCodec,
+                   void *reply) {
+  EncryptedCallArgs request{};
+  int32_t error = qx::crypto::EncryptXDRBlob(nullptr, &session->providerData, connection->key2,
+                                             argCodec, args, &request.payload.bytes,
+                                             &request.payload.count);
+  if (error != 0) {
+    session->encipherError = error;
+    return 2;
+  }
+  request.keySerial = connection->serverNonce;
+  EncryptedCallResult result{};
+  auto resultCodec = reinterpret_cast<xdrproc_t>(xdr_EncryptedCallResult_v8);
+  clnt_stat sent;
+  {
+    WireSwitchScope raw(&QXWireContext::rawBytes, true);
+    timeval wait{kStubCallSeconds, 0};
+    sent = CLNT_CALL(client, procedure | kEncipheredProcedureBit,
+                     reinterpret_cast<xdrproc_t>(xdr_EncryptedCallArgs_v8),
+                     reinterpret_cast<caddr_t>(&request), resultCodec,
+                     reinterpret_cast<caddr_t>(&result), wait);
+  }
+  std::free(request.payload.bytes);
+  if (sent != RPC_SUCCESS) {
+    qxrpc_xdr_free(nullptr, resultCodec, &result);
+    return 1;
+  }
+  error = qx::crypto::DecryptXDRBlob(nullptr, &session->providerData, connection->key1, replyCodec,
+                                     result.payload.bytes, result.payload.count, reply);
+  qxrpc_xdr_free(nullptr, resultCodec, &result);
+  if (error != 0) {
+    session->replyUndecipherable = 1;
+    session->decipherError = error;
+    return 2;
+  }
+  return 0;
+}
+
 }  // namespace qxapi
 
 // The call of every stub that is not part of the key exchange: the request
@@ -585,15 +640,13 @@ int ClntCall(CLIENT *client, uint32_t procedure, xdrproc_t argCodec, void *args,
   if (connection != nullptr && connection->encryptionOn && record != nullptr &&
       (record->mainVersion > 9 ||
        (record->mainVersion > 7 && qx::crypto::EncryptProviderBoundFromLibrary()))) {
-    // The enciphered envelope is not part of this library yet: without the
-    // session keys the reply counts as undecipherable, which leads the
-    // driver to a key renewal.
-    if (connection->key1 == nullptr) {
+    if (connection->key1 == nullptr || connection->key1->keyBytes == nullptr ||
+        connection->key2 == nullptr) {
       session->replyUndecipherable = 1;
       return 2;
     }
-    session->replyUndecipherable = 1;
-    return 2;
+    return qxapi::EncipheredCall(session, connection, client, procedure, argCodec, args,
+                                 replyCodec, reply);
   }
   timeval wait{kStubCallSeconds, 0};
   return CLNT_CALL(client, procedure, argCodec, static_cast<caddr_t>(args), replyCodec,

@@ -41,6 +41,8 @@ constexpr int32_t kMsgBadPort = 8202;
 constexpr int32_t kMsgNoVersionKept = 8203;
 constexpr int32_t kMsgKeyTwice = 9002;
 constexpr int32_t kMsgRequestTooLarge = 9008;
+constexpr int32_t kMsgEncryptionRequired = 9001;
+constexpr int32_t kMsgNoEncryptionLibrary = 9010;
 
 struct QXServerRecord {
   char name[65];
@@ -139,12 +141,19 @@ int32_t CallServerInfo(bool addClientProps, QXControlStruct *control, QXStatusLi
                        const QXUnsignedIntList *optionIds, QXServerInfoList *values,
                        bool useCallLock);
 
-// The session-key exchange of a new connection. It asks the server's
-// encryption policy with procedure 97; the exchange of keys itself is not
-// part of this library yet, so every connection runs with encryption off.
-// Returns 0 or 1 on success, 2 or more on failure.
+// The session-key exchange of a connection with encryption on: the server's
+// policy, public key and algorithms by procedure 97 (in the clear), then
+// procedures 95 and 96, which agree key1 (deciphers replies) and key2
+// (enciphers requests) and prove them against the key serial. Policy 2, or a
+// server without procedure 97, turns encryption off. Returns 0 or 1 on
+// success (1: encryption off with warnings), 2 or more on failure (the
+// connection is left without keys).
 int32_t ExchangeSessionKey(QXControlStruct *control, QXServerConnection *connection,
                            bool useCallLock, QXStatusList *status);
+// The same with texts unconverted, run once more when the first failure is
+// a failed key check (9002) or a provider error that asks for it (9003).
+int32_t ExchangeSessionKeyRetry(QXControlStruct *control, QXServerConnection *connection,
+                                bool useCallLock, QXStatusList *status);
 
 // ---- call driver ------------------------------------------------------------
 struct CallRequest {

@@ -13,6 +13,7 @@
 #include "qx/utl/osprim.h"
 #include "qxcrypto/encrypt_provider.h"
 #include "connection_state.h"
+#include "recording/command_log.h"
 #include "session_state.h"
 
 namespace qxapi {
@@ -23,6 +24,7 @@ namespace {
 // provider binding, runtime instance, reply blocks and locks.
 void FreeSession(QXSessionState *session) {
   CloseLogs(session);
+  ReleaseBulkQueue(session);
   if (session->stubReplyBuffers != nullptr) {
     for (uint32_t i = 0; i < session->stubReplyBufferCount; ++i)
       std::free(session->stubReplyBuffers[i]);
@@ -78,6 +80,7 @@ int32_t InitializeSession(QXControlStruct *control, const char *commandLogName,
   session->recordSessionCalls = recordSessionCalls ? 1 : 0;
   session->skipUpgradeV10ToV11 = 0;
   session->codecCharset = -1;
+  session->firstContactRetry = 1;
   std::strcpy(session->transport, "tcp");
 
   int32_t result = QX_RETURN_OK;
@@ -102,7 +105,11 @@ int32_t InitializeSession(QXControlStruct *control, const char *commandLogName,
       result = ReadEnvironment(control, commandLogName, resultLogName, status);
     }
   }
-  if (result >= QX_RETURN_ERROR) EndSession(control, session);
+  if (result >= QX_RETURN_ERROR) {
+    EndSession(control, session);
+  } else if (session->recordingOn && session->recordSessionCalls) {
+    RecordQXInitialization({});
+  }
   return result;
 }
 
@@ -135,6 +142,7 @@ QX_EXPORT int32_t QXTermination(QXControlStruct *control, QXStatusList *status) 
   int32_t early = 0;
   QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
+  if (session->recordingOn && session->recordSessionCalls) RecordQXTermination({});
 
   // Let connection set-ups in flight finish, for at most the normal time-out.
   osmutexlock(&session->connectionListLock);

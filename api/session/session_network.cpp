@@ -3,6 +3,7 @@
 #include "qx/qxfree.h"
 #include "qx/utl/osprim.h"
 #include "connection_state.h"
+#include "recording/command_log.h"
 #include "session_state.h"
 
 extern "C" QX_EXPORT int32_t QXCloseNetworkConnections(QXControlStruct *control,
@@ -10,6 +11,7 @@ extern "C" QX_EXPORT int32_t QXCloseNetworkConnections(QXControlStruct *control,
   int32_t early = 0;
   QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
+  if (session->recordingOn) RecordQXCloseNetworkConnections({});
   SelectRpcInstance(session->rpcInstance);
 
   // Set first, so that a call of another thread that fails on the dropped

@@ -158,6 +158,8 @@ QX_EXPORT int32_t QXStartRecording(QXControlStruct *control, const char *command
     qxapi::CloseLog(session->commandLog, session->commandLogName);
     return QX_RETURN_ERROR;
   }
+  // Pauses of the first recorded call count from here.
+  if (!session->recordingOn) osgettimeofday(&session->lastFinishTime);
   session->recordingOn = 1;
   return QX_RETURN_OK;
 }

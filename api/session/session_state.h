@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "qx/api/session.h"
+#include "qx/utl/osprim.h"
 #include "rpc/wire_context.h"
 #include "qxcrypto/provider.h"
 #include "qxrpc/qxrpc.h"
@@ -55,6 +56,13 @@ struct QXSessionState {
   int32_t sessionVariable8;
   uint8_t sessionVariable9;
   int32_t loggingFlags;
+  // Call recording: the name of the call being recorded and its clock
+  // (seconds 0 in callStartTime: no recorded call under way).
+  char apiName[51];
+  QXTimeOfDay callStartTime;
+  QXTimeOfDay innerCallStartTime;
+  uint8_t innerCallActive;
+  QXTimeOfDay lastFinishTime;
   uint32_t serverLogKinds;
   uint8_t closedByCaller;
   CRITICAL_SECTION callLock;
@@ -97,9 +105,28 @@ struct QXSessionState {
   // the number of times this session wrote it to the registry.
   char clientId[129];
   int32_t identityWrites;
-  // The number of matches (or of returned entries) of the last list call
-  // that ended without an ERROR.
-  uint32_t lastMatchCount;
+  // What went wrong with the last enciphered call, for the call driver's
+  // status: the number of a failed encipher (the call was not sent) and the
+  // provider's number for a reply that could not be deciphered.
+  int32_t encipherError;
+  int32_t decipherError;
+  // The server-log settings of QXSetLogging besides the log-type mask
+  // (serverLogKinds): where the server's log texts go (1 the caller's file,
+  // 2 kept in the status list) and the caller's open file.
+  uint32_t serverLogWhere;
+  FILE *serverLogFile;
+  // Session variables 1955, 1956, 1957 and 1959: the first-contact retry
+  // flag (initially 1), the number of matches of the last entry list, the
+  // id of the entry last created or merged, and the caller's stored value.
+  uint8_t firstContactRetry;
+  int32_t lastMatchCount;
+  char lastCreatedEntryId[16];
+  uint32_t storedValue;
+  // The bulk entry transaction: open while bulkOpen is 1; the calls queued
+  // since it opened, oldest first (see ops/entry_bulk.h).
+  uint8_t bulkOpen;
+  uint32_t bulkCount;
+  struct BulkEntryCall *bulkQueue;
 };
 
 namespace qxapi {
@@ -141,6 +168,12 @@ int32_t ReadEnvironment(QXControlStruct *control, const char *commandLogName,
                         const char *resultLogName, QXStatusList *status);
 void CloseLogs(QXSessionState *session);
 
+}  // namespace qxapi
+
+namespace qxapi {
+// Frees the calls still queued in the session's bulk transaction and closes
+// it; the session's end uses it, as queued calls are never sent then.
+void ReleaseBulkQueue(QXSessionState *session);
 }  // namespace qxapi
 
 // The session of `control` (ERROR 161 in `status` when it names none), made

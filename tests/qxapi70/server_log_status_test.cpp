@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
 #include "ops/entry_engine.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
@@ -34,13 +35,7 @@ std::vector<int32_t> Numbers(const QXStatusList &list) {
   return out;
 }
 
-std::string FileText(FILE *file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
-  return text;
-}
+using qxtest::FileText;
 
 TEST(ServerLogStatus, WhereMaskDecidesWritingAndKeeping) {
   struct Case {

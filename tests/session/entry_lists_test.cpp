@@ -110,7 +110,7 @@ TEST_F(EntryListsTest, ListsWithAndWithoutQualifierWindowAndMatchCount) {
   EXPECT_EQ(IdsOf(list), (std::vector<std::string>{Id(1), Id(2), Id(3), Id(4), Id(5)}));
   EXPECT_STREQ(list.items[0].shortDescription, ("Entry " + Id(1)).c_str());
   EXPECT_EQ(matches, 5u);
-  EXPECT_EQ(Session()->lastMatchCount, 5u);
+  EXPECT_EQ(Session()->lastMatchCount, 5);
   FreeQXEntryListList(&list, 0);
 
   // The odd entries, from the second match on, at most one: the match count
@@ -121,14 +121,14 @@ TEST_F(EntryListsTest, ListsWithAndWithoutQualifierWindowAndMatchCount) {
             0);
   EXPECT_EQ(IdsOf(list), (std::vector<std::string>{Id(3)}));
   EXPECT_EQ(matches, 3u);
-  EXPECT_EQ(Session()->lastMatchCount, 3u);
+  EXPECT_EQ(Session()->lastMatchCount, 3);
   FreeQXEntryListList(&list, 0);
   // Without a match-count out-parameter it is the number returned.
   ASSERT_EQ(QXGetListEntry(&control_, "Form", &odd.qualifier, nullptr, nullptr, 0, 2, 0, &list,
                            nullptr, &status_),
             0);
   EXPECT_EQ(IdsOf(list), (std::vector<std::string>{Id(1), Id(3)}));
-  EXPECT_EQ(Session()->lastMatchCount, 2u);
+  EXPECT_EQ(Session()->lastMatchCount, 2);
   FreeQXEntryListList(&list, 0);
 }
 
@@ -226,7 +226,7 @@ TEST_F(EntryListsTest, EntryBlocksCarryTheMatchesAndOpenLocally) {
             0);
   EXPECT_EQ(returned, 3u);
   EXPECT_EQ(matches, 3u);
-  EXPECT_EQ(Session()->lastMatchCount, 3u);
+  EXPECT_EQ(Session()->lastMatchCount, 3);
   ASSERT_EQ(blocks.count, 2u);  // two entries per block
 
   QXEntryListFieldValueList entries{};
@@ -461,7 +461,7 @@ TEST_F(WithFieldsTest, PackedTextInOneOrManyChunksGivesTheEntriesWithTheirValues
     uint32_t matches = 0;
     ASSERT_EQ(Get(&odd.qualifier, &matches), 0);
     EXPECT_EQ(matches, 3u);
-    EXPECT_EQ(Session()->lastMatchCount, 3u);
+    EXPECT_EQ(Session()->lastMatchCount, 3);
     ASSERT_EQ(entries_.count, 3u);
     for (uint32_t e = 0; e < 3; ++e) {
       const QXEntryListFieldValueStruct &entry = entries_.items[e];

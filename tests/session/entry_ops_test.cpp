@@ -19,52 +19,16 @@
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "qx/utl/compress.h"
-#include "qxtest/entry_store.h"
-#include "qxtest/rpc_server.h"
-#include "session_workdir.h"
+#include "entry_session.h"
 #include "subprocess.h"
 
 namespace {
 
-// The server: the information a first contact asks for, and the store of
-// entries the test reads and seeds.
-class EntryServer : public qxtest::EntryStore {
- public:
-  EntryServer() {
-    Install(server_);
-    EXPECT_TRUE(server_.Start());
-  }
-  ~EntryServer() { server_.Stop(); }
-  uint16_t port() const { return server_.port(); }
+using qxtest::AttachValue;
+using qxtest::BufferAttach;
 
- private:
-  qxtest::RpcServer server_;
-};
-
-class EntryOpsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(workDir_.Enter("qxentryops"));
-    setenv("QXREGISTRYDIR", workDir_.path().c_str(), 1);
-    setenv("QXTCPPORT", std::to_string(server_.port()).c_str(), 1);
-    std::memset(&control_, 0, sizeof control_);
-    std::strcpy(control_.user, "Demo");
-    std::strcpy(control_.server, "127.0.0.1");
-    std::strcpy(control_.charset, "UTF-8");
-    ASSERT_LT(QXInitialization(&control_, &status_), 2);
-  }
-  void TearDown() override {
-    QXTermination(&control_, &status_);
-    FreeQXStatusList(&status_, 0);
-    unsetenv("QXTCPPORT");
-    ASSERT_TRUE(workDir_.Leave());
-  }
-
-  EntryServer server_;
-  qxtest::SessionWorkDir workDir_;
-  QXControlStruct control_;
-  QXStatusList status_{};
-};
+using qxtest::EntryServer;
+using EntryOpsTest = qxtest::EntrySessionTest;
 
 TEST_F(EntryOpsTest, CreatedEntryReachesTheServerReadsBackChangesAndDeletesOnce) {
   QXFieldValueStruct items[2]{};
@@ -174,24 +138,6 @@ std::string Pattern(size_t length) {
   std::string bytes;
   for (size_t i = 0; i < length; ++i) bytes.push_back(static_cast<char>((i * 7 + i / 13) & 0xff));
   return bytes;
-}
-
-QXFieldValueStruct AttachValue(uint32_t fieldId, QXAttachStruct *attach) {
-  QXFieldValueStruct item{};
-  item.fieldId = fieldId;
-  item.value.dataType = QX_DATA_TYPE_ATTACH;
-  item.value.value.attachment = attach;
-  return item;
-}
-
-QXAttachStruct BufferAttach(std::string &bytes) {
-  QXAttachStruct attach{};
-  attach.name = const_cast<char *>("note.bin");
-  attach.originalSize = static_cast<int32_t>(bytes.size());
-  attach.location.locationType = 2;
-  attach.location.u.buf.bufferSize = static_cast<uint32_t>(bytes.size());
-  attach.location.u.buf.buffer = reinterpret_cast<unsigned char *>(bytes.data());
-  return attach;
 }
 
 TEST_F(EntryOpsTest, AttachmentsGoOutAsCompressedBlocks) {

@@ -10,10 +10,12 @@
 #include <map>
 #include <string>
 
+#include "qx/api/bulk.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
 #include "qx/api/server.h"
 #include "qx/api/session.h"
+#include "qx/api/session_config.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "session_workdir.h"
@@ -62,6 +64,22 @@ QXEntryId entryOne = "000000000000001";
 QXEntryIdList entryIdOne{1, &entryOne};
 const std::string longForm(255, 'f');
 QXLocStruct blobLocation;
+QXLocalizedRequestStruct localizedRequest{"Greeting", 0, 0, 0};
+QXLocalizedRequestList localizedRequests{1, &localizedRequest};
+QXValueStruct localizedValue;
+QXTimestamp localizedTime;
+QXValueList localizedValues;
+QXTimestampList localizedTimes;
+
+// The control record of `c` without its user name, which the control-record
+// check refuses.
+QXControlStruct WithoutUser(const QXControlStruct *c) {
+  QXControlStruct copy = *c;
+  copy.user[0] = '\0';
+  return copy;
+}
+QXFieldValueList serviceValues;
+QXBulkEntryReturnList bulkResults;
 QXEntryListList listed;
 QXStatisticsResultList statistics;
 QXEntryBlockList entryBlocks;
@@ -203,6 +221,58 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { return true; },
         [](QXControlStruct *c, QXStatusList *s) { return QXDeleteEntry(c, "Form", nullptr, 0, s); },
         106}},
+      {"QXGetLocalizedValue",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetLocalizedValue(c, &localizedRequest, &localizedValue, &localizedTime, s);
+        },
+        [] {
+          localizedValue.dataType = 4;
+          localizedValue.value.text = reinterpret_cast<char *>(&localizedValue);
+          localizedTime = 9;
+        },
+        [] { return localizedValue.dataType == 0 && localizedValue.value.text == nullptr && localizedTime == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          QXControlStruct refused = WithoutUser(c);
+          return QXGetLocalizedValue(&refused, &localizedRequest, &localizedValue, &localizedTime, s);
+        },
+        149}},
+      {"QXGetMultipleLocalizedValues",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetMultipleLocalizedValues(c, &localizedRequests, &localizedValues, &localizedTimes, s);
+        },
+        [] {
+          localizedValues.count = 3;
+          localizedTimes.count = 3;
+        },
+        [] { return localizedValues.count == 0 && localizedTimes.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          QXControlStruct refused = WithoutUser(c);
+          return QXGetMultipleLocalizedValues(&refused, &localizedRequests, &localizedValues,
+                                              &localizedTimes, s);
+        },
+        149}},
+      {"QXServiceEntry",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXServiceEntry(c, "Form", &entryIdOne, &oneValue, nullptr, &serviceValues, s);
+        },
+        [] { serviceValues = {3, reinterpret_cast<QXFieldValueStruct *>(&serviceValues)}; },
+        [] { return serviceValues.count == 0 && serviceValues.items == nullptr; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXServiceEntry(c, longForm.c_str(), &entryIdOne, &oneValue, nullptr,
+                                &serviceValues, s);
+        },
+        103}},
+      {"QXEndBulkEntryTransaction",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXEndBulkEntryTransaction(c, QX_BULK_ENTRY_SEND, &bulkResults, s);
+        },
+        [] { bulkResults = {3, reinterpret_cast<QXBulkEntryReturn *>(&bulkResults)}; },
+        [] { return bulkResults.count == 0 && bulkResults.items == nullptr; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          QXControlStruct refused = WithoutUser(c);
+          return QXEndBulkEntryTransaction(&refused, QX_BULK_ENTRY_SEND, &bulkResults, s);
+        },
+        149}},
   };
   return invokers;
 }

@@ -90,6 +90,9 @@ class InfoServer {
   std::string version = "12.1.0";
   int32_t requestLimit = 0;
   int32_t encryptionPolicy = 2;
+  // Integer options answered with these values (others: ten times the
+  // option number).
+  std::map<uint32_t, int32_t> integerOptions;
   // Options the server does not know: a request naming one gets ERROR 123.
   std::vector<uint32_t> unknownOptions;
   std::atomic<int32_t> nextCacheId{77};
@@ -164,7 +167,11 @@ class InfoServer {
         case 139: text(""); break;
         case 246: integer(requestLimit); break;
         case 133: integer(encryptionPolicy); break;
-        default: integer(static_cast<int32_t>(option) * 10); break;
+        default: {
+          auto given = integerOptions.find(option);
+          integer(given != integerOptions.end() ? given->second : static_cast<int32_t>(option) * 10);
+          break;
+        }
       }
       items.push_back(item);
     }

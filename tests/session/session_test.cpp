@@ -15,6 +15,7 @@
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "qxrpc/qxrpc.h"
+#include "forked_child.h"
 #include "session_workdir.h"
 
 namespace {
@@ -187,25 +188,20 @@ TEST_F(SessionTest, LogThatCannotBeOpened) {
 TEST_F(SessionTest, FailedProviderStartFreesTheSession) {
   // In a child process: the incomplete encryption library, loaded first,
   // is the one the session start binds (and then refuses).
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int code = 0;
-    if (dlopen(QX_FAKE_PROVIDER, RTLD_NOW) == nullptr) code = 10;
-    QXControlStruct control;
-    std::memset(&control, 0, sizeof control);
-    QXStatusList status = {0, nullptr};
-    if (code == 0 && QXInitialization(&control, &status) != QX_RETURN_ERROR) code = 11;
-    if (code == 0 && !HasEntry(status, QX_MSG_ERROR, 9011)) code = 12;
-    if (code == 0 && control.sessionId != 0) code = 13;
-    if (code == 0 && CurrentRpcInstance() != nullptr) code = 14;
-    FreeQXStatusList(&status, 0);
-    std::exit(code);  // LeakSanitizer checks the child on the way out
-  }
-  int wstatus = 0;
-  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
-  ASSERT_TRUE(WIFEXITED(wstatus));
-  EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+  EXPECT_EQ(qxtest::ExitCodeInChild([] {
+              int code = 0;
+              if (dlopen(QX_FAKE_PROVIDER, RTLD_NOW) == nullptr) code = 10;
+              QXControlStruct control;
+              std::memset(&control, 0, sizeof control);
+              QXStatusList status = {0, nullptr};
+              if (code == 0 && QXInitialization(&control, &status) != QX_RETURN_ERROR) code = 11;
+              if (code == 0 && !HasEntry(status, QX_MSG_ERROR, 9011)) code = 12;
+              if (code == 0 && control.sessionId != 0) code = 13;
+              if (code == 0 && CurrentRpcInstance() != nullptr) code = 14;
+              FreeQXStatusList(&status, 0);
+              return code;
+            }),
+            0);
 }
 
 TEST_F(SessionTest, ApiLibraryDirectory) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "qxtest/server_records.h"
 #include "tw_wire.h"
 
 namespace qxtest {
@@ -33,15 +34,6 @@ bool Decode(xdrproc_t codec, const std::vector<uint8_t> &bytes, T *record) {
   bool done = codec(&stream, record);
   xdr_destroy(&stream);
   return done;
-}
-
-// rpcgen's string codec refuses null texts.
-inline void EmptyTexts(tw_control_v12 *control) {
-  static char empty[] = "";
-  for (char **text : {&control->user, &control->password, &control->spare, &control->locale,
-                      &control->charset, &control->time_zone, &control->date_format,
-                      &control->time_format, &control->separators})
-    *text = empty;
 }
 
 }  // namespace qxtest

@@ -44,6 +44,15 @@ QX_EXPORT int32_t QXGetEntryBLOB(QXControlStruct *control, const char *form,
                                  QXEntryIdList *entryId, uint32_t fieldId,
                                  QXLocStruct *location, QXStatusList *status);
 
+/* Runs the server's service on the entry `entryId` of `form` with
+ * `inputValues` (null: none); the output values of `fieldIds` (null: every
+ * field) go to `outputValues` (free with FreeQXFieldValueList), attachments
+ * expanded. A null entry id returns 0 and asks nothing. */
+QX_EXPORT int32_t QXServiceEntry(QXControlStruct *control, const char *form,
+                                 QXEntryIdList *entryId, QXFieldValueList *inputValues,
+                                 QXInternalIdList *fieldIds, QXFieldValueList *outputValues,
+                                 QXStatusList *status);
+
 QX_EXTERN_C_END
 
 #endif

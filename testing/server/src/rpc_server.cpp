@@ -331,6 +331,11 @@ void RpcServer::Script(uint32_t procedure, std::vector<Reply> replies) {
   for (auto &reply : replies) queue.push_back(std::move(reply));
 }
 
+void RpcServer::SetEnvelope(std::shared_ptr<Envelope> envelope) {
+  std::lock_guard<std::mutex> hold(lock_);
+  envelope_ = std::move(envelope);
+}
+
 std::vector<RpcCall> RpcServer::Calls() const {
   std::lock_guard<std::mutex> hold(lock_);
   return calls_;
@@ -426,6 +431,7 @@ void RpcServer::Serve(std::shared_ptr<Connection> connection) {
 
 Reply RpcServer::Decide(const RpcCall &call) {
   Handler handler;
+  std::shared_ptr<Envelope> envelope;
   {
     std::lock_guard<std::mutex> hold(lock_);
     if (call.rpcVersion != kRpcVersion) return Reply::RpcMismatch(kRpcVersion, kRpcVersion);
@@ -441,9 +447,19 @@ Reply RpcServer::Decide(const RpcCall &call) {
       script->second.pop_front();
       return reply;
     }
+    if ((call.procedure & kEncipheredProcedure) != 0) envelope = envelope_;
     auto found = handlers_.find({call.program, call.procedure});
     if (found == handlers_.end()) found = handlers_.find({0, call.procedure});
     if (found != handlers_.end()) handler = found->second;
+  }
+  if (envelope) {
+    RpcCall inner;
+    Reply reply;
+    if (!envelope->Open(call, &inner, &reply)) return reply;
+    reply = Decide(inner);
+    if (reply.kind == Reply::Kind::Accepted && reply.accept == AcceptStat::Success)
+      envelope->Seal(call, &reply);
+    return reply;
   }
   if (handler) return handler(call);
   if (call.procedure == 0) return Reply::Success();

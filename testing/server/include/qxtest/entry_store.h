@@ -3,7 +3,8 @@
 // Install() puts the store's handlers on an RpcServer: the first-contact
 // server information (procedures 36 and 97), impersonation (47), and the
 // single-entry procedures create (3) and merge (37), get (1), set (2),
-// delete (4) and the fetch of an attachment's bytes (80), and the searches:
+// delete (4) and the fetch of an attachment's bytes (80), the end of a bulk
+// entry transaction (134) and a service entry (136), and the searches:
 // entry lists (5, 73), statistics (6), entry blocks (135) and several
 // entries by id (67), with a qualifier of field-to-integer comparisons
 // joined by AND, OR and NOT. Entries are kept
@@ -51,7 +52,16 @@ class EntryStore {
   std::map<std::string, std::map<uint32_t, int32_t>> entries;            // key -> field -> value
   std::map<std::string, std::map<uint32_t, Attachment>> attachments;   // key -> field -> attachment
   uint64_t created = 0;  // entries created so far; the next id is one more
-  int sets = 0;          // set calls served
+  int sets = 0;          // set calls served (bulk ones included)
+  int services = 0;      // service entry calls served
+  // One queued call of a bulk request as it arrived: its call type and the
+  // user and locale of its own control record.
+  struct BulkCall {
+    uint32_t type;
+    std::string user;
+    std::string locale;
+  };
+  std::vector<std::vector<BulkCall>> bulkRequests;  // per request, in call order
 
   // What procedure 80 hands out: the whole transfer (header and data) in
   // chunks of `blobChunk` bytes; the continuation word is the offset. With
@@ -95,6 +105,8 @@ class EntryStore {
   Reply Set(const RpcCall &call);
   Reply Delete(const RpcCall &call);
   Reply Blob(const RpcCall &call);
+  Reply EndBulk(const RpcCall &call);
+  Reply ServiceEntry(const RpcCall &call);
   Reply List(const RpcCall &call);
   Reply Statistics(const RpcCall &call);
   Reply Blocks(const RpcCall &call);

@@ -115,6 +115,20 @@ struct Reply {
 
 using Handler = std::function<Reply(const RpcCall &)>;
 
+// The procedure bit of an enciphered call.
+constexpr uint32_t kEncipheredProcedure = 0x8000;
+
+// Opens enciphered calls (procedure number OR kEncipheredProcedure): Open
+// gives the inner call (procedure without the bit, arguments deciphered),
+// which is served like any call, or the reply for a call it cannot open;
+// Seal enciphers the inner call's successful results in place.
+class Envelope {
+ public:
+  virtual ~Envelope() = default;
+  virtual bool Open(const RpcCall &call, RpcCall *inner, Reply *refusal) = 0;
+  virtual void Seal(const RpcCall &call, Reply *reply) = 0;
+};
+
 // Big-endian XDR helpers for building result bytes by hand.
 void PutUint32(std::vector<uint8_t> &out, uint32_t value);
 void PutOpaque(std::vector<uint8_t> &out, const void *data, size_t size);  // counted, padded
@@ -147,6 +161,10 @@ class RpcServer {
   // Queues replies for `procedure`: each call takes the next one before any
   // handler is asked; version and program checks come first.
   void Script(uint32_t procedure, std::vector<Reply> replies);
+  // Opens enciphered calls through `envelope` (null: they are served, or
+  // refused, under their own number). A script for the enciphered number
+  // still answers first.
+  void SetEnvelope(std::shared_ptr<Envelope> envelope);
 
   std::vector<RpcCall> Calls() const;
   void ClearCalls();
@@ -181,6 +199,7 @@ class RpcServer {
   std::map<std::pair<uint32_t, uint32_t>, Handler> handlers_;  // (program or 0, procedure)
   std::map<uint32_t, std::deque<Reply>> scripts_;
   std::vector<RpcCall> calls_;
+  std::shared_ptr<Envelope> envelope_;
 };
 
 }  // namespace qxtest

@@ -1,0 +1,67 @@
+// The test server's handling of its generated codecs: decoding a call's
+// arguments, encoding a reply, and blank texts for the control record.
+#ifndef QXTEST_SERVER_RECORDS_H
+#define QXTEST_SERVER_RECORDS_H
+
+#include <rpc/rpc.h>
+
+#include <cstring>
+#include <vector>
+
+#include "qxtest/rpc_server.h"
+#include "tw_wire.h"
+
+namespace qxtest {
+
+#define CODEC(name) reinterpret_cast<xdrproc_t>(xdr_##name)
+
+// Releases what a decode allocated when the arguments go out of scope.
+template <typename T>
+class Decoded {
+ public:
+  Decoded(xdrproc_t codec, const std::vector<uint8_t> &bytes) : codec_(codec) {
+    std::memset(&record_, 0, sizeof record_);
+    std::vector<uint8_t> copy(bytes);
+    XDR stream;
+    xdrmem_create(&stream, reinterpret_cast<char *>(copy.data()), static_cast<u_int>(copy.size()),
+                  XDR_DECODE);
+    ok_ = codec(&stream, &record_);
+    xdr_destroy(&stream);
+  }
+  ~Decoded() { xdr_free(codec_, reinterpret_cast<char *>(&record_)); }
+  Decoded(const Decoded &) = delete;
+  Decoded &operator=(const Decoded &) = delete;
+  bool ok() const { return ok_; }
+  T *operator->() { return &record_; }
+
+ private:
+  xdrproc_t codec_;
+  T record_;
+  bool ok_ = false;
+};
+
+inline Reply Encoded(xdrproc_t codec, void *record) {
+  std::vector<uint8_t> buffer(xdr_sizeof(codec, record));
+  XDR stream;
+  xdrmem_create(&stream, reinterpret_cast<char *>(buffer.data()), static_cast<u_int>(buffer.size()),
+                XDR_ENCODE);
+  bool done = codec(&stream, record);
+  buffer.resize(xdr_getpos(&stream));
+  xdr_destroy(&stream);
+  return done ? Reply::Success(std::move(buffer)) : Reply::Refuse(AcceptStat::SystemErr);
+}
+
+inline const Reply kGarbage = Reply::Refuse(AcceptStat::GarbageArgs);
+
+// rpcgen's string codec refuses null texts.
+inline void EmptyTexts(tw_control_v12 *control) {
+  static char empty[] = "";
+  for (char **text : {&control->user, &control->password, &control->spare, &control->locale,
+                      &control->charset, &control->time_zone, &control->date_format,
+                      &control->time_format, &control->separators})
+    *text = empty;
+}
+
+}  // namespace qxtest
+
+#endif

@@ -1,0 +1,358 @@
+// Bulk entry transactions and service entries against the loopback server
+// over TCP; the server keeps the entries of the test in memory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qx/api/bulk.h"
+#include "qx/api/entry.h"
+#include "qx/api/session.h"
+#include "qx/qxfree.h"
+#include "qx/qxstatus.h"
+#include "qx/utl/compress.h"
+#include "entry_session.h"
+#include "server_codec.h"
+#include "tw_bulk.h"
+
+namespace {
+
+using qxtest::AttachValue;
+using qxtest::BufferAttach;
+
+QXFieldValueStruct Integer(uint32_t fieldId, int32_t value) {
+  QXFieldValueStruct item{};
+  item.fieldId = fieldId;
+  item.value.dataType = static_cast<QXDataType>(2);
+  item.value.value.integerValue = value;
+  return item;
+}
+
+// The procedures the server was called with since the last clear, in order.
+std::vector<uint32_t> Procedures(const qxtest::RpcServer &server) {
+  std::vector<uint32_t> out;
+  for (const qxtest::RpcCall &call : server.Calls()) out.push_back(call.procedure);
+  return out;
+}
+
+class EntryBulkTest : public qxtest::EntrySessionTest {
+ protected:
+  // A new entry with field 8 = `value`, made at once; its id.
+  std::string Made(int32_t value) {
+    QXFieldValueStruct item = Integer(8, value);
+    QXFieldValueList values{1, &item};
+    QXEntryId id{};
+    EXPECT_EQ(QXCreateEntry(&control_, "Form", &values, id, &status_), 0);
+    return id;
+  }
+  // Creates with field 8 = `value`, queued: returns 0 and an empty id.
+  void QueueCreate(QXControlStruct *control, int32_t value) {
+    QXFieldValueStruct item = Integer(8, value);
+    QXFieldValueList values{1, &item};
+    QXEntryId id;
+    std::memset(id, 'x', sizeof id);
+    EXPECT_EQ(QXCreateEntry(control, "Form", &values, id, &status_), 0);
+    EXPECT_STREQ(id, "");
+  }
+  size_t EntryCount() {
+    std::lock_guard<std::mutex> hold(server_.lock);
+    return server_.entries.size();
+  }
+
+};
+
+TEST_F(EntryBulkTest, QueuedCallsGoAsOneRequestAndTheirResultsComeBackInCallOrder) {
+  std::string first = Made(1);
+  std::string second = Made(2);
+  QXEntryId firstId, secondId;
+  std::strcpy(firstId, first.c_str());
+  std::strcpy(secondId, second.c_str());
+  QXEntryIdList firstList{1, &firstId}, secondList{1, &secondId};
+  QXEntryId missing = "000000000000099";
+  QXEntryIdList missingList{1, &missing};
+  server_.server.ClearCalls();
+
+  ASSERT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 0);
+  QueueCreate(&control_, 3);
+  QXFieldValueStruct nine = Integer(8, 9);
+  QXFieldValueList changeToNine{1, &nine};
+  EXPECT_EQ(QXSetEntry(&control_, "Form", &firstList, &changeToNine, 0, 0, &status_), 0);
+  EXPECT_EQ(QXDeleteEntry(&control_, "Form", &secondList, 0, &status_), 0);
+  QXFieldValueStruct four = Integer(8, 4);
+  QXFieldValueList mergeFour{1, &four};
+  QXEntryId merged;
+  std::memset(merged, 'x', sizeof merged);
+  EXPECT_EQ(QXMergeEntry(&control_, "Form", &mergeFour, 1, merged, &status_), 0);
+  EXPECT_STREQ(merged, "");
+  EXPECT_EQ(QXDeleteEntry(&control_, "Form", &missingList, 0, &status_), 0);
+  // Reads run at once while the transaction is open; nothing changed yet.
+  QXFieldValueList got{};
+  ASSERT_EQ(QXGetEntry(&control_, "Form", &firstList, nullptr, &got, &status_), 0);
+  ASSERT_EQ(got.count, 1u);
+  EXPECT_EQ(got.items[0].value.value.integerValue, 1);
+  FreeQXFieldValueList(&got, 0);
+  EXPECT_EQ(EntryCount(), 2u);
+  EXPECT_EQ(Procedures(server_.server), std::vector<uint32_t>{1});
+
+  QXBulkEntryReturnList results{};
+  ASSERT_EQ(QXEndBulkEntryTransaction(&control_, QX_BULK_ENTRY_SEND, &results, &status_), 0);
+  EXPECT_EQ(status_.numItems, 0u);
+  EXPECT_EQ(Procedures(server_.server), (std::vector<uint32_t>{1, 134}));
+  ASSERT_EQ(results.count, 5u);
+  EXPECT_EQ(results.items[0].callType, 1u);
+  EXPECT_STREQ(results.items[0].u.entryIdReturn.entryId, "000000000000003");
+  EXPECT_EQ(results.items[0].u.entryIdReturn.callStatus.numItems, 0u);
+  EXPECT_EQ(results.items[1].callType, 2u);
+  EXPECT_EQ(results.items[1].u.callStatus.numItems, 0u);
+  EXPECT_EQ(results.items[2].callType, 3u);
+  EXPECT_EQ(results.items[2].u.callStatus.numItems, 0u);
+  EXPECT_EQ(results.items[3].callType, 4u);
+  EXPECT_STREQ(results.items[3].u.entryIdReturn.entryId, "000000000000004");
+  // The failed call's error comes back in its own result only.
+  EXPECT_EQ(results.items[4].callType, 3u);
+  ASSERT_EQ(results.items[4].u.callStatus.numItems, 1u);
+  EXPECT_EQ(results.items[4].u.callStatus.statusList[0].messageNum, 302);
+  FreeQXBulkEntryReturnList(&results, 0);
+
+  std::lock_guard<std::mutex> hold(server_.lock);
+  EXPECT_EQ(server_.entries["Form/" + first], (std::map<uint32_t, int32_t>{{8, 9}}));
+  EXPECT_EQ(server_.entries.count("Form/" + second), 0u);
+  EXPECT_EQ(server_.entries["Form/000000000000003"], (std::map<uint32_t, int32_t>{{8, 3}}));
+  EXPECT_EQ(server_.entries["Form/000000000000004"], (std::map<uint32_t, int32_t>{{8, 4}}));
+  ASSERT_EQ(server_.bulkRequests.size(), 1u);
+  std::vector<uint32_t> types;
+  for (const auto &call : server_.bulkRequests[0]) types.push_back(call.type);
+  EXPECT_EQ(types, (std::vector<uint32_t>{1, 2, 3, 4, 3}));
+}
+
+TEST_F(EntryBulkTest, DiscardAndAnEmptyQueueSendNothingAndCloseTheTransaction) {
+  server_.server.ClearCalls();
+  ASSERT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 0);
+  QueueCreate(&control_, 1);
+  QueueCreate(&control_, 2);
+  QXBulkEntryReturnList results{};
+  EXPECT_EQ(QXEndBulkEntryTransaction(&control_, QX_BULK_ENTRY_DISCARD, &results, &status_), 0);
+  EXPECT_EQ(results.count, 0u);
+  // Nothing queued: sending is a discard too.
+  ASSERT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 0);
+  EXPECT_EQ(QXEndBulkEntryTransaction(&control_, QX_BULK_ENTRY_SEND, &results, &status_), 0);
+  EXPECT_EQ(results.count, 0u);
+  EXPECT_EQ(EntryCount(), 0u);
+  for (uint32_t procedure : Procedures(server_.server)) EXPECT_NE(procedure, 134u);
+  // Closed: calls go out at once again.
+  EXPECT_EQ(Made(5), "000000000000001");
+  EXPECT_EQ(QXEndBulkEntryTransaction(&control_, QX_BULK_ENTRY_DISCARD, &results, &status_), 2);
+  ASSERT_EQ(status_.numItems, 1u);
+  EXPECT_EQ(status_.statusList[0].messageNum, 9711);
+}
+
+TEST_F(EntryBulkTest, SecondBeginAndAnUnknownActionLeaveTheQueueAsItWas) {
+  ASSERT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 0);
+  QueueCreate(&control_, 1);
+  EXPECT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 2);
+  ASSERT_EQ(status_.numItems, 1u);
+  EXPECT_EQ(status_.statusList[0].messageNum, 9710);
+  QueueCreate(&control_, 2);
+  QXBulkEntryReturnList results{};
+  EXPECT_EQ(QXEndBulkEntryTransaction(&control_, 3, &results, &status_), 2);
+  ASSERT_EQ(status_.numItems, 1u);
+  EXPECT_EQ(status_.statusList[0].messageNum, 9712);
+  EXPECT_EQ(EntryCount(), 0u);
+  // Still open with both calls.
+  ASSERT_EQ(QXEndBulkEntryTransaction(&control_, QX_BULK_ENTRY_SEND, &results, &status_), 0);
+  ASSERT_EQ(results.count, 2u);
+  EXPECT_STREQ(results.items[0].u.entryIdReturn.entryId, "000000000000001");
+  EXPECT_STREQ(results.items[1].u.entryIdReturn.entryId, "000000000000002");
+  FreeQXBulkEntryReturnList(&results, 0);
+  EXPECT_EQ(EntryCount(), 2u);
+}
+
+TEST_F(EntryBulkTest, QueuedCallsKeepTheirOwnControlRecordAndPreparedValues) {
+  // A second caller's control record on the same session.
+  QXControlStruct other = control_;
+  std::strcpy(other.user, "Other");
+  std::strcpy(other.locale, "de_DE");
+  std::string bytes(5000, 'a');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 23);
+  const std::string sent = bytes;
+  QXAttachStruct attach = BufferAttach(bytes);
+  QXFieldValueStruct item = AttachValue(20, &attach);
+  QXFieldValueList values{1, &item};
+
+  ASSERT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 0);
+  QXEntryId id;
+  ASSERT_EQ(QXCreateEntry(&control_, "Form", &values, id, &status_), 0);
+  // The caller's buffer changes after queuing; the queued call keeps what
+  // the call prepared.
+  std::fill(bytes.begin(), bytes.end(), 'z');
+  QueueCreate(&other, 7);
+  // The end goes without a result list: only the request's status returns.
+  ASSERT_EQ(QXEndBulkEntryTransaction(&control_, QX_BULK_ENTRY_SEND, nullptr, &status_), 0);
+
+  std::lock_guard<std::mutex> hold(server_.lock);
+  ASSERT_EQ(server_.bulkRequests.size(), 1u);
+  ASSERT_EQ(server_.bulkRequests[0].size(), 2u);
+  EXPECT_EQ(server_.bulkRequests[0][0].user, "Demo");
+  EXPECT_EQ(server_.bulkRequests[0][1].user, "Other");
+  EXPECT_EQ(server_.bulkRequests[0][1].locale, "de_DE");
+  const qxtest::EntryStore::Attachment &kept = server_.attachments["Form/000000000000001"][20];
+  EXPECT_EQ(kept.locationType, 2u);
+  char *expanded = nullptr;
+  int length = 0;
+  ASSERT_EQ(cmpexpandbuffer(kept.bytes.data(), static_cast<int>(kept.bytes.size()), &expanded,
+                            &length), 0);
+  ASSERT_NE(expanded, nullptr);
+  EXPECT_EQ(std::string(expanded, static_cast<size_t>(length)), sent);
+  std::free(expanded);
+  EXPECT_EQ(server_.entries["Form/000000000000002"], (std::map<uint32_t, int32_t>{{8, 7}}));
+}
+
+TEST_F(EntryBulkTest, RefusedPreparationQueuesNothing) {
+  std::string missing = workDir_.path() + "/no-such-file.bin";
+  QXAttachStruct attach{};
+  attach.name = const_cast<char *>("gone.bin");
+  attach.location.locationType = 1;
+  attach.location.u.fileName = const_cast<char *>(missing.c_str());
+  QXFieldValueStruct item = AttachValue(20, &attach);
+  QXFieldValueList values{1, &item};
+  ASSERT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 0);
+  QXEntryId id;
+  EXPECT_EQ(QXCreateEntry(&control_, "Form", &values, id, &status_), 2);
+  ASSERT_EQ(status_.numItems, 1u);
+  EXPECT_EQ(status_.statusList[0].messageNum, 342);
+  // An empty change list returns before anything is prepared.
+  QXEntryId one = "000000000000001";
+  QXEntryIdList oneList{1, &one};
+  QXFieldValueList none{0, nullptr};
+  EXPECT_EQ(QXSetEntry(&control_, "Form", &oneList, &none, 0, 0, &status_), 0);
+  server_.server.ClearCalls();
+  QXBulkEntryReturnList results{};
+  EXPECT_EQ(QXEndBulkEntryTransaction(&control_, QX_BULK_ENTRY_SEND, &results, &status_), 0);
+  EXPECT_EQ(results.count, 0u);
+  EXPECT_TRUE(Procedures(server_.server).empty());
+}
+
+TEST_F(EntryBulkTest, FailedSendClosesTheTransaction) {
+  ASSERT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 0);
+  QueueCreate(&control_, 1);
+  server_.server.Handle(134, [](const qxtest::RpcCall &) {
+    return qxtest::Reply::Refuse(qxtest::AcceptStat::SystemErr);
+  });
+  QXBulkEntryReturnList results{};
+  EXPECT_EQ(QXEndBulkEntryTransaction(&control_, QX_BULK_ENTRY_SEND, &results, &status_), 2);
+  EXPECT_GE(status_.numItems, 1u);
+  EXPECT_EQ(results.count, 0u);
+  EXPECT_EQ(QXEndBulkEntryTransaction(&control_, QX_BULK_ENTRY_SEND, &results, &status_), 2);
+  ASSERT_EQ(status_.numItems, 1u);
+  EXPECT_EQ(status_.statusList[0].messageNum, 9711);
+  EXPECT_EQ(EntryCount(), 0u);
+}
+
+TEST_F(EntryBulkTest, SessionEndingWithAnOpenTransactionSendsNothing) {
+  ASSERT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 0);
+  QueueCreate(&control_, 1);
+  QueueCreate(&control_, 2);
+  server_.server.ClearCalls();
+  QXTermination(&control_, &status_);
+  for (uint32_t procedure : Procedures(server_.server)) EXPECT_NE(procedure, 134u);
+  EXPECT_EQ(EntryCount(), 0u);
+}
+
+TEST_F(EntryBulkTest, ResultsOfEveryKindReachTheCallerAndDocumentsNameTheClientEncoding) {
+  ASSERT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 0);
+  QueueCreate(&control_, 1);
+  // The server answers with one result of each shape.
+  server_.server.Handle(134, [](const qxtest::RpcCall &) {
+    static char empty[] = "";
+    static char document[] = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>";
+    tw_status error{2, 302, empty, empty};
+    tw_status note{0, 77, empty, empty};
+    tw_bulk_return results[4]{};
+    results[0].type = 6;
+    qxtest::EmptyTexts(&results[0].tw_bulk_return_u.text.control);
+    results[0].tw_bulk_return_u.text.text = {static_cast<u_int>(std::strlen(document)), document};
+    results[1].type = 7;
+    qxtest::EmptyTexts(&results[1].tw_bulk_return_u.status.control);
+    results[1].tw_bulk_return_u.status.status = {1, &error};
+    results[2].type = 4;
+    qxtest::EmptyTexts(&results[2].tw_bulk_return_u.entry.control);
+    std::memcpy(results[2].tw_bulk_return_u.entry.id, "000000000000042", 16);
+    results[3].type = 0;
+    tw_end_bulk_result_v12 reply{};
+    qxtest::EmptyTexts(&reply.control);
+    reply.status = {1, &note};
+    reply.results = {4, results};
+    return qxtest::Reply::Success(
+        qxtest::Encode(reinterpret_cast<xdrproc_t>(xdr_tw_end_bulk_result_v12), &reply));
+  });
+  QXBulkEntryReturnList results{};
+  ASSERT_EQ(QXEndBulkEntryTransaction(&control_, QX_BULK_ENTRY_SEND, &results, &status_), 0);
+  // The request's own status list is the caller's.
+  ASSERT_EQ(status_.numItems, 1u);
+  EXPECT_EQ(status_.statusList[0].messageNum, 77);
+  ASSERT_EQ(results.count, 4u);
+  EXPECT_EQ(results.items[0].callType, 6u);
+  EXPECT_STREQ(results.items[0].u.textReturn.text,
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>");
+  EXPECT_EQ(results.items[0].u.textReturn.callStatus.numItems, 0u);
+  EXPECT_EQ(results.items[1].callType, 7u);
+  ASSERT_EQ(results.items[1].u.callStatus.numItems, 1u);
+  EXPECT_EQ(results.items[1].u.callStatus.statusList[0].messageNum, 302);
+  EXPECT_STREQ(results.items[2].u.entryIdReturn.entryId, "000000000000042");
+  EXPECT_EQ(results.items[3].callType, 0u);
+  FreeQXBulkEntryReturnList(&results, 0);
+}
+
+TEST_F(EntryBulkTest, ServiceEntryReturnsOutputValuesWithExpandedAttachments) {
+  std::string bytes(3000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13);
+  QXAttachStruct attach = BufferAttach(bytes);
+  QXFieldValueStruct items[2] = {Integer(8, 5), AttachValue(20, &attach)};
+  QXFieldValueList values{2, items};
+  QXEntryId id;
+  ASSERT_EQ(QXCreateEntry(&control_, "Form", &values, id, &status_), 0);
+  QXEntryIdList idList{1, &id};
+
+  QXFieldValueStruct input = Integer(9, 7);
+  QXFieldValueList inputs{1, &input};
+  QXFieldValueList out{};
+  ASSERT_EQ(QXServiceEntry(&control_, "Form", &idList, &inputs, nullptr, &out, &status_), 0);
+  ASSERT_EQ(out.count, 3u);
+  EXPECT_EQ(out.items[0].fieldId, 8u);
+  EXPECT_EQ(out.items[0].value.value.integerValue, 5);
+  EXPECT_EQ(out.items[1].fieldId, 9u);
+  EXPECT_EQ(out.items[1].value.value.integerValue, 7);
+  ASSERT_EQ(out.items[2].value.dataType, QX_DATA_TYPE_ATTACH);
+  const QXAttachStruct *back = out.items[2].value.value.attachment;
+  EXPECT_EQ(back->originalSize, static_cast<int32_t>(bytes.size()));
+  ASSERT_EQ(back->location.u.buf.bufferSize, bytes.size());
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(back->location.u.buf.buffer), bytes.size()), bytes);
+  FreeQXFieldValueList(&out, 0);
+  EXPECT_EQ(inputs.items, &input);  // the caller's input is left alone
+
+  // Only the fields asked for; without an out list nothing comes back.
+  QXInternalId nine = 9;
+  QXInternalIdList onlyNine{1, &nine};
+  ASSERT_EQ(QXServiceEntry(&control_, "Form", &idList, &inputs, &onlyNine, &out, &status_), 0);
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_EQ(out.items[0].fieldId, 9u);
+  FreeQXFieldValueList(&out, 0);
+  EXPECT_EQ(QXServiceEntry(&control_, "Form", &idList, nullptr, nullptr, nullptr, &status_), 0);
+  // A null entry id asks nothing; a missing entry gives the server's error.
+  server_.server.ClearCalls();
+  EXPECT_EQ(QXServiceEntry(&control_, "Form", nullptr, &inputs, nullptr, &out, &status_), 0);
+  EXPECT_TRUE(Procedures(server_.server).empty());
+  QXEntryId missing = "000000000000099";
+  QXEntryIdList missingList{1, &missing};
+  EXPECT_EQ(QXServiceEntry(&control_, "Form", &missingList, &inputs, nullptr, &out, &status_), 2);
+  ASSERT_EQ(status_.numItems, 1u);
+  EXPECT_EQ(status_.statusList[0].messageNum, 302);
+
+  std::lock_guard<std::mutex> hold(server_.lock);
+  EXPECT_EQ(server_.services, 4);
+  EXPECT_EQ(server_.entries[std::string("Form/") + id], (std::map<uint32_t, int32_t>{{8, 5}}));
+}
+
+}  // namespace
