@@ -49,6 +49,9 @@ bool AppendEntries(QXEntryListList *joined, QXEntryListList *chunk);
 int32_t DecodeEntryBlock(const unsigned char *data, uint32_t length,
                          QXEntryListFieldValueList *entries);
 
+// Whether values of the data type hold a text.
+bool HoldsText(uint32_t dataType);
+
 // Parses an expanded packed entry list of `length` bytes (cut in place)
 // into `entries`, texts converted from the server's to the client's
 // character set of `charsets`: 0, 154, the number of a value that does not
@@ -58,6 +61,17 @@ int32_t ParsePackedEntryList(const QXWireContext &charsets, char *text, size_t l
                              QXEntryListFieldValueList *entries, uint32_t *matches);
 // An entry id line split at "|" into parts of at most 15 bytes: 0 or 154.
 int32_t SplitEntryIdText(const char *text, QXEntryIdList *id);
+// True when both ids are given and equal part by part (two empty ids are
+// equal).
+bool EntryIdListsEqual(const QXEntryIdList *a, const QXEntryIdList *b);
+// Joins one structured chunk of an entry list to `joined`. When the chunk's
+// first entry has the id kept from the previous chunk (`lastId`), it carries
+// on the joined list's last entry: its values go in place, and a text the
+// boundary cut in two is mended. The chunk is emptied and `lastId` becomes
+// the id of its last entry. 0, 154, or kMsgBlockUndecodable when the two
+// halves of an entry do not fit together.
+int32_t JoinEntryListChunks(QXEntryListFieldValueList *chunk, QXEntryIdList *lastId,
+                            QXEntryListFieldValueList *joined);
 // The double of the base64 text of its 8-byte XDR form; 0 when the text is
 // empty or does not hold one.
 double DecodeXdrDouble(const char *base64);

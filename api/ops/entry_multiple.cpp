@@ -21,12 +21,6 @@ namespace {
 
 constexpr int32_t kMsgExistsMissing = 292;
 
-bool HoldsText(uint32_t dataType) {
-  return dataType == QX_DATA_TYPE_CHAR || dataType == QX_DATA_TYPE_DIARY ||
-         dataType == QX_DATA_TYPE_DECIMAL || dataType == QX_DATA_TYPE_VIEW ||
-         dataType == QX_DATA_TYPE_DISPLAY;
-}
-
 class MultipleBody : public EntryBody {
  public:
   MultipleBody(const char *form, QXEntryIdListList *ids, QXInternalIdList *fieldIds,

@@ -89,6 +89,16 @@ bool Integer(const char *text, int64_t *value) {
   return true;
 }
 
+}  // namespace
+
+bool HoldsText(uint32_t dataType) {
+  return dataType == QX_DATA_TYPE_CHAR || dataType == QX_DATA_TYPE_DIARY ||
+         dataType == QX_DATA_TYPE_DECIMAL || dataType == QX_DATA_TYPE_VIEW ||
+         dataType == QX_DATA_TYPE_DISPLAY;
+}
+
+namespace {
+
 char *HeapText(const char *text, size_t length) {
   auto *copy = static_cast<char *>(QXHeapAlloc(length + 1));
   if (copy == nullptr) return nullptr;
@@ -410,4 +420,82 @@ extern "C" QX_EXPORT int32_t QXGetListEntryWithFields(
                                  maxRetrieve, useLocale, numMatches != nullptr),
                       qualifier, entryListFields, sortList, entries, numMatches);
   return RunEntry(Entry_QXGetListEntryWithFields, control, status, body);
+}
+
+// ---- structured chunks -------------------------------------------------------
+
+bool EntryIdListsEqual(const QXEntryIdList *a, const QXEntryIdList *b) {
+  if (a == nullptr || b == nullptr || a->count != b->count) return false;
+  for (uint32_t i = 0; i < a->count; ++i)
+    if (std::strncmp(a->items[i], b->items[i], sizeof(QXEntryId)) != 0) return false;
+  return true;
+}
+
+int32_t JoinEntryListChunks(QXEntryListFieldValueList *chunk, QXEntryIdList *lastId,
+                            QXEntryListFieldValueList *joined) {
+  if (chunk->count == 0) return 0;
+  QXEntryIdList nextLast{};
+  if (CopyQXEntryIdList(&nextLast, &chunk->items[chunk->count - 1].entryId) != 0)
+    return kMsgNoMemory;
+  QXEntryListFieldValueStruct &first = chunk->items[0];
+  bool continues = joined->count > 0 && EntryIdListsEqual(&first.entryId, lastId);
+  size_t added = chunk->count - (continues ? 1 : 0);
+  if (added > 0) {
+    auto *grown = static_cast<QXEntryListFieldValueStruct *>(QXHeapRealloc(
+        joined->items, (joined->count + added) * sizeof(QXEntryListFieldValueStruct)));
+    if (grown == nullptr) {
+      FreeQXEntryIdList(&nextLast, 0);
+      return kMsgNoMemory;
+    }
+    joined->items = grown;
+  }
+  if (continues) {
+    QXFieldValueList *earlier = joined->items[joined->count - 1].entryValues;
+    QXFieldValueList *later = first.entryValues;
+    if (earlier != nullptr && later != nullptr) {
+      // Where the chunk's entry begins, and where the joined entry's
+      // leading run of values ends.
+      uint32_t from = 0;
+      while (from < later->count && later->items[from].fieldId == 0) ++from;
+      uint32_t end = 0;
+      while (end < earlier->count && earlier->items[end].fieldId != 0) ++end;
+      if (later->count > earlier->count) {
+        FreeQXEntryIdList(&nextLast, 0);
+        return kMsgBlockUndecodable;
+      }
+      QXValueStruct *cut = end > 0 && end - 1 == from ? &earlier->items[from].value : nullptr;
+      if (cut != nullptr && HoldsText(cut->dataType) &&
+          later->items[from].value.dataType == cut->dataType) {
+        // The boundary cut this text in two.
+        const char *a = cut->value.text != nullptr ? cut->value.text : "";
+        const char *b = later->items[from].value.value.text != nullptr
+                            ? later->items[from].value.value.text : "";
+        std::string whole = std::string(a) + b;
+        char *text = HeapText(whole.data(), whole.size());
+        if (text == nullptr) {
+          FreeQXEntryIdList(&nextLast, 0);
+          return kMsgNoMemory;
+        }
+        QXHeapFree(cut->value.text);
+        cut->value.text = text;
+        ++from;
+      }
+      for (uint32_t k = from; k < later->count; ++k) {
+        FreeQXFieldValueStruct(&earlier->items[k], 0);
+        earlier->items[k] = later->items[k];
+        later->items[k] = QXFieldValueStruct{};
+      }
+    }
+    FreeQXEntryIdList(&first.entryId, 0);
+    FreeQXFieldValueList(first.entryValues, 1);
+    first.entryValues = nullptr;
+  }
+  for (uint32_t i = continues ? 1 : 0; i < chunk->count; ++i)
+    joined->items[joined->count++] = chunk->items[i];
+  QXHeapFree(chunk->items);
+  chunk->items = nullptr;
+  chunk->count = 0;
+  FreeQXEntryIdList(lastId, 0);
+  *lastId = nextLast;
+  return 0;
 }

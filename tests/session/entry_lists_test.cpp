@@ -402,7 +402,9 @@ TEST_F(MultipleEntriesTest, TextsCutAtChunkBoundariesAreJoinedButNeverField15) {
     ASSERT_EQ(values_.count, 2u);
     for (uint32_t e = 0; e < 2; ++e)
       for (uint32_t k = 0; k < c.fields.size(); ++k)
-        if (!c.texts[e][k].empty()) EXPECT_STREQ(At(e, k).value.value.text, c.texts[e][k].c_str());
+        if (!c.texts[e][k].empty()) {
+          EXPECT_STREQ(At(e, k).value.value.text, c.texts[e][k].c_str());
+        }
   }
   // The same boundary on another field of one value per entry cannot be
   // told from a cut text: the joined stream is one value short, and the
@@ -588,9 +590,87 @@ TEST(PackedEntryList, ParsesEveryValueFormAndRefusesWhatBreaksTheLayout) {
     EXPECT_EQ(ParsePackedEntryList(charsets, text.data(), row.text.size(), &list, &matches),
               row.result);
     if (row.check) row.check(list, matches);
-    if (row.result != 0) EXPECT_EQ(list.items, nullptr);
+    if (row.result != 0) {
+      EXPECT_EQ(list.items, nullptr);
+    }
     FreeQXEntryListFieldValueList(&list, 0);
   }
+}
+
+// Structured chunks joined entry by entry. A value is (field id, text) or,
+// with an empty text and id 9, the integer 7; id 0 is a value not there yet.
+using Piece = std::pair<uint32_t, std::string>;
+
+QXEntryListFieldValueStruct HeapEntry(const std::string &id, const std::vector<Piece> &values) {
+  QXEntryListFieldValueStruct entry{};
+  entry.entryId.items = static_cast<QXEntryId *>(QXHeapCalloc(1, sizeof(QXEntryId)));
+  entry.entryId.count = 1;
+  std::strncpy(entry.entryId.items[0], id.c_str(), sizeof(QXEntryId) - 1);
+  entry.entryValues = static_cast<QXFieldValueList *>(QXHeapCalloc(1, sizeof(QXFieldValueList)));
+  entry.entryValues->items =
+      static_cast<QXFieldValueStruct *>(QXHeapCalloc(values.size(), sizeof(QXFieldValueStruct)));
+  entry.entryValues->count = static_cast<uint32_t>(values.size());
+  for (size_t k = 0; k < values.size(); ++k) {
+    QXFieldValueStruct &v = entry.entryValues->items[k];
+    v.fieldId = values[k].first;
+    if (v.fieldId == 9) {
+      v.value.dataType = static_cast<QXDataType>(QX_DATA_TYPE_INTEGER);
+      v.value.value.integerValue = 7;
+    } else if (v.fieldId != 0) {
+      v.value.dataType = static_cast<QXDataType>(QX_DATA_TYPE_CHAR);
+      v.value.value.text = strdup(values[k].second.c_str());
+    }
+  }
+  return entry;
+}
+
+QXEntryListFieldValueList HeapChunk(std::vector<QXEntryListFieldValueStruct> entries) {
+  QXEntryListFieldValueList chunk{};
+  chunk.items = static_cast<QXEntryListFieldValueStruct *>(
+      QXHeapCalloc(entries.size(), sizeof(QXEntryListFieldValueStruct)));
+  chunk.count = static_cast<uint32_t>(entries.size());
+  std::copy(entries.begin(), entries.end(), chunk.items);
+  return chunk;
+}
+
+TEST(EntryListChunks, SharedEntryIdJoinsTheEntryAndMendsACutText) {
+  struct Case {
+    const char *what;
+    std::vector<Piece> tail;  // entry 2 at the end of the first chunk
+    std::vector<Piece> head;  // entry 2 at the start of the second chunk
+    const char *text;         // field 8 of entry 2 when joined
+  };
+  for (const Case &c : {Case{"text cut", {{8, "hel"}, {0, ""}}, {{8, "lo"}, {9, ""}}, "hello"},
+                        Case{"cut between values", {{8, "hel"}, {0, ""}}, {{0, ""}, {9, ""}},
+                             "hel"}}) {
+    SCOPED_TRACE(c.what);
+    QXEntryListFieldValueList joined{};
+    QXEntryIdList lastId{};
+    QXEntryListFieldValueList first =
+        HeapChunk({HeapEntry(Id(1), {{8, "a"}, {9, ""}}), HeapEntry(Id(2), c.tail)});
+    ASSERT_EQ(JoinEntryListChunks(&first, &lastId, &joined), 0);
+    QXEntryListFieldValueList second =
+        HeapChunk({HeapEntry(Id(2), c.head), HeapEntry(Id(3), {{8, "z"}, {9, ""}})});
+    ASSERT_EQ(JoinEntryListChunks(&second, &lastId, &joined), 0);
+    EXPECT_EQ(second.count, 0u);
+    ASSERT_EQ(joined.count, 3u);
+    EXPECT_STREQ(joined.items[1].entryId.items[0], Id(2).c_str());
+    const QXFieldValueList &two = *joined.items[1].entryValues;
+    EXPECT_STREQ(two.items[0].value.value.text, c.text);
+    EXPECT_EQ(two.items[1].fieldId, 9u);
+    EXPECT_EQ(two.items[1].value.value.integerValue, 7);
+    EXPECT_STREQ(joined.items[2].entryId.items[0], Id(3).c_str());
+    EXPECT_STREQ(lastId.items[0], Id(3).c_str());
+    FreeQXEntryListFieldValueList(&joined, 0);
+    FreeQXEntryIdList(&lastId, 0);
+  }
+  // Ids compare part by part; a missing one never equals.
+  QXEntryId a[2] = {"A", "B"}, b[2] = {"A", "C"};
+  QXEntryIdList ab{2, a}, ac{2, b}, none{0, nullptr};
+  EXPECT_TRUE(EntryIdListsEqual(&ab, &ab));
+  EXPECT_FALSE(EntryIdListsEqual(&ab, &ac));
+  EXPECT_TRUE(EntryIdListsEqual(&none, &none));
+  EXPECT_FALSE(EntryIdListsEqual(&ab, nullptr));
 }
 
 }  // namespace
