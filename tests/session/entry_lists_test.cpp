@@ -23,6 +23,7 @@
 #include "qxtest/rpc_server.h"
 #include "ops/entry_lists.h"
 #include "session/session_state.h"
+#include "entry_session.h"
 #include "session_workdir.h"
 
 namespace {
@@ -33,47 +34,25 @@ std::string Id(int n) {
   return id;
 }
 
-class EntryListsTest : public ::testing::Test {
+class EntryListsTest : public qxtest::EntrySessionTest {
  protected:
   void SetUp() override {
-    store_.Install(server_);
-    ASSERT_TRUE(server_.Start());
-    ASSERT_TRUE(workDir_.Enter("qxentrylists"));
-    setenv("QXREGISTRYDIR", workDir_.path().c_str(), 1);
-    setenv("QXTCPPORT", std::to_string(server_.port()).c_str(), 1);
-    std::memset(&control_, 0, sizeof control_);
-    std::strcpy(control_.user, "Demo");
-    std::strcpy(control_.server, "127.0.0.1");
-    std::strcpy(control_.charset, "UTF-8");
-    ASSERT_LT(QXInitialization(&control_, &status_), 2);
+    EntrySessionTest::SetUp();
     // Entries 1 to 5: field 8 holds the entry's number, field 9 whether it
     // is odd.
-    std::lock_guard<std::mutex> hold(store_.lock);
+    std::lock_guard<std::mutex> hold(server_.lock);
     for (int n = 1; n <= 5; ++n)
-      store_.entries[qxtest::EntryStore::Key("Form", Id(n))] = {{8, n}, {9, n % 2}};
-  }
-  void TearDown() override {
-    QXTermination(&control_, &status_);
-    FreeQXStatusList(&status_, 0);
-    server_.Stop();
-    unsetenv("QXTCPPORT");
-    ASSERT_TRUE(workDir_.Leave());
+      server_.entries[qxtest::EntryStore::Key("Form", Id(n))] = {{8, n}, {9, n % 2}};
   }
   QXSessionState *Session() { return qxapi::FindSession(control_.sessionId); }
   size_t CallsOf(uint32_t procedure) {
     size_t n = 0;
-    for (const qxtest::RpcCall &call : server_.Calls()) n += call.procedure == procedure;
+    for (const qxtest::RpcCall &call : server_.server.Calls()) n += call.procedure == procedure;
     return n;
   }
   int32_t FirstNumber() const {
     return status_.numItems > 0 ? status_.statusList[0].messageNum : 0;
   }
-
-  qxtest::RpcServer server_;
-  qxtest::EntryStore store_;
-  qxtest::SessionWorkDir workDir_;
-  QXControlStruct control_;
-  QXStatusList status_{};
 };
 
 // A qualifier "field `field` `operation` `value`".
@@ -134,8 +113,8 @@ TEST_F(EntryListsTest, ListsWithAndWithoutQualifierWindowAndMatchCount) {
 
 TEST_F(EntryListsTest, ChunkedRepliesAreJoinedInOrderWithTheFirstChunksMatchCount) {
   {
-    std::lock_guard<std::mutex> hold(store_.lock);
-    store_.listChunk = 2;
+    std::lock_guard<std::mutex> hold(server_.lock);
+    server_.listChunk = 2;
   }
   Session()->connectionsReset = 1;  // a cancel left from before is cleared at the start
   QXEntryListList list{};
@@ -146,9 +125,9 @@ TEST_F(EntryListsTest, ChunkedRepliesAreJoinedInOrderWithTheFirstChunksMatchCoun
   EXPECT_EQ(IdsOf(list), (std::vector<std::string>{Id(1), Id(2), Id(3), Id(4), Id(5)}));
   EXPECT_EQ(matches, 5u);  // later chunks report 6 and 7
   EXPECT_EQ(CallsOf(5), 3u);
-  std::lock_guard<std::mutex> hold(store_.lock);
-  EXPECT_EQ(store_.listContinuations, (std::vector<int32_t>{0, 2, 4}));
-  EXPECT_EQ(store_.listReplySizes, (std::vector<uint32_t>{500000, 500000, 500000}));
+  std::lock_guard<std::mutex> hold(server_.lock);
+  EXPECT_EQ(server_.listContinuations, (std::vector<int32_t>{0, 2, 4}));
+  EXPECT_EQ(server_.listReplySizes, (std::vector<uint32_t>{500000, 500000, 500000}));
   FreeQXEntryListList(&list, 0);
 }
 
@@ -178,14 +157,14 @@ TEST_F(EntryListsTest, MissingOutputsAndBadStatisticsAreRefusedWithoutACall) {
                                          nullptr, nullptr, nullptr, &status_); }, 105},
   };
   (void)blocks;
-  server_.ClearCalls();
+  server_.server.ClearCalls();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.call(), 2);
     ASSERT_EQ(status_.numItems, 1u);
     EXPECT_EQ(FirstNumber(), c.number);
   }
-  EXPECT_TRUE(server_.Calls().empty());
+  EXPECT_TRUE(server_.server.Calls().empty());
 }
 
 TEST_F(EntryListsTest, StatisticsCountAndSumGroupedOverTheMatches) {
@@ -301,9 +280,9 @@ class MultipleEntriesTest : public EntryListsTest {
     for (std::string &id : ids_) lists_.push_back({1, reinterpret_cast<QXEntryId *>(id.data())});
   }
   void Seed(size_t chunkBytes, const std::map<std::string, std::map<uint32_t, std::string>> &texts) {
-    std::lock_guard<std::mutex> hold(store_.lock);
-    store_.multipleChunkBytes = chunkBytes;
-    for (const auto &[id, fields] : texts) store_.texts[qxtest::EntryStore::Key("Form", id)] = fields;
+    std::lock_guard<std::mutex> hold(server_.lock);
+    server_.multipleChunkBytes = chunkBytes;
+    for (const auto &[id, fields] : texts) server_.texts[qxtest::EntryStore::Key("Form", id)] = fields;
   }
   // Asks the first `count` ids for `fields`.
   int32_t Get(size_t count, std::vector<QXInternalId> fields, bool wantValues = true) {
@@ -331,19 +310,19 @@ class MultipleEntriesTest : public EntryListsTest {
 
 TEST_F(MultipleEntriesTest, MissingExistenceListAndMissingIdsSendNothing) {
   QXEntryIdListList ids{1, lists_.data()};
-  server_.ClearCalls();
+  server_.server.ClearCalls();
   EXPECT_EQ(QXGetMultipleEntries(&control_, "Form", &ids, nullptr, nullptr, &values_, &status_), 2);
   ASSERT_EQ(status_.numItems, 1u);
   EXPECT_EQ(FirstNumber(), 292);
   EXPECT_EQ(QXGetMultipleEntries(&control_, "Form", nullptr, nullptr, &exists_, &values_, &status_),
             0);
   EXPECT_EQ(status_.numItems, 0u);
-  EXPECT_TRUE(server_.Calls().empty());
+  EXPECT_TRUE(server_.server.Calls().empty());
 }
 
 TEST_F(MultipleEntriesTest, ExistenceFlagsAloneTakeOneCall) {
   Seed(4, {});
-  server_.ClearCalls();
+  server_.server.ClearCalls();
   ASSERT_EQ(Get(4, {8, 9}, false), 0);
   ASSERT_EQ(exists_.count, 4u);
   EXPECT_EQ(std::vector<int>(exists_.items, exists_.items + 4), (std::vector<int>{1, 1, 1, 0}));
@@ -391,10 +370,10 @@ TEST_F(MultipleEntriesTest, TextsCutAtChunkBoundariesAreJoinedButNeverField15) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     {
-      std::lock_guard<std::mutex> hold(store_.lock);
-      store_.multipleChunkBytes = c.chunkBytes;
+      std::lock_guard<std::mutex> hold(server_.lock);
+      server_.multipleChunkBytes = c.chunkBytes;
     }
-    server_.ClearCalls();
+    server_.server.ClearCalls();
     FreeQXFieldValueListList(&values_, 0);
     FreeQXBooleanList(&exists_, 0);
     ASSERT_EQ(Get(2, c.fields), 0);
@@ -410,8 +389,8 @@ TEST_F(MultipleEntriesTest, TextsCutAtChunkBoundariesAreJoinedButNeverField15) {
   // told from a cut text: the joined stream is one value short, and the
   // call fails instead of shifting values between entries.
   {
-    std::lock_guard<std::mutex> hold(store_.lock);
-    store_.multipleChunkBytes = 3;
+    std::lock_guard<std::mutex> hold(server_.lock);
+    server_.multipleChunkBytes = 3;
   }
   FreeQXFieldValueListList(&values_, 0);
   FreeQXBooleanList(&exists_, 0);
@@ -449,16 +428,16 @@ class WithFieldsTest : public EntryListsTest {
 
 TEST_F(WithFieldsTest, PackedTextInOneOrManyChunksGivesTheEntriesWithTheirValues) {
   {
-    std::lock_guard<std::mutex> hold(store_.lock);
-    store_.texts[qxtest::EntryStore::Key("Form", Id(3))][20] = "drei \xc3\xbc";
+    std::lock_guard<std::mutex> hold(server_.lock);
+    server_.texts[qxtest::EntryStore::Key("Form", Id(3))][20] = "drei \xc3\xbc";
   }
   Comparison odd(9, QX_REL_OP_EQUAL, 1);
   for (size_t chunk : {size_t{0}, size_t{7}}) {
     SCOPED_TRACE(chunk);
     {
-      std::lock_guard<std::mutex> hold(store_.lock);
-      store_.packedChunk = chunk;
-      store_.packedCalls = 0;
+      std::lock_guard<std::mutex> hold(server_.lock);
+      server_.packedChunk = chunk;
+      server_.packedCalls = 0;
     }
     uint32_t matches = 0;
     ASSERT_EQ(Get(&odd.qualifier, &matches), 0);
@@ -480,11 +459,11 @@ TEST_F(WithFieldsTest, PackedTextInOneOrManyChunksGivesTheEntriesWithTheirValues
       EXPECT_EQ(v[2].fieldId, 20u);
     }
     EXPECT_STREQ(entries_.items[1].entryValues->items[2].value.value.text, "drei \xc3\xbc");
-    std::lock_guard<std::mutex> hold(store_.lock);
+    std::lock_guard<std::mutex> hold(server_.lock);
     if (chunk == 0)
-      EXPECT_EQ(store_.packedCalls, 1);
+      EXPECT_EQ(server_.packedCalls, 1);
     else
-      EXPECT_GT(store_.packedCalls, 2);
+      EXPECT_GT(server_.packedCalls, 2);
   }
 }
 
@@ -505,8 +484,8 @@ TEST_F(WithFieldsTest, DamagedBlockAndMalformedTextGiveTheirNumbers) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     {
-      std::lock_guard<std::mutex> hold(store_.lock);
-      store_.packedOverride = c.bytes;
+      std::lock_guard<std::mutex> hold(server_.lock);
+      server_.packedOverride = c.bytes;
     }
     EXPECT_EQ(Get(nullptr, nullptr), 2);
     ASSERT_GE(status_.numItems, 1u);
