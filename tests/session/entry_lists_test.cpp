@@ -21,6 +21,7 @@
 #include "qx/utl/compress.h"
 #include "qxtest/entry_store.h"
 #include "qxtest/rpc_server.h"
+#include "tw_lists.h"
 #include "ops/entry_lists.h"
 #include "session/session_state.h"
 #include "entry_session.h"
@@ -129,6 +130,47 @@ TEST_F(EntryListsTest, ChunkedRepliesAreJoinedInOrderWithTheFirstChunksMatchCoun
   EXPECT_EQ(server_.listContinuations, (std::vector<int32_t>{0, 2, 4}));
   EXPECT_EQ(server_.listReplySizes, (std::vector<uint32_t>{500000, 500000, 500000}));
   FreeQXEntryListList(&list, 0);
+}
+
+// A cancel that arrives while a chunk is on its way stops the fetch before
+// the next call: the call fails and hands out nothing.
+TEST_F(EntryListsTest, CancelBetweenChunksEndsTheFetchBeforeTheNextCall) {
+  QXSessionState *session = Session();
+  server_.server.Handle(5, [session](const qxtest::RpcCall &) {
+    static char empty[] = "";
+    tw_list_entry_result_v12 result{};
+    for (char **text : {&result.control.user, &result.control.password, &result.control.spare,
+                        &result.control.locale, &result.control.charset,
+                        &result.control.time_zone, &result.control.date_format,
+                        &result.control.time_format, &result.control.separators})
+      *text = empty;
+    std::string id = Id(1);
+    char description[] = "Entry";
+    tw_entry_list_item item{};
+    item.ids = {1, reinterpret_cast<tw_entry_id *>(id.data())};
+    item.description = description;
+    result.entries = {1, &item};
+    result.matches = 2;
+    result.control.long_2 = 1;
+    result.control.last_chunk = 0;  // more would follow
+    __atomic_store_n(&session->connectionsReset, 1, __ATOMIC_RELEASE);
+    std::vector<uint8_t> bytes(xdr_sizeof(reinterpret_cast<xdrproc_t>(xdr_tw_list_entry_result_v12),
+                                          &result));
+    XDR stream;
+    xdrmem_create(&stream, reinterpret_cast<char *>(bytes.data()),
+                  static_cast<u_int>(bytes.size()), XDR_ENCODE);
+    EXPECT_TRUE(xdr_tw_list_entry_result_v12(&stream, &result));
+    xdr_destroy(&stream);
+    return qxtest::Reply::Success(bytes);
+  });
+  QXEntryListList list{};
+  uint32_t matches = 0;
+  EXPECT_EQ(QXGetListEntry(&control_, "Form", nullptr, nullptr, nullptr, 0, 0, 0, &list, &matches,
+                           &status_),
+            2);
+  EXPECT_EQ(CallsOf(5), 1u);
+  EXPECT_EQ(list.count, 0u);
+  EXPECT_EQ(list.items, nullptr);
 }
 
 TEST_F(EntryListsTest, MissingOutputsAndBadStatisticsAreRefusedWithoutACall) {
