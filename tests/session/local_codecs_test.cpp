@@ -414,6 +414,52 @@ TEST_F(LocalCodecsTest, DecodersPrintTheirListsInTheResultLog) {
             "Status List: 0 items\n");
 }
 
+TEST_F(LocalCodecsTest, EncodersWriteTheirCommandRecords) {
+  RecordResults();
+  session_->commandLog = std::tmpfile();
+  ASSERT_NE(session_->commandLog, nullptr);
+  QXDiaryStruct entry = DiaryEntry("Ann", 100, "note");
+  QXDiaryList list{1, &entry};
+  char *text = nullptr;
+  ASSERT_EQ(QXEncodeDiary(&control_, &list, &text, &status_), 0);
+  QXHeapFree(text);
+  QualifierOwner plain{FieldEquals(8, Integer(5))};
+  ASSERT_EQ(QXEncodeQXQualifierStructC(&control_, CS_UTF8, plain.q, &text, &status_), 0);
+  QXHeapFree(text);
+  // Decoders of empty texts record nothing.
+  QXQualifierStruct q{};
+  ASSERT_EQ(QXDecodeQXQualifierStruct(&control_, "", &q, &status_), 0);
+  FILE *file = session_->commandLog;
+  std::fflush(file);
+  std::string commands(static_cast<size_t>(std::ftell(file)), '\0');
+  std::rewind(file);
+  commands.resize(std::fread(commands.data(), 1, commands.size(), file));
+  std::fclose(file);
+  session_->commandLog = nullptr;
+  EXPECT_NE(commands.find("# QXEncodeDiary\n#\necdia\n"), std::string::npos) << commands;
+  EXPECT_NE(commands.find("Ann"), std::string::npos) << commands;
+  EXPECT_NE(commands.find("# QXEncodeQXQualifierStruct\n#\necqal\n"), std::string::npos) << commands;
+  EXPECT_EQ(commands.find("dcqal"), std::string::npos) << commands;
+  std::string results = ResultLog();
+  EXPECT_NE(results.find("Diary String: 100\x04" "Ann\x04note\x03\n"), std::string::npos) << results;
+  EXPECT_NE(results.find("Qualifier Text: 4\\1\\1\\8\\2\\2\\5\\\n"), std::string::npos) << results;
+}
+
+// A refused diary ends its recorded call: the short result record is
+// written and the call's clock stops, so the next call is not taken for one
+// running inside it.
+TEST_F(LocalCodecsTest, RefusedDiaryEndsItsRecordedCall) {
+  RecordResults();
+  session_->loggingFlags |= 0x08;
+  QXDiaryList list{};
+  EXPECT_EQ(QXDecodeDiary(&control_, "1\x04only one part\x03", &list, &status_), 2);
+  std::string log = ResultLog();
+  EXPECT_EQ(log.rfind("\n   QXDecodeDiary results\nReturn Code: ERROR\n", 0), 0u) << log;
+  EXPECT_NE(log.find("Message number: 339\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Elapsed Time:"), std::string::npos) << log;
+  EXPECT_EQ(session_->callStartTime.tv_sec, 0);
+}
+
 TEST_F(LocalCodecsTest, ResultLogPrintsDiaryAndStatusHistoryValuesDecoded) {
   RecordResults();
   std::strcpy(session_->apiName, "QXGetEntry");
