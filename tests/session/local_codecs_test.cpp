@@ -609,6 +609,27 @@ TEST_F(LoadQualifierTest, RefusalsAndEmptyTexts) {
   EXPECT_EQ(q.operation, 0u);
 }
 
+TEST_F(LoadQualifierTest, RecordsTheCallAndPrintsTheQualifier) {
+  RecordResults();
+  session_->commandLog = std::tmpfile();
+  ASSERT_NE(session_->commandLog, nullptr);
+  QXQualifierStruct q{};
+  ASSERT_EQ(QXLoadQXQualifierStruct(&control_, "Tickets", "Main", "  'Count' = 5", &q, &status_), 0);
+  FreeQXQualifierStruct(&q, 0);
+  FILE *file = session_->commandLog;
+  std::fflush(file);
+  std::string commands(static_cast<size_t>(std::ftell(file)), '\0');
+  std::rewind(file);
+  commands.resize(std::fread(commands.data(), 1, commands.size(), file));
+  std::fclose(file);
+  session_->commandLog = nullptr;
+  EXPECT_NE(commands.find("# QXLoadQXQualifierStruct\n#\nlqs\nTickets\n"), std::string::npos) << commands;
+  EXPECT_NE(commands.find("'Count' = 5\n"), std::string::npos) << commands;
+  std::string results = ResultLog();
+  EXPECT_EQ(results.rfind("\n   QXLoadQXQualifierStruct results\nReturn Code: OK\n", 0), 0u) << results;
+  EXPECT_NE(results.find("Status List: 0 items\n"), std::string::npos) << results;
+}
+
 TEST_F(LoadQualifierTest, WithoutFieldCallsTheProcedureIsNamed) {
   qxapi::SetQualifierFieldCalls(nullptr);
   QXQualifierStruct q{};
