@@ -1,6 +1,7 @@
 // Support files stored, read back, deleted and listed against the loopback
 // server over TCP.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -342,6 +343,39 @@ TEST_F(SupportFilesTest, RefusedArgumentsSendNothing) {
   std::fclose(empty);
   std::fclose(some);
   EXPECT_TRUE(server_.server.Calls().empty());
+}
+
+// The calls write no record to either recording log: the logs of a
+// recording with support-file calls hold what those of an empty one hold.
+TEST_F(SupportFilesTest, CallsLeaveNoRecordInTheRecordingLogs) {
+  auto logSize = [this](const std::string &name) {
+    struct stat info {};
+    return stat((workDir_.path() + "/" + name).c_str(), &info) == 0 ? info.st_size : off_t{-1};
+  };
+  auto record = [this](const std::string &name, const std::function<void()> &calls) {
+    ASSERT_EQ(QXStartRecording(&control_, (workDir_.path() + "/" + name + ".cmd").c_str(),
+                               (workDir_.path() + "/" + name + ".res").c_str(), &status_),
+              0);
+    calls();
+    ASSERT_EQ(QXStopRecording(&control_, &status_), 0);
+  };
+  record("empty", [] {});
+  record("calls", [this] {
+    FILE *stream = StreamWith("abc");
+    EXPECT_EQ(QXCreateSupportFile(&control_, 1, "AL", 0, 1, stream, &status_), 0);
+    EXPECT_EQ(QXGetSupportFile(&control_, 1, "AL", 0, 1, stream, nullptr, &status_), 0);
+    std::fclose(stream);
+    QXInternalIdList ids{};
+    EXPECT_EQ(QXGetListSupportFile(&control_, 1, "AL", 0, 0, &ids, &status_), 0);
+    FreeQXInternalIdList(&ids, 0);
+    EXPECT_EQ(QXDeleteSupportFile(&control_, 1, "AL", 0, 1, &status_), 0);
+    EXPECT_EQ(QXDeleteSupportFile(&control_, 1, "AL", 0, 1, &status_), 2);
+    FreeQXStatusList(&status_, 0);
+  });
+  EXPECT_GE(logSize("empty.cmd"), 0);
+  EXPECT_EQ(logSize("calls.cmd"), logSize("empty.cmd"));
+  EXPECT_EQ(logSize("calls.res"), logSize("empty.res"));
+  EXPECT_EQ(Calls().size(), 5u);
 }
 
 // The requests' bytes after the control record's common part, as the
