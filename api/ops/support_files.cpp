@@ -108,7 +108,11 @@ class GetSupportFileBody : public SupportFileBody<GetSupportFileResult> {
     args_.control.controlLong2 = chunk->control.controlLong2;
     args_.control.cacheId = chunk->control.cacheId;
     if (updated_ != nullptr && *updated_ == 0) *updated_ = chunk->updated;
-    const bool last = chunk->control.controlByte == 1;
+    // A chunk the server answers with an error ends the transfer, whether
+    // or not it carries the last-chunk flag.
+    const bool refused = chunk->status.numItems > 0 &&
+                         chunk->status.statusList[0].messageType >= QX_MSG_ERROR;
+    const bool last = chunk->control.controlByte == 1 || refused;
     bool written = true;
     if (stream_ != nullptr && chunk->content.length > 0 && chunk->content.text != nullptr) {
       size_t length = chunk->content.length;

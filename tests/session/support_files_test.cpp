@@ -222,6 +222,15 @@ TEST_F(SupportFilesTest, DeletedFileLeavesTheListAndServerErrorsGiveTheirNumbers
   EXPECT_EQ(FirstNumber(), SupportStore::kNoSuchFile);
   EXPECT_EQ(updated, 0);
   EXPECT_EQ(Contents(stream), "");
+  // An error ends the read also when its reply does not say it is the last.
+  {
+    std::lock_guard<std::mutex> hold(store_.lock);
+    store_.errorsWithoutLastChunk = true;
+  }
+  ClearCalls();
+  EXPECT_EQ(QXGetSupportFile(&control_, 1, "AL", 0, 2, stream, &updated, &status_), 2);
+  EXPECT_EQ(FirstNumber(), SupportStore::kNoSuchFile);
+  EXPECT_EQ(Calls().size(), 1u);
   std::fclose(stream);
 
   // A null name lists the files of the empty name.

@@ -78,6 +78,7 @@ Reply SupportStore::Get(const RpcCall &rpc) {
   result.control.last_chunk = 1;
   auto found = files.find(call.key);
   OneError status(found == files.end() ? kNoSuchFile : 0);
+  if (found == files.end() && errorsWithoutLastChunk) result.control.last_chunk = 0;
   std::string chunk;
   if (found != files.end()) {
     result.updated = found->second.updated;

@@ -77,6 +77,8 @@ class SupportStore {
   size_t refuseChunk = 0;
   // Reads past the first chunk close the connection instead of answering.
   bool breakReads = false;
+  // The error of a read of a missing file comes without the last-chunk flag.
+  bool errorsWithoutLastChunk = false;
 
  private:
   Reply Get(const RpcCall &call);
