@@ -326,6 +326,8 @@ TEST_F(SupportFilesTest, RefusedArgumentsSendNothing) {
   } cases[] = {
       {"file type 2 wins over the missing stream",
        [&] { return QXSetSupportFile(&control_, 2, "AL", 0, 1, nullptr, &status_); }, 296},
+      {"set, file type 2",
+       [&] { return QXSetSupportFile(&control_, 2, "AL", 0, 1, some, &status_); }, 296},
       {"no stream", [&] { return QXSetSupportFile(&control_, 1, "AL", 0, 1, nullptr, &status_); },
        295},
       {"empty file", [&] { return QXCreateSupportFile(&control_, 0, "AL", 0, 1, empty, &status_); },
@@ -345,7 +347,7 @@ TEST_F(SupportFilesTest, RefusedArgumentsSendNothing) {
     ASSERT_EQ(status_.numItems, 1u);
     EXPECT_EQ(FirstNumber(), c.number);
   }
-  // The stream of the refused get is untouched.
+  // The stream of the refused get and set is untouched.
   EXPECT_EQ(std::ftell(some), 1);
   EXPECT_EQ(QXGetListSupportFile(&control_, 2, "AL", 0, 0, &ids, &status_), 2);
   EXPECT_EQ(ids.count, 0u);
