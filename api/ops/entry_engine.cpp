@@ -90,10 +90,10 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   }
   if (checked >= QX_RETURN_ERROR) return checked;
   if (body.EndsAfterChecks()) return FirstType(status);
-  if (session->recordingOn) row.record(body.RecordedArgs());
-
   // Once the command record is written, every end writes a result record.
-  const bool recorded = session->recordingOn != 0;
+  const bool recorded = session->recordingOn != 0 && row.resultLog != EntryLogNone;
+  if (recorded) row.record(body.RecordedArgs());
+
   if (recorded) StoreApiName(session, row.exportName);
   auto EarlyResult = [&](int32_t code) {
     return recorded ? RecordEarlyResult(session, code, status) : code;

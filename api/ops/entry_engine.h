@@ -24,7 +24,8 @@ struct QXSessionState;
 
 enum EntryFirstContactKind : int { EntryPlainBind = 0, EntryFirstContact = 1 };
 enum EntryTimeoutKind : int { EntryTimeoutNormal = 0, EntryTimeoutLong = 1, EntryTimeoutExtraLong = 2 };
-enum EntryResultLogKind : int { EntryLogFull = 0, EntryLogShort = 1 };
+// EntryLogNone: the call writes neither a command nor a result record.
+enum EntryResultLogKind : int { EntryLogFull = 0, EntryLogShort = 1, EntryLogNone = 2 };
 
 // Writes the command-log record of a call while recording is on, from the
 // call's arguments by their position (the body's RecordedArgs).

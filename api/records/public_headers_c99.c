@@ -6,5 +6,6 @@
 #include "qx/api/qualtext.h"
 #include "qx/api/session_config.h"
 #include "qx/api/codecs.h"
+#include "qx/api/support_file.h"
 
 typedef char qx_record_headers_compile_as_c99[sizeof(QXFieldInfoStruct) > 0 ? 1 : -1];

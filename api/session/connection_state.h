@@ -176,6 +176,9 @@ bool CallServerUnlocked(QXControlStruct *control, const CallRequest &request, vo
                         QXStatusList *status);
 // After a successful call: the reply's cache id kept on the connection.
 void StoreCacheId(QXSessionState *session, QXControlStruct *control, int queueClass);
+// Destroys the session's RPC client that calls of `queueClass` to the
+// server of `control` use, if any, so that the next call opens a new one.
+void CloseQueueClient(QXSessionState *session, const QXControlStruct *control, int queueClass);
 // Sign-off on every queue that has a cache id, then every connection, client,
 // record and profile freed. 2 when a sign-off failed.
 int32_t CloseAllConnections(QXSessionState *session);

@@ -127,6 +127,10 @@ struct QXSessionState {
   uint8_t bulkOpen;
   uint32_t bulkCount;
   struct BulkEntryCall *bulkQueue;
+  // The chunk-transfer word and the word after it: 1 and 0 while a support
+  // file is read from the server, both 0 otherwise.
+  int32_t chunkTransfer;
+  int32_t chunkTransferNext;
 };
 
 namespace qxapi {

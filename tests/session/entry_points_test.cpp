@@ -16,6 +16,7 @@
 #include "qx/api/server.h"
 #include "qx/api/session.h"
 #include "qx/api/session_config.h"
+#include "qx/api/support_file.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "session_workdir.h"
@@ -80,6 +81,25 @@ QXControlStruct WithoutUser(const QXControlStruct *c) {
 }
 QXFieldValueList serviceValues;
 QXBulkEntryReturnList bulkResults;
+QXTimestamp supportUpdated;
+QXInternalIdList supportIds;
+
+// A support-file store call whose stream is refused (none given).
+Invoker SupportStoreInvoker(int32_t (*entry)(QXControlStruct *, uint32_t, const char *,
+                                             QXInternalId, QXInternalId, FILE *,
+                                             QXStatusList *)) {
+  return {[entry](QXControlStruct *c, QXStatusList *s) {
+            FILE *stream = std::tmpfile();
+            std::fputs("content", stream);
+            int32_t result = entry(c, 1, "AL", 0, 1, stream, s);
+            std::fclose(stream);
+            return result;
+          },
+          [] {},
+          [] { return true; },
+          [entry](QXControlStruct *c, QXStatusList *s) { return entry(c, 1, "AL", 0, 1, nullptr, s); },
+          295};
+}
 QXEntryListList listed;
 QXStatisticsResultList statistics;
 QXEntryBlockList entryBlocks;
@@ -273,6 +293,34 @@ const std::map<std::string, Invoker> &Invokers() {
           return QXEndBulkEntryTransaction(&refused, QX_BULK_ENTRY_SEND, &bulkResults, s);
         },
         149}},
+      {"QXGetSupportFile",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetSupportFile(c, 1, "AL", 0, 1, nullptr, &supportUpdated, s);
+        },
+        [] { supportUpdated = 9; },
+        [] { return supportUpdated == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetSupportFile(c, 2, "AL", 0, 1, nullptr, &supportUpdated, s);
+        },
+        296}},
+      {"QXSetSupportFile", SupportStoreInvoker(QXSetSupportFile)},
+      {"QXCreateSupportFile", SupportStoreInvoker(QXCreateSupportFile)},
+      {"QXDeleteSupportFile",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteSupportFile(c, 1, "AL", 0, 1, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXDeleteSupportFile(c, 2, "AL", 0, 1, s); },
+        296}},
+      {"QXGetListSupportFile",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSupportFile(c, 1, "AL", 0, 0, &supportIds, s);
+        },
+        [] { supportIds.count = 3; },
+        [] { return supportIds.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSupportFile(c, 1, "AL", 0, 0, nullptr, s);
+        },
+        105}},
   };
   return invokers;
 }
