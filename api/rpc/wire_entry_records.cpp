@@ -109,6 +109,45 @@ using EndBulkResultLayout =
     Layout<Control<EndBulkEntryTransactionResult>, Status<EndBulkEntryTransactionResult>,
            M<&EndBulkEntryTransactionResult::results, xdr_BulkEntryResultList>>;
 
+template <typename... Rest>
+using Search = Layout<Control<ListEntryArgs>, Form<ListEntryArgs>,
+                      M<&ListEntryArgs::qualifier, xdr_QXQualifierStruct>,
+                      M<&ListEntryArgs::fields, xdr_QXEntryListFieldList>,
+                      M<&ListEntryArgs::sort, xdr_QXSortList>, Rest...,
+                      M<&ListEntryArgs::firstRetrieve, xdr_QXUInt>,
+                      M<&ListEntryArgs::maxRetrieve, xdr_QXUInt>,
+                      M<&ListEntryArgs::useLocale, xdr_QXBoolean>,
+                      M<&ListEntryArgs::wantMatches, xdr_QXUInt>>;
+using ListEntryLayout = Search<>;
+using ListEntryBlocksLayout = Search<M<&ListEntryArgs::blockSize, xdr_QXUInt>>;
+using ListEntryResultLayout =
+    Layout<Control<ListEntryResult>, M<&ListEntryResult::entries, xdr_QXEntryListList>,
+           M<&ListEntryResult::matches, xdr_QXUInt>, Status<ListEntryResult>>;
+using ListEntryBlocksResultLayout =
+    Layout<Control<ListEntryBlocksResult>, M<&ListEntryBlocksResult::blocks, xdr_QXEntryBlockList>,
+           M<&ListEntryBlocksResult::returned, xdr_QXUInt>,
+           M<&ListEntryBlocksResult::matches, xdr_QXUInt>, Status<ListEntryBlocksResult>>;
+using EntryStatisticsLayout =
+    Layout<Control<EntryStatisticsArgs>, Form<EntryStatisticsArgs>,
+           M<&EntryStatisticsArgs::qualifier, xdr_QXQualifierStruct>,
+           M<&EntryStatisticsArgs::target, xdr_QXFieldValueOrArithStruct>,
+           M<&EntryStatisticsArgs::statistic, xdr_QXUInt>,
+           M<&EntryStatisticsArgs::groupBy, xdr_QXInternalIdList>>;
+using EntryStatisticsResultLayout =
+    Layout<Control<EntryStatisticsResult>,
+           M<&EntryStatisticsResult::results, xdr_QXStatisticsResultList>,
+           Status<EntryStatisticsResult>>;
+using MultipleEntriesLayout =
+    Layout<Control<MultipleEntriesArgs>, Form<MultipleEntriesArgs>,
+           M<&MultipleEntriesArgs::ids, xdr_QXEntryIdListList>,
+           M<&MultipleEntriesArgs::fieldIds, xdr_QXInternalIdList>,
+           M<&MultipleEntriesArgs::wanted, xdr_QXUInt>>;
+using MultipleEntriesResultLayout =
+    Layout<Control<MultipleEntriesResult>, M<&MultipleEntriesResult::exists, xdr_QXBooleanList>,
+           M<&MultipleEntriesResult::values, xdr_QXFieldValueListList>,
+           M<&MultipleEntriesResult::chunkValues, xdr_QXInt>,
+           M<&MultipleEntriesResult::perEntry, xdr_QXInt>, Status<MultipleEntriesResult>>;
+
 }  // namespace
 
 #define QX_WIRE_RECORD(codec, Type, ...) \

@@ -5,6 +5,7 @@
 #define QX_API_RPC_WIRE_ENTRY_RECORDS_H
 
 #include "rpc/wire_core.h"
+#include "rpc/wire_qualifiers.h"
 #include "rpc/wire_shared_records.h"
 #include "rpc/wire_values.h"
 
@@ -140,6 +141,70 @@ struct EndBulkEntryTransactionResult {
   WireControlRecord control;
   QXStatusList status;
   BulkEntryResultList results;
+};
+
+// The search of a form shared by the list procedures. `blockSize` travels
+// only in the entry-block request, before `firstRetrieve`.
+struct ListEntryArgs {
+  WireControlRecord control;
+  char *form;
+  QXQualifierStruct qualifier;
+  QXEntryListFieldList fields;
+  QXSortList sort;
+  uint32_t blockSize;
+  uint32_t firstRetrieve;
+  uint32_t maxRetrieve;
+  QXBoolean useLocale;
+  uint32_t wantMatches;  // 1: the number of matches
+};
+
+struct ListEntryResult {
+  WireControlRecord control;
+  QXEntryListList entries;
+  uint32_t matches;
+  QXStatusList status;
+};
+
+struct ListEntryBlocksResult {
+  WireControlRecord control;
+  QXEntryBlockList blocks;
+  uint32_t returned;
+  uint32_t matches;
+  QXStatusList status;
+};
+
+struct EntryStatisticsArgs {
+  WireControlRecord control;
+  char *form;
+  QXQualifierStruct qualifier;
+  QXFieldValueOrArithStruct target;
+  uint32_t statistic;
+  QXInternalIdList groupBy;
+};
+
+struct EntryStatisticsResult {
+  WireControlRecord control;
+  QXStatisticsResultList results;
+  QXStatusList status;
+};
+
+struct MultipleEntriesArgs {
+  WireControlRecord control;
+  char *form;
+  QXEntryIdListList ids;
+  QXInternalIdList fieldIds;
+  uint32_t wanted;  // 1: the field values
+};
+
+// One chunk of the values of every requested entry, as lists of up to
+// `perEntry` values.
+struct MultipleEntriesResult {
+  WireControlRecord control;
+  QXBooleanList exists;
+  QXFieldValueListList values;
+  int32_t chunkValues;
+  int32_t perEntry;
+  QXStatusList status;
 };
 
 #define QX_WIRE_RECORD(codec, Type, ...) bool_t codec(XDR *stream, Type *record);

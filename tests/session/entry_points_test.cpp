@@ -12,6 +12,7 @@
 
 #include "qx/api/bulk.h"
 #include "qx/api/entry.h"
+#include "qx/api/entry_lists.h"
 #include "qx/api/server.h"
 #include "qx/api/session.h"
 #include "qx/api/users.h"
@@ -80,6 +81,11 @@ QXControlStruct WithoutUser(const QXControlStruct *c) {
 }
 QXFieldValueList serviceValues;
 QXBulkEntryReturnList bulkResults;
+QXEntryListList listed;
+QXStatisticsResultList statistics;
+QXEntryBlockList entryBlocks;
+QXBooleanList existing;
+QXEntryListFieldValueList withFields;
 QXBoolean userFlags[3];
 QXGroupInfoList groupList;
 QXUserInfoList userList;
@@ -160,6 +166,62 @@ const std::map<std::string, Invoker> &Invokers() {
           return QXGetEntryBLOB(c, "Form", &entryIdOne, 20, &none, s);
         },
         8700}},
+      {"QXGetListEntry",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListEntry(c, "Form", nullptr, nullptr, nullptr, 0, 0, 0, &listed, nullptr, s);
+        },
+        [] { listed = {3, reinterpret_cast<QXEntryListStruct *>(&listed)}; },
+        [] { return listed.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListEntry(c, "Form", nullptr, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, s);
+        },
+        105}},
+      {"QXGetEntryStatistics",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetEntryStatistics(c, "Form", nullptr, nullptr, 1, nullptr, &statistics, s);
+        },
+        [] { statistics = {3, reinterpret_cast<QXStatisticsResultStruct *>(&statistics)}; },
+        [] { return statistics.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetEntryStatistics(c, "Form", nullptr, nullptr, 6, nullptr, &statistics, s);
+        },
+        126}},
+      {"QXGetListEntryBlocks",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListEntryBlocks(c, "Form", nullptr, nullptr, nullptr, 0, 0, 0, 0, &entryBlocks,
+                                      nullptr, nullptr, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListEntryBlocks(c, "Form", nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr,
+                                      nullptr, nullptr, s);
+        },
+        105}},
+      {"QXGetMultipleEntries",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          QXEntryIdListList ids{1, &entryIdOne};
+          return QXGetMultipleEntries(c, "Form", &ids, nullptr, &existing, nullptr, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          QXEntryIdListList ids{1, &entryIdOne};
+          return QXGetMultipleEntries(c, "Form", &ids, nullptr, nullptr, nullptr, s);
+        },
+        292}},
+      {"QXGetListEntryWithFields",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListEntryWithFields(c, "Form", nullptr, nullptr, nullptr, 0, 0, 0,
+                                          &withFields, nullptr, s);
+        },
+        [] { withFields = {3, reinterpret_cast<QXEntryListFieldValueStruct *>(&withFields)}; },
+        [] { return withFields.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListEntryWithFields(c, "Form", nullptr, nullptr, nullptr, 0, 0, 0, nullptr,
+                                          nullptr, s);
+        },
+        105}},
       {"QXDeleteEntry",
        {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteEntry(c, "Form", &entryIdOne, 0, s); },
         [] {},

@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
 #include <deque>
+
+#include <zlib.h>
 
 #include "qxtest/server_records.h"
 #include "tw_bulk.h"
 #include "tw_entry.h"
+#include "tw_lists.h"
 #include "tw_session.h"
 #include "tw_wire.h"
 
@@ -183,11 +187,394 @@ void EntryStore::Install(RpcServer &server) {
       {3, &EntryStore::Create},  {37, &EntryStore::Create}, {1, &EntryStore::Get},
       {2, &EntryStore::Set},     {4, &EntryStore::Delete},  {80, &EntryStore::Blob},
       {134, &EntryStore::EndBulk}, {136, &EntryStore::ServiceEntry},
+      {5, &EntryStore::List},
+      {6, &EntryStore::Statistics},
+      {135, &EntryStore::Blocks},
+      {67, &EntryStore::Multiple},
+      {73, &EntryStore::WithFields},
   };
   for (const auto &row : kProcedures) {
     Serve serve = row.serve;
     server.Handle(row.procedure, [this, serve](const RpcCall &call) { return (this->*serve)(call); });
   }
+}
+
+namespace {
+
+// ---- searches ---------------------------------------------------------------
+
+// An entry of a form as the searches see it.
+struct Found {
+  std::string id;
+  const std::map<uint32_t, int32_t> *values;
+  const std::map<uint32_t, std::string> *texts;
+};
+
+bool Operand(const tw_operand &operand, const Found &entry, int64_t *value) {
+  if (operand.tag == 1) {
+    auto kept = entry.values->find(operand.tw_operand_u.field_id);
+    if (kept == entry.values->end()) return false;
+    *value = kept->second;
+    return true;
+  }
+  if (operand.tag == 2 && operand.tw_operand_u.value.data_type == 2) {
+    *value = operand.tw_operand_u.value.tw_value_u.integer;
+    return true;
+  }
+  return false;
+}
+
+// Comparisons of integers joined by AND, OR and NOT; anything else matches
+// nothing.
+bool Matches(const tw_qualifier *qualifier, const Found &entry) {
+  if (qualifier == nullptr) return false;
+  const auto &u = qualifier->tw_qualifier_u;
+  switch (qualifier->operation) {
+    case 0: return true;
+    case 1: return Matches(u.both.left, entry) && Matches(u.both.right, entry);
+    case 2: return Matches(u.both.left, entry) || Matches(u.both.right, entry);
+    case 3: return !Matches(u.negated, entry);
+    case 4: {
+      int64_t left = 0, right = 0;
+      if (u.relation == nullptr || !Operand(u.relation->left, entry, &left) ||
+          !Operand(u.relation->right, entry, &right))
+        return false;
+      switch (u.relation->operation) {
+        case 1: return left == right;
+        case 2: return left > right;
+        case 3: return left >= right;
+        case 4: return left < right;
+        case 5: return left <= right;
+        case 6: return left != right;
+        default: return false;
+      }
+    }
+    default: return false;
+  }
+}
+
+// The matching entries of `form` in id order. Called with the lock held.
+std::vector<Found> Search(EntryStore &store, const char *form, const tw_qualifier *qualifier) {
+  static const std::map<uint32_t, std::string> kNoTexts;
+  std::vector<Found> found;
+  std::string prefix = EntryStore::Key(form, "");
+  for (auto it = store.entries.lower_bound(prefix);
+       it != store.entries.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+    auto texts = store.texts.find(it->first);
+    Found entry{it->first.substr(prefix.size()), &it->second,
+                texts != store.texts.end() ? &texts->second : &kNoTexts};
+    if (Matches(qualifier, entry)) found.push_back(entry);
+  }
+  return found;
+}
+
+// The entries from the first retrieved on, at most `max` (0: all).
+std::vector<Found> Window(std::vector<Found> found, uint32_t first, uint32_t max) {
+  found.erase(found.begin(), found.begin() + std::min<size_t>(first, found.size()));
+  if (max != 0 && found.size() > max) found.resize(max);
+  return found;
+}
+
+// A kept value as the wire carries it: integers, then texts; the null value
+// when the entry has neither.
+struct Plain {
+  uint32_t dataType = 0;
+  int32_t integer = 0;
+  std::string text;
+};
+
+Plain ValueOf(const Found &entry, uint32_t field) {
+  Plain plain;
+  if (auto kept = entry.values->find(field); kept != entry.values->end()) {
+    plain.dataType = 2;
+    plain.integer = kept->second;
+  } else if (auto text = entry.texts->find(field); text != entry.texts->end()) {
+    plain.dataType = 4;
+    plain.text = text->second;
+  }
+  return plain;
+}
+
+// Points a wire value at `plain` (which must outlive it).
+tw_value WireValue(Plain &plain) {
+  tw_value value{};
+  value.data_type = plain.dataType;
+  if (plain.dataType == 2) value.tw_value_u.integer = plain.integer;
+  if (plain.dataType == 4) value.tw_value_u.text = plain.text.data();
+  return value;
+}
+
+// A compressed block: magic 1F 8C 02 00, the little-endian length, a raw
+// deflate stream and the little-endian CRC-32 of the data.
+std::string Compress(const std::string &data) {
+  auto little = [](std::string &out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  std::string block("\x1f\x8c\x02\x00", 4);
+  little(block, static_cast<uint32_t>(data.size()));
+  z_stream z{};
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::string deflated(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef *>(deflated.data());
+  z.avail_out = static_cast<uInt>(deflated.size());
+  deflate(&z, Z_FINISH);
+  deflated.resize(z.total_out);
+  deflateEnd(&z);
+  block += deflated;
+  little(block, static_cast<uint32_t>(
+                    crc32(0, reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size()))));
+  return block;
+}
+
+std::string Encode(xdrproc_t codec, void *record) {
+  std::string bytes(xdr_sizeof(codec, record), '\0');
+  XDR stream;
+  xdrmem_create(&stream, bytes.data(), static_cast<u_int>(bytes.size()), XDR_ENCODE);
+  codec(&stream, record);
+  xdr_destroy(&stream);
+  return bytes;
+}
+
+// Sets the continuation word and last-chunk flag of a chunked reply.
+void Chunk(tw_control_v12 *control, size_t next, size_t total) {
+  control->long_2 = static_cast<int>(next);
+  control->last_chunk = next >= total;
+}
+
+std::vector<uint32_t> FieldIds(const tw_entry_list_field *fields, u_int count) {
+  std::vector<uint32_t> ids;
+  for (u_int i = 0; i < count; ++i) ids.push_back(fields[i].field_id);
+  return ids;
+}
+
+}  // namespace
+
+Reply EntryStore::List(const RpcCall &call) {
+  Decoded<tw_list_entry_args_v12> args(CODEC(tw_list_entry_args_v12), call.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  listContinuations.push_back(args->control.long_2);
+  listReplySizes.push_back(args->control.flags_4);
+  std::vector<Found> all = Search(*this, args->form, &args->qualifier);
+  std::vector<Found> found = Window(all, args->first, args->max);
+  size_t from = std::min(static_cast<size_t>(std::max(args->control.long_2, 0)), found.size());
+  size_t count = listChunk == 0 ? found.size() - from : std::min(listChunk, found.size() - from);
+  std::vector<std::string> descriptions;
+  std::vector<tw_entry_list_item> items(count);
+  for (size_t i = 0; i < count; ++i) descriptions.push_back("Entry " + found[from + i].id);
+  for (size_t i = 0; i < count; ++i) {
+    items[i].ids = {1, reinterpret_cast<tw_entry_id *>(found[from + i].id.data())};
+    items[i].description = descriptions[i].data();
+  }
+  tw_list_entry_result_v12 result{};
+  EmptyTexts(&result.control);
+  result.entries = {static_cast<u_int>(count), items.data()};
+  result.matches = static_cast<u_int>(all.size() + (listChunk == 0 ? 0 : from / listChunk));
+  Chunk(&result.control, from + count, found.size());
+  return Encoded(CODEC(tw_list_entry_result_v12), &result);
+}
+
+Reply EntryStore::Statistics(const RpcCall &call) {
+  Decoded<tw_statistics_args_v12> args(CODEC(tw_statistics_args_v12), call.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  // Groups by the integer of the first group-by field (one group without).
+  std::map<int32_t, std::vector<int64_t>> groups;
+  for (const Found &entry : Search(*this, args->form, &args->qualifier)) {
+    int32_t group = 0;
+    if (args->group_by.group_by_len > 0) {
+      auto kept = entry.values->find(args->group_by.group_by_val[0]);
+      group = kept != entry.values->end() ? kept->second : 0;
+    }
+    int64_t value = 0;
+    bool has = Operand(args->target, entry, &value);
+    std::vector<int64_t> &values = groups[group];
+    if (has || args->statistic == 1) values.push_back(value);
+  }
+  std::vector<tw_statistics_item> items;
+  std::deque<tw_value> groupValues;
+  for (const auto &[group, values] : groups) {
+    tw_statistics_item item{};
+    if (args->group_by.group_by_len > 0) {
+      tw_value &g = groupValues.emplace_back();
+      g = tw_value{};
+      g.data_type = 2;
+      g.tw_value_u.integer = group;
+      item.group_values = {1, &g};
+    }
+    int64_t sum = 0, low = values.empty() ? 0 : values[0], high = low;
+    for (int64_t v : values) sum += v, low = std::min(low, v), high = std::max(high, v);
+    item.result.data_type = 2;
+    switch (args->statistic) {
+      case 1: item.result.tw_value_u.integer = static_cast<int>(values.size()); break;
+      case 2: item.result.tw_value_u.integer = static_cast<int>(sum); break;
+      case 3:
+        item.result.data_type = 3;
+        item.result.tw_value_u.real = values.empty() ? 0.0 : double(sum) / values.size();
+        break;
+      case 4: item.result.tw_value_u.integer = static_cast<int>(low); break;
+      default: item.result.tw_value_u.integer = static_cast<int>(high); break;
+    }
+    items.push_back(item);
+  }
+  tw_statistics_result_v12 result{};
+  EmptyTexts(&result.control);
+  result.results = {static_cast<u_int>(items.size()), items.data()};
+  return Encoded(CODEC(tw_statistics_result_v12), &result);
+}
+
+Reply EntryStore::Blocks(const RpcCall &call) {
+  Decoded<tw_list_entry_blocks_args_v12> args(CODEC(tw_list_entry_blocks_args_v12),
+                                              call.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<Found> all = Search(*this, args->form, &args->qualifier);
+  std::vector<Found> found = Window(all, args->first, args->max);
+  std::vector<uint32_t> fields = FieldIds(args->fields.fields_val, args->fields.fields_len);
+  std::vector<std::string> blocks;
+  size_t per = std::max<size_t>(entriesPerBlock, 1);
+  for (size_t from = 0; from < found.size(); from += per) {
+    std::deque<Plain> plains;
+    std::vector<std::vector<tw_pair>> pairs;
+    std::vector<tw_entry_values> entries;
+    size_t to = std::min(found.size(), from + per);
+    pairs.reserve(to - from);
+    std::deque<tw_pair_list> lists;
+    for (size_t i = from; i < to; ++i) {
+      std::vector<tw_pair> &row = pairs.emplace_back();
+      for (uint32_t field : fields) {
+        plains.push_back(ValueOf(found[i], field));
+        row.push_back(tw_pair{field, WireValue(plains.back())});
+      }
+      tw_pair_list &list = lists.emplace_back();
+      list = {static_cast<u_int>(row.size()), row.data()};
+      entries.push_back(tw_entry_values{
+          {1, reinterpret_cast<tw_entry_id *>(found[i].id.data())}, &list});
+    }
+    tw_entry_values_list block{{static_cast<u_int>(entries.size()), entries.data()}};
+    blocks.push_back(blockOverride.empty()
+                         ? Compress(Encode(CODEC(tw_entry_values_list), &block))
+                         : blockOverride);
+  }
+  std::vector<tw_entry_block> wire;
+  for (std::string &bytes : blocks)
+    wire.push_back(tw_entry_block{{static_cast<u_int>(bytes.size()), bytes.data()}});
+  tw_list_entry_blocks_result_v12 result{};
+  EmptyTexts(&result.control);
+  result.blocks = {static_cast<u_int>(wire.size()), wire.data()};
+  result.returned = static_cast<u_int>(found.size());
+  result.matches = static_cast<u_int>(all.size());
+  return Encoded(CODEC(tw_list_entry_blocks_result_v12), &result);
+}
+
+Reply EntryStore::Multiple(const RpcCall &call) {
+  Decoded<tw_multiple_entries_args_v12> args(CODEC(tw_multiple_entries_args_v12), call.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  ++multipleCalls;
+  static const std::map<uint32_t, std::string> kNoTexts;
+  const std::vector<uint32_t> fields(args->fields.fields_val,
+                                     args->fields.fields_val + args->fields.fields_len);
+  std::vector<u_char> exists;
+  // The values of every entry in order, each as (field id, value); a value
+  // the entry lacks is the null value with field id 0.
+  std::vector<std::pair<uint32_t, Plain>> stream;
+  for (u_int i = 0; i < args->ids.ids_len; ++i) {
+    const tw_entry_id_list &id = args->ids.ids_val[i];
+    std::string key = KeyOf(args->form, id.ids.ids_val, id.ids.ids_len);
+    auto entry = entries.find(key);
+    exists.push_back(entry != entries.end());
+    auto texts = this->texts.find(key);
+    for (uint32_t field : fields) {
+      Plain plain;
+      if (entry != entries.end())
+        plain = ValueOf(Found{"", &entry->second,
+                              texts != this->texts.end() ? &texts->second : &kNoTexts},
+                        field);
+      stream.emplace_back(plain.dataType != 0 ? field : 0, plain);
+    }
+  }
+  // Chunks of at most multipleChunkBytes; a text that does not fit is cut.
+  std::vector<std::vector<std::pair<uint32_t, Plain>>> chunks(1);
+  size_t budget = multipleChunkBytes == 0 ? SIZE_MAX : multipleChunkBytes, room = budget;
+  auto next = [&] {
+    chunks.emplace_back();
+    room = budget;
+  };
+  for (auto &[field, plain] : args->wanted == 1 ? stream : decltype(stream){}) {
+    if (plain.dataType == 4) {
+      std::string rest = plain.text;
+      while (rest.size() > room) {
+        if (room > 0) {
+          Plain piece = plain;
+          piece.text = rest.substr(0, room);
+          chunks.back().emplace_back(field, piece);
+          rest.erase(0, room);
+        }
+        next();
+      }
+      Plain piece = plain;
+      piece.text = rest;
+      chunks.back().emplace_back(field, piece);
+      room -= rest.size();
+      continue;
+    }
+    if (room < 4 && !chunks.back().empty()) next();
+    chunks.back().emplace_back(field, plain);
+    room -= std::min<size_t>(room, 4);
+  }
+  size_t index = std::min(static_cast<size_t>(std::max(args->control.long_2, 0)), chunks.size() - 1);
+  auto &chunk = chunks[index];
+  size_t per = std::max<size_t>(fields.size(), 1);
+  std::vector<tw_pair> pairs;
+  for (auto &[field, plain] : chunk) pairs.push_back(tw_pair{field, WireValue(plain)});
+  std::vector<tw_pair_list> lists;
+  for (size_t from = 0; from < pairs.size(); from += per)
+    lists.push_back({static_cast<u_int>(std::min(per, pairs.size() - from)), pairs.data() + from});
+  tw_multiple_entries_result_v12 result{};
+  EmptyTexts(&result.control);
+  result.exists = {static_cast<u_int>(exists.size()), exists.data()};
+  result.values = {static_cast<u_int>(lists.size()), lists.data()};
+  result.chunk_values = static_cast<int>(pairs.size());
+  result.per_entry = static_cast<int>(fields.size());
+  Chunk(&result.control, index + 1, chunks.size());
+  return Encoded(CODEC(tw_multiple_entries_result_v12), &result);
+}
+
+Reply EntryStore::WithFields(const RpcCall &call) {
+  Decoded<tw_list_entry_args_v12> args(CODEC(tw_list_entry_args_v12), call.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  ++packedCalls;
+  std::vector<Found> all = Search(*this, args->form, &args->qualifier);
+  std::vector<Found> found = Window(all, args->first, args->max);
+  std::vector<uint32_t> fields = FieldIds(args->fields.fields_val, args->fields.fields_len);
+  if (fields.empty()) fields.push_back(1);
+  // The packed text: counts and field ids one per line, then per entry its
+  // id line and "type\length\data" plus one separator byte per value.
+  std::string text = std::to_string(found.size()) + "\n" + std::to_string(all.size()) + "\n" +
+                     std::to_string(fields.size()) + "\n";
+  for (uint32_t field : fields) text += std::to_string(field) + "\n";
+  for (const Found &entry : found) {
+    text += entry.id + "\n";
+    for (uint32_t field : fields) {
+      if (field == 1) continue;
+      Plain plain = ValueOf(entry, field);
+      std::string data = plain.dataType == 2 ? std::to_string(plain.integer) : plain.text;
+      text += std::to_string(plain.dataType) + "\\" + std::to_string(data.size()) + "\\" + data +
+              " ";
+    }
+  }
+  std::string bytes = packedOverride.empty() ? Compress(text) : packedOverride;
+  size_t from = std::min(static_cast<size_t>(std::max(args->control.long_2, 0)), bytes.size());
+  size_t count = packedChunk == 0 ? bytes.size() - from : std::min(packedChunk, bytes.size() - from);
+  tw_text_result_v12 result{};
+  EmptyTexts(&result.control);
+  result.text = {static_cast<u_int>(count), bytes.data() + from};
+  Chunk(&result.control, from + count, bytes.size());
+  return Encoded(CODEC(tw_text_result_v12), &result);
 }
 
 Reply EntryStore::Info(const RpcCall &call) {

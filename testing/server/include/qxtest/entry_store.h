@@ -4,7 +4,10 @@
 // server information (procedures 36 and 97), impersonation (47), and the
 // single-entry procedures create (3) and merge (37), get (1), set (2),
 // delete (4) and the fetch of an attachment's bytes (80), the end of a bulk
-// entry transaction (134) and a service entry (136). Entries are kept
+// entry transaction (134) and a service entry (136), and the searches:
+// entry lists (5, 73), statistics (6), entry blocks (135) and several
+// entries by id (67), with a qualifier of field-to-integer comparisons
+// joined by AND, OR and NOT. Entries are kept
 // per form as integer values and attachments, under the key "form/id"; ids
 // are handed out as 15 digits, counting from 1, and never reused.
 //
@@ -69,6 +72,31 @@ class EntryStore {
   std::vector<int32_t> blobContinuations;  // as the requests carried them
   std::vector<uint32_t> blobReplySizes;
 
+  // Texts kept per entry next to the integers (seeded by tests); procedures
+  // 67 and 73 return them as character values.
+  std::map<std::string, std::map<uint32_t, std::string>> texts;  // key -> field -> text
+  // Procedure 5 hands out at most `listChunk` entries per reply (0: all at
+  // once); the continuation word is the index of the next entry. Replies
+  // after the first report the number of matches plus their chunk number.
+  size_t listChunk = 0;
+  std::vector<int32_t> listContinuations;  // as the requests carried them
+  std::vector<uint32_t> listReplySizes;
+  // Procedure 67 cuts its value stream into chunks of at most
+  // `multipleChunkBytes` bytes (integers count 4, texts their length); a
+  // text that does not fit is cut in two at the boundary. 0: one chunk.
+  size_t multipleChunkBytes = 0;
+  int multipleCalls = 0;
+  // Procedure 73 hands out its compressed packed text in pieces of
+  // `packedChunk` bytes (0: one piece); `packedOverride`, when not empty,
+  // is sent instead of the compressed text.
+  size_t packedChunk = 0;
+  std::string packedOverride;
+  int packedCalls = 0;
+  // Procedure 135 puts `entriesPerBlock` entries into each block;
+  // `blockOverride`, when not empty, replaces every block's bytes.
+  size_t entriesPerBlock = 2;
+  std::string blockOverride;
+
  private:
   Reply Info(const RpcCall &call);
   Reply Impersonate(const RpcCall &call);
@@ -79,6 +107,11 @@ class EntryStore {
   Reply Blob(const RpcCall &call);
   Reply EndBulk(const RpcCall &call);
   Reply ServiceEntry(const RpcCall &call);
+  Reply List(const RpcCall &call);
+  Reply Statistics(const RpcCall &call);
+  Reply Blocks(const RpcCall &call);
+  Reply Multiple(const RpcCall &call);
+  Reply WithFields(const RpcCall &call);
 };
 
 }  // namespace qxtest

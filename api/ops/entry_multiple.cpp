@@ -1,0 +1,201 @@
+// Several entries of a form fetched by id: the server sends the values of
+// all entries as one stream cut into chunks, in which a text may be cut in
+// two at a boundary. The chunks are joined into one flat array, cut texts
+// mended, and the array split into one value list per entry.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "qx/api/entry_lists.h"
+#include "qx/qxfree.h"
+
+#include "ops/entry_attachments.h"
+#include "ops/entry_engine.h"
+#include "ops/entry_lists.h"
+#include "ops/validate.h"
+#include "rpc/wire_entry_records.h"
+#include "session/session_state.h"
+
+namespace {
+
+constexpr int32_t kMsgExistsMissing = 292;
+
+class MultipleBody : public EntryBody {
+ public:
+  MultipleBody(const char *form, QXEntryIdListList *ids, QXInternalIdList *fieldIds,
+               QXBooleanList *exists, QXFieldValueListList *values)
+      : form_(form), ids_(ids), fieldIds_(fieldIds), exists_(exists), values_(values) {
+    args_.form = const_cast<char *>(form);
+    if (ids != nullptr) args_.ids = *ids;
+    if (fieldIds != nullptr) args_.fieldIds = *fieldIds;
+    args_.wanted = values != nullptr ? 1 : 0;
+  }
+  ~MultipleBody() override {
+    for (QXFieldValueStruct &value : flat_) FreeQXFieldValueStruct(&value, 0);
+  }
+  // The outputs are cleared only once the session is found and the
+  // existence list is known to be given.
+  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    status_ = status;
+    if (exists_ == nullptr)
+      return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, kMsgExistsMissing, ""));
+    *exists_ = QXBooleanList{};
+    if (values_ != nullptr) *values_ = QXFieldValueListList{};
+    int32_t result = CheckControlAndName(control, form_, false, status);
+    if (result == 0 && ids_ != nullptr) result = CheckEntryIdListList(ids_, false, status);
+    return result;
+  }
+  bool EndsAfterChecks() const override { return ids_ == nullptr; }
+  WireControlRecord *RequestControl() override { return &args_.control; }
+  void *Request() override { return &args_; }
+  int32_t Prepare(QXSessionState *session, QXStatusList *) override {
+    args_.control.controlFlags4 = static_cast<uint32_t>(session->responseChunkSize);
+    args_.control.controlLong2 = 0;
+    return 0;
+  }
+  // Takes one chunk and frees what is left of it; true while more follow.
+  bool CallAgain(void *reply) override {
+    auto *chunk = static_cast<MultipleEntriesResult *>(reply);
+    bool again = Chunk(chunk);
+    FreeQXBooleanList(&chunk->exists, 0);
+    FreeQXFieldValueListList(&chunk->values, 0);
+    return again;
+  }
+  bool Chunk(MultipleEntriesResult *chunk) {
+    done_ = true;
+    if (chunk->status.numItems > 0 && chunk->status.statusList[0].messageType >= QX_MSG_ERROR)
+      return false;
+    if (first_) {
+      *exists_ = chunk->exists;
+      chunk->exists = QXBooleanList{};
+      perEntry_ = chunk->perEntry;
+    }
+    first_ = false;
+    if (values_ == nullptr) return false;
+    if (!Take(chunk)) {
+      failed_ = true;
+      return false;
+    }
+    if (chunk->control.controlByte == 1) return false;
+    ContinueChunks(&args_.control, chunk->control, nullptr);
+    done_ = false;
+    return true;
+  }
+  void HandOver(QXSessionState *, void *reply) override {
+    if (!done_ || failed_ || values_ == nullptr) return;
+    if (HasError(status_) || HasError(&static_cast<MultipleEntriesResult *>(reply)->status))
+      return;
+    failed_ = !Split();
+  }
+  bool HandOverFailed() const override { return failed_; }
+  QXStatusList *ReplyStatus(void *reply) override {
+    return &static_cast<MultipleEntriesResult *>(reply)->status;
+  }
+
+ private:
+  int32_t Error(int32_t number) {
+    return static_cast<int32_t>(AppendStatus(status_, QX_MSG_ERROR, number, ""));
+  }
+  // Moves the chunk's values to the end of the flat array. A first value
+  // that carries on the text the last chunk ended with is joined to it.
+  bool Take(MultipleEntriesResult *chunk) {
+    std::vector<QXFieldValueStruct *> values;
+    for (uint32_t i = 0; i < chunk->values.count; ++i) {
+      QXFieldValueList &list = chunk->values.items[i];
+      for (uint32_t j = 0; j < list.count; ++j) values.push_back(&list.items[j]);
+    }
+    // A stream that says something else than it holds is refused.
+    if (chunk->chunkValues < 0 || values.size() != static_cast<size_t>(chunk->chunkValues) ||
+        chunk->perEntry != perEntry_ || perEntry_ < 0)
+      return Error(kMsgBlockUndecodable), false;
+    // The field id the next chunk may carry on.
+    uint32_t chunkLast = values.empty() ? lastFieldId_ : values.back()->fieldId;
+    size_t next = 0;
+    if (!values.empty() && !flat_.empty() && lastFieldId_ != 0 && lastFieldId_ != 15 &&
+        values[0]->fieldId == lastFieldId_ && HoldsText(values[0]->value.dataType) &&
+        flat_.back().value.dataType == values[0]->value.dataType) {
+      char *&kept = flat_.back().value.value.text;
+      const char *piece = values[0]->value.value.text != nullptr ? values[0]->value.value.text : "";
+      size_t keptLength = kept != nullptr ? std::strlen(kept) : 0;
+      size_t pieceLength = std::strlen(piece);
+      auto *joined = static_cast<char *>(QXHeapAlloc(keptLength + pieceLength + 1));
+      if (joined == nullptr) return Error(kMsgNoMemory), false;
+      if (keptLength > 0) std::memcpy(joined, kept, keptLength);
+      std::memcpy(joined + keptLength, piece, pieceLength + 1);
+      QXHeapFree(kept);
+      kept = joined;
+      next = 1;
+    }
+    try {
+      flat_.reserve(flat_.size() + values.size() - next);
+    } catch (const std::bad_alloc &) {
+      return Error(kMsgNoMemory), false;
+    }
+    for (size_t i = next; i < values.size(); ++i) {
+      flat_.push_back(*values[i]);
+      *values[i] = QXFieldValueStruct{};
+    }
+    lastFieldId_ = chunkLast;
+    return true;
+  }
+  // One list of `perEntry_` values per existence flag.
+  bool Split() {
+    size_t entries = exists_->count;
+    size_t per = static_cast<size_t>(perEntry_);
+    if (flat_.size() != entries * per) return Error(kMsgBlockUndecodable), false;
+    QXFieldValueListList out{};
+    out.items = static_cast<QXFieldValueList *>(QXHeapCalloc(entries > 0 ? entries : 1,
+                                                             sizeof(QXFieldValueList)));
+    if (out.items == nullptr) return Error(kMsgNoMemory), false;
+    out.count = static_cast<uint32_t>(entries);
+    for (size_t i = 0; i < entries; ++i) {
+      QXFieldValueList &list = out.items[i];
+      list.items = static_cast<QXFieldValueStruct *>(
+          QXHeapCalloc(per > 0 ? per : 1, sizeof(QXFieldValueStruct)));
+      if (list.items == nullptr) {
+        FreeQXFieldValueListList(&out, 0);
+        return Error(kMsgNoMemory), false;
+      }
+      list.count = static_cast<uint32_t>(per);
+      for (size_t k = 0; k < per; ++k) {
+        QXFieldValueStruct &value = flat_[i * per + k];
+        if (value.fieldId == 0 && fieldIds_ != nullptr && k < fieldIds_->count)
+          value.fieldId = fieldIds_->items[k];
+        list.items[k] = value;
+        value = QXFieldValueStruct{};
+      }
+    }
+    flat_.clear();
+    *values_ = out;
+    for (uint32_t i = 0; i < values_->count; ++i)
+      if (ExpandAttachments(&values_->items[i], status_) != 0) return false;
+    return true;
+  }
+
+  const char *form_;
+  QXEntryIdListList *ids_;
+  QXInternalIdList *fieldIds_;
+  QXBooleanList *exists_;
+  QXFieldValueListList *values_;
+  QXStatusList *status_ = nullptr;
+  MultipleEntriesArgs args_{};
+  std::vector<QXFieldValueStruct> flat_;
+  uint32_t lastFieldId_ = 0;
+  int32_t perEntry_ = 0;
+  bool first_ = true;
+  bool done_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+extern "C" QX_EXPORT int32_t QXGetMultipleEntries(QXControlStruct *control, const char *form,
+                                                  QXEntryIdListList *entryIds,
+                                                  QXInternalIdList *fieldIds,
+                                                  QXBooleanList *exists,
+                                                  QXFieldValueListList *fieldValues,
+                                                  QXStatusList *status) {
+  MultipleBody body(form, entryIds, fieldIds, exists, fieldValues);
+  return RunEntry(Entry_QXGetMultipleEntries, control, status, body);
+}

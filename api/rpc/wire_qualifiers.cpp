@@ -1,0 +1,122 @@
+#include "rpc/wire_qualifiers.h"
+
+#include "rpc/wire_codec.h"
+#include "rpc/wire_core.h"
+#include "rpc/wire_values.h"
+
+namespace {
+
+// The arms of an operand, by tag.
+enum class OperandArm { kNothing, kFieldId, kValue, kArith, kHistory, kValueSet, kCurrency,
+                        kVariable, kQuery };
+
+OperandArm OperandArmOf(uint32_t tag, bool *known) {
+  *known = true;
+  if (tag == 1 || (tag >= 12 && tag <= 26) || tag == 50 || tag == 51 || tag == 99)
+    return OperandArm::kFieldId;
+  switch (tag) {
+    case 0: return OperandArm::kNothing;
+    case 2: return OperandArm::kValue;
+    case 3: return OperandArm::kArith;
+    case 4: return OperandArm::kHistory;
+    case 5: return OperandArm::kValueSet;
+    case 6: case 54: case 55: case 56: return OperandArm::kCurrency;
+    case 52: return OperandArm::kVariable;
+    case 53: return OperandArm::kQuery;
+    default: *known = false; return OperandArm::kNothing;
+  }
+}
+
+// Relational and arithmetic operations share one form.
+template <typename Op>
+bool_t CodeOperation(XDR *stream, Op *operation) {
+  return WireRecord<M<&Op::operation, xdr_QXUInt>,
+                    M<&Op::operandLeft, xdr_QXFieldValueOrArithStruct>,
+                    M<&Op::operandRight, xdr_QXFieldValueOrArithStruct>>(stream, operation);
+}
+
+}  // namespace
+
+bool_t xdr_QXStatusHistoryValue(XDR *stream, QXStatusHistoryValue *value) {
+  using V = QXStatusHistoryValue;
+  return WireRecord<M<&V::enumValue, xdr_QXULong>, M<&V::userOrTime, xdr_QXUInt>>(stream, value);
+}
+
+bool_t xdr_QXCurrencyPart(XDR *stream, QXCurrencyPart *part) {
+  using P = QXCurrencyPart;
+  return WireRecord<M<&P::fieldId, xdr_QXULong>, M<&P::partTag, xdr_QXUInt>,
+                    M<&P::currencyCode, WireFixed<QX_MAX_CURRENCY_CODE_SIZE>>>(stream, part);
+}
+
+bool_t xdr_QXFieldValueOrArithStruct(XDR *stream, QXFieldValueOrArithStruct *operand) {
+  if (!xdr_QXUInt(stream, &operand->tag)) return FALSE;
+  bool known = false;
+  OperandArm arm = OperandArmOf(operand->tag, &known);
+  if (!known) return FALSE;
+  auto &u = operand->u;
+  switch (arm) {
+    case OperandArm::kNothing: return TRUE;
+    case OperandArm::kFieldId: return xdr_QXULong(stream, &u.fieldId);
+    case OperandArm::kValue: return xdr_QXValueStruct(stream, &u.value);
+    case OperandArm::kArith: return WireOptional<xdr_QXArithOpStruct>(stream, &u.arithOp);
+    case OperandArm::kHistory: return xdr_QXStatusHistoryValue(stream, &u.statusHistory);
+    case OperandArm::kValueSet: return xdr_QXValueList(stream, &u.valueSet);
+    case OperandArm::kCurrency: return WireOptional<xdr_QXCurrencyPart>(stream, &u.currencyField);
+    case OperandArm::kVariable: return xdr_QXUInt(stream, &u.variableNumber);
+    case OperandArm::kQuery: return WireOptional<xdr_QXQueryOperand>(stream, &u.query);
+  }
+  return FALSE;
+}
+
+bool_t xdr_QXArithOpStruct(XDR *stream, QXArithOpStruct *operation) {
+  return CodeOperation(stream, operation);
+}
+
+bool_t xdr_QXRelOpStruct(XDR *stream, QXRelOpStruct *operation) {
+  return CodeOperation(stream, operation);
+}
+
+bool_t xdr_QXQueryOperand(XDR *stream, QXQueryOperand *query) {
+  using Q = QXQueryOperand;
+  return WireRecord<M<&Q::schema, xdr_QXName>, M<&Q::server, xdr_QXServerName>,
+                    M<&Q::qualifier, WireOptional<xdr_QXQualifierStruct, QXQualifierStruct>>,
+                    M<&Q::valueField, xdr_QXULong>, M<&Q::multiValueCode, xdr_QXUInt>>(stream,
+                                                                                       query);
+}
+
+bool_t xdr_QXQualifierStruct(XDR *stream, QXQualifierStruct *qualifier) {
+  if (!xdr_QXUInt(stream, &qualifier->operation)) return FALSE;
+  auto &u = qualifier->u;
+  switch (qualifier->operation) {
+    case 0: return TRUE;
+    case 1:
+    case 2:
+      return WireOptional<xdr_QXQualifierStruct>(stream, &u.andor.left) &&
+             WireOptional<xdr_QXQualifierStruct>(stream, &u.andor.right);
+    case 3: return WireOptional<xdr_QXQualifierStruct>(stream, &u.notQualifier);
+    case 4: return WireOptional<xdr_QXRelOpStruct>(stream, &u.relationalOperation);
+    case 5: return xdr_QXULong(stream, &u.fieldId);
+    default: return FALSE;
+  }
+}
+
+QX_WIRE_LIST(xdr_QXQualifierList, QXQualifierList, xdr_QXQualifierStruct)
+
+bool_t xdr_QXSortStruct(XDR *stream, QXSortStruct *sort) {
+  return WireRecord<M<&QXSortStruct::fieldId, xdr_QXULong>,
+                    M<&QXSortStruct::sortOrder, xdr_QXUInt>>(stream, sort);
+}
+QX_WIRE_LIST(xdr_QXSortList, QXSortList, xdr_QXSortStruct)
+
+bool_t xdr_QXStatisticsResultStruct(XDR *stream, QXStatisticsResultStruct *result) {
+  using R = QXStatisticsResultStruct;
+  return WireRecord<M<&R::groupValues, xdr_QXValueList>, M<&R::result, xdr_QXValueStruct>>(stream,
+                                                                                          result);
+}
+QX_WIRE_LIST(xdr_QXStatisticsResultList, QXStatisticsResultList, xdr_QXStatisticsResultStruct)
+
+bool_t xdr_QXEntryBlockStruct(XDR *stream, QXEntryBlockStruct *block) {
+  return qxrpc_xdr_bytes(stream, reinterpret_cast<char **>(&block->block), &block->blockSize,
+                         QXRPC_NO_MAXIMUM);
+}
+QX_WIRE_LIST(xdr_QXEntryBlockList, QXEntryBlockList, xdr_QXEntryBlockStruct)

@@ -1,0 +1,232 @@
+// The records of the search procedures and the qualifier forms pinned by
+// hand-written bytes in both directions, and read by the test server's own
+// codecs.
+#include "wire_fixture.h"
+
+#include <functional>
+
+#include "rpc/wire_entry_records.h"
+#include "rpc/wire_qualifiers.h"
+#include "tw_lists.h"
+
+namespace {
+
+char *S(const char *text) { return const_cast<char *>(text); }
+
+const std::string kBlank = "00x96 00000001 ";
+const std::string kForm = "00000001 'F' 000000 ";
+// Field 8 equal to the integer 5: relational, present, EQUAL, field tag 1
+// with id 8, value tag 2 with data type 2 and 5.
+const std::string kEightIsFive =
+    "00000004 00000001  00000001  00000001 00000008  00000002 00000002 00000005 ";
+// No entry-list fields; sorted by field 3 descending.
+const std::string kFieldsAndSort = "00000000  00000001 00000003 00000002 ";
+const std::string kWindow = "00000001 0000000a 00000001 00000001";  // first 1, max 10, locale, matches
+
+QXEntryId entryId = "000000000000001";
+QXSortStruct byThree{3, 2};
+QXRelOpStruct eightIsFive;
+QXInternalId nine = 9;
+QXInternalId eight = 8;
+
+QXQualifierStruct EightIsFive() {
+  eightIsFive = QXRelOpStruct{};
+  eightIsFive.operation = QX_REL_OP_EQUAL;
+  eightIsFive.operandLeft.tag = 1;
+  eightIsFive.operandLeft.u.fieldId = 8;
+  eightIsFive.operandRight.tag = 2;
+  eightIsFive.operandRight.u.value.dataType = static_cast<QXDataType>(2);
+  eightIsFive.operandRight.u.value.value.integerValue = 5;
+  QXQualifierStruct q{};
+  q.operation = 4;
+  q.u.relationalOperation = &eightIsFive;
+  return q;
+}
+
+void Search(ListEntryArgs *r) {
+  r->form = S("F");
+  r->qualifier = EightIsFive();
+  r->sort = {1, &byThree};
+  r->firstRetrieve = 1;
+  r->maxRetrieve = 10;
+  r->useLocale = 1;
+  r->wantMatches = 1;
+}
+
+template <typename T>
+Bytes Pinned(Codec<T> codec, const std::function<void(T *)> &fill, const std::string &tail) {
+  T record;
+  std::memset(&record, 0, sizeof record);
+  record.control.controlByte = 1;
+  fill(&record);
+  Bytes bytes = Hex(kBlank + tail);
+  ExpectBothWays(codec, &record, bytes);
+  return bytes;
+}
+
+#define SERVER(name) reinterpret_cast<xdrproc_t>(xdr_##name), sizeof(name)
+
+using WireEntryLists = WireTest;
+
+TEST_F(WireEntryLists, SearchRequestsAndRepliesPinnedAndReadByTheServer) {
+  ExpectServerAgrees(SERVER(tw_list_entry_args_v12),
+                     Pinned<ListEntryArgs>(xdr_GetListEntryArgs_v12, Search,
+                                           kForm + kEightIsFive + kFieldsAndSort + kWindow));
+  // The block-size number goes between the sort list and the window.
+  ExpectServerAgrees(SERVER(tw_list_entry_blocks_args_v12),
+                     Pinned<ListEntryArgs>(xdr_GetListEntryBlocksArgs_v12, [](ListEntryArgs *r) {
+                       Search(r);
+                       r->blockSize = 7;
+                     }, kForm + kEightIsFive + kFieldsAndSort + "00000007 " + kWindow));
+  QXEntryListStruct item{{1, &entryId}, S("Entry")};
+  ExpectServerAgrees(SERVER(tw_list_entry_result_v12),
+                     Pinned<ListEntryResult>(xdr_GetListEntryResult_v12, [&](ListEntryResult *r) {
+                       r->entries = {1, &item};
+                       r->matches = 3;
+                     }, "00000001 00000001 '000000000000001' 00 00000005 'Entry' 000000 "
+                        "00000003 00000000"));
+  unsigned char abc[] = {'a', 'b', 'c'};
+  QXEntryBlockStruct block{3, abc};
+  ExpectServerAgrees(SERVER(tw_list_entry_blocks_result_v12),
+                     Pinned<ListEntryBlocksResult>(xdr_GetListEntryBlocksResult_v12,
+                                                   [&](ListEntryBlocksResult *r) {
+                                                     r->blocks = {1, &block};
+                                                     r->returned = 2;
+                                                     r->matches = 5;
+                                                   },
+                                                   "00000001 00000003 'abc' 00 00000002 00000005 "
+                                                   "00000000"));
+  // Statistics: no qualifier, the sum of field 8 grouped by field 9.
+  ExpectServerAgrees(SERVER(tw_statistics_args_v12),
+                     Pinned<EntryStatisticsArgs>(xdr_GetEntryStatisticsArgs_v12,
+                                                 [](EntryStatisticsArgs *r) {
+                                                   r->form = S("F");
+                                                   r->target.tag = 1;
+                                                   r->target.u.fieldId = 8;
+                                                   r->statistic = 2;
+                                                   r->groupBy = {1, &nine};
+                                                 },
+                                                 kForm + "00000000 00000001 00000008 00000002 "
+                                                         "00000001 00000009"));
+  QXValueStruct groupValue{};
+  groupValue.dataType = static_cast<QXDataType>(2);
+  groupValue.value.integerValue = 9;
+  QXStatisticsResultStruct sum{};
+  sum.groupValues = {1, &groupValue};
+  sum.result.dataType = static_cast<QXDataType>(2);
+  sum.result.value.integerValue = 12;
+  ExpectServerAgrees(SERVER(tw_statistics_result_v12),
+                     Pinned<EntryStatisticsResult>(xdr_GetEntryStatisticsResult_v12,
+                                                   [&](EntryStatisticsResult *r) {
+                                                     r->results = {1, &sum};
+                                                   },
+                                                   "00000001 00000001 00000002 00000009 "
+                                                   "00000002 0000000c 00000000"));
+  QXEntryIdList one{1, &entryId};
+  ExpectServerAgrees(SERVER(tw_multiple_entries_args_v12),
+                     Pinned<MultipleEntriesArgs>(xdr_GetMultipleEntriesArgs_v12,
+                                                 [&](MultipleEntriesArgs *r) {
+                                                   r->form = S("F");
+                                                   r->ids = {1, &one};
+                                                   r->fieldIds = {1, &eight};
+                                                   r->wanted = 1;
+                                                 },
+                                                 kForm + "00000001 00000001 '000000000000001' 00 "
+                                                         "00000001 00000008 00000001"));
+  QXBoolean flags[] = {1, 0};
+  QXFieldValueStruct value{8, {}};
+  value.value.dataType = static_cast<QXDataType>(2);
+  value.value.value.integerValue = 5;
+  QXFieldValueList values{1, &value};
+  ExpectServerAgrees(SERVER(tw_multiple_entries_result_v12),
+                     Pinned<MultipleEntriesResult>(xdr_GetMultipleEntriesResult_v12,
+                                                   [&](MultipleEntriesResult *r) {
+                                                     r->exists = {2, flags};
+                                                     r->values = {1, &values};
+                                                     r->chunkValues = 1;
+                                                     r->perEntry = 1;
+                                                   },
+                                                   "00000002 00000001 00000000 "
+                                                   "00000001 00000001 00000008 00000002 00000005 "
+                                                   "00000001 00000001 00000000"));
+}
+
+// The arms of qualifiers and operands, one row each.
+struct QualifierRow {
+  const char *what;
+  std::function<QXQualifierStruct()> make;
+  const char *bytes;
+};
+
+QXQualifierStruct fieldFive{};
+QXArithOpStruct plusOne{};
+QXCurrencyPart usd{8, 4, "USD"};
+QXRelOpStruct relation{};
+
+TEST_F(WireEntryLists, QualifierAndOperandArmsPinnedBothWays) {
+  const QualifierRow rows[] = {
+      {"none", [] { return QXQualifierStruct{}; }, "00000000"},
+      {"field", [] {
+         QXQualifierStruct q{};
+         q.operation = 5;
+         q.u.fieldId = 0x11;
+         return q;
+       }, "00000005 00000011"},
+      {"AND with a missing right side", [] {
+         fieldFive = QXQualifierStruct{};
+         fieldFive.operation = 5;
+         fieldFive.u.fieldId = 5;
+         QXQualifierStruct q{};
+         q.operation = 1;
+         q.u.andor.left = &fieldFive;
+         return q;
+       }, "00000001 00000001 00000005 00000005 00000000"},
+      {"NOT", [] {
+         QXQualifierStruct q{};
+         q.operation = 3;
+         q.u.notQualifier = &fieldFive;
+         return q;
+       }, "00000003 00000001 00000005 00000005"},
+      {"arithmetic, status history, currency and variable operands", [] {
+         plusOne = QXArithOpStruct{};
+         plusOne.operation = 1;
+         plusOne.operandLeft.tag = 52;
+         plusOne.operandLeft.u.variableNumber = 3;
+         plusOne.operandRight.tag = 4;
+         plusOne.operandRight.u.statusHistory = {2, 1};
+         relation = QXRelOpStruct{};
+         relation.operation = QX_REL_OP_LESS;
+         relation.operandLeft.tag = 3;
+         relation.operandLeft.u.arithOp = &plusOne;
+         relation.operandRight.tag = 6;
+         relation.operandRight.u.currencyField = &usd;
+         QXQualifierStruct q{};
+         q.operation = 4;
+         q.u.relationalOperation = &relation;
+         return q;
+       },
+       "00000004 00000001 00000004 "
+       "00000003 00000001 00000001 00000034 00000003 00000004 00000002 00000001 "
+       "00000006 00000001 00000008 00000004 'USD' 00"},
+  };
+  for (const QualifierRow &row : rows) {
+    SCOPED_TRACE(row.what);
+    QXQualifierStruct q = row.make();
+    ExpectBothWays(xdr_QXQualifierStruct, &q, Hex(row.bytes));
+  }
+}
+
+TEST_F(WireEntryLists, UnknownQualifierOperationAndOperandTagAreRefused) {
+  for (const char *bytes : {"00000009", "00000004 00000001 00000001 00000007 00000000 00000000"}) {
+    SCOPED_TRACE(bytes);
+    Decoded<QXQualifierStruct> q(xdr_QXQualifierStruct);
+    EXPECT_FALSE(Decode(xdr_QXQualifierStruct, Hex(bytes), &q.record));
+  }
+  QXQualifierStruct bad{};
+  bad.operation = 6;
+  bool ok = true;
+  Encode(xdr_QXQualifierStruct, &bad, &ok);
+  EXPECT_FALSE(ok);
+}
+
+}  // namespace
