@@ -371,4 +371,18 @@ TEST_F(UsersTest, PasswordsNeverReachTheLogs) {
   EXPECT_EQ(logs.find(sent), std::string::npos);
 }
 
+TEST_F(UsersTest, RecordedRightsPrintOnlyTheGivenFlags) {
+  setenv("QXAPILOGGING", "1", 1);
+  Open();
+  QXBoolean subAdmin = 0;
+  ASSERT_EQ(QXVerifyUser(&control_, nullptr, &subAdmin, nullptr, &status_), 0);
+  char state[255];
+  ASSERT_EQ(QXGetApplicationState(&control_, "App", state, &status_), 0);
+  ASSERT_EQ(QXTermination(&control_, &status_), 0);
+  std::string logs = Logs();
+  EXPECT_NE(logs.find("SubAdmin Flag: FALSE"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("Customize Flag:"), std::string::npos);
+  EXPECT_NE(logs.find("Current State:"), std::string::npos);
+}
+
 }  // namespace
