@@ -50,7 +50,7 @@ class UserBody : public EntryBody {
 // A call that hands one list of its reply to the caller: the list's count is
 // cleared at entry, the reply's list moves to the caller.
 template <typename Args, typename Result, typename List, List Result::*Member,
-          void (*Print)(const List *)>
+          void (*Print)(const List *), void (*Free)(List *, QXBoolean)>
 class ListBody : public UserBody<Args, Result> {
  public:
   explicit ListBody(List *list) : list_(list) {}
@@ -59,10 +59,12 @@ class ListBody : public UserBody<Args, Result> {
   }
   void HandOver(QXSessionState *, void *reply) override {
     Result *got = this->ReplyOf(reply);
-    if (list_ != nullptr) {
+    // A list the caller does not take is freed here.
+    if (list_ != nullptr)
       *list_ = got->*Member;
-      got->*Member = List{};
-    }
+    else
+      Free(&(got->*Member), 0);
+    got->*Member = List{};
   }
   void PrintResults() override { Print(list_); }
 
@@ -140,7 +142,8 @@ class SendsPassword {
 };
 
 using GroupListBody = ListBody<GetListGroupArgs, GetListGroupResult, QXGroupInfoList,
-                               &GetListGroupResult::groups, qxapi::PrintResultsQXGetListGroup>;
+                               &GetListGroupResult::groups, qxapi::PrintResultsQXGetListGroup,
+                               FreeQXGroupInfoList>;
 
 class GetListGroupBody : public GroupListBody, SendsPassword {
  public:
@@ -192,7 +195,8 @@ class GetListGroupBody : public GroupListBody, SendsPassword {
 };
 
 using UserListBody = ListBody<GetListUserArgs, GetListUserResult, QXUserInfoList,
-                              &GetListUserResult::users, qxapi::PrintResultsQXGetListUser>;
+                              &GetListUserResult::users, qxapi::PrintResultsQXGetListUser,
+                              FreeQXUserInfoList>;
 
 class GetListUserBody : public UserListBody {
  public:
@@ -216,7 +220,8 @@ class GetListUserBody : public UserListBody {
 };
 
 using RoleListBody = ListBody<GetListRoleArgs, GetListRoleResult, QXRoleInfoList,
-                              &GetListRoleResult::roles, qxapi::PrintResultsQXGetListRole>;
+                              &GetListRoleResult::roles, qxapi::PrintResultsQXGetListRole,
+                              FreeQXRoleInfoList>;
 
 class GetListRoleBody : public RoleListBody, SendsPassword {
  public:
@@ -241,7 +246,7 @@ class GetListRoleBody : public RoleListBody, SendsPassword {
 };
 
 using StateListBody = ListBody<ControlArgs, NameListResult, QXNameList, &NameListResult::names,
-                               qxapi::PrintResultsQXGetListApplicationState>;
+                               qxapi::PrintResultsQXGetListApplicationState, FreeQXNameList>;
 
 class GetListApplicationStateBody : public StateListBody {
  public:
@@ -430,6 +435,48 @@ int32_t RunUtility(const char *server, int32_t port, uint32_t procedure, char **
   return end(result);
 }
 
+// ---- procedures 132 and 133 -----------------------------------------------------
+
+// A name out, a list of entry ids back. No argument check and no recording.
+int32_t CallNameProcedure(QXControlStruct *control, uint32_t procedure, const char *name,
+                          QXEntryIdList *result, QXStatusList *status) {
+  if (status == nullptr) return QX_RETURN_BAD_STATUS;
+  FreeQXStatusList(status, 0);
+  QXSessionState *session = GetSessionState(control, status);
+  if (session == nullptr) return QX_RETURN_FATAL;
+  ApplicationArgs args{};
+  CopyName(args.application, name);
+  osmutexlock(&session->callLock);
+  int32_t code = qxapi::BindConnection(control, kQueueFast, kProgramClassMain, &args.control,
+                                       status);
+  if (code < QX_RETURN_ERROR) {
+    qxapi::CallRequest request{FindStub(procedure, kNewestVersion), session->normalTimeout,
+                               93, kQueueFast, kProgramClassMain, &args.control, &args};
+    void *reply = nullptr;
+    if (request.stub != nullptr && qxapi::CallServerLocked(control, request, &reply, status)) {
+      auto *got = static_cast<EntryIdListResult *>(reply);
+      control->cacheId = got->control.cacheId;
+      control->operationTime = got->control.operationTime;
+      MergeStatusLists(&got->status, status, status);
+      // A caller without a result list does not want the ids.
+      if (result != nullptr)
+        *result = got->ids;
+      else
+        FreeQXEntryIdList(&got->ids, 0);
+      got->ids = QXEntryIdList{};
+      qxapi::StoreCacheId(session, control, kQueueFast);
+      code = status->numItems > 0 ? static_cast<int32_t>(status->statusList[0].messageType) : 0;
+    } else {
+      if (status->numItems == 0 || status->statusList[0].messageType < QX_MSG_ERROR)
+        AppendStatus(status, QX_MSG_ERROR, kMsgCallFailed, "");
+      code = QX_RETURN_ERROR;
+    }
+  }
+  qxapi::ReleaseWireControl(&args.control);
+  osmutexunlock(&session->callLock);
+  return code;
+}
+
 char *OrEmpty(const char *text) { return const_cast<char *>(text != nullptr ? text : ""); }
 
 }  // namespace
@@ -530,6 +577,17 @@ QX_EXPORT int32_t QXDeleteGroup(const char *server, int32_t port, const char *ac
                                 const char *groupName, QXStatusList *status) {
   UtilityNameArgs args{nullptr, OrEmpty(access), OrEmpty(groupName)};
   return RunUtility(server, port, 93, &args.host, &args, status);
+}
+
+// Exported by ordinal only.
+QX_EXPORT int32_t QXCallProcedure132(QXControlStruct *control, const char *name,
+                                     QXEntryIdList *resultList, QXStatusList *status) {
+  return CallNameProcedure(control, 132, name, resultList, status);
+}
+
+QX_EXPORT int32_t QXCallProcedure133(QXControlStruct *control, const char *name,
+                                     QXEntryIdList *resultList, QXStatusList *status) {
+  return CallNameProcedure(control, 133, name, resultList, status);
 }
 
 }  // extern "C"

@@ -50,6 +50,9 @@ using namespace wirev12;
 using GroupListLayout = Layout<Control<GetListGroupResult>,
                                M<&GetListGroupResult::groups, xdr_QXGroupInfoList_v12>,
                                Status<GetListGroupResult>>;
+using EntryIdListLayout =
+    Layout<Control<EntryIdListResult>, M<&EntryIdListResult::ids, xdr_QXEntryIdList>,
+           Status<EntryIdListResult>>;
 using StatusListLayout = Layout<Status<StatusListResult>>;
 using RoleListLayout =
     Layout<Control<GetListRoleResult>, M<&GetListRoleResult::roles, xdr_QXRoleInfoList>,

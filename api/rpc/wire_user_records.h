@@ -61,6 +61,13 @@ struct SetApplicationStateArgs {
   QXName state;
 };
 
+// The reply of procedures 132 and 133: a list of entry ids.
+struct EntryIdListResult {
+  WireControlRecord control;
+  QXEntryIdList ids;
+  QXStatusList status;
+};
+
 // The reply of the server-utility procedures (90 to 93): the status list
 // alone, with no control record.
 struct StatusListResult {

@@ -39,6 +39,7 @@ Row MakeRow(const char *name, Codec<T> codec, std::function<void(T *)> fill,
 QXName groupNames[] = {"ab"};
 QXGroupInfoStruct group{3, 1, {1, groupNames}, 4};
 QXRoleInfoStruct role{0x20000001, "R", 2};
+QXEntryId entryId = "000000000000007";
 
 using WireUserRecords = WireTest;
 
@@ -92,6 +93,10 @@ TEST_F(WireUserRecords, EveryRecordHasItsHandWrittenBytes) {
             std::strcpy(r->state, "On");
           },
           "'A' 00x255 'On' 00x254", SERVER(tw_set_application_state_args_v12)),
+      MakeRow<EntryIdListResult>(
+          "entry ids: 16 bytes each", xdr_EntryIdListResult_v12,
+          [](EntryIdListResult *r) { r->ids = {1, &entryId}; },
+          "00000001 '000000000000007' 00 00000000", SERVER(tw_entry_id_list_result_v12)),
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

@@ -204,6 +204,8 @@ TEST_F(UsersTest, ApplicationStatesAreListedSetAndRead) {
   ASSERT_EQ(names.count, 2u);
   EXPECT_STREQ(names.items[1], "Stopped");
   FreeQXNameList(&names, 0);
+  // Names nobody takes are not kept.
+  ASSERT_EQ(QXGetListApplicationState(&control_, nullptr, &status_), 0);
 
   ASSERT_EQ(QXSetApplicationState(&control_, "App", "Running", &status_), 0);
   char state[255];
@@ -352,6 +354,27 @@ TEST_F(UsersTest, ServerUtilityCallsReturnTheServersStatus) {
   FreeQXStatusList(&status_, 0);
   EXPECT_EQ(QXDeleteGroup("127.0.0.1", 0, "acc", "Staff", &status_), 2);
   EXPECT_GT(status_.numItems, 0u);
+}
+
+// ---- procedures 132 and 133 ------------------------------------------------------
+
+TEST_F(UsersTest, NameProceduresHandBackTheServersEntryIds) {
+  Open();
+  {
+    std::lock_guard<std::mutex> hold(store_.lock);
+    store_.entryIds = {"000000000000001", "000000000000042"};
+  }
+  QXEntryIdList ids{};
+  ASSERT_EQ(QXCallProcedure132(&control_, "Name", &ids, &status_), 0);
+  ASSERT_EQ(ids.count, 2u);
+  EXPECT_STREQ(ids.items[1], "000000000000042");
+  FreeQXEntryIdList(&ids, 0);
+  EXPECT_EQ(control_.cacheId, 500);
+  // A caller without a result list still gets the call's status.
+  ASSERT_EQ(QXCallProcedure133(&control_, nullptr, nullptr, &status_), 0);
+  EXPECT_EQ(Calls(132).at(0).application, "Name");
+  EXPECT_EQ(Calls(133).at(0).application, "");
+  EXPECT_EQ(QXCallProcedure132(&control_, "Name", &ids, nullptr), 4);
 }
 
 // ---- recording -----------------------------------------------------------------

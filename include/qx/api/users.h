@@ -59,6 +59,14 @@ QX_EXPORT int32_t QXCreateGroup(const char *server, int32_t port, const char *ac
 QX_EXPORT int32_t QXDeleteGroup(const char *server, int32_t port, const char *access,
                                 const char *groupName, QXStatusList *status);
 
+/* Exported by ordinal only (845, 846): procedure 132 or 133 with `name`
+ * (null: empty); the server's entry ids into `resultList`, which the caller
+ * frees with FreeQXEntryIdList. */
+QX_EXPORT int32_t QXCallProcedure132(QXControlStruct *control, const char *name,
+                                     QXEntryIdList *resultList, QXStatusList *status);
+QX_EXPORT int32_t QXCallProcedure133(QXControlStruct *control, const char *name,
+                                     QXEntryIdList *resultList, QXStatusList *status);
+
 QX_EXTERN_C_END
 
 #endif

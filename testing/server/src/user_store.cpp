@@ -70,7 +70,7 @@ bool Take(xdrproc_t codec, const RpcCall &rpc, Call *call, Read read) {
 }  // namespace
 
 void UserStore::Install(RpcServer &server) {
-  for (uint32_t procedure : {32u, 33u, 46u, 47u, 90u, 91u, 92u, 93u, 126u, 127u, 128u, 129u})
+  for (uint32_t procedure : {32u, 33u, 46u, 47u, 90u, 91u, 92u, 93u, 126u, 127u, 128u, 129u, 132u, 133u})
     server.Handle(procedure, [this](const RpcCall &call) { return Serve(call); });
 }
 
@@ -117,6 +117,8 @@ Reply UserStore::Serve(const RpcCall &rpc) {
           });
       break;
     case 128:
+    case 132:
+    case 133:
       read = Take<tw_application_args_v12>(
           CODEC(tw_application_args_v12), rpc, &call, [&](tw_application_args_v12 &a) {
             call.application = Fixed(a.application, sizeof a.application);
@@ -239,6 +241,17 @@ Reply UserStore::Serve(const RpcCall &rpc) {
         std::memcpy(result.state, known->second.data(),
                     std::min(known->second.size(), sizeof result.state));
       return Answer(CODEC(tw_get_application_state_result_v12), &result, *this);
+    }
+    case 132:
+    case 133: {
+      struct IdSlot {
+        tw_entry_id id;
+      };
+      std::vector<IdSlot> wire(entryIds.size());
+      for (size_t i = 0; i < entryIds.size(); ++i) PutName(wire[i].id, entryIds[i]);
+      tw_entry_id_list_result_v12 result{};
+      result.ids = {static_cast<u_int>(wire.size()), reinterpret_cast<tw_entry_id *>(wire.data())};
+      return Answer(CODEC(tw_entry_id_list_result_v12), &result, *this);
     }
     default: {  // 129
       states[call.application] = call.state;

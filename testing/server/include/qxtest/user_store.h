@@ -7,7 +7,8 @@
 // an application from `states`, set by 129) and 47 (impersonation ends and
 // sign-offs). Every reply carries `replyStatus` and the next cache id
 // (`nextCacheId`, counted up per reply; the server-utility procedures 90
-// to 93 answer with the status list alone). With `refuseEnd` set, procedure 47
+// to 93 answer with the status list alone; 132 and 133 answer with
+// `entryIds`). With `refuseEnd` set, procedure 47
 // is refused as a system error. Every call is kept with the raw bytes of its
 // arguments.
 //
@@ -32,7 +33,7 @@ class UserStore {
     uint32_t procedure = 0;
     int32_t cacheId = 0;       // of the request's control record
     std::string user;          // 33, 126: the user name; 47: the name that ends
-    std::string application;   // 126, 128, 129
+    std::string application;   // 126, 128, 129; 132, 133: the name
     std::string state;         // 129
     std::string password;      // 33, 126: as sent
     uint32_t kind = 0;         // 46
@@ -82,6 +83,7 @@ class UserStore {
   std::vector<Role> roles;
   std::vector<std::string> stateNames;
   std::map<std::string, std::string> states;
+  std::vector<std::string> entryIds;
   std::vector<Status> replyStatus;
   int32_t nextCacheId = 500;
   bool refuseEnd = false;
