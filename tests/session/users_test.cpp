@@ -338,6 +338,16 @@ TEST_F(UsersTest, ServerUtilityCallsSendTheirRequestsWithoutAControlRecord) {
   EXPECT_EQ(control_.sessionId, 0u);  // the caller's control record is untouched
 }
 
+TEST_F(UsersTest, ServerUtilityPortArgumentNamesTheServersPort) {
+  // Without a port setting only the argument leads to the server.
+  unsetenv("QXTCPPORT");
+  EXPECT_EQ(QXCreateGroup("127.0.0.1", server_.port(), "acc", "Staff", 7, 1, 2, nullptr,
+                          &status_),
+            0);
+  ASSERT_EQ(Calls(92).size(), 1u);
+  EXPECT_EQ(Calls(92)[0].texts, (std::vector<std::string>{"acc", "Staff", ""}));
+}
+
 TEST_F(UsersTest, ServerUtilityCallsReturnTheServersStatus) {
   setenv("QXTCPPORT", std::to_string(server_.port()).c_str(), 1);
   {
