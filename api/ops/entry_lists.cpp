@@ -8,6 +8,7 @@
 #include "qx/utl/compress.h"
 
 #include "ops/entry_engine.h"
+#include "recording/result_log_calls.h"
 #include "ops/entry_lists.h"
 #include "ops/validate.h"
 #include "rpc/wire_context.h"
@@ -70,6 +71,11 @@ class ListEntryBody : public SearchBody<ListEntryResult> {
                 QXEntryListList *entries, uint32_t *matches)
       : SearchBody(form, qualifier, fields, sort, first, max, useLocale, matches != nullptr),
         entries_(entries), matches_(matches) {}
+  qxapi::recording::CallArgs RecordedArgs() const override {
+    return {form_,           qualifier_, fields_, sort_, args_.firstRetrieve, args_.maxRetrieve,
+            static_cast<uint32_t>(args_.useLocale), entries_,  matches_};
+  }
+  void PrintResults() override { qxapi::PrintResultsQXGetListEntry(entries_, matches_); }
   ~ListEntryBody() override { FreeQXEntryListList(&joined_, 0); }
   void ClearOutputs() override {
     if (entries_ != nullptr) entries_->count = 0;
@@ -129,7 +135,21 @@ class ListEntryBlocksBody : public SearchBody<ListEntryBlocksResult> {
       : SearchBody(form, qualifier, fields, sort, first, max, useLocale, matches != nullptr),
         blocks_(blocks), returned_(returned), matches_(matches) {
     args_.blockSize = blockSize;
+  }  qxapi::recording::CallArgs RecordedArgs() const override {
+    return {form_,
+            qualifier_,
+            fields_,
+            sort_,
+            args_.blockSize,
+            args_.firstRetrieve,
+            args_.maxRetrieve,
+            static_cast<uint32_t>(args_.useLocale),
+            blocks_,
+            returned_,
+            matches_};
   }
+  void PrintResults() override { qxapi::PrintResultsQXGetListEntryBlocks(blocks_, matches_); }
+
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
     return CheckArgs(control, status);
   }
@@ -160,13 +180,17 @@ class StatisticsBody : public EntryBody {
   StatisticsBody(const char *form, QXQualifierStruct *qualifier,
                  QXFieldValueOrArithStruct *target, uint32_t statistic, QXInternalIdList *groupBy,
                  QXStatisticsResultList *results)
-      : form_(form), qualifier_(qualifier), target_(target), results_(results) {
+      : form_(form), qualifier_(qualifier), target_(target), groupBy_(groupBy), results_(results) {
     args_.form = const_cast<char *>(form);
     if (qualifier != nullptr) args_.qualifier = *qualifier;
     if (target != nullptr) args_.target = *target;
     args_.statistic = statistic;
     if (groupBy != nullptr) args_.groupBy = *groupBy;
   }
+  qxapi::recording::CallArgs RecordedArgs() const override {
+    return {form_, qualifier_, target_, args_.statistic, groupBy_};
+  }
+  void PrintResults() override { qxapi::PrintResultsQXGetEntryStatistics(results_); }
   void ClearOutputs() override {
     if (results_ != nullptr) results_->count = 0;
   }
@@ -197,6 +221,7 @@ class StatisticsBody : public EntryBody {
   const char *form_;
   QXQualifierStruct *qualifier_;
   QXFieldValueOrArithStruct *target_;
+  QXInternalIdList *groupBy_;
   QXStatisticsResultList *results_;
   QXControlStruct *control_ = nullptr;
   EntryStatisticsArgs args_{};

@@ -12,6 +12,7 @@
 
 #include "ops/entry_attachments.h"
 #include "ops/entry_engine.h"
+#include "recording/result_log_calls.h"
 #include "ops/entry_lists.h"
 #include "ops/validate.h"
 #include "rpc/wire_entry_records.h"
@@ -31,6 +32,8 @@ class MultipleBody : public EntryBody {
     if (fieldIds != nullptr) args_.fieldIds = *fieldIds;
     args_.wanted = values != nullptr ? 1 : 0;
   }
+  qxapi::recording::CallArgs RecordedArgs() const override { return {form_, ids_, fieldIds_}; }
+  void PrintResults() override { qxapi::PrintResultsQXGetMultipleEntries(values_); }
   ~MultipleBody() override {
     for (QXFieldValueStruct &value : flat_) FreeQXFieldValueStruct(&value, 0);
   }

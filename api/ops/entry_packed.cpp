@@ -21,6 +21,7 @@
 
 #include "ops/entry_attachments.h"
 #include "ops/entry_engine.h"
+#include "recording/result_log_calls.h"
 #include "ops/entry_lists.h"
 #include "ops/validate.h"
 #include "records/qual_text_codec.h"
@@ -276,6 +277,12 @@ class WithFieldsBody : public EntryBody {
                  QXSortList *sort, QXEntryListFieldValueList *entries, uint32_t *matches)
       : args_(args), qualifier_(qualifier), fields_(fields), sort_(sort), entries_(entries),
         matches_(matches) {}
+  qxapi::recording::CallArgs RecordedArgs() const override {
+    return {static_cast<const char *>(args_.form), qualifier_, fields_, sort_,
+            args_.firstRetrieve, args_.maxRetrieve, static_cast<uint32_t>(args_.useLocale),
+            entries_, matches_};
+  }
+  void PrintResults() override { qxapi::PrintResultsQXGetListEntryWithFields(entries_, matches_); }
   void ClearOutputs() override {
     if (entries_ != nullptr) entries_->count = 0;
   }

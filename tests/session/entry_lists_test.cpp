@@ -694,4 +694,45 @@ TEST(EntryListChunks, SharedEntryIdJoinsTheEntryAndMendsACutText) {
   EXPECT_FALSE(EntryIdListsEqual(&ab, nullptr));
 }
 
+// With recording on, the list and statistics calls write their command
+// records (code, form, qualifier, window) and their result records.
+TEST_F(EntryListsTest, RecordedListAndStatisticsCalls) {
+  const std::string commands = workDir_.path() + "/lists.cmd";
+  const std::string results = workDir_.path() + "/lists.res";
+  ASSERT_EQ(QXStartRecording(&control_, commands.c_str(), results.c_str(), &status_), 0);
+  Comparison odd(9, QX_REL_OP_EQUAL, 1);
+  QXEntryListList list{};
+  uint32_t matches = 0;
+  ASSERT_EQ(QXGetListEntry(&control_, "Form", &odd.qualifier, nullptr, nullptr, 0, 2, 0, &list,
+                           &matches, &status_),
+            0);
+  FreeQXEntryListList(&list, 0);
+  QXFieldValueOrArithStruct target{};
+  target.tag = 1;
+  target.u.fieldId = 8;
+  QXStatisticsResultList stats{};
+  ASSERT_EQ(QXGetEntryStatistics(&control_, "Form", nullptr, &target, 1, nullptr, &stats,
+                                 &status_),
+            0);
+  FreeQXStatisticsResultList(&stats, 0);
+  ASSERT_EQ(QXStopRecording(&control_, &status_), 0);
+
+  auto text = [](const std::string &path) {
+    std::string all;
+    if (FILE *file = std::fopen(path.c_str(), "r")) {
+      for (int c; (c = std::fgetc(file)) != EOF;) all.push_back(static_cast<char>(c));
+      std::fclose(file);
+    }
+    return all;
+  };
+  const std::string command = text(commands);
+  const std::string result = text(results);
+  EXPECT_NE(command.find("#\n# QXGetListEntry\n#\ngle\nForm\n"), std::string::npos) << command;
+  EXPECT_NE(command.find("#\n# QXGetEntryStatistics\n#\nstat\nForm\n"), std::string::npos)
+      << command;
+  EXPECT_LT(command.find("\ngle\n"), command.find("\nstat\n"));
+  EXPECT_NE(result.find("QXGetListEntry results"), std::string::npos) << result;
+  EXPECT_NE(result.find("QXGetEntryStatistics results"), std::string::npos) << result;
+}
+
 }  // namespace
