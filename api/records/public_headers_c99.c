@@ -7,5 +7,6 @@
 #include "qx/api/session_config.h"
 #include "qx/api/codecs.h"
 #include "qx/api/support_file.h"
+#include "qx/api/users.h"
 
 typedef char qx_record_headers_compile_as_c99[sizeof(QXFieldInfoStruct) > 0 ? 1 : -1];

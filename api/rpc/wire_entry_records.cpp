@@ -1,18 +1,13 @@
 #include "rpc/wire_entry_records.h"
 
+#include "rpc/wire_layout_v12.h"
+
 namespace {
 
-constexpr WireControlCodec G3 = xdr_WireControlRecord_v12;
+using namespace wirev12;
 
-template <typename... Members>
-using Layout = WireLayout<Members...>;
-
-template <typename R>
-using Control = M<&R::control, G3>;
 template <typename R>
 using Form = M<&R::form, WireString<255>>;
-template <typename R>
-using Status = M<&R::status, xdr_QXStatusList>;
 
 using GetEntryLayout =
     Layout<Control<GetEntryArgs>, Form<GetEntryArgs>, M<&GetEntryArgs::id, xdr_QXEntryIdList>,

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "qx/api/users.h"
 #include "qx/qxfree.h"
 #include "qx/utl/osprim.h"
 #include "qxcrypto/encrypt_provider.h"
@@ -156,6 +157,13 @@ QX_EXPORT int32_t QXTermination(QXControlStruct *control, QXStatusList *status) 
   if (waits > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2000));
 
   osmutexunlock(&session->connectionListLock);
+  // An impersonation that a call ran under is ended with the server first;
+  // its status entries are not the caller's.
+  if (control->cacheId != 0) {
+    QXStatusList ended{};
+    QXSetImpersonatedUser(control, nullptr, &ended);
+    FreeQXStatusList(&ended, 0);
+  }
   // A kept session signs off its current identity and keeps everything else.
   if (session->keepSessionOnTermination) return qxapi::SignOffKeptSession(session, control);
   // Takes the call lock, then the list lock.

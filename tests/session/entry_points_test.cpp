@@ -15,6 +15,7 @@
 #include "qx/api/entry_lists.h"
 #include "qx/api/server.h"
 #include "qx/api/session.h"
+#include "qx/api/users.h"
 #include "qx/api/session_config.h"
 #include "qx/api/support_file.h"
 #include "qx/qxfree.h"
@@ -105,6 +106,12 @@ QXStatisticsResultList statistics;
 QXEntryBlockList entryBlocks;
 QXBooleanList existing;
 QXEntryListFieldValueList withFields;
+QXBoolean userFlags[3];
+QXGroupInfoList groupList;
+QXUserInfoList userList;
+QXRoleInfoList roleList;
+QXNameList stateNames;
+char stateName[255];
 
 Invoker CharSetInvoker(int32_t (*entry)(QXControlStruct *, char *, QXStatusList *)) {
   return {[entry](QXControlStruct *c, QXStatusList *s) { return entry(c, charsetName, s); },
@@ -321,6 +328,57 @@ const std::map<std::string, Invoker> &Invokers() {
           return QXGetListSupportFile(c, 1, "AL", 0, 0, nullptr, s);
         },
         105}},
+      {"QXVerifyUser",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXVerifyUser(c, &userFlags[0], &userFlags[1], &userFlags[2], s);
+        },
+        [] { std::memset(userFlags, 7, sizeof userFlags); },
+        [] { return userFlags[0] == 0 && userFlags[1] == 0 && userFlags[2] == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          QXControlStruct refused = WithoutUser(c);
+          return QXVerifyUser(&refused, &userFlags[0], nullptr, nullptr, s);
+        },
+        149}},
+      {"QXGetListGroup",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXGetListGroup(c, "Joe", nullptr, &groupList, s); },
+        [] { groupList.count = 3; },
+        [] { return groupList.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListGroup(c, longForm.c_str(), nullptr, &groupList, s);
+        },
+        103}},
+      {"QXGetListUser",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXGetListUser(c, 0, 0, &userList, s); },
+        [] { userList.count = 3; },
+        [] { return userList.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXGetListUser(c, 4, 0, &userList, s); },
+        235}},
+      {"QXGetListRole",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListRole(c, "App", "Joe", nullptr, &roleList, s);
+        },
+        [] { roleList.count = 3; },
+        [] { return roleList.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListRole(c, "App", "Joe", nullptr, nullptr, s);
+        },
+        105}},
+      // The application-state calls check no argument: nothing is refused.
+      {"QXGetListApplicationState",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXGetListApplicationState(c, &stateNames, s); },
+        [] { stateNames.count = 3; },
+        [] { return stateNames.count == 0; },
+        nullptr}},
+      {"QXGetApplicationState",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXGetApplicationState(c, "App", stateName, s); },
+        [] {},
+        [] { return true; },
+        nullptr}},
+      {"QXSetApplicationState",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXSetApplicationState(c, "App", "On", s); },
+        [] {},
+        [] { return true; },
+        nullptr}},
   };
   return invokers;
 }
@@ -373,6 +431,7 @@ TEST_P(EntryPointsTest, NoSessionGivesThreeWithError161AndDropsEarlierEntries) {
 }
 
 TEST_P(EntryPointsTest, RefusedArgumentGivesOneErrorAndTwoWithoutContactingAServer) {
+  if (!invoker_->refused) GTEST_SKIP() << "checks no argument";
   // No server listens on this port: a call that went past the checks would
   // report a connection failure instead of the check's entry.
   setenv("QXTCPPORT", "1", 1);
@@ -410,6 +469,7 @@ TEST_P(EntryPointsTest, CallsEndedByTheCommonStepsWriteNoLogRecord) {
     EXPECT_EQ(invoker_->call(&control_, nullptr), QX_RETURN_BAD_STATUS);
     EXPECT_TRUE(invoker_->cleared());
     EXPECT_EQ(std::memcmp(&before, &control_, sizeof control_), 0);
+    if (!invoker_->refused) return;
     EXPECT_EQ(invoker_->refused(&control_, &status_), QX_RETURN_ERROR);
     ASSERT_EQ(status_.numItems, 1u);
     EXPECT_EQ(status_.statusList[0].messageNum, invoker_->refusedNumber);
