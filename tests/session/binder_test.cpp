@@ -510,7 +510,9 @@ TEST_F(BinderTest, IdentityIsMadeKeptEncipheredAndSentToServersThatTakeIt) {
   char stored[QX_REG_SERVER_STRING_SIZE] = "";
   ASSERT_NE(regreadserverstring(nullptr, "apiSourceID", stored), 0);
   EXPECT_EQ(std::string(stored).find(id), std::string::npos);
-  EXPECT_EQ(std::string(stored).find(host), std::string::npos);
+  // The clear record ("1,<host>,<identity>") is not in the file; the host
+  // name alone may be too short to look for in the enciphered text.
+  EXPECT_EQ(std::string(stored).find("1," + host + ","), std::string::npos);
   EXPECT_EQ(StoredIdentityText(), "1," + host + "," + id);
   // The authentication block names this host by its address.
   hostent *entry = gethostbyname(host.c_str());
