@@ -1,5 +1,7 @@
 // Server administration: statistics, the two-digit year cutoff kept in the
 // server's profile, and the local lookup of a currency ratio.
+#include <openssl/crypto.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +13,7 @@
 #include "recording/command_log.h"
 #include "recording/result_log.h"
 #include "recording/result_log_calls.h"
+#include "rpc/wire_admin_records.h"
 #include "rpc/wire_server_info.h"
 #include "session/connection_state.h"
 #include "session/session_state.h"
@@ -66,6 +69,71 @@ class ServerStatisticsBody : public EntryBody {
   InfoRequestArgs args_{};
 };
 
+// The options go out as a copy: password-type values are rewritten for the
+// wire in the copy, so the caller's list keeps its clear values and is never
+// freed behind the caller's back.
+class SetServerInfoBody : public EntryBody {
+ public:
+  explicit SetServerInfoBody(const QXServerInfoList *options) : options_(options) {}
+  ~SetServerInfoBody() override { Release(); }
+  qxapi::recording::CallArgs RecordedArgs() const override { return {options_}; }
+  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    control_ = control;
+    int32_t code = CheckControlRecord(control, status);
+    if (code < QX_RETURN_ERROR) code = CheckServerInfoList(options_, status);
+    return code;
+  }
+  WireControlRecord *RequestControl() override { return &args_.control; }
+  void *Request() override { return &args_; }
+  int32_t Prepare(QXSessionState *session, QXStatusList *status) override {
+    uint32_t count = options_->count;
+    auto *items = static_cast<QXServerInfoStruct *>(QXHeapAlloc(count * sizeof(QXServerInfoStruct)));
+    if (items == nullptr)
+      return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, kMsgNoMemory, ""));
+    std::memcpy(items, options_->items, count * sizeof(QXServerInfoStruct));
+    args_.options = {count, items};
+    for (uint32_t i = 0; i < count; ++i) {
+      QXValueStruct &value = items[i].value;
+      if (value.dataType != QX_DATA_TYPE_CHAR || value.value.text == nullptr) continue;
+      const char *given = value.value.text;
+      value.value.text = nullptr;
+      char *copy = static_cast<char *>(QXHeapAlloc(std::strlen(given) + 1));
+      if (copy == nullptr) {
+        // The items not copied yet must not be freed as ours.
+        for (uint32_t j = i + 1; j < count; ++j)
+          if (items[j].value.dataType == QX_DATA_TYPE_CHAR) items[j].value.value.text = nullptr;
+        return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, kMsgNoMemory, ""));
+      }
+      std::strcpy(copy, given);
+      value.value.text = copy;
+    }
+    bool found = false;
+    uint32_t protocol = qxapi::LookupServerVersion(session, control_, kProgramClassMain, &found);
+    int32_t code = PrepareServerInfoPasswords(&args_.options, protocol, status);
+    return code >= QX_RETURN_ERROR ? code : 0;
+  }
+  void Release() override {
+    QXServerInfoStruct *items = args_.options.items;
+    if (items == nullptr) return;
+    for (uint32_t i = 0; i < args_.options.count; ++i) {
+      QXValueStruct &value = items[i].value;
+      if (value.dataType != QX_DATA_TYPE_CHAR || value.value.text == nullptr) continue;
+      OPENSSL_cleanse(value.value.text, std::strlen(value.value.text));
+      QXHeapFree(value.value.text);
+    }
+    QXHeapFree(items);
+    args_.options = QXServerInfoList{};
+  }
+  QXStatusList *ReplyStatus(void *reply) override {
+    return &static_cast<StatusResult *>(reply)->status;
+  }
+
+ private:
+  const QXServerInfoList *options_;
+  QXControlStruct *control_ = nullptr;
+  SetServerInfoArgs args_{};
+};
+
 // The ratio text of `from` to `to` in the set, or null (nothing found or no
 // memory: `*noMemory` tells).
 char *FindRatio(const char *set, const char *from, const char *to, bool *noMemory) {
@@ -110,6 +178,12 @@ QX_EXPORT int32_t QXGetServerStatistics(QXControlStruct *control,
                                         QXServerInfoList *statistics, QXStatusList *status) {
   ServerStatisticsBody body(statisticIds, statistics);
   return RunEntry(Entry_QXGetServerStatistics, control, status, body);
+}
+
+QX_EXPORT int32_t QXSetServerInfo(QXControlStruct *control, const QXServerInfoList *options,
+                                  QXStatusList *status) {
+  SetServerInfoBody body(options);
+  return RunEntry(Entry_QXSetServerInfo, control, status, body);
 }
 
 QX_EXPORT int32_t QXGetTwoDigitYearCutoff(QXControlStruct *control, int32_t *cutoff,

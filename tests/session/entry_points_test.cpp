@@ -61,6 +61,9 @@ QXServerInfoRequestList infoRequest{1, &infoOption};
 char charsetName[64];
 uint32_t statisticId = 1;
 QXServerInfoRequestList statisticRequest{1, &statisticId};
+QXServerInfoStruct setOption{151, {QX_DATA_TYPE_CHAR, {0}}};
+QXServerInfoList setOptions{1, &setOption};
+QXServerInfoList noOptions{0, nullptr};
 uint32_t badStatisticId = 75;
 QXServerInfoRequestList badStatisticRequest{1, &badStatisticId};
 QXEntryId createdId;
@@ -384,6 +387,12 @@ const std::map<std::string, Invoker> &Invokers() {
         [] {},
         [] { return true; },
         nullptr}},
+      {"QXSetServerInfo",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXSetServerInfo(c, &setOptions, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXSetServerInfo(c, &noOptions, s); },
+        216}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);

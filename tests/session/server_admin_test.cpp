@@ -8,12 +8,84 @@
 
 #include "info_server.h"
 #include "qx/api/server_admin.h"
+#include "tw_admin.h"
 
 namespace {
 
 using namespace sessiontest;
 
-class ServerAdminTest : public SessionServerTest {};
+class ServerAdminTest : public SessionServerTest {
+ protected:
+  void SetUp() override {
+    SessionServerTest::SetUp();
+    server_.rpc().Handle(44, [this](const RpcCall &call) { return SetInfo(call); });
+  }
+  void TearDown() override {
+    SessionServerTest::TearDown();
+    server_.rpc().Stop();  // no handler runs after the test's members are gone
+  }
+
+  // Procedure 44: keeps the option values it got as texts.
+  Reply SetInfo(const RpcCall &call) {
+    tw_set_info_args_v12 args;
+    if (!Decode(reinterpret_cast<xdrproc_t>(xdr_tw_set_info_args_v12), call.arguments, &args))
+      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      for (u_int i = 0; i < args.items.tw_info_list_len; ++i) {
+        const tw_info_item &item = args.items.tw_info_list_val[i];
+        setValues_.push_back({item.option, item.value.data_type == 4 && item.value.tw_value_u.text
+                                               ? item.value.tw_value_u.text
+                                               : std::to_string(item.value.tw_value_u.integer)});
+      }
+    }
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_set_info_args_v12), reinterpret_cast<char *>(&args));
+    tw_status_result_v12 result{};
+    EmptyTexts(&result.control);
+    return Reply::Success(Encode(reinterpret_cast<xdrproc_t>(xdr_tw_status_result_v12), &result));
+  }
+
+  std::mutex lock_;
+  std::vector<std::pair<uint32_t, std::string>> setValues_;
+};
+
+TEST_F(ServerAdminTest, SetServerInfoEnciphersPasswordsInACopy) {
+  Open();
+  char clear[] = "Secret7";
+  QXServerInfoStruct items[1] = {};
+  items[0].operation = 151;
+  items[0].value.dataType = QX_DATA_TYPE_CHAR;
+  items[0].value.value.text = clear;
+  QXServerInfoList options{1, items};
+  ASSERT_EQ(QXSetServerInfo(&control_, &options, &status_), 0);
+  // The caller's value is left as given.
+  EXPECT_EQ(items[0].value.value.text, clear);
+  EXPECT_STREQ(clear, "Secret7");
+  std::lock_guard<std::mutex> hold(lock_);
+  ASSERT_EQ(setValues_.size(), 1u);
+  EXPECT_EQ(setValues_[0].first, 151u);
+  const std::string &sent = setValues_[0].second;
+  EXPECT_FALSE(sent.empty());
+  EXPECT_EQ(sent.find("Secret7"), std::string::npos);
+  EXPECT_EQ(sent.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+            std::string::npos)
+      << sent;
+}
+
+TEST_F(ServerAdminTest, SetServerInfoRefusedBeforeTheServer) {
+  Open();
+  QXServerInfoList empty{};
+  EXPECT_EQ(QXSetServerInfo(&control_, &empty, &status_), 2);
+  EXPECT_TRUE(HasEntry(status_, 216));
+  QXServerInfoStruct item{};
+  item.operation = 151;
+  item.value.dataType = 2;  // a text option given an integer
+  QXServerInfoList wrong{1, &item};
+  EXPECT_EQ(QXSetServerInfo(&control_, &wrong, &status_), 2);
+  EXPECT_TRUE(HasEntry(status_, 219));
+  std::lock_guard<std::mutex> hold(lock_);
+  EXPECT_TRUE(setValues_.empty());
+}
 
 TEST_F(ServerAdminTest, StatisticsAskProcedure57AndHandOverTheValues) {
   Open();

@@ -5,6 +5,10 @@
  * `statisticIds`; the list handed to `statistics` (may be null) is freed
  * with FreeQXServerInfoList.
  *
+ * QXSetServerInfo sets the server options of `options`; the values of
+ * password-type options are protected for the wire in a copy, the caller's
+ * list is left as given.
+ *
  * QXGetTwoDigitYearCutoff reads the server's two-digit year cutoff (server
  * option 182) into `cutoff`.
  *
@@ -24,6 +28,8 @@ QX_EXTERN_C_BEGIN
 QX_EXPORT int32_t QXGetServerStatistics(QXControlStruct *control,
                                         const QXServerInfoRequestList *statisticIds,
                                         QXServerInfoList *statistics, QXStatusList *status);
+QX_EXPORT int32_t QXSetServerInfo(QXControlStruct *control, const QXServerInfoList *options,
+                                  QXStatusList *status);
 QX_EXPORT int32_t QXGetTwoDigitYearCutoff(QXControlStruct *control, int32_t *cutoff,
                                           QXStatusList *status);
 QX_EXPORT int32_t QXGetCurrencyRatio(QXControlStruct *control, const char *ratioSet,
