@@ -134,6 +134,28 @@ class SetServerInfoBody : public EntryBody {
   SetServerInfoArgs args_{};
 };
 
+class SignalBody : public EntryBody {
+ public:
+  explicit SignalBody(const QXSignalList *signals) : signals_(signals) {}
+  qxapi::recording::CallArgs RecordedArgs() const override { return {signals_}; }
+  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    int32_t code = CheckControlRecord(control, status);
+    if (code < QX_RETURN_ERROR) code = CheckSignalList(signals_, status);
+    if (code >= QX_RETURN_ERROR) return code;
+    args_.signals = {signals_->count, signals_->items};
+    return code;
+  }
+  WireControlRecord *RequestControl() override { return &args_.control; }
+  void *Request() override { return &args_; }
+  QXStatusList *ReplyStatus(void *reply) override {
+    return &static_cast<StatusResult *>(reply)->status;
+  }
+
+ private:
+  const QXSignalList *signals_;
+  SignalArgs args_{};
+};
+
 // The ratio text of `from` to `to` in the set, or null (nothing found or no
 // memory: `*noMemory` tells).
 char *FindRatio(const char *set, const char *from, const char *to, bool *noMemory) {
@@ -184,6 +206,12 @@ QX_EXPORT int32_t QXSetServerInfo(QXControlStruct *control, const QXServerInfoLi
                                   QXStatusList *status) {
   SetServerInfoBody body(options);
   return RunEntry(Entry_QXSetServerInfo, control, status, body);
+}
+
+QX_EXPORT int32_t QXSignal(QXControlStruct *control, const QXSignalList *signals,
+                           QXStatusList *status) {
+  SignalBody body(signals);
+  return RunEntry(Entry_QXSignal, control, status, body);
 }
 
 QX_EXPORT int32_t QXGetTwoDigitYearCutoff(QXControlStruct *control, int32_t *cutoff,

@@ -6,8 +6,22 @@ namespace {
 
 using namespace wirev12;
 
+bool_t SignalItem(XDR *stream, QXSignalStruct *item) {
+  return WireRecord<M<&QXSignalStruct::signalType, xdr_QXUInt>,
+                    M<&QXSignalStruct::signalArgument, WireString<kNoMax>>>(stream, item);
+}
+
+}  // namespace
+
+QX_WIRE_LIST(xdr_QXSignalList, QXSignalList, SignalItem)
+
+namespace {
+
+using namespace wirev12;
+
 using SetServerInfoLayout =
     Layout<Control<SetServerInfoArgs>, M<&SetServerInfoArgs::options, xdr_QXServerInfoList>>;
+using SignalLayout = Layout<Control<SignalArgs>, M<&SignalArgs::signals, xdr_QXSignalList>>;
 
 }  // namespace
 

@@ -11,6 +11,14 @@ struct SetServerInfoArgs {  // 44
   QXServerInfoList options;
 };
 
+struct SignalArgs {  // 100
+  WireControlRecord control;
+  QXSignalList signals;
+};
+
+// Signal items: the kind, then the argument as an unbounded string.
+bool_t xdr_QXSignalList(XDR *stream, QXSignalList *list);
+
 #define QX_WIRE_RECORD(codec, Type, ...) bool_t codec(XDR *stream, Type *record);
 #include "rpc/wire_admin_records.def"
 #undef QX_WIRE_RECORD

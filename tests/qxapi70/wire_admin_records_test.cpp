@@ -35,4 +35,18 @@ TEST_F(WireAdminRecords, SetServerInfoRequestIsTheOptionList) {
                      sizeof(tw_set_info_args_v12), expected);
 }
 
+TEST_F(WireAdminRecords, SignalRequestIsKindAndCountedArgument) {
+  char argument[] = "abcde";
+  char empty[] = "";
+  QXSignalStruct items[2] = {{3, argument}, {7, empty}};
+  SignalArgs record;
+  std::memset(&record, 0, sizeof record);
+  record.control.controlByte = 1;
+  record.signals = {2, items};
+  Bytes expected = Hex(kBlank + "00000002 00000003 00000005 'abcde' 000000 00000007 00000000");
+  ExpectBothWays(xdr_SignalArgs_v12, &record, expected);
+  ExpectServerAgrees(reinterpret_cast<xdrproc_t>(xdr_tw_signal_args_v12), sizeof(tw_signal_args_v12),
+                     expected);
+}
+
 }  // namespace

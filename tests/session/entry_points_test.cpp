@@ -64,6 +64,9 @@ QXServerInfoRequestList statisticRequest{1, &statisticId};
 QXServerInfoStruct setOption{151, {QX_DATA_TYPE_CHAR, {0}}};
 QXServerInfoList setOptions{1, &setOption};
 QXServerInfoList noOptions{0, nullptr};
+QXSignalStruct signalItem{1, nullptr};
+QXSignalList signals{1, &signalItem};
+QXSignalList noSignals{0, nullptr};
 uint32_t badStatisticId = 75;
 QXServerInfoRequestList badStatisticRequest{1, &badStatisticId};
 QXEntryId createdId;
@@ -393,6 +396,12 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { return true; },
         [](QXControlStruct *c, QXStatusList *s) { return QXSetServerInfo(c, &noOptions, s); },
         216}},
+      {"QXSignal",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXSignal(c, &signals, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXSignal(c, &noSignals, s); },
+        122}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);

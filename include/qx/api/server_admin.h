@@ -9,6 +9,8 @@
  * password-type options are protected for the wire in a copy, the caller's
  * list is left as given.
  *
+ * QXSignal sends the signals of `signals` (kind and argument) to the server.
+ *
  * QXGetTwoDigitYearCutoff reads the server's two-digit year cutoff (server
  * option 182) into `cutoff`.
  *
@@ -30,6 +32,8 @@ QX_EXPORT int32_t QXGetServerStatistics(QXControlStruct *control,
                                         QXServerInfoList *statistics, QXStatusList *status);
 QX_EXPORT int32_t QXSetServerInfo(QXControlStruct *control, const QXServerInfoList *options,
                                   QXStatusList *status);
+QX_EXPORT int32_t QXSignal(QXControlStruct *control, const QXSignalList *signals,
+                           QXStatusList *status);
 QX_EXPORT int32_t QXGetTwoDigitYearCutoff(QXControlStruct *control, int32_t *cutoff,
                                           QXStatusList *status);
 QX_EXPORT int32_t QXGetCurrencyRatio(QXControlStruct *control, const char *ratioSet,
