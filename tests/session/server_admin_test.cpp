@@ -19,6 +19,7 @@ class ServerAdminTest : public SessionServerTest {
   void SetUp() override {
     SessionServerTest::SetUp();
     server_.rpc().Handle(44, [this](const RpcCall &call) { return SetInfo(call); });
+    server_.rpc().Handle(100, [this](const RpcCall &call) { return Signal(call); });
   }
   void TearDown() override {
     SessionServerTest::TearDown();
@@ -45,8 +46,25 @@ class ServerAdminTest : public SessionServerTest {
     return Reply::Success(Encode(reinterpret_cast<xdrproc_t>(xdr_tw_status_result_v12), &result));
   }
 
+  // Procedure 100: keeps the signals it got.
+  Reply Signal(const RpcCall &call) {
+    tw_signal_args_v12 args;
+    if (!Decode(reinterpret_cast<xdrproc_t>(xdr_tw_signal_args_v12), call.arguments, &args))
+      return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      for (u_int i = 0; i < args.signals.signals_len; ++i)
+        signals_.push_back({args.signals.signals_val[i].kind, args.signals.signals_val[i].argument});
+    }
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_signal_args_v12), reinterpret_cast<char *>(&args));
+    tw_status_result_v12 result{};
+    EmptyTexts(&result.control);
+    return Reply::Success(Encode(reinterpret_cast<xdrproc_t>(xdr_tw_status_result_v12), &result));
+  }
+
   std::mutex lock_;
   std::vector<std::pair<uint32_t, std::string>> setValues_;
+  std::vector<std::pair<uint32_t, std::string>> signals_;
 };
 
 TEST_F(ServerAdminTest, SetServerInfoEnciphersPasswordsInACopy) {
@@ -149,6 +167,20 @@ TEST_F(ServerAdminTest, TwoDigitYearCutoffWithoutSessionOrStatus) {
   int32_t cutoff = 0;
   EXPECT_EQ(QXGetTwoDigitYearCutoff(&control_, &cutoff, nullptr), 4);
   EXPECT_EQ(QXGetTwoDigitYearCutoff(&control_, &cutoff, &status_), 3);
+}
+
+TEST_F(ServerAdminTest, SignalSendsKindsAndArguments) {
+  Open();
+  char argument[] = "Form A";
+  QXSignalStruct items[2] = {{1, argument}, {4, nullptr}};
+  QXSignalList signals{2, items};
+  ASSERT_EQ(QXSignal(&control_, &signals, &status_), 0);
+  QXSignalList none{0, nullptr};
+  EXPECT_EQ(QXSignal(&control_, &none, &status_), 2);
+  EXPECT_TRUE(HasEntry(status_, 122));
+  std::lock_guard<std::mutex> hold(lock_);
+  using Got = std::vector<std::pair<uint32_t, std::string>>;
+  EXPECT_EQ(signals_, (Got{{1, "Form A"}, {4, ""}}));
 }
 
 // ---- currency ratios (local) -----------------------------------------------
