@@ -9,5 +9,6 @@
 #include "qx/api/support_file.h"
 #include "qx/api/users.h"
 #include "qx/api/alerts.h"
+#include "qx/api/server_admin.h"
 
 typedef char qx_record_headers_compile_as_c99[sizeof(QXFieldInfoStruct) > 0 ? 1 : -1];

@@ -4,6 +4,7 @@
 #include "rpc/wire_key_exchange.h"
 #include "rpc/wire_procedures.h"
 #include "rpc/wire_server_info.h"
+#include "rpc/wire_admin_records.h"
 #include "rpc/wire_user_records.h"
 #include "rpc/wire_shared_records.h"
 #include "session/session_state.h"

@@ -15,6 +15,7 @@
 #include "qx/api/entry_lists.h"
 #include "qx/api/server.h"
 #include "qx/api/session.h"
+#include "qx/api/server_admin.h"
 #include "qx/api/users.h"
 #include "qx/api/session_config.h"
 #include "qx/api/support_file.h"
@@ -58,6 +59,16 @@ QXServerInfoList infoValues;
 uint32_t infoOption = 4;
 QXServerInfoRequestList infoRequest{1, &infoOption};
 char charsetName[64];
+uint32_t statisticId = 1;
+QXServerInfoRequestList statisticRequest{1, &statisticId};
+QXServerInfoStruct setOption{151, {QX_DATA_TYPE_CHAR, {0}}};
+QXServerInfoList setOptions{1, &setOption};
+QXServerInfoList noOptions{0, nullptr};
+QXSignalStruct signalItem{1, nullptr};
+QXSignalList signals{1, &signalItem};
+QXSignalList noSignals{0, nullptr};
+uint32_t badStatisticId = 75;
+QXServerInfoRequestList badStatisticRequest{1, &badStatisticId};
 QXEntryId createdId;
 QXFieldValueList gotValues;
 QXFieldValueStruct integerEight{8, {}};
@@ -379,6 +390,28 @@ const std::map<std::string, Invoker> &Invokers() {
         [] {},
         [] { return true; },
         nullptr}},
+      {"QXSetServerInfo",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXSetServerInfo(c, &setOptions, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXSetServerInfo(c, &noOptions, s); },
+        216}},
+      {"QXSignal",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXSignal(c, &signals, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXSignal(c, &noSignals, s); },
+        122}},
+      {"QXGetServerStatistics",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);
+        },
+        [] { infoValues.count = 3; },
+        [] { return infoValues.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetServerStatistics(c, &badStatisticRequest, &infoValues, s);
+        },
+        256}},
   };
   return invokers;
 }
