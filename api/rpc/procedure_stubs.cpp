@@ -1,4 +1,6 @@
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "rpc/wire_entry_records.h"
 #include "rpc/wire_key_exchange.h"
@@ -19,10 +21,20 @@ enum StubRow : uint32_t {
 };
 static_assert(StubRowCount <= kStubTableSize, "stub slots must lie below the table size");
 
+// The offset of a reply record's status list, when it has one.
+template <typename R, typename = void>
+struct StatusPlacement {
+  static constexpr size_t value = kNoReplyStatus;
+};
+template <typename R>
+struct StatusPlacement<R, std::void_t<decltype(&R::status)>> {
+  static constexpr size_t value = offsetof(R, status);
+};
+
 const StubInfo kStubs[] = {
 #define QX_STUB(op, proc, version, Args, argCodec, Reply, replyCodec, flags)                   \
   {#op,           proc, version, Row_##op##_##version, sizeof(Args), AsProc<Args>(argCodec), \
-   sizeof(Reply), AsProc<Reply>(replyCodec), flags},
+   sizeof(Reply), AsProc<Reply>(replyCodec), flags, StatusPlacement<Reply>::value},
 #include "rpc/procedure_stubs.def"
 #undef QX_STUB
 };

@@ -19,9 +19,11 @@ namespace {
 
 using namespace wirev12;
 
+template <WireControlCodec G = G3>
 using SetServerInfoLayout =
-    Layout<Control<SetServerInfoArgs>, M<&SetServerInfoArgs::options, xdr_QXServerInfoList>>;
-using SignalLayout = Layout<Control<SignalArgs>, M<&SignalArgs::signals, xdr_QXSignalList>>;
+    Layout<Control<SetServerInfoArgs, G>, M<&SetServerInfoArgs::options, xdr_QXServerInfoList>>;
+template <WireControlCodec G = G3>
+using SignalLayout = Layout<Control<SignalArgs, G>, M<&SignalArgs::signals, xdr_QXSignalList>>;
 
 }  // namespace
 

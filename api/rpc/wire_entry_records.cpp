@@ -6,50 +6,117 @@ namespace {
 
 using namespace wirev12;
 
-template <typename R>
-using Form = M<&R::form, WireString<255>>;
-
-using GetEntryLayout =
-    Layout<Control<GetEntryArgs>, Form<GetEntryArgs>, M<&GetEntryArgs::id, xdr_QXEntryIdList>,
-           M<&GetEntryArgs::fieldIds, xdr_QXInternalIdList>, M<&GetEntryArgs::wanted, xdr_QXUInt>>;
-using GetEntryResultLayout =
-    Layout<Control<GetEntryResult>, M<&GetEntryResult::values, xdr_QXFieldValueList>,
-           Status<GetEntryResult>>;
-using SetEntryLayout =
-    Layout<Control<SetEntryArgs>, Form<SetEntryArgs>, M<&SetEntryArgs::id, xdr_QXEntryIdList>,
-           M<&SetEntryArgs::values, xdr_QXFieldValueList>,
-           M<&SetEntryArgs::getTime, xdr_QXTimestamp>, M<&SetEntryArgs::option, xdr_QXUInt>>;
-using CreateEntryLayout = Layout<Control<CreateEntryArgs>, Form<CreateEntryArgs>,
-                                 M<&CreateEntryArgs::values, xdr_QXFieldValueList>>;
-using DeleteEntryLayout =
-    Layout<Control<DeleteEntryArgs>, Form<DeleteEntryArgs>,
-           M<&DeleteEntryArgs::id, xdr_QXEntryIdList>, M<&DeleteEntryArgs::option, xdr_QXUInt>>;
-using MergeEntryLayout =
-    Layout<Control<MergeEntryArgs>, Form<MergeEntryArgs>,
-           M<&MergeEntryArgs::values, xdr_QXFieldValueList>,
-           M<&MergeEntryArgs::mergeType, xdr_QXUInt>>;
-using EntryIdResultLayout =
-    Layout<Control<EntryIdResult>, M<&EntryIdResult::id, xdr_QXEntryId>, Status<EntryIdResult>>;
-using GetEntryBLOBLayout =
-    Layout<Control<GetEntryBLOBArgs>, Form<GetEntryBLOBArgs>,
-           M<&GetEntryBLOBArgs::id, xdr_QXEntryIdList>,
-           M<&GetEntryBLOBArgs::fieldId, xdr_QXULong>>;
-using ServiceEntryLayout =
-    Layout<Control<ServiceEntryArgs>, Form<ServiceEntryArgs>,
-           M<&ServiceEntryArgs::id, xdr_QXEntryIdList>,
-           M<&ServiceEntryArgs::values, xdr_EntryFieldValueList>,
-           M<&ServiceEntryArgs::fieldIds, xdr_QXInternalIdList>,
-           M<&ServiceEntryArgs::wanted, xdr_QXUInt>>;
-
 template <size_t N>
 bool_t WireTexts(XDR *stream, char *(*texts)[N]) {
   for (char *&text : *texts)
     if (!WireString<kNoMax>(stream, &text)) return FALSE;
   return TRUE;
 }
+
+template <typename R>
+using Form = M<&R::form, WireString<255>>;
+
+// Every layout takes the generation of its control record: the entry
+// procedures differ between protocols 10, 11 and 12 in nothing else.
+template <WireControlCodec G>
+struct Entry {
+  template <typename R>
+  using C = Control<R, G>;
+
+  using GetEntryLayout =
+      Layout<C<GetEntryArgs>, Form<GetEntryArgs>, M<&GetEntryArgs::id, xdr_QXEntryIdList>,
+             M<&GetEntryArgs::fieldIds, xdr_QXInternalIdList>, M<&GetEntryArgs::wanted, xdr_QXUInt>>;
+  using GetEntryResultLayout =
+      Layout<C<GetEntryResult>, M<&GetEntryResult::values, xdr_QXFieldValueList>,
+             Status<GetEntryResult>>;
+  using SetEntryLayout =
+      Layout<C<SetEntryArgs>, Form<SetEntryArgs>, M<&SetEntryArgs::id, xdr_QXEntryIdList>,
+             M<&SetEntryArgs::values, xdr_QXFieldValueList>,
+             M<&SetEntryArgs::getTime, xdr_QXTimestamp>, M<&SetEntryArgs::option, xdr_QXUInt>>;
+  using CreateEntryLayout = Layout<C<CreateEntryArgs>, Form<CreateEntryArgs>,
+                                   M<&CreateEntryArgs::values, xdr_QXFieldValueList>>;
+  using DeleteEntryLayout =
+      Layout<C<DeleteEntryArgs>, Form<DeleteEntryArgs>,
+             M<&DeleteEntryArgs::id, xdr_QXEntryIdList>, M<&DeleteEntryArgs::option, xdr_QXUInt>>;
+  using MergeEntryLayout =
+      Layout<C<MergeEntryArgs>, Form<MergeEntryArgs>,
+             M<&MergeEntryArgs::values, xdr_QXFieldValueList>,
+             M<&MergeEntryArgs::mergeType, xdr_QXUInt>>;
+  using EntryIdResultLayout =
+      Layout<C<EntryIdResult>, M<&EntryIdResult::id, xdr_QXEntryId>, Status<EntryIdResult>>;
+  using GetEntryBLOBLayout =
+      Layout<C<GetEntryBLOBArgs>, Form<GetEntryBLOBArgs>,
+             M<&GetEntryBLOBArgs::id, xdr_QXEntryIdList>,
+             M<&GetEntryBLOBArgs::fieldId, xdr_QXULong>>;
+
+  template <typename... Rest>
+  using Search = Layout<C<ListEntryArgs>, Form<ListEntryArgs>,
+                        M<&ListEntryArgs::qualifier, xdr_QXQualifierStruct>,
+                        M<&ListEntryArgs::fields, xdr_QXEntryListFieldList>,
+                        M<&ListEntryArgs::sort, xdr_QXSortList>, Rest...,
+                        M<&ListEntryArgs::firstRetrieve, xdr_QXUInt>,
+                        M<&ListEntryArgs::maxRetrieve, xdr_QXUInt>,
+                        M<&ListEntryArgs::useLocale, xdr_QXBoolean>,
+                        M<&ListEntryArgs::wantMatches, xdr_QXUInt>>;
+  using ListEntryLayout = Search<>;
+  using ListEntryBlocksLayout = Search<M<&ListEntryArgs::blockSize, xdr_QXUInt>>;
+  using ListEntryResultLayout =
+      Layout<C<ListEntryResult>, M<&ListEntryResult::entries, xdr_QXEntryListList>,
+             M<&ListEntryResult::matches, xdr_QXUInt>, Status<ListEntryResult>>;
+  using ListEntryBlocksResultLayout =
+      Layout<C<ListEntryBlocksResult>, M<&ListEntryBlocksResult::blocks, xdr_QXEntryBlockList>,
+             M<&ListEntryBlocksResult::returned, xdr_QXUInt>,
+             M<&ListEntryBlocksResult::matches, xdr_QXUInt>, Status<ListEntryBlocksResult>>;
+  using EntryStatisticsLayout =
+      Layout<C<EntryStatisticsArgs>, Form<EntryStatisticsArgs>,
+             M<&EntryStatisticsArgs::qualifier, xdr_QXQualifierStruct>,
+             M<&EntryStatisticsArgs::target, xdr_QXFieldValueOrArithStruct>,
+             M<&EntryStatisticsArgs::statistic, xdr_QXUInt>,
+             M<&EntryStatisticsArgs::groupBy, xdr_QXInternalIdList>>;
+  using EntryStatisticsResultLayout =
+      Layout<C<EntryStatisticsResult>,
+             M<&EntryStatisticsResult::results, xdr_QXStatisticsResultList>,
+             Status<EntryStatisticsResult>>;
+  using MultipleEntriesLayout =
+      Layout<C<MultipleEntriesArgs>, Form<MultipleEntriesArgs>,
+             M<&MultipleEntriesArgs::ids, xdr_QXEntryIdListList>,
+             M<&MultipleEntriesArgs::fieldIds, xdr_QXInternalIdList>,
+             M<&MultipleEntriesArgs::wanted, xdr_QXUInt>>;
+  using MultipleEntriesResultLayout =
+      Layout<C<MultipleEntriesResult>, M<&MultipleEntriesResult::exists, xdr_QXBooleanList>,
+             M<&MultipleEntriesResult::values, xdr_QXFieldValueListList>,
+             M<&MultipleEntriesResult::chunkValues, xdr_QXInt>,
+             M<&MultipleEntriesResult::perEntry, xdr_QXInt>, Status<MultipleEntriesResult>>;
+
+  template <size_t N>
+  using XMLTextLayout = Layout<C<XMLTextArgs<N>>, M<&XMLTextArgs<N>::texts, WireTexts<N>>>;
+};
+
+using GetEntryLayout = Entry<G3>::GetEntryLayout;
+using GetEntryResultLayout = Entry<G3>::GetEntryResultLayout;
+using SetEntryLayout = Entry<G3>::SetEntryLayout;
+using CreateEntryLayout = Entry<G3>::CreateEntryLayout;
+using DeleteEntryLayout = Entry<G3>::DeleteEntryLayout;
+using MergeEntryLayout = Entry<G3>::MergeEntryLayout;
+using EntryIdResultLayout = Entry<G3>::EntryIdResultLayout;
+using GetEntryBLOBLayout = Entry<G3>::GetEntryBLOBLayout;
+using ListEntryLayout = Entry<G3>::ListEntryLayout;
+using ListEntryBlocksLayout = Entry<G3>::ListEntryBlocksLayout;
+using ListEntryResultLayout = Entry<G3>::ListEntryResultLayout;
+using ListEntryBlocksResultLayout = Entry<G3>::ListEntryBlocksResultLayout;
+using EntryStatisticsLayout = Entry<G3>::EntryStatisticsLayout;
+using EntryStatisticsResultLayout = Entry<G3>::EntryStatisticsResultLayout;
+using MultipleEntriesLayout = Entry<G3>::MultipleEntriesLayout;
+using MultipleEntriesResultLayout = Entry<G3>::MultipleEntriesResultLayout;
 template <size_t N>
-using XMLTextLayout =
-    Layout<Control<XMLTextArgs<N>>, M<&XMLTextArgs<N>::texts, WireTexts<N>>>;
+using XMLTextLayout = Entry<G3>::XMLTextLayout<N>;
+
+using ServiceEntryLayout =
+    Layout<Control<ServiceEntryArgs>, Form<ServiceEntryArgs>,
+           M<&ServiceEntryArgs::id, xdr_QXEntryIdList>,
+           M<&ServiceEntryArgs::values, xdr_EntryFieldValueList>,
+           M<&ServiceEntryArgs::fieldIds, xdr_QXInternalIdList>,
+           M<&ServiceEntryArgs::wanted, xdr_QXUInt>>;
 
 // A union of records tagged with a call type: the type, then the arm of
 // that type (none for type 0). A type without an arm fails the codec.
@@ -58,9 +125,9 @@ struct ArmRow {
   uint32_t type;
   bool_t (*code)(XDR *, Arm *);
 };
-template <typename Arm, typename R, bool_t (*Codec)(XDR *, R *)>
+template <typename Arm, typename R, typename L>
 bool_t ArmOf(XDR *stream, Arm *arm) {
-  return Codec(stream, reinterpret_cast<R *>(arm));
+  return L::Code(stream, reinterpret_cast<R *>(arm));
 }
 template <typename Arm, size_t N>
 bool_t WireTagged(XDR *stream, uint32_t *type, Arm *arm, const ArmRow<Arm> (&rows)[N]) {
@@ -70,83 +137,62 @@ bool_t WireTagged(XDR *stream, uint32_t *type, Arm *arm, const ArmRow<Arm> (&row
   return FALSE;
 }
 
-const ArmRow<BulkEntryCallArm> kCallArms[] = {
-    {kBulkNone, nullptr},
-    {kBulkCreate, ArmOf<BulkEntryCallArm, CreateEntryArgs, xdr_CreateEntryArgs_v12>},
-    {kBulkSet, ArmOf<BulkEntryCallArm, SetEntryArgs, xdr_SetEntryArgs_v12>},
-    {kBulkDelete, ArmOf<BulkEntryCallArm, DeleteEntryArgs, xdr_DeleteEntryArgs_v12>},
-    {kBulkMerge, ArmOf<BulkEntryCallArm, MergeEntryArgs, xdr_MergeEntryArgs_v12>},
-    {kBulkXMLCreate, ArmOf<BulkEntryCallArm, XMLEntryArgs, xdr_XMLEntryArgs_v12>},
-    {kBulkXMLSet, ArmOf<BulkEntryCallArm, XMLSetEntryArgs, xdr_XMLSetEntryArgs_v12>},
-    {kBulkXMLDelete, ArmOf<BulkEntryCallArm, XMLDeleteEntryArgs, xdr_XMLDeleteEntryArgs_v12>},
-};
-const ArmRow<BulkEntryResultArm> kResultArms[] = {
-    {kBulkNone, nullptr},
-    {kBulkCreate, ArmOf<BulkEntryResultArm, EntryIdResult, xdr_EntryIdResult_v12>},
-    {kBulkSet, ArmOf<BulkEntryResultArm, StatusResult, xdr_StatusResult_v12>},
-    {kBulkDelete, ArmOf<BulkEntryResultArm, StatusResult, xdr_StatusResult_v12>},
-    {kBulkMerge, ArmOf<BulkEntryResultArm, EntryIdResult, xdr_EntryIdResult_v12>},
-    {kBulkXMLCreate, ArmOf<BulkEntryResultArm, TextResult, xdr_TextResult_v12>},
-    {kBulkXMLSet, ArmOf<BulkEntryResultArm, TextResult, xdr_TextResult_v12>},
-    {kBulkXMLDelete, ArmOf<BulkEntryResultArm, StatusResult, xdr_StatusResult_v12>},
-};
-
-template <typename R, auto &Rows>
-struct TaggedLayout {
-  static bool_t Code(XDR *stream, R *record) {
-    return WireTagged(stream, &record->callType, &record->u, Rows);
+// The queued calls and their results embed whole requests and replies, each
+// with a control record of the generation of the bulk call itself.
+template <WireControlCodec G>
+struct BulkArms {
+  using E = Entry<G>;
+  using StatusLayout = Layout<Control<StatusResult, G>, Status<StatusResult>>;
+  using TextLayout = Layout<Control<TextResult, G>, M<&TextResult::text, xdr_QXCountedText>,
+                            Status<TextResult>>;
+  using CallArm = BulkEntryCallArm;
+  using ResultArm = BulkEntryResultArm;
+  static constexpr ArmRow<CallArm> kCalls[] = {
+      {kBulkNone, nullptr},
+      {kBulkCreate, ArmOf<CallArm, CreateEntryArgs, typename E::CreateEntryLayout>},
+      {kBulkSet, ArmOf<CallArm, SetEntryArgs, typename E::SetEntryLayout>},
+      {kBulkDelete, ArmOf<CallArm, DeleteEntryArgs, typename E::DeleteEntryLayout>},
+      {kBulkMerge, ArmOf<CallArm, MergeEntryArgs, typename E::MergeEntryLayout>},
+      {kBulkXMLCreate, ArmOf<CallArm, XMLEntryArgs, typename E::template XMLTextLayout<4>>},
+      {kBulkXMLSet, ArmOf<CallArm, XMLSetEntryArgs, typename E::template XMLTextLayout<6>>},
+      {kBulkXMLDelete, ArmOf<CallArm, XMLDeleteEntryArgs, typename E::template XMLTextLayout<5>>},
+  };
+  static constexpr ArmRow<ResultArm> kResults[] = {
+      {kBulkNone, nullptr},
+      {kBulkCreate, ArmOf<ResultArm, EntryIdResult, typename E::EntryIdResultLayout>},
+      {kBulkSet, ArmOf<ResultArm, StatusResult, StatusLayout>},
+      {kBulkDelete, ArmOf<ResultArm, StatusResult, StatusLayout>},
+      {kBulkMerge, ArmOf<ResultArm, EntryIdResult, typename E::EntryIdResultLayout>},
+      {kBulkXMLCreate, ArmOf<ResultArm, TextResult, TextLayout>},
+      {kBulkXMLSet, ArmOf<ResultArm, TextResult, TextLayout>},
+      {kBulkXMLDelete, ArmOf<ResultArm, StatusResult, StatusLayout>},
+  };
+  static bool_t Call(XDR *stream, BulkEntryCallArgs *call) {
+    return WireTagged(stream, &call->callType, &call->u, kCalls);
   }
+  static bool_t Result(XDR *stream, BulkEntryResult *result) {
+    return WireTagged(stream, &result->callType, &result->u, kResults);
+  }
+  static bool_t Calls(XDR *stream, BulkEntryCallList *list) { return WireList<Call>(stream, list); }
+  static bool_t Results(XDR *stream, BulkEntryResultList *list) {
+    return WireList<Result>(stream, list);
+  }
+  using EndLayout = Layout<Control<EndBulkEntryTransactionArgs, G>,
+                           M<&EndBulkEntryTransactionArgs::calls, Calls>>;
+  using EndResultLayout =
+      Layout<Control<EndBulkEntryTransactionResult, G>, Status<EndBulkEntryTransactionResult>,
+             M<&EndBulkEntryTransactionResult::results, Results>>;
 };
-using BulkCallLayout = TaggedLayout<BulkEntryCallArgs, kCallArms>;
-using BulkResultLayout = TaggedLayout<BulkEntryResult, kResultArms>;
 
-bool_t xdr_BulkEntryCallList(XDR *stream, BulkEntryCallList *list);
-bool_t xdr_BulkEntryResultList(XDR *stream, BulkEntryResultList *list);
-using EndBulkLayout =
-    Layout<Control<EndBulkEntryTransactionArgs>,
-           M<&EndBulkEntryTransactionArgs::calls, xdr_BulkEntryCallList>>;
-using EndBulkResultLayout =
-    Layout<Control<EndBulkEntryTransactionResult>, Status<EndBulkEntryTransactionResult>,
-           M<&EndBulkEntryTransactionResult::results, xdr_BulkEntryResultList>>;
-
-template <typename... Rest>
-using Search = Layout<Control<ListEntryArgs>, Form<ListEntryArgs>,
-                      M<&ListEntryArgs::qualifier, xdr_QXQualifierStruct>,
-                      M<&ListEntryArgs::fields, xdr_QXEntryListFieldList>,
-                      M<&ListEntryArgs::sort, xdr_QXSortList>, Rest...,
-                      M<&ListEntryArgs::firstRetrieve, xdr_QXUInt>,
-                      M<&ListEntryArgs::maxRetrieve, xdr_QXUInt>,
-                      M<&ListEntryArgs::useLocale, xdr_QXBoolean>,
-                      M<&ListEntryArgs::wantMatches, xdr_QXUInt>>;
-using ListEntryLayout = Search<>;
-using ListEntryBlocksLayout = Search<M<&ListEntryArgs::blockSize, xdr_QXUInt>>;
-using ListEntryResultLayout =
-    Layout<Control<ListEntryResult>, M<&ListEntryResult::entries, xdr_QXEntryListList>,
-           M<&ListEntryResult::matches, xdr_QXUInt>, Status<ListEntryResult>>;
-using ListEntryBlocksResultLayout =
-    Layout<Control<ListEntryBlocksResult>, M<&ListEntryBlocksResult::blocks, xdr_QXEntryBlockList>,
-           M<&ListEntryBlocksResult::returned, xdr_QXUInt>,
-           M<&ListEntryBlocksResult::matches, xdr_QXUInt>, Status<ListEntryBlocksResult>>;
-using EntryStatisticsLayout =
-    Layout<Control<EntryStatisticsArgs>, Form<EntryStatisticsArgs>,
-           M<&EntryStatisticsArgs::qualifier, xdr_QXQualifierStruct>,
-           M<&EntryStatisticsArgs::target, xdr_QXFieldValueOrArithStruct>,
-           M<&EntryStatisticsArgs::statistic, xdr_QXUInt>,
-           M<&EntryStatisticsArgs::groupBy, xdr_QXInternalIdList>>;
-using EntryStatisticsResultLayout =
-    Layout<Control<EntryStatisticsResult>,
-           M<&EntryStatisticsResult::results, xdr_QXStatisticsResultList>,
-           Status<EntryStatisticsResult>>;
-using MultipleEntriesLayout =
-    Layout<Control<MultipleEntriesArgs>, Form<MultipleEntriesArgs>,
-           M<&MultipleEntriesArgs::ids, xdr_QXEntryIdListList>,
-           M<&MultipleEntriesArgs::fieldIds, xdr_QXInternalIdList>,
-           M<&MultipleEntriesArgs::wanted, xdr_QXUInt>>;
-using MultipleEntriesResultLayout =
-    Layout<Control<MultipleEntriesResult>, M<&MultipleEntriesResult::exists, xdr_QXBooleanList>,
-           M<&MultipleEntriesResult::values, xdr_QXFieldValueListList>,
-           M<&MultipleEntriesResult::chunkValues, xdr_QXInt>,
-           M<&MultipleEntriesResult::perEntry, xdr_QXInt>, Status<MultipleEntriesResult>>;
+// A codec routine as a layout.
+template <typename R, bool_t (*F)(XDR *, R *)>
+struct ItemLayout {
+  static bool_t Code(XDR *stream, R *record) { return F(stream, record); }
+};
+using BulkCallLayout = ItemLayout<BulkEntryCallArgs, BulkArms<G3>::Call>;
+using BulkResultLayout = ItemLayout<BulkEntryResult, BulkArms<G3>::Result>;
+using EndBulkLayout = BulkArms<G3>::EndLayout;
+using EndBulkResultLayout = BulkArms<G3>::EndResultLayout;
 
 }  // namespace
 
@@ -154,8 +200,3 @@ using MultipleEntriesResultLayout =
   bool_t codec(XDR *stream, Type *record) { return __VA_ARGS__::Code(stream, record); }
 #include "rpc/wire_entry_records.def"
 #undef QX_WIRE_RECORD
-
-namespace {
-QX_WIRE_LIST(xdr_BulkEntryCallList, BulkEntryCallList, xdr_BulkEntryCall_v12)
-QX_WIRE_LIST(xdr_BulkEntryResultList, BulkEntryResultList, xdr_QXBulkEntryReturn_v12)
-}  // namespace

@@ -16,7 +16,11 @@
 enum StubFlags : uint32_t {
   StubDirect = 1,     // calls the client itself
   StubNoControl = 2,  // no control record in request and reply
+  StubPseudo = 4,     // answered locally; nothing is sent
 };
+
+// The status placement of a reply without a status list.
+constexpr size_t kNoReplyStatus = ~size_t{0};
 
 struct StubInfo {
   const char *operation;
@@ -28,6 +32,10 @@ struct StubInfo {
   size_t replySize;
   xdrproc_t replyCodec;
   uint32_t flags;
+  // Where the reply's status list lies (from the reply record's `status`
+  // member: the last member, the whole reply of 90 to 93, right after the
+  // control record for 134), or kNoReplyStatus.
+  size_t statusOffset;
 };
 
 // Size of the session's stub reply-block table (slots lie below it).

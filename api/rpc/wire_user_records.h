@@ -80,6 +80,8 @@ struct StatusListResult {
 
 // The group and role lists of protocol 12.
 bool_t xdr_QXGroupInfoList_v12(XDR *stream, QXGroupInfoList *list);
+// Protocols 10 and 11: group names of 31 bytes.
+bool_t xdr_QXGroupInfoList_v10(XDR *stream, QXGroupInfoList *list);
 bool_t xdr_QXRoleInfoList(XDR *stream, QXRoleInfoList *list);
 
 #endif

@@ -40,6 +40,7 @@ constexpr uint32_t kOptionKeyAlgorithm = 168;
 constexpr int32_t kMsgEmptyOptions = 122;
 constexpr int32_t kMsgNoOptionArray = 165;
 constexpr int32_t kMsgOptionNotAsked = 218;
+constexpr int32_t kMsgCallNotSupported = 288;
 constexpr int32_t kPolicyNoEncryption = 2;
 
 int32_t Fail(QXStatusList *status, int32_t number, const char *appended = "") {
@@ -276,7 +277,10 @@ int32_t RequestEncryptionInfo(QXControlStruct *control, EncryptionInfo *info, bo
   QXStatusList own{};
   void *reply = nullptr;
   if (!CallOn(&scratch, 97, session->normalTimeout, nullptr, &args, useCallLock, &reply, &own)) {
-    if (own.numItems > 0 && own.statusList[0].messageNum == kMsgCallFailed) {
+    // No such procedure at the server's version (older than 8), or no older
+    // stub of it.
+    if (own.numItems > 0 && (own.statusList[0].messageNum == kMsgCallFailed ||
+                             own.statusList[0].messageNum == kMsgCallNotSupported)) {
       info->policy = kPolicyNoEncryption;
       FreeQXStatusList(&own, 0);
       return QX_RETURN_OK;

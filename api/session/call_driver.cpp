@@ -12,6 +12,7 @@
 #include <string>
 
 #include "client_identity.h"
+#include "compat/version_steps.h"
 #include "connection_state.h"
 #include "password_fields.h"
 #include "qx/qxfree.h"
@@ -125,33 +126,6 @@ CLIENT *CreateTcpClient(QXSessionState *session, const QXServerRecord *record, u
   return client;
 }
 
-// The older control-record generations name the user and the password in
-// fixed fields: the password in the server's character set, cut to 30
-// characters and scrambled under the key of the request's operation time.
-// False when the password does not fit the server's character set.
-bool FillOlderControl(QXSessionState *session, const QXControlStruct *caller,
-                      WireControlRecord *control, QXStatusList *status) {
-  std::memset(control->userName31, 0, sizeof control->userName31);
-  if (control->user != nullptr)
-    std::strncpy(control->userName31, control->user, sizeof control->userName31 - 1);
-  OPENSSL_cleanse(control->password31, sizeof control->password31);
-  char *converted = nullptr;
-  int32_t error = TranscodePassword(session, caller->password, &converted);
-  if (error == 0) {
-    const char *password = converted != nullptr ? converted : caller->password;
-    std::snprintf(control->password31, sizeof control->password31, "%.*s",
-                  static_cast<int>(sizeof control->password31 - 1), password);
-    qx::crypto::ScrambleText(qx::crypto::OperationTimeScrambleKey(control->operationTime),
-                             control->password31);
-  }
-  if (converted != nullptr) {
-    OPENSSL_cleanse(converted, std::strlen(converted));
-    std::free(converted);
-  }
-  if (error != 0) Fail(status, error, "QXLoadRPCControlStruct1: TranscodePassword");
-  return error == 0;
-}
-
 // Frees the texts that a reply's control record holds; its numbers stay.
 void ReleaseReplyControl(const StubInfo *stub, void *reply) {
   WireControlRecord *control = ReplyControl(stub, reply);
@@ -179,10 +153,14 @@ struct CallFlags {
 bool CallServer(QXSessionState *session, QXControlStruct *control, const CallRequest &request,
                 CallFlags flags, void **reply, QXStatusList *status);
 
-// Steps the main programs' protocol version down by one and calls again.
+// Steps the main programs' protocol version down by one and calls again,
+// with the request as the version steps left it: `converted` is the stub
+// the call was last made with, and the steps of the lower version go on
+// from there.
 bool StepDown(QXSessionState *session, QXControlStruct *control, const CallRequest &request,
-              QXServerRecord *record, int queue, uint32_t program, const std::string &errorText,
-              bool versionMismatch, void **reply, QXStatusList *status) {
+              const StubInfo *converted, QXServerRecord *record, int queue, uint32_t program,
+              const std::string &errorText, bool versionMismatch, void **reply,
+              QXStatusList *status) {
   QXServerConnection *connection = session->currentConnection[queue];
   auto reset = [&]() {
     if (request.programClass == kProgramClassSecond) {
@@ -210,7 +188,9 @@ bool StepDown(QXSessionState *session, QXControlStruct *control, const CallReque
   if (connection != nullptr) connection->mainVersion = record->mainVersion;
   CallFlags again;
   again.keyRenewed = false;
-  bool done = CallServer(session, control, request, again, reply, status);
+  CallRequest retry = request;
+  if (request.programClass == kProgramClassMain) retry.stub = converted;
+  bool done = CallServer(session, control, retry, again, reply, status);
   if (!done) reset();
   return done;
 }
@@ -246,28 +226,25 @@ bool CallServer(QXSessionState *session, QXControlStruct *control, const CallReq
     std::string text = RuntimeText(qxrpc_clnt_spcreateerror(session->rpcInstance, ""));
     if (created == RPC_PROGUNAVAIL || created == RPC_PROGVERSMISMATCH ||
         (created == RPC_PROGNOTREGISTERED && queue != kQueueAdmin))
-      return StepDown(session, control, request, record, queue, program, text,
+      return StepDown(session, control, request, request.stub, record, queue, program, text,
                       created == RPC_PROGVERSMISMATCH, reply, status);
     Fail(status, kMsgNoVersion, Cut(std::string(record->name) + " : " + text, 255));
     return false;
   }
 
-  // The stub of the server's version: the records of these procedures are
-  // the same in every version; only their codecs differ.
+  // The stub of the server's version: the version steps walk the request
+  // down to it, or refuse the call before anything is sent.
   const StubInfo *stub = request.stub;
-  if (request.programClass == kProgramClassMain && stub->version != version) {
-    stub = FindStub(request.stub->procedure, version);
-    if (stub == nullptr) {
-      Fail(status, kMsgCallFailed);
+  if (request.programClass == kProgramClassMain && stub->version > version) {
+    int32_t refused = qx::compat::StepRequestDown(session, control, &stub, request.args, version);
+    if (refused != 0) {
+      Fail(status, refused);
       return false;
     }
   }
   WireControlRecord *requestControl = (stub->flags & StubNoControl) != 0
                                           ? nullptr
                                           : static_cast<WireControlRecord *>(request.args);
-  if (requestControl != nullptr && version < kNewestVersion &&
-      !FillOlderControl(session, control, requestControl, status))
-    return false;
   session->wire.protocolVersion = version;
 
   if (request.timeout != session->lastTimeoutSet) {
@@ -364,7 +341,7 @@ bool CallServer(QXSessionState *session, QXControlStruct *control, const CallReq
       Fail(status, kMsgCallFailed);
       return false;
     }
-    return StepDown(session, control, request, record, queue, program, callText,
+    return StepDown(session, control, request, stub, record, queue, program, callText,
                     error.re_status == RPC_PROGVERSMISMATCH, reply, status);
   }
   if (session->closedByCaller) return false;

@@ -131,6 +131,9 @@ struct QXSessionState {
   // file is read from the server, both 0 otherwise.
   int32_t chunkTransfer;
   int32_t chunkTransferNext;
+  // The number of the last call that a version step refused (nothing was
+  // sent; see compat/version_steps.h).
+  int32_t storedCallError;
 };
 
 namespace qxapi {

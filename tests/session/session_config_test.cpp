@@ -444,7 +444,9 @@ TEST_F(SessionConfigTest, ServersBeforeProtocol8HaveNoLocalizedValues) {
   Open();
   std::string text = "x";
   EXPECT_EQ(Localized("Greeting", &text), QX_RETURN_ERROR);
-  EXPECT_TRUE(HasEntry(status_, 91));
+  // Protocol 7 has no procedure 99: refused before anything is sent.
+  EXPECT_TRUE(HasEntry(status_, 288));
+  EXPECT_FALSE(HasEntry(status_, 91));
   EXPECT_EQ(text, "");
   EXPECT_TRUE(Seen().empty());
 }

@@ -1,0 +1,188 @@
+#include "compat/version_steps.h"
+
+#include <openssl/crypto.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "session/password_fields.h"
+#include "qx/utl/mbstring.h"
+#include "qxcrypto/text_cipher.h"
+#include "rpc/wire_entry_records.h"
+#include "rpc/wire_shared_records.h"
+#include "rpc/wire_user_records.h"
+#include "session/session_state.h"
+
+namespace qx::compat {
+
+namespace {
+
+constexpr int32_t kMsgUnknownKind = 310;
+constexpr uint32_t kNewestStepVersion = 12;
+// A fixed name of 31 bytes holds 30 and its NUL; a bounded string of 31
+// holds 31.
+constexpr size_t kFixedNameChars = 30;
+constexpr size_t kBoundedNameChars = 31;
+constexpr size_t kLocaleChars = 15;
+
+const StubInfo kFailedCall{"FailedCall", 0, 0, 0, 0, nullptr, 0, nullptr,
+                           StubDirect | StubNoControl | StubPseudo, kNoReplyStatus};
+
+struct ProcedureRange {
+  uint32_t first, last, firstVersion, lastVersion;
+};
+const ProcedureRange kRanges[] = {
+#define QX_PROCEDURES(first, last, low, high) {first, last, low, high},
+#include "compat/procedure_versions.def"
+#undef QX_PROCEDURES
+};
+
+// What a step works with: the session, the caller's control record, and the
+// version the step goes down from.
+struct Step {
+  QXSessionState *session;
+  const QXControlStruct *caller;
+  uint32_t from;
+};
+
+bool Fits(const char *text, size_t chars) { return text == nullptr || std::strlen(text) <= chars; }
+
+// The control record's fields of the generation below `from`: generation 2
+// (below 12) names the user and the scrambled password in 31-byte fields;
+// generation 1 (below 11) adds the locale in 16 bytes, cut at a whole
+// character.
+int32_t FillControl(const Step &step, WireControlRecord *control) {
+  if (step.from == 12) {
+    if (!Fits(control->user, kFixedNameChars)) return kMsgNameTooLong;
+    std::memset(control->userName31, 0, sizeof control->userName31);
+    if (control->user != nullptr) std::memcpy(control->userName31, control->user, std::strlen(control->user));
+    OPENSSL_cleanse(control->password31, sizeof control->password31);
+    char *converted = nullptr;
+    const char *password = step.caller != nullptr ? step.caller->password : "";
+    int32_t error = qxapi::TranscodePassword(step.session, password, &converted);
+    if (error == 0) {
+      const char *text = converted != nullptr ? converted : password;
+      size_t length = std::strlen(text);
+      if (length > kFixedNameChars) length = kFixedNameChars;
+      std::memcpy(control->password31, text, length);
+      qx::crypto::ScrambleText(qx::crypto::OperationTimeScrambleKey(control->operationTime),
+                               control->password31);
+    }
+    if (converted != nullptr) {
+      OPENSSL_cleanse(converted, std::strlen(converted));
+      std::free(converted);
+    }
+    return error;
+  }
+  if (step.from == 11) {
+    std::memset(control->locale16, 0, sizeof control->locale16);
+    if (control->locale != nullptr)
+      mbstrncpy(control->locale16, control->locale, static_cast<int>(kLocaleChars));
+  }
+  return 0;
+}
+
+using Check = int32_t (*)(const Step &, void *args);
+
+int32_t NoCheck(const Step &, void *) { return 0; }
+
+template <typename R, QXName R::*Name>
+int32_t FixedUser(const Step &, void *args) {
+  return Fits(static_cast<R *>(args)->*Name, kFixedNameChars) ? 0 : kMsgNameTooLong;
+}
+const Check ListGroupUser = FixedUser<GetListGroupArgs, &GetListGroupArgs::user>;
+const Check ImpersonatedUser = FixedUser<SetImpersonatedUserArgs, &SetImpersonatedUserArgs::user>;
+const Check ListRoleUser = FixedUser<GetListRoleArgs, &GetListRoleArgs::user>;
+
+template <typename R, char *R::*... Names>
+int32_t BoundedNames(const Step &, void *args) {
+  auto *record = static_cast<R *>(args);
+  return (Fits(record->*Names, kBoundedNameChars) && ...) ? 0 : kMsgNameTooLong;
+}
+const Check CreateUserNames =
+    BoundedNames<CreateUserArgs, &CreateUserArgs::user, &CreateUserArgs::argument5,
+                 &CreateUserArgs::argument11>;
+const Check UtilityName = BoundedNames<UtilityNameArgs, &UtilityNameArgs::name>;
+const Check CreateGroupName = BoundedNames<CreateGroupArgs, &CreateGroupArgs::name>;
+
+// Every queued call of a bulk transaction carries its own control record,
+// of the generation of the transaction's.
+int32_t BulkCalls(const Step &step, void *args) {
+  auto *request = static_cast<EndBulkEntryTransactionArgs *>(args);
+  for (uint32_t i = 0; i < request->calls.count; ++i) {
+    BulkEntryCallArgs &call = request->calls.items[i];
+    if (call.callType < kBulkCreate || call.callType > kBulkXMLDelete) return kMsgUnknownKind;
+    // Every arm begins with its control record.
+    int32_t error = FillControl(step, reinterpret_cast<WireControlRecord *>(&call.u));
+    if (error != 0) return error;
+  }
+  return 0;
+}
+
+enum Action { Swap, RefuseOlder };
+
+struct StepRow {
+  uint32_t from;
+  uint32_t procedure;
+  Action action;
+  Check check;
+};
+
+const StepRow kSteps[] = {
+#define QX_STEP(from, procedure, action, check) {from, procedure, action, check},
+#include "compat/version_steps.def"
+#undef QX_STEP
+};
+
+const StepRow *FindStep(uint32_t from, uint32_t procedure, Action action) {
+  for (const StepRow &row : kSteps)
+    if (row.from == from && row.procedure == procedure && row.action == action) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+const StubInfo *FailedCallStub() { return &kFailedCall; }
+
+int32_t QXFailCall(QXSessionState *session, const StubInfo **stub, int32_t number) {
+  if (session != nullptr) session->storedCallError = number;
+  *stub = &kFailedCall;
+  return number;
+}
+
+bool ProcedureInVersion(uint32_t procedure, uint32_t version) {
+  for (const ProcedureRange &range : kRanges)
+    if (procedure >= range.first && procedure <= range.last)
+      return version >= range.firstVersion && version <= range.lastVersion;
+  return false;
+}
+
+int32_t StepRequestDown(QXSessionState *session, const QXControlStruct *caller,
+                        const StubInfo **stub, void *args, uint32_t version) {
+  if (((*stub)->flags & StubPseudo) != 0) return session->storedCallError;
+  uint32_t procedure = (*stub)->procedure;
+  if (!ProcedureInVersion(procedure, version))
+    return QXFailCall(session, stub, kMsgCallNotSupported);
+  for (uint32_t from = kNewestStepVersion; from > version; --from) {
+    if ((*stub)->version == from - 1 && FindStep(from, procedure, RefuseOlder) != nullptr)
+      return QXFailCall(session, stub, kMsgCallNotSupported);
+    if ((*stub)->version != from) continue;  // not this step's layout: passes
+    const StepRow *row = FindStep(from, procedure, Swap);
+    const StubInfo *older = FindStub(procedure, from - 1);
+    if (row == nullptr || older == nullptr) return QXFailCall(session, stub, kMsgNoOlderStub);
+    Step step{session, caller, from};
+    int32_t error = row->check(step, args);
+    if (error == 0 && ((*stub)->flags & StubNoControl) == 0)
+      error = FillControl(step, static_cast<WireControlRecord *>(args));
+    if (error != 0) return QXFailCall(session, stub, error);
+    *stub = older;
+  }
+  return 0;
+}
+
+QXStatusList *LocateReplyStatus(const StubInfo *stub, void *reply) {
+  if (stub == nullptr || reply == nullptr || stub->statusOffset == kNoReplyStatus) return nullptr;
+  return reinterpret_cast<QXStatusList *>(static_cast<char *>(reply) + stub->statusOffset);
+}
+
+}  // namespace qx::compat
