@@ -154,8 +154,9 @@ class MultipleBody : public EntryBody {
     out.count = static_cast<uint32_t>(entries);
     for (size_t i = 0; i < entries; ++i) {
       QXFieldValueList &list = out.items[i];
-      list.items = static_cast<QXFieldValueStruct *>(
-          QXHeapCalloc(per > 0 ? per : 1, sizeof(QXFieldValueStruct)));
+      // An empty list holds no array: its free routine releases none.
+      if (per == 0) continue;
+      list.items = static_cast<QXFieldValueStruct *>(QXHeapCalloc(per, sizeof(QXFieldValueStruct)));
       if (list.items == nullptr) {
         FreeQXFieldValueListList(&out, 0);
         return Error(kMsgNoMemory), false;

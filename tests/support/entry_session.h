@@ -32,6 +32,15 @@ class EntryServer : public EntryStore {
   RpcServer server;
 };
 
+// An integer field value.
+inline QXFieldValueStruct IntegerValue(uint32_t fieldId, int32_t value) {
+  QXFieldValueStruct item{};
+  item.fieldId = fieldId;
+  item.value.dataType = static_cast<QXDataType>(2);
+  item.value.value.integerValue = value;
+  return item;
+}
+
 // A field value holding `attach`.
 inline QXFieldValueStruct AttachValue(uint32_t fieldId, QXAttachStruct *attach) {
   QXFieldValueStruct item{};

@@ -195,7 +195,9 @@ void EntryStore::Install(RpcServer &server) {
   };
   for (const auto &row : kProcedures) {
     Serve serve = row.serve;
-    server.Handle(row.procedure, [this, serve](const RpcCall &call) { return (this->*serve)(call); });
+    server.Handle(row.procedure,
+                  older.Wrap(row.procedure,
+                             [this, serve](const RpcCall &call) { return (this->*serve)(call); }));
   }
 }
 

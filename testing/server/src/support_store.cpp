@@ -58,10 +58,10 @@ Reply StatusReply(int32_t cacheId, int32_t continuation, int32_t error) {
 }  // namespace
 
 void SupportStore::Install(RpcServer &server) {
-  server.Handle(68, [this](const RpcCall &call) { return Get(call); });
-  server.Handle(69, [this](const RpcCall &call) { return Set(call); });
-  server.Handle(71, [this](const RpcCall &call) { return Delete(call); });
-  server.Handle(72, [this](const RpcCall &call) { return List(call); });
+  server.Handle(68, older.Wrap(68, [this](const RpcCall &call) { return Get(call); }));
+  server.Handle(69, older.Wrap(69, [this](const RpcCall &call) { return Set(call); }));
+  server.Handle(71, older.Wrap(71, [this](const RpcCall &call) { return Delete(call); }));
+  server.Handle(72, older.Wrap(72, [this](const RpcCall &call) { return List(call); }));
 }
 
 Reply SupportStore::Get(const RpcCall &rpc) {

@@ -71,7 +71,8 @@ bool Take(xdrproc_t codec, const RpcCall &rpc, Call *call, Read read) {
 
 void UserStore::Install(RpcServer &server) {
   for (uint32_t procedure : {32u, 33u, 46u, 47u, 90u, 91u, 92u, 93u, 126u, 127u, 128u, 129u, 132u, 133u})
-    server.Handle(procedure, [this](const RpcCall &call) { return Serve(call); });
+    server.Handle(procedure,
+                  older.Wrap(procedure, [this](const RpcCall &call) { return Serve(call); }));
 }
 
 Reply UserStore::Serve(const RpcCall &rpc) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "qxtest/older_layouts.h"
 #include "qxtest/rpc_server.h"
 
 namespace qxtest {
@@ -47,6 +48,10 @@ class EntryStore {
 
   // "form/id" of an entry.
   static std::string Key(const std::string &form, const std::string &id);
+
+  // Protocols 11 and 10 (and older, for the server information and
+  // impersonation), rewritten around the protocol-12 handlers.
+  OlderLayouts older;
 
   std::mutex lock;
   std::map<std::string, std::map<uint32_t, int32_t>> entries;            // key -> field -> value

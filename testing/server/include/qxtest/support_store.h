@@ -23,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "qxtest/older_layouts.h"
 #include "qxtest/rpc_server.h"
 
 namespace qxtest {
@@ -66,6 +67,9 @@ class SupportStore {
   SupportStore &operator=(const SupportStore &) = delete;
 
   void Install(RpcServer &server);
+
+  // Protocols 11 and 10, rewritten around the protocol-12 handlers.
+  OlderLayouts older;
 
   std::mutex lock;
   std::map<Key, File> files;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "qxtest/older_layouts.h"
 #include "qxtest/rpc_server.h"
 
 namespace qxtest {
@@ -75,6 +76,9 @@ class UserStore {
   UserStore &operator=(const UserStore &) = delete;
 
   void Install(RpcServer &server);
+
+  // Protocols 11 and 10, rewritten around the protocol-12 handlers.
+  OlderLayouts older;
 
   std::mutex lock;
   uint8_t rights[3] = {1, 0, 1};

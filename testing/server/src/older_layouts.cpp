@@ -1,0 +1,399 @@
+// The test server's rewriting of older-protocol calls into protocol 12 and
+// of protocol-12 replies back. Every older layout is read with the
+// server's own generated codecs (tw_wire.x, tw_older.x); the rewrite works
+// on the bytes, member by member, so that the protocol-12 handler reads
+// exactly what the client sent.
+#include "qxtest/older_layouts.h"
+
+#include <rpc/rpc.h>
+
+#include <cstring>
+#include <string>
+
+#include "qxcrypto/text_cipher.h"
+#include "qxtest/server_records.h"
+#include "tw_older.h"
+
+namespace qxtest {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+enum class Generation { G1, G2, G3 };
+
+Generation GenerationOf(uint32_t version) {
+  return version <= 10 ? Generation::G1 : version == 11 ? Generation::G2 : Generation::G3;
+}
+
+// Decodes a T at `at`; `end` receives the offset after it.
+template <typename T>
+bool DecodeAt(xdrproc_t codec, const Bytes &in, size_t at, T *out, size_t *end) {
+  std::memset(out, 0, sizeof *out);
+  if (at > in.size()) return false;
+  Bytes copy(in.begin() + static_cast<std::ptrdiff_t>(at), in.end());
+  XDR stream;
+  xdrmem_create(&stream, reinterpret_cast<char *>(copy.data()), static_cast<u_int>(copy.size()),
+                XDR_DECODE);
+  bool done = codec(&stream, out);
+  *end = at + xdr_getpos(&stream);
+  xdr_destroy(&stream);
+  if (!done) xdr_free(codec, reinterpret_cast<char *>(out));
+  return done;
+}
+
+template <typename T>
+void Append(Bytes &out, xdrproc_t codec, T *record) {
+  Reply encoded = Encoded(codec, record);
+  out.insert(out.end(), encoded.bytes.begin(), encoded.bytes.end());
+}
+
+std::string Fixed(const char *field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+// The older generations' password field: scrambled under the operation
+// time, at most 30 bytes.
+std::string Unscrambled(const char *field, int32_t operationTime) {
+  char text[31] = {};
+  std::memcpy(text, field, 30);
+  qx::crypto::UnscrambleText(qx::crypto::OperationTimeScrambleKey(operationTime), text);
+  return text;
+}
+
+char *Text(std::string &kept) { return const_cast<char *>(kept.c_str()); }
+
+// The numbers every generation shares.
+template <typename To, typename From>
+void CopyNumbers(To &to, const From &from) {
+  to.cache_id = from.cache_id;
+  to.operation_time = from.operation_time;
+  to.authentication = from.authentication;
+  to.server_log_kinds = from.server_log_kinds;
+  to.session_variable_8 = from.session_variable_8;
+  to.session_variable_7 = from.session_variable_7;
+  to.time_out = from.time_out;
+  to.long_1 = from.long_1;
+  to.flags_1 = from.flags_1;
+  to.flags_2 = from.flags_2;
+  to.flags_3 = from.flags_3;
+  to.flags_4 = from.flags_4;
+  to.long_2 = from.long_2;
+  to.last_chunk = from.last_chunk;
+}
+
+// An older control record at `at`, written as a generation-3 one.
+bool ControlToNewest(const Bytes &in, size_t at, Generation g, size_t *end, Bytes &out,
+                     OlderCall *seen) {
+  tw_control_v12 newest{};
+  EmptyTexts(&newest);
+  std::string user, password, locale;
+  auto note = [&](int32_t cacheId) {
+    if (seen == nullptr) return;
+    seen->user = user;
+    seen->password = password;
+    seen->locale = locale;
+    seen->cacheId = cacheId;
+  };
+  if (g == Generation::G1) {
+    tw_control_v7 older;
+    if (!DecodeAt(CODEC(tw_control_v7), in, at, &older, end)) return false;
+    CopyNumbers(newest, older);
+    user = Fixed(older.user, sizeof older.user);
+    password = Unscrambled(older.password, older.operation_time);
+    locale = Fixed(older.locale, sizeof older.locale);
+    newest.user = Text(user);
+    newest.locale = Text(locale);
+    note(older.cache_id);
+    Append(out, CODEC(tw_control_v12), &newest);
+    xdr_free(CODEC(tw_control_v7), reinterpret_cast<char *>(&older));
+    return true;
+  }
+  tw_control_v11 older;
+  if (!DecodeAt(CODEC(tw_control_v11), in, at, &older, end)) return false;
+  CopyNumbers(newest, older);
+  user = Fixed(older.user, sizeof older.user);
+  password = Unscrambled(older.password, older.operation_time);
+  locale = older.locale;
+  newest.user = Text(user);
+  newest.locale = older.locale;
+  newest.charset = older.charset;
+  newest.time_zone = older.time_zone;
+  newest.date_format = older.date_format;
+  newest.time_format = older.time_format;
+  newest.separators = older.separators;
+  newest.client_properties = older.client_properties;
+  note(older.cache_id);
+  Append(out, CODEC(tw_control_v12), &newest);
+  xdr_free(CODEC(tw_control_v11), reinterpret_cast<char *>(&older));
+  return true;
+}
+
+// A generation-3 control record at `at`, written in generation `g`.
+bool ControlFromNewest(const Bytes &in, size_t at, Generation g, size_t *end, Bytes &out) {
+  tw_control_v12 newest;
+  if (!DecodeAt(CODEC(tw_control_v12), in, at, &newest, end)) return false;
+  if (g == Generation::G1) {
+    tw_control_v7 older{};
+    CopyNumbers(older, newest);
+    std::strncpy(older.locale, newest.locale, sizeof older.locale - 1);
+    Append(out, CODEC(tw_control_v7), &older);
+  } else {
+    tw_control_v11 older{};
+    CopyNumbers(older, newest);
+    older.locale = newest.locale;
+    older.charset = newest.charset;
+    older.time_zone = newest.time_zone;
+    older.date_format = newest.date_format;
+    older.time_format = newest.time_format;
+    older.separators = newest.separators;
+    older.client_properties = newest.client_properties;
+    Append(out, CODEC(tw_control_v11), &older);
+  }
+  xdr_free(CODEC(tw_control_v12), reinterpret_cast<char *>(&newest));
+  return true;
+}
+
+void Rest(const Bytes &in, size_t from, Bytes &out) {
+  if (from < in.size()) out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(from), in.end());
+}
+
+// How a procedure's older records differ from protocol 12.
+enum class Form {
+  Control,       // the control record only
+  NoControl,     // no control record: the bytes are the same
+  Name31,        // a fixed 31-byte user name right after the control record
+  NameThen31,    // a 255-byte name, then a fixed 31-byte user name
+  Groups,        // reply: group names of 31 bytes
+  Bulk,          // queued calls or results, each with its control record
+};
+
+struct Row {
+  uint32_t procedure;
+  Form request;
+  Form reply;
+};
+
+const Row kRows[] = {
+    {1, Form::Control, Form::Control},     {2, Form::Control, Form::Control},
+    {3, Form::Control, Form::Control},     {4, Form::Control, Form::Control},
+    {5, Form::Control, Form::Control},     {6, Form::Control, Form::Control},
+    {32, Form::Control, Form::Control},    {33, Form::Name31, Form::Groups},
+    {36, Form::Control, Form::Control},    {37, Form::Control, Form::Control},
+    {47, Form::Name31, Form::Control},     {57, Form::Control, Form::Control},
+    {67, Form::Control, Form::Control},    {68, Form::Control, Form::Control},
+    {69, Form::Control, Form::Control},    {71, Form::Control, Form::Control},
+    {72, Form::Control, Form::Control},    {73, Form::Control, Form::Control},
+    {80, Form::Control, Form::Control},    {90, Form::NoControl, Form::NoControl},
+    {91, Form::NoControl, Form::NoControl}, {92, Form::NoControl, Form::NoControl},
+    {93, Form::NoControl, Form::NoControl}, {97, Form::Control, Form::Control},
+    {126, Form::NameThen31, Form::Control}, {127, Form::Control, Form::Control},
+    {128, Form::Control, Form::Control},   {129, Form::Control, Form::Control},
+    {132, Form::Control, Form::Control},   {133, Form::Control, Form::Control},
+    {134, Form::Bulk, Form::Bulk},         {135, Form::Control, Form::Control},
+};
+
+const Row *RowOf(uint32_t procedure) {
+  for (const Row &row : kRows)
+    if (row.procedure == procedure) return &row;
+  return nullptr;
+}
+
+constexpr size_t kName31Wire = 32;    // opaque[31] and its padding
+constexpr size_t kNameWire = 256;     // opaque[255] and its padding
+
+bool Widen(const Bytes &in, size_t at, Bytes &out) {
+  if (in.size() < at + kName31Wire) return false;
+  Bytes name(kNameWire, 0);
+  std::memcpy(name.data(), in.data() + at, 31);
+  out.insert(out.end(), name.begin(), name.end());
+  return true;
+}
+
+bool BulkToNewest(const Bytes &in, Generation g, Bytes &out, OlderCall *seen) {
+  size_t at = 0;
+  if (!ControlToNewest(in, 0, g, &at, out, seen)) return false;
+  if (in.size() < at + 4) return false;
+  uint32_t count = GetUint32(in, at);
+  PutUint32(out, count);
+  at += 4;
+  for (uint32_t i = 0; i < count; ++i) {
+    size_t end = 0;
+    bool read;
+    if (g == Generation::G1) {
+      tw_bulk_call_v10 call;
+      read = DecodeAt(CODEC(tw_bulk_call_v10), in, at, &call, &end);
+      if (read) xdr_free(CODEC(tw_bulk_call_v10), reinterpret_cast<char *>(&call));
+    } else {
+      tw_bulk_call_v11 call;
+      read = DecodeAt(CODEC(tw_bulk_call_v11), in, at, &call, &end);
+      if (read) xdr_free(CODEC(tw_bulk_call_v11), reinterpret_cast<char *>(&call));
+    }
+    if (!read) return false;
+    PutUint32(out, GetUint32(in, at));
+    OlderCall item;
+    size_t body = 0;
+    if (!ControlToNewest(in, at + 4, g, &body, out, &item)) return false;
+    out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(body),
+               in.begin() + static_cast<std::ptrdiff_t>(end));
+    if (seen != nullptr) {
+      seen->itemUsers.push_back(item.user);
+      seen->itemLocales.push_back(item.locale);
+    }
+    at = end;
+  }
+  return at == in.size();
+}
+
+bool BulkFromNewest(const Bytes &in, Generation g, Bytes &out) {
+  size_t at = 0;
+  if (!ControlFromNewest(in, 0, g, &at, out)) return false;
+  tw_status_list status;
+  size_t end = 0;
+  if (!DecodeAt(CODEC(tw_status_list), in, at, &status, &end)) return false;
+  xdr_free(CODEC(tw_status_list), reinterpret_cast<char *>(&status));
+  out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(at),
+             in.begin() + static_cast<std::ptrdiff_t>(end));
+  at = end;
+  if (in.size() < at + 4) return false;
+  uint32_t count = GetUint32(in, at);
+  PutUint32(out, count);
+  at += 4;
+  for (uint32_t i = 0; i < count; ++i) {
+    tw_bulk_return item;
+    if (!DecodeAt(CODEC(tw_bulk_return), in, at, &item, &end)) return false;
+    xdr_free(CODEC(tw_bulk_return), reinterpret_cast<char *>(&item));
+    PutUint32(out, GetUint32(in, at));
+    size_t body = 0;
+    if (!ControlFromNewest(in, at + 4, g, &body, out)) return false;
+    out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(body),
+               in.begin() + static_cast<std::ptrdiff_t>(end));
+    at = end;
+  }
+  return true;
+}
+
+bool GroupsFromNewest(const Bytes &in, Generation g, Bytes &out) {
+  tw_get_list_group_result_v12 newest;
+  size_t end = 0;
+  if (!DecodeAt(CODEC(tw_get_list_group_result_v12), in, 0, &newest, &end)) return false;
+  std::vector<tw_group_info_v10> groups(newest.groups.groups_len);
+  std::vector<std::vector<char>> names(groups.size());
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const tw_group_info_v12 &from = newest.groups.groups_val[i];
+    names[i].assign(size_t{from.names.names_len} * sizeof(tw_name31), 0);
+    for (u_int j = 0; j < from.names.names_len; ++j)
+      std::memcpy(names[i].data() + j * sizeof(tw_name31), from.names.names_val[j], 30);
+    groups[i] = {from.id, from.type,
+                 {from.names.names_len, reinterpret_cast<tw_name31 *>(names[i].data())},
+                 from.category};
+  }
+  Bytes control;
+  size_t controlEnd = 0;
+  bool done = ControlFromNewest(in, 0, g, &controlEnd, control);
+  if (done) {
+    out = control;
+    PutUint32(out, static_cast<uint32_t>(groups.size()));
+    for (tw_group_info_v10 &group : groups) Append(out, CODEC(tw_group_info_v10), &group);
+    Append(out, CODEC(tw_status_list), &newest.status);
+  }
+  xdr_free(CODEC(tw_get_list_group_result_v12), reinterpret_cast<char *>(&newest));
+  return done;
+}
+
+}  // namespace
+
+bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vector<uint8_t> &in,
+                          std::vector<uint8_t> *out, OlderCall *seen) {
+  const Row *row = RowOf(procedure);
+  if (row == nullptr) return false;
+  Generation g = GenerationOf(version);
+  out->clear();
+  if (seen != nullptr) {
+    seen->procedure = procedure;
+    seen->version = version;
+  }
+  size_t at = 0;
+  switch (row->request) {
+    case Form::NoControl:
+      *out = in;
+      return true;
+    case Form::Bulk:
+      return BulkToNewest(in, g, *out, seen);
+    case Form::Control:
+      if (!ControlToNewest(in, 0, g, &at, *out, seen)) return false;
+      Rest(in, at, *out);
+      return true;
+    case Form::Name31:
+      if (!ControlToNewest(in, 0, g, &at, *out, seen) || !Widen(in, at, *out)) return false;
+      Rest(in, at + kName31Wire, *out);
+      return true;
+    case Form::NameThen31:
+      if (!ControlToNewest(in, 0, g, &at, *out, seen) || in.size() < at + kNameWire) return false;
+      out->insert(out->end(), in.begin() + static_cast<std::ptrdiff_t>(at),
+                  in.begin() + static_cast<std::ptrdiff_t>(at + kNameWire));
+      if (!Widen(in, at + kNameWire, *out)) return false;
+      Rest(in, at + kNameWire + kName31Wire, *out);
+      return true;
+    case Form::Groups:
+      return false;
+  }
+  return false;
+}
+
+bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<uint8_t> &in,
+                        std::vector<uint8_t> *out) {
+  const Row *row = RowOf(procedure);
+  if (row == nullptr) return false;
+  Generation g = GenerationOf(version);
+  out->clear();
+  size_t at = 0;
+  switch (row->reply) {
+    case Form::NoControl:
+      *out = in;
+      return true;
+    case Form::Bulk:
+      return BulkFromNewest(in, g, *out);
+    case Form::Groups:
+      return GroupsFromNewest(in, g, *out);
+    default:
+      if (!ControlFromNewest(in, 0, g, &at, *out)) return false;
+      Rest(in, at, *out);
+      return true;
+  }
+}
+
+Handler OlderLayouts::Wrap(uint32_t procedure, Handler newest) {
+  return [this, procedure, newest](const RpcCall &call) { return Serve(procedure, call, newest); };
+}
+
+Reply OlderLayouts::Serve(uint32_t procedure, const RpcCall &call, const Handler &newest) {
+  if (call.version >= 12) return newest(call);
+  RpcCall inner = call;
+  inner.version = 12;
+  OlderCall seen;
+  if (!OlderRequestToNewest(procedure, call.version, call.arguments, &inner.arguments, &seen))
+    return kGarbage;
+  seen.newest = inner.arguments;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    calls_.push_back(seen);
+  }
+  Reply reply = newest(inner);
+  if (reply.kind != Reply::Kind::Accepted || reply.accept != AcceptStat::Success) return reply;
+  Bytes older;
+  if (!NewestReplyToOlder(procedure, call.version, reply.bytes, &older))
+    return Reply::Refuse(AcceptStat::SystemErr);
+  reply.bytes = std::move(older);
+  return reply;
+}
+
+std::vector<OlderCall> OlderLayouts::Calls() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return calls_;
+}
+
+void OlderLayouts::Clear() {
+  std::lock_guard<std::mutex> hold(lock_);
+  calls_.clear();
+}
+
+}  // namespace qxtest

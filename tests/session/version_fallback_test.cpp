@@ -1,0 +1,539 @@
+// Servers of protocol 11 and 10 over TCP: the client steps each call down
+// to the server's version, and the loopback server, which reads the older
+// layouts with its own generated codecs, serves it as a protocol-12 server
+// would. Where the older version lacks the procedure, the call is refused
+// with 288 and nothing is sent.
+#include <gtest/gtest.h>
+#include <rpc/rpc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qx/api/bulk.h"
+#include "qx/api/entry.h"
+#include "qx/api/entry_lists.h"
+#include "qx/api/session.h"
+#include "qx/api/users.h"
+#include "qx/qxfree.h"
+#include "qx/qxstatus.h"
+#include "entry_session.h"
+#include "qxtest/entry_store.h"
+#include "qxtest/older_layouts.h"
+#include "qxtest/rpc_server.h"
+#include "qxtest/user_store.h"
+#include "server_codec.h"
+#include "session_workdir.h"
+#include "tw_older.h"
+
+namespace {
+
+using qxtest::OlderCall;
+using qxtest::Reply;
+using qxtest::RpcCall;
+
+constexpr auto Integer = qxtest::IntegerValue;
+
+// The last call of `procedure` among `calls`, or null.
+const RpcCall *LastCall(const std::vector<RpcCall> &calls, uint32_t procedure) {
+  const RpcCall *found = nullptr;
+  for (const RpcCall &call : calls)
+    if (call.procedure == procedure) found = &call;
+  return found;
+}
+
+bool HasEntry(const QXStatusList &status, int32_t number) {
+  for (uint32_t i = 0; i < status.numItems; ++i)
+    if (status.statusList[i].messageNum == number) return true;
+  return false;
+}
+
+// The entry and user stores on one loopback server of the given versions.
+struct Server {
+  explicit Server(uint32_t low, uint32_t high) {
+    entries.Install(rpc);
+    users.Install(rpc);
+    rpc.SetVersions(low, high);
+    EXPECT_TRUE(rpc.Start());
+  }
+  ~Server() { rpc.Stop(); }
+  std::vector<OlderCall> Older() const {
+    std::vector<OlderCall> all = entries.older.Calls();
+    for (const OlderCall &call : users.older.Calls()) all.push_back(call);
+    return all;
+  }
+  std::vector<uint32_t> Procedures() const {
+    std::vector<uint32_t> out;
+    for (const RpcCall &call : rpc.Calls()) out.push_back(call.procedure);
+    return out;
+  }
+  qxtest::EntryStore entries;
+  qxtest::UserStore users;
+  qxtest::RpcServer rpc;
+};
+
+// The bytes after a protocol-12 control record.
+std::vector<uint8_t> BodyAfterNewestControl(const std::vector<uint8_t> &bytes) {
+  tw_control_v12 control{};
+  std::vector<uint8_t> copy(bytes);
+  XDR stream;
+  xdrmem_create(&stream, reinterpret_cast<char *>(copy.data()), static_cast<u_int>(copy.size()),
+                XDR_DECODE);
+  bool done = xdr_tw_control_v12(&stream, &control);
+  size_t end = xdr_getpos(&stream);
+  xdr_destroy(&stream);
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_control_v12), reinterpret_cast<char *>(&control));
+  EXPECT_TRUE(done);
+  return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end());
+}
+
+// Each test opens a session of user "Demo" on a server of its own.
+class VersionFallbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(workDir_.Enter("qxfallback")); }
+  void TearDown() override {
+    Close();
+    ASSERT_TRUE(workDir_.Leave());
+  }
+  void Open(uint32_t low, uint32_t high, const char *locale = "") {
+    Close();
+    server_ = std::make_unique<Server>(low, high);
+    setenv("QXREGISTRYDIR", workDir_.path().c_str(), 1);
+    setenv("QXTCPPORT", std::to_string(server_->rpc.port()).c_str(), 1);
+    std::memset(&control_, 0, sizeof control_);
+    std::strcpy(control_.user, "Demo");
+    std::strcpy(control_.password, "secret");
+    std::strcpy(control_.server, "127.0.0.1");
+    std::strcpy(control_.charset, "UTF-8");
+    std::strcpy(control_.locale, locale);
+    ASSERT_LT(QXInitialization(&control_, &status_), 2);
+  }
+  void Close() {
+    if (control_.sessionId != 0) QXTermination(&control_, &status_);
+    control_.sessionId = 0;
+    FreeQXStatusList(&status_, 0);
+    server_.reset();
+    unsetenv("QXTCPPORT");
+  }
+  // A new entry of "Form" with field 8 = `value`.
+  std::string Made(int32_t value) {
+    QXFieldValueStruct item = Integer(8, value);
+    QXFieldValueList values{1, &item};
+    QXEntryId id{};
+    EXPECT_EQ(QXCreateEntry(&control_, "Form", &values, id, &status_), 0);
+    return id;
+  }
+
+  // Opens a bulk transaction and queues a create with field 8 = `value`.
+  void BeginWithCreate(int32_t value) {
+    ASSERT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 0);
+    QXFieldValueStruct item = Integer(8, value);
+    QXFieldValueList values{1, &item};
+    QXEntryId made{};
+    ASSERT_EQ(QXCreateEntry(&control_, "Form", &values, made, &status_), 0);
+  }
+
+  std::unique_ptr<Server> server_;
+  qxtest::SessionWorkDir workDir_;
+  QXControlStruct control_{};
+  QXStatusList status_{};
+};
+
+// One call of the matrix: what it returns and a text of what it gave back.
+struct Outcome {
+  int32_t result;
+  std::string given;
+};
+
+struct Case {
+  const char *name;
+  uint32_t procedure;
+  std::function<Outcome(QXControlStruct *, QXStatusList *)> call;
+};
+
+std::string ValuesText(const QXFieldValueList &values) {
+  std::string text;
+  for (uint32_t i = 0; i < values.count; ++i)
+    text += std::to_string(values.items[i].fieldId) + "=" +
+            std::to_string(values.items[i].value.value.integerValue) + ";";
+  return text;
+}
+
+// The entry "000000000000001" (field 8 = 5) exists when a case runs.
+QXEntryId kFirst = "000000000000001";
+QXEntryIdList FirstId() { return QXEntryIdList{1, &kFirst}; }
+
+const std::vector<Case> &Cases() {
+  static const std::vector<Case> cases = {
+      {"GetEntry", 1,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXEntryIdList id = FirstId();
+         QXFieldValueList values{};
+         int32_t r = QXGetEntry(c, "Form", &id, nullptr, &values, s);
+         std::string text = ValuesText(values);
+         FreeQXFieldValueList(&values, 0);
+         return Outcome{r, text};
+       }},
+      {"SetEntry", 2,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXEntryIdList id = FirstId();
+         QXFieldValueStruct item = Integer(8, 6);
+         QXFieldValueList values{1, &item};
+         return Outcome{QXSetEntry(c, "Form", &id, &values, 0, 0, s), ""};
+       }},
+      {"CreateEntry", 3,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXFieldValueStruct item = Integer(8, 7);
+         QXFieldValueList values{1, &item};
+         QXEntryId id{};
+         int32_t r = QXCreateEntry(c, "Form", &values, id, s);
+         return Outcome{r, id};
+       }},
+      {"DeleteEntry", 4,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXEntryIdList id = FirstId();
+         return Outcome{QXDeleteEntry(c, "Form", &id, 0, s), ""};
+       }},
+      {"MergeEntry", 37,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXFieldValueStruct item = Integer(8, 9);
+         QXFieldValueList values{1, &item};
+         QXEntryId id{};
+         int32_t r = QXMergeEntry(c, "Form", &values, 1, id, s);
+         return Outcome{r, id};
+       }},
+      {"GetListEntry", 5,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXEntryListList list{};
+         uint32_t matches = 0;
+         int32_t r = QXGetListEntry(c, "Form", nullptr, nullptr, nullptr, 0, 0, 0, &list,
+                                    &matches, s);
+         std::string text = std::to_string(list.count) + "/" + std::to_string(matches);
+         FreeQXEntryListList(&list, 0);
+         return Outcome{r, text};
+       }},
+      {"GetMultipleEntries", 67,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXEntryIdList id = FirstId();
+         QXEntryIdListList ids{1, &id};
+         QXBooleanList exists{};
+         QXFieldValueListList values{};
+         int32_t r = QXGetMultipleEntries(c, "Form", &ids, nullptr, &exists, &values, s);
+         std::string text = std::to_string(exists.count) +
+                            (values.count == 1 ? ValuesText(values.items[0]) : "");
+         FreeQXBooleanList(&exists, 0);
+         FreeQXFieldValueListList(&values, 0);
+         return Outcome{r, text};
+       }},
+      {"GetListEntryBlocks", 135,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXEntryBlockList blocks{};
+         uint32_t returned = 0, matches = 0;
+         int32_t r = QXGetListEntryBlocks(c, "Form", nullptr, nullptr, nullptr, 2, 0, 0, 0,
+                                          &blocks, &returned, &matches, s);
+         FreeQXEntryBlockList(&blocks, 0);
+         return Outcome{r, std::to_string(returned) + "/" + std::to_string(matches)};
+       }},
+      {"ServiceEntry", 136,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXEntryIdList id = FirstId();
+         QXFieldValueList out{};
+         int32_t r = QXServiceEntry(c, "Form", &id, nullptr, nullptr, &out, s);
+         FreeQXFieldValueList(&out, 0);
+         return Outcome{r, ""};
+       }},
+      {"VerifyUser", 32,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXBoolean admin = 9, sub = 9, customize = 9;
+         int32_t r = QXVerifyUser(c, &admin, &sub, &customize, s);
+         return Outcome{r, std::to_string(admin) + std::to_string(sub) + std::to_string(customize)};
+       }},
+      {"GetListGroup", 33,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXGroupInfoList groups{};
+         int32_t r = QXGetListGroup(c, "Ann", nullptr, &groups, s);
+         std::string text;
+         for (uint32_t i = 0; i < groups.count; ++i)
+           for (uint32_t j = 0; j < groups.items[i].groupName.count; ++j)
+             text += std::string(groups.items[i].groupName.items[j]) + ",";
+         FreeQXGroupInfoList(&groups, 0);
+         return Outcome{r, text};
+       }},
+      {"GetListApplicationState", 127,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXNameList names{};
+         int32_t r = QXGetListApplicationState(c, &names, s);
+         std::string text = std::to_string(names.count);
+         FreeQXNameList(&names, 0);
+         return Outcome{r, text};
+       }},
+  };
+  return cases;
+}
+
+// What one case gives against a server of `version`.
+struct CaseRun {
+  Outcome outcome;
+  std::vector<uint32_t> procedures;
+  std::vector<RpcCall> calls;
+  std::vector<OlderCall> older;
+  std::vector<int32_t> numbers;
+};
+
+class VersionMatrixTest : public VersionFallbackTest {
+ protected:
+  CaseRun RunCase(const Case &c, uint32_t version) {
+    Open(version, version);
+    Made(5);
+    {
+      std::lock_guard<std::mutex> hold(server_->users.lock);
+      server_->users.groups = {{3, 0, {"Admins", "Staff"}, 1}};
+      server_->users.stateNames = {"Up"};
+    }
+    server_->rpc.ClearCalls();
+    server_->entries.older.Clear();
+    server_->users.older.Clear();
+    FreeQXStatusList(&status_, 0);
+    CaseRun run;
+    run.outcome = c.call(&control_, &status_);
+    run.procedures = server_->Procedures();
+    run.calls = server_->rpc.Calls();
+    run.older = server_->Older();
+    for (uint32_t i = 0; i < status_.numItems; ++i)
+      run.numbers.push_back(status_.statusList[i].messageNum);
+    return run;
+  }
+};
+
+TEST_F(VersionMatrixTest, EveryCallAtProtocols11And10GivesWhatProtocol12Gives) {
+  for (const Case &c : Cases()) {
+    SCOPED_TRACE(c.name);
+    CaseRun newest = RunCase(c, 12);
+    const RpcCall *sent = LastCall(newest.calls, c.procedure);
+    ASSERT_NE(sent, nullptr);
+    std::vector<uint8_t> newestBody = BodyAfterNewestControl(sent->arguments);
+    for (uint32_t version : {11u, 10u}) {
+      SCOPED_TRACE(version);
+      CaseRun older = RunCase(c, version);
+      bool offered = !(c.procedure == 136 || (c.procedure == 135 && version < 11));
+      if (!offered) {
+        EXPECT_EQ(older.outcome.result, QX_RETURN_ERROR);
+        EXPECT_EQ(older.numbers, std::vector<int32_t>{288});
+        for (uint32_t procedure : older.procedures) EXPECT_NE(procedure, c.procedure);
+        continue;
+      }
+      EXPECT_EQ(older.outcome.result, newest.outcome.result);
+      EXPECT_EQ(older.outcome.given, newest.outcome.given);
+      EXPECT_EQ(older.numbers, newest.numbers);
+      const OlderCall *seen = nullptr;
+      for (const OlderCall &call : older.older)
+        if (call.procedure == c.procedure) seen = &call;
+      ASSERT_NE(seen, nullptr);
+      EXPECT_EQ(seen->version, version);
+      EXPECT_EQ(seen->user, "Demo");
+      EXPECT_EQ(seen->password, "secret");
+      // The server read, member by member, what a protocol-12 server reads.
+      EXPECT_EQ(BodyAfterNewestControl(seen->newest), newestBody);
+    }
+  }
+}
+
+TEST_F(VersionFallbackTest, AGenerationOneControlRecordCarriesTheLocaleIn15BytesAndItsNul) {
+  Open(10, 10, "abcdefghijklmnop");
+  Made(5);
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  const RpcCall *create = LastCall(calls, 3);
+  ASSERT_NE(create, nullptr);
+  ASSERT_EQ(create->version, 10u);
+  const std::vector<uint8_t> &bytes = create->arguments;
+  ASSERT_GE(bytes.size(), 88u);
+  // cacheId, operationTime, then the user in 31 bytes and a pad byte.
+  std::vector<uint8_t> user(bytes.begin() + 8, bytes.begin() + 40);
+  std::vector<uint8_t> wantUser(32, 0);
+  std::memcpy(wantUser.data(), "Demo", 4);
+  EXPECT_EQ(user, wantUser);
+  // The password (31 bytes and a pad) is scrambled: no clear text.
+  std::string password(bytes.begin() + 40, bytes.begin() + 72);
+  EXPECT_EQ(password.find("secret"), std::string::npos);
+  // The locale: 16 bytes, the first 15 of the text and a NUL.
+  std::vector<uint8_t> locale(bytes.begin() + 72, bytes.begin() + 88);
+  std::vector<uint8_t> wantLocale = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h',
+                                     'i', 'j', 'k', 'l', 'm', 'n', 'o', 0};
+  EXPECT_EQ(locale, wantLocale);
+  std::vector<OlderCall> older = server_->Older();
+  ASSERT_FALSE(older.empty());
+  EXPECT_EQ(older.back().locale, "abcdefghijklmno");
+}
+
+TEST_F(VersionFallbackTest, AProtocol11SignOffNamesTheUserIn31Bytes) {
+  Open(11, 11);
+  QXBoolean admin, sub, customize;
+  ASSERT_EQ(QXVerifyUser(&control_, &admin, &sub, &customize, &status_), 0);
+  // The session's end signs the connection off with procedure 47.
+  ASSERT_LT(QXTermination(&control_, &status_), 2);
+  control_.sessionId = 0;
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  const RpcCall *call = LastCall(calls, 47);
+  ASSERT_NE(call, nullptr);
+  ASSERT_EQ(call->version, 11u);
+  // After the generation-2 control record: "Demo" in a 31-byte field and its
+  // pad byte, then the cache id being signed off (one word).
+  tw_control_v11 control{};
+  std::vector<uint8_t> copy(call->arguments);
+  XDR stream;
+  xdrmem_create(&stream, reinterpret_cast<char *>(copy.data()), static_cast<u_int>(copy.size()),
+                XDR_DECODE);
+  ASSERT_TRUE(xdr_tw_control_v11(&stream, &control));
+  size_t end = xdr_getpos(&stream);
+  xdr_destroy(&stream);
+  EXPECT_EQ(std::string(control.user, strnlen(control.user, 31)), "Demo");
+  int32_t cacheId = control.cache_id;
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_control_v11), reinterpret_cast<char *>(&control));
+  std::vector<uint8_t> rest(call->arguments.begin() + static_cast<std::ptrdiff_t>(end),
+                            call->arguments.end());
+  std::vector<uint8_t> want(32, 0);
+  std::memcpy(want.data(), "Demo", 4);
+  uint32_t word = static_cast<uint32_t>(cacheId);
+  for (int shift : {24, 16, 8, 0}) want.push_back(static_cast<uint8_t>(word >> shift));
+  EXPECT_EQ(rest, want);
+}
+
+TEST_F(VersionFallbackTest, NamesThatDoNotFitTheOlderFieldAreRefusedWith103AndNothingIsSent) {
+  Open(11, 11);
+  server_->rpc.ClearCalls();
+  std::string thirtyOne(31, 'n');
+  QXGroupInfoList groups{};
+  EXPECT_EQ(QXGetListGroup(&control_, thirtyOne.c_str(), nullptr, &groups, &status_),
+            QX_RETURN_ERROR);
+  EXPECT_TRUE(HasEntry(status_, 103));
+  FreeQXGroupInfoList(&groups, 0);
+  // The session's own user name: one byte too many for 31 bytes and a NUL.
+  std::strcpy(control_.user, thirtyOne.c_str());
+  QXEntryIdList id = FirstId();
+  QXFieldValueList values{};
+  EXPECT_EQ(QXGetEntry(&control_, "Form", &id, nullptr, &values, &status_), QX_RETURN_ERROR);
+  EXPECT_TRUE(HasEntry(status_, 103));
+  for (const RpcCall &call : server_->rpc.Calls()) {
+    EXPECT_NE(call.procedure, 33u);
+    EXPECT_NE(call.procedure, 1u);
+  }
+  // Thirty bytes fit.
+  std::strcpy(control_.user, "Demo");
+  std::string thirty(30, 'n');
+  EXPECT_EQ(QXGetListGroup(&control_, thirty.c_str(), nullptr, &groups, &status_), 0);
+  FreeQXGroupInfoList(&groups, 0);
+}
+
+TEST_F(VersionFallbackTest, AProtocol10BulkRequestCarriesAControlRecordPerQueuedCall) {
+  Open(10, 10, "de_DE");
+  std::string first = Made(1);
+  std::string second = Made(2);
+  QXEntryId firstId, secondId;
+  std::strcpy(firstId, first.c_str());
+  std::strcpy(secondId, second.c_str());
+  QXEntryIdList firstList{1, &firstId}, secondList{1, &secondId};
+  server_->rpc.ClearCalls();
+  BeginWithCreate(3);
+  QXFieldValueStruct nine = Integer(8, 9);
+  QXFieldValueList change{1, &nine};
+  ASSERT_EQ(QXSetEntry(&control_, "Form", &firstList, &change, 0, 0, &status_), 0);
+  ASSERT_EQ(QXDeleteEntry(&control_, "Form", &secondList, 0, &status_), 0);
+  QXBulkEntryReturnList results{};
+  ASSERT_EQ(QXEndBulkEntryTransaction(&control_, 1, &results, &status_), 0);
+
+  // The request as protocol 10 lays it out, read with the server's codec:
+  // three calls, each opening with a generation-1 control record.
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  const RpcCall *bulk = LastCall(calls, 134);
+  ASSERT_NE(bulk, nullptr);
+  EXPECT_EQ(bulk->version, 10u);
+  tw_end_bulk_args_v10 args;
+  ASSERT_TRUE(qxtest::Decode(reinterpret_cast<xdrproc_t>(xdr_tw_end_bulk_args_v10),
+                             bulk->arguments, &args));
+  ASSERT_EQ(args.calls.calls_len, 3u);
+  const tw_bulk_call_v10 *items = args.calls.calls_val;
+  EXPECT_EQ(items[0].type, 1u);
+  EXPECT_EQ(items[1].type, 2u);
+  EXPECT_EQ(items[2].type, 3u);
+  const tw_control_v7 *controls[] = {&items[0].tw_bulk_call_v10_u.create.control,
+                                     &items[1].tw_bulk_call_v10_u.set.control,
+                                     &items[2].tw_bulk_call_v10_u.remove.control};
+  for (const tw_control_v7 *control : controls) {
+    EXPECT_EQ(std::string(control->user, strnlen(control->user, 31)), "Demo");
+    EXPECT_EQ(std::string(control->locale, strnlen(control->locale, 16)), "de_DE");
+  }
+  EXPECT_STREQ(items[0].tw_bulk_call_v10_u.create.form, "Form");
+  EXPECT_EQ(std::string(items[1].tw_bulk_call_v10_u.set.id.id_val[0], 15), first);
+  EXPECT_EQ(std::string(items[2].tw_bulk_call_v10_u.remove.id.id_val[0], 15), second);
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_end_bulk_args_v10), reinterpret_cast<char *>(&args));
+
+  // The three results come back as the caller's items, in call order.
+  ASSERT_EQ(results.count, 3u);
+  EXPECT_EQ(results.items[0].callType, 1u);
+  EXPECT_STREQ(results.items[0].u.entryIdReturn.entryId, "000000000000003");
+  EXPECT_EQ(results.items[1].callType, 2u);
+  EXPECT_EQ(results.items[1].u.callStatus.numItems, 0u);
+  EXPECT_EQ(results.items[2].callType, 3u);
+  EXPECT_EQ(results.items[2].u.callStatus.numItems, 0u);
+  FreeQXBulkEntryReturnList(&results, 0);
+  std::lock_guard<std::mutex> hold(server_->entries.lock);
+  EXPECT_EQ(server_->entries.entries.count(qxtest::EntryStore::Key("Form", second)), 0u);
+  EXPECT_EQ(server_->entries.entries[qxtest::EntryStore::Key("Form", first)][8], 9);
+}
+
+TEST_F(VersionFallbackTest, ARefusedProtocol11GoesOnAt10WhereTheLayoutAllowsIt) {
+  Open(10, 11);
+  std::string id = Made(5);
+  ASSERT_EQ(server_->rpc.Calls().back().version, 11u);
+  // The server takes 11, then refuses it for the next call.
+  server_->rpc.Script(1, {Reply::ProgramMismatch(10, 10)});
+  server_->rpc.ClearCalls();
+  QXEntryId entry;
+  std::strcpy(entry, id.c_str());
+  QXEntryIdList ids{1, &entry};
+  QXFieldValueList values{};
+  ASSERT_EQ(QXGetEntry(&control_, "Form", &ids, nullptr, &values, &status_), 0);
+  EXPECT_EQ(ValuesText(values), "8=5;");
+  FreeQXFieldValueList(&values, 0);
+  std::vector<std::pair<uint32_t, uint32_t>> seen;
+  for (const RpcCall &call : server_->rpc.Calls())
+    if (call.procedure == 1) seen.push_back({call.procedure, call.version});
+  EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 11}, {1, 10}}));
+}
+
+TEST_F(VersionFallbackTest, ABulkCallConvertedFor11AndThenRefusedGives288) {
+  Open(10, 11);
+  Made(5);
+  server_->rpc.Script(134, {Reply::ProgramMismatch(10, 10)});
+  server_->rpc.ClearCalls();
+  BeginWithCreate(3);
+  QXBulkEntryReturnList results{};
+  EXPECT_EQ(QXEndBulkEntryTransaction(&control_, 1, &results, &status_), QX_RETURN_ERROR);
+  EXPECT_TRUE(HasEntry(status_, 288));
+  FreeQXBulkEntryReturnList(&results, 0);
+  size_t sent = 0;
+  for (const RpcCall &call : server_->rpc.Calls()) sent += call.procedure == 134 ? 1 : 0;
+  EXPECT_EQ(sent, 1u);
+}
+
+TEST_F(VersionFallbackTest, RepeatedCallsAtProtocol10) {
+  Open(10, 10);
+  std::string id = Made(5);
+  QXEntryId entry;
+  std::strcpy(entry, id.c_str());
+  QXEntryIdList ids{1, &entry};
+  for (int i = 0; i < 1000; ++i) {
+    QXFieldValueList values{};
+    ASSERT_EQ(QXGetEntry(&control_, "Form", &ids, nullptr, &values, &status_), 0);
+    ASSERT_EQ(values.count, 1u);
+    FreeQXFieldValueList(&values, 0);
+  }
+  size_t older = 0;
+  for (const OlderCall &call : server_->Older()) older += call.procedure == 1 ? 1 : 0;
+  EXPECT_EQ(older, 1000u);
+}
+
+}  // namespace
