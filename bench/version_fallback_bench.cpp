@@ -1,0 +1,126 @@
+// The cost of an older server: QXGetEntry of 20 fields, QXGetListEntry of
+// 100 entries and the bare round trip of the call driver against the
+// loopback server at protocol 12 and at protocol 10 (range(0)), in one run.
+// The ratio time(10) / time(12) of each pair is the cost of the version
+// steps and of the older layouts (the server rewrites them too).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qx/api/entry.h"
+#include "qx/api/entry_lists.h"
+#include "qx/api/server.h"
+#include "qx/api/session.h"
+#include "qx/qxfree.h"
+#include "qxtest/entry_store.h"
+#include "qxtest/rpc_server.h"
+
+namespace {
+
+constexpr uint32_t kFields = 20;
+constexpr uint32_t kEntries = 100;
+
+// One server per protocol, each with 100 entries of 20 integer fields.
+struct Server {
+  explicit Server(uint32_t version) {
+    store.Install(rpc);
+    rpc.SetVersions(version, version);
+    if (!rpc.Start()) std::abort();
+    std::lock_guard<std::mutex> hold(store.lock);
+    for (uint32_t e = 1; e <= kEntries; ++e) {
+      char id[16];
+      std::snprintf(id, sizeof id, "%015u", e);
+      auto &fields = store.entries[qxtest::EntryStore::Key("Bench", id)];
+      for (uint32_t f = 0; f < kFields; ++f) fields[536870913 + f] = static_cast<int32_t>(e * f);
+    }
+    store.created = kEntries;
+  }
+  ~Server() { rpc.Stop(); }
+  qxtest::EntryStore store;
+  qxtest::RpcServer rpc;
+};
+
+Server &TheServer(uint32_t version) {
+  static Server newest(12);
+  static Server oldest(10);
+  return version == 12 ? newest : oldest;
+}
+
+class Session {
+ public:
+  explicit Session(uint32_t version) {
+    setenv("QXTCPPORT", std::to_string(TheServer(version).rpc.port()).c_str(), 1);
+    std::memset(&control_, 0, sizeof control_);
+    std::strcpy(control_.user, "Demo");
+    std::strcpy(control_.server, "127.0.0.1");
+    std::strcpy(control_.charset, "UTF-8");
+    open_ = QXInitialization(&control_, &status_) < 2;
+  }
+  ~Session() {
+    QXTermination(&control_, &status_);
+    FreeQXStatusList(&status_, 0);
+  }
+  bool open() const { return open_; }
+  QXControlStruct *control() { return &control_; }
+  QXStatusList *status() { return &status_; }
+
+ private:
+  QXControlStruct control_;
+  QXStatusList status_{};
+  bool open_ = false;
+};
+
+void BM_GetEntryOf20Fields(benchmark::State &state) {
+  Session session(static_cast<uint32_t>(state.range(0)));
+  if (!session.open()) return state.SkipWithError("no session");
+  QXEntryId id = "000000000000007";
+  QXEntryIdList ids{1, &id};
+  for (auto _ : state) {
+    QXFieldValueList got{};
+    int32_t result = QXGetEntry(session.control(), "Bench", &ids, nullptr, &got, session.status());
+    bool whole = got.count == kFields;
+    FreeQXFieldValueList(&got, 0);
+    if (result != 0 || !whole) return state.SkipWithError("read failed");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetEntryOf20Fields)->Arg(12)->Arg(10)->UseRealTime();
+
+void BM_GetListEntryOf100(benchmark::State &state) {
+  Session session(static_cast<uint32_t>(state.range(0)));
+  if (!session.open()) return state.SkipWithError("no session");
+  for (auto _ : state) {
+    QXEntryListList list{};
+    uint32_t matches = 0;
+    int32_t result = QXGetListEntry(session.control(), "Bench", nullptr, nullptr, nullptr, 0, 0, 0,
+                                    &list, &matches, session.status());
+    bool whole = list.count == kEntries;
+    FreeQXEntryListList(&list, 0);
+    if (result != 0 || !whole) return state.SkipWithError("list failed");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetListEntryOf100)->Arg(12)->Arg(10)->UseRealTime();
+
+void BM_CallDriverRoundTrip(benchmark::State &state) {
+  Session session(static_cast<uint32_t>(state.range(0)));
+  if (!session.open()) return state.SkipWithError("no session");
+  uint32_t option = 4;
+  QXServerInfoRequestList request{1, &option};
+  for (auto _ : state) {
+    QXServerInfoList values{};
+    int32_t result = QXGetServerInfo(session.control(), &request, &values, session.status());
+    FreeQXServerInfoList(&values, 0);
+    if (result != 0) return state.SkipWithError("call failed");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CallDriverRoundTrip)->Arg(12)->Arg(10)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

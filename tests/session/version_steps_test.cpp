@@ -1,0 +1,183 @@
+// The tables of the version fallback, row by row: the stub table's status
+// placement, the step rows and the procedure ranges.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qx/api/session.h"
+#include "qx/qxfree.h"
+#include "session/session_state.h"
+#include "session_workdir.h"
+
+#include "compat/version_steps.h"
+#include "rpc/wire_entry_records.h"
+#include "rpc/wire_procedures.h"
+#include "rpc/wire_user_records.h"
+
+namespace {
+
+using qx::compat::FailedCallStub;
+using qx::compat::LocateReplyStatus;
+using qx::compat::ProcedureInVersion;
+
+// Where a reply keeps its status list: the reply itself for 90 to 93,
+// right after the control record for 134, nowhere for 98, and its last
+// member for every other reply.
+TEST(VersionStepsTest, TheLocatorFindsEveryStubsStatusList) {
+  size_t count = 0;
+  const StubInfo *stubs = StubTable(&count);
+  ASSERT_GT(count, 0u);
+  for (size_t i = 0; i < count; ++i) {
+    const StubInfo &stub = stubs[i];
+    SCOPED_TRACE(std::string(stub.operation) + " v" + std::to_string(stub.version));
+    std::vector<char> reply(stub.replySize);
+    QXStatusList *found = LocateReplyStatus(&stub, reply.data());
+    char *base = reply.data();
+    if (stub.procedure == 98) {
+      EXPECT_EQ(found, nullptr);
+    } else if (stub.procedure >= 90 && stub.procedure <= 93) {
+      EXPECT_EQ(reinterpret_cast<char *>(found), base);
+    } else if (stub.procedure == 134) {
+      EXPECT_EQ(reinterpret_cast<char *>(found),
+                base + offsetof(EndBulkEntryTransactionResult, status));
+      EXPECT_EQ(offsetof(EndBulkEntryTransactionResult, status), sizeof(WireControlRecord));
+    } else {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(reinterpret_cast<char *>(found) + sizeof(QXStatusList), base + stub.replySize);
+    }
+  }
+  EXPECT_EQ(LocateReplyStatus(FailedCallStub(), nullptr), nullptr);
+}
+
+TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
+  struct Row {
+    uint32_t procedure, version;
+    bool offered;
+  } rows[] = {
+      {1, 7, true},     {26, 9, true},    {26, 10, false},  {82, 7, false},  {82, 8, true},
+      {89, 12, false},  {99, 7, false},   {99, 8, true},    {105, 12, false}, {114, 7, false},
+      {119, 8, false},  {119, 9, true},   {124, 9, false},  {124, 10, true}, {130, 12, false},
+      {134, 10, true},  {135, 10, false}, {135, 11, true},  {136, 11, false}, {136, 12, true},
+  };
+  for (const Row &row : rows)
+    EXPECT_EQ(ProcedureInVersion(row.procedure, row.version), row.offered)
+        << row.procedure << " at " << row.version;
+}
+
+// Every stub of protocols 10 and 11 can be reached from the stub above it,
+// and every protocol-12 stub either steps down or is refused with 288.
+TEST(VersionStepsTest, EveryOlderStubIsReachedAndNoNewestStubIsStranded) {
+  size_t count = 0;
+  const StubInfo *stubs = StubTable(&count);
+  for (size_t i = 0; i < count; ++i) {
+    const StubInfo &stub = stubs[i];
+    if (stub.version != 12) continue;
+    SCOPED_TRACE(stub.operation);
+    for (uint32_t version : {11u, 10u}) {
+      if (!ProcedureInVersion(stub.procedure, version)) continue;
+      EXPECT_NE(FindStub(stub.procedure, version), nullptr) << version;
+    }
+  }
+}
+
+// The engine on records built by hand, in a session of its own (nothing is
+// sent: the steps run before any call).
+class StepEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(workDir_.Enter("qxsteps"));
+    setenv("QXREGISTRYDIR", workDir_.path().c_str(), 1);
+    std::strcpy(control_.user, "Demo");
+    std::strcpy(control_.password, "secret");
+    std::strcpy(control_.server, "127.0.0.1");
+    std::strcpy(control_.charset, "UTF-8");
+    ASSERT_LT(QXInitialization(&control_, &status_), 2);
+    session_ = qxapi::FindSession(control_.sessionId);
+    ASSERT_NE(session_, nullptr);
+  }
+  void TearDown() override {
+    QXTermination(&control_, &status_);
+    FreeQXStatusList(&status_, 0);
+    ASSERT_TRUE(workDir_.Leave());
+  }
+  // Steps `args` of the stub of `procedure` at `from` down to `to`.
+  int32_t Step(uint32_t procedure, uint32_t from, uint32_t to, void *args,
+               const StubInfo **stub) {
+    *stub = FindStub(procedure, from);
+    EXPECT_NE(*stub, nullptr);
+    return qx::compat::StepRequestDown(session_, &control_, stub, args, to);
+  }
+
+  qxtest::SessionWorkDir workDir_;
+  QXControlStruct control_{};
+  QXStatusList status_{};
+  QXSessionState *session_ = nullptr;
+};
+
+TEST_F(StepEngineTest, ARequestSteppedTo10CarriesTheOlderControlFields) {
+  GetEntryArgs args{};
+  char user[] = "Demo";
+  char locale[] = "fr_FR.UTF-8@euro";  // 16 bytes: 15 fit
+  args.control.user = user;
+  args.control.locale = locale;
+  const StubInfo *stub = nullptr;
+  ASSERT_EQ(Step(1, 12, 10, &args, &stub), 0);
+  EXPECT_EQ(stub, FindStub(1, 10));
+  EXPECT_STREQ(args.control.userName31, "Demo");
+  EXPECT_EQ(std::string(args.control.locale16, sizeof args.control.locale16),
+            std::string("fr_FR.UTF-8@eur") + '\0');
+  // The generation-3 members stay as they were, for a retry.
+  EXPECT_EQ(args.control.user, user);
+}
+
+TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
+  char longName[32];
+  std::memset(longName, 'n', 31);
+  longName[31] = '\0';
+  char user[] = "Demo";
+  struct Row {
+    const char *name;
+    uint32_t procedure, from, to;
+    std::function<void *()> args;
+    int32_t number;
+  };
+  static GetEntryArgs entry;
+  static GetListRoleArgs role;
+  static EndBulkEntryTransactionArgs bulk;
+  static BulkEntryCallArgs call;
+  static ListEntryArgs list;
+  const Row rows[] = {
+      {"no procedure 135 at 10", 135, 12, 10, [&] { list = {}; return static_cast<void *>(&list); }, 288},
+      {"no older stub of 1 at 9", 1, 12, 9, [&] { entry = {}; return static_cast<void *>(&entry); }, 91},
+      {"a control user of 31 bytes", 1, 12, 11,
+       [&] { entry = {}; entry.control.user = longName; return static_cast<void *>(&entry); }, 103},
+      {"a role user of 31 bytes", 126, 12, 11,
+       [&] { role = {}; role.control.user = user; std::strcpy(role.user, longName);
+             return static_cast<void *>(&role); }, 103},
+      {"a bulk call of type 9", 134, 12, 11,
+       [&] { bulk = {}; call = {}; call.callType = 9; bulk.calls = {1, &call};
+             return static_cast<void *>(&bulk); }, 310},
+      {"a protocol-11 bulk call met again", 134, 11, 10,
+       [&] { bulk = {}; return static_cast<void *>(&bulk); }, 288},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const StubInfo *stub = nullptr;
+    EXPECT_EQ(Step(row.procedure, row.from, row.to, row.args(), &stub), row.number);
+    EXPECT_EQ(stub, FailedCallStub());
+    EXPECT_EQ(session_->storedCallError, row.number);
+  }
+  // The next call is not affected.
+  entry = {};
+  entry.control.user = user;
+  const StubInfo *stub = nullptr;
+  EXPECT_EQ(Step(1, 12, 11, &entry, &stub), 0);
+  EXPECT_EQ(stub, FindStub(1, 11));
+}
+
+}  // namespace
