@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "qx/api/entry.h"
 #include "qx/api/session.h"
+#include "qxtest/entry_store.h"
 #include "qx/qxfree.h"
 #include "session/session_state.h"
 #include "session_workdir.h"
@@ -178,6 +180,55 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   const StubInfo *stub = nullptr;
   EXPECT_EQ(Step(1, 12, 11, &entry, &stub), 0);
   EXPECT_EQ(stub, FindStub(1, 11));
+}
+
+// 1000 reads from a protocol-10 server: every reply lands in the one block
+// of the protocol-10 stub, made at the first call; the protocol-12 and 11
+// stubs of the procedure never get one.
+TEST(VersionStepsRepeatTest, RepeatedCallsAt10ReuseTheStubsReplyBlock) {
+  qxtest::SessionWorkDir workDir;
+  ASSERT_TRUE(workDir.Enter("qxrepeat"));
+  setenv("QXREGISTRYDIR", workDir.path().c_str(), 1);
+  qxtest::EntryStore store;
+  qxtest::RpcServer server;
+  store.Install(server);
+  server.SetVersions(10, 10);
+  ASSERT_TRUE(server.Start());
+  setenv("QXTCPPORT", std::to_string(server.port()).c_str(), 1);
+  QXControlStruct control{};
+  QXStatusList status{};
+  std::strcpy(control.user, "Demo");
+  std::strcpy(control.server, "127.0.0.1");
+  std::strcpy(control.charset, "UTF-8");
+  ASSERT_LT(QXInitialization(&control, &status), 2);
+  QXFieldValueStruct item{};
+  item.fieldId = 8;
+  item.value.dataType = static_cast<QXDataType>(2);
+  item.value.value.integerValue = 5;
+  QXFieldValueList values{1, &item};
+  QXEntryId id{};
+  ASSERT_EQ(QXCreateEntry(&control, "Form", &values, id, &status), 0);
+  QXEntryIdList ids{1, &id};
+  QXSessionState *session = qxapi::FindSession(control.sessionId);
+  ASSERT_NE(session, nullptr);
+  auto block = [&](uint32_t version) { return session->stubReplyBuffers[FindStub(1, version)->slot]; };
+  void *first = nullptr;
+  for (int i = 0; i < 1000; ++i) {
+    QXFieldValueList got{};
+    ASSERT_EQ(QXGetEntry(&control, "Form", &ids, nullptr, &got, &status), 0);
+    ASSERT_EQ(got.count, 1u);
+    FreeQXFieldValueList(&got, 0);
+    if (i == 0) first = block(10);
+    ASSERT_EQ(block(10), first);
+  }
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(block(11), nullptr);
+  EXPECT_EQ(block(12), nullptr);
+  QXTermination(&control, &status);
+  FreeQXStatusList(&status, 0);
+  server.Stop();
+  unsetenv("QXTCPPORT");
+  ASSERT_TRUE(workDir.Leave());
 }
 
 }  // namespace
