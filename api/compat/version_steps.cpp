@@ -75,9 +75,16 @@ int32_t FillControl(const Step &step, WireControlRecord *control) {
     return error;
   }
   if (step.from == 11) {
+    // Cut at a whole character of the session's client character set, in
+    // which the text is held until the codec converts it.
     std::memset(control->locale16, 0, sizeof control->locale16);
-    if (control->locale != nullptr)
-      mbstrncpy(control->locale16, control->locale, static_cast<int>(kLocaleChars));
+    if (control->locale != nullptr) {
+      size_t length = std::strlen(control->locale);
+      if (length > kLocaleChars)
+        length = static_cast<size_t>(mbidxtype(control->locale, static_cast<int>(kLocaleChars),
+                                               step.session->wire.clientCharset));
+      std::memcpy(control->locale16, control->locale, length);
+    }
   }
   return 0;
 }

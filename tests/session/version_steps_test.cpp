@@ -122,19 +122,34 @@ class StepEngineTest : public ::testing::Test {
 };
 
 TEST_F(StepEngineTest, ARequestSteppedTo10CarriesTheOlderControlFields) {
-  GetEntryArgs args{};
-  char user[] = "Demo";
-  char locale[] = "fr_FR.UTF-8@euro";  // 16 bytes: 15 fit
-  args.control.user = user;
-  args.control.locale = locale;
-  const StubInfo *stub = nullptr;
-  ASSERT_EQ(Step(1, 12, 10, &args, &stub), 0);
-  EXPECT_EQ(stub, FindStub(1, 10));
-  EXPECT_STREQ(args.control.userName31, "Demo");
-  EXPECT_EQ(std::string(args.control.locale16, sizeof args.control.locale16),
-            std::string("fr_FR.UTF-8@eur") + '\0');
-  // The generation-3 members stay as they were, for a retry.
-  EXPECT_EQ(args.control.user, user);
+  // The locale in 16 bytes: at most 15 and a NUL, cut at a whole character.
+  struct Row {
+    const char *locale;
+    const char *kept;
+  } rows[] = {
+      {"fr_FR.UTF-8@euro", "fr_FR.UTF-8@eur"},
+      {"abcdefghijklmn\xc3\xa9", "abcdefghijklmn"},  // the 15th byte starts a character
+      {"de_DE", "de_DE"},
+      {nullptr, ""},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.kept);
+    GetEntryArgs args{};
+    char user[] = "Demo";
+    std::string locale = row.locale != nullptr ? row.locale : "";
+    args.control.user = user;
+    args.control.locale = row.locale != nullptr ? &locale[0] : nullptr;
+    const StubInfo *stub = nullptr;
+    ASSERT_EQ(Step(1, 12, 10, &args, &stub), 0);
+    EXPECT_EQ(stub, FindStub(1, 10));
+    EXPECT_STREQ(args.control.userName31, "Demo");
+    std::string field(args.control.locale16, sizeof args.control.locale16);
+    std::string want(row.kept);
+    want.resize(sizeof args.control.locale16, '\0');
+    EXPECT_EQ(field, want);
+    // The generation-3 members stay as they were, for a retry.
+    EXPECT_EQ(args.control.user, user);
+  }
 }
 
 TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
