@@ -519,6 +519,32 @@ TEST_F(VersionFallbackTest, ABulkCallConvertedFor11AndThenRefusedGives288) {
   EXPECT_EQ(sent, 1u);
 }
 
+TEST_F(VersionFallbackTest, AGarbledOlderReplyFailsTheCall) {
+  Open(10, 10);
+  std::string id = Made(5);
+  QXEntryId entry;
+  std::strcpy(entry, id.c_str());
+  QXEntryIdList ids{1, &entry};
+  // A generation-1 control record cut short, and a value list whose count
+  // runs past the end.
+  std::vector<uint8_t> cut(40, 0);
+  std::vector<uint8_t> overlong(100, 0);
+  qxtest::PutUint32(overlong, 1000);
+  for (const std::vector<uint8_t> &bytes : {cut, overlong}) {
+    // Twice: the driver makes the call once more after a failed one.
+    server_->rpc.Script(1, {Reply::Success(bytes), Reply::Success(bytes)});
+    QXFieldValueList values{};
+    EXPECT_EQ(QXGetEntry(&control_, "Form", &ids, nullptr, &values, &status_), QX_RETURN_ERROR);
+    EXPECT_EQ(values.count, 0u);
+    FreeQXFieldValueList(&values, 0);
+  }
+  // The next call reads the entry.
+  QXFieldValueList values{};
+  ASSERT_EQ(QXGetEntry(&control_, "Form", &ids, nullptr, &values, &status_), 0);
+  EXPECT_EQ(ValuesText(values), "8=5;");
+  FreeQXFieldValueList(&values, 0);
+}
+
 TEST_F(VersionFallbackTest, RepeatedCallsAtProtocol10) {
   Open(10, 10);
   std::string id = Made(5);
