@@ -152,6 +152,7 @@ struct Case {
   const char *name;
   uint32_t procedure;
   std::function<Outcome(QXControlStruct *, QXStatusList *)> call;
+  bool withControl = true;  // false: a server-utility request, on a session of its own
 };
 
 std::string ValuesText(const QXFieldValueList &values) {
@@ -262,6 +263,30 @@ const std::vector<Case> &Cases() {
          FreeQXGroupInfoList(&groups, 0);
          return Outcome{r, text};
        }},
+      {"GetListRole", 126,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXRoleInfoList roles{};
+         int32_t r = QXGetListRole(c, "App", "Ann", nullptr, &roles, s);
+         std::string text = std::to_string(roles.count);
+         FreeQXRoleInfoList(&roles, 0);
+         return Outcome{r, text};
+       }},
+      {"GetApplicationState", 128,
+       [](QXControlStruct *c, QXStatusList *s) {
+         char state[256] = "";
+         int32_t r = QXGetApplicationState(c, "App", state, s);
+         return Outcome{r, state};
+       }},
+      {"SetApplicationState", 129,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{QXSetApplicationState(c, "App", "Up", s), ""};
+       }},
+      {"DeleteUser", 91,
+       [](QXControlStruct *, QXStatusList *s) {
+         int32_t port = std::atoi(std::getenv("QXTCPPORT"));
+         return Outcome{QXDeleteUser("127.0.0.1", port, "key", "Ann", s), ""};
+       },
+       false},
       {"GetListApplicationState", 127,
        [](QXControlStruct *c, QXStatusList *s) {
          QXNameList names{};
@@ -292,6 +317,8 @@ class VersionMatrixTest : public VersionFallbackTest {
       std::lock_guard<std::mutex> hold(server_->users.lock);
       server_->users.groups = {{3, 0, {"Admins", "Staff"}, 1}};
       server_->users.stateNames = {"Up"};
+      server_->users.states["App"] = "Down";
+      server_->users.roles = {{4, "Clerk", 1}};
     }
     server_->rpc.ClearCalls();
     server_->entries.older.Clear();
@@ -314,7 +341,8 @@ TEST_F(VersionMatrixTest, EveryCallAtProtocols11And10GivesWhatProtocol12Gives) {
     CaseRun newest = RunCase(c, 12);
     const RpcCall *sent = LastCall(newest.calls, c.procedure);
     ASSERT_NE(sent, nullptr);
-    std::vector<uint8_t> newestBody = BodyAfterNewestControl(sent->arguments);
+    std::vector<uint8_t> newestBody =
+        c.withControl ? BodyAfterNewestControl(sent->arguments) : sent->arguments;
     for (uint32_t version : {11u, 10u}) {
       SCOPED_TRACE(version);
       CaseRun older = RunCase(c, version);
@@ -333,9 +361,13 @@ TEST_F(VersionMatrixTest, EveryCallAtProtocols11And10GivesWhatProtocol12Gives) {
         if (call.procedure == c.procedure) seen = &call;
       ASSERT_NE(seen, nullptr);
       EXPECT_EQ(seen->version, version);
+      // The server read, member by member, what a protocol-12 server reads.
+      if (!c.withControl) {
+        EXPECT_EQ(seen->newest, newestBody);
+        continue;
+      }
       EXPECT_EQ(seen->user, "Demo");
       EXPECT_EQ(seen->password, "secret");
-      // The server read, member by member, what a protocol-12 server reads.
       EXPECT_EQ(BodyAfterNewestControl(seen->newest), newestBody);
     }
   }
