@@ -4,8 +4,11 @@
 #ifndef QX_JNI_JNI_CALLS_H
 #define QX_JNI_JNI_CALLS_H
 
+#include <type_traits>
+
 #include "bridge_runtime.h"
 #include "member_tables.h"
+#include "qx/qxfree.h"
 
 namespace qxjni {
 
@@ -121,6 +124,59 @@ inline jobject ArrayElement(jobjectArray array, int index) {
   if (env == nullptr || array == nullptr) return nullptr;
   jobject e = env->GetObjectArrayElement(array, index);
   return IsJavaExceptionPending(true) ? nullptr : e;
+}
+
+// What a list conversion does at an element it cannot make or read: stop
+// there (later elements stay null or zero), or leave that one and go on.
+enum class OnMissing { Stop, Skip };
+
+// A Java array of `count` objects of the class of `c`; element i is make(i),
+// built inside one local frame of `refsPerItem` references per element. Null
+// when the array or the frame cannot be had.
+template <typename Make>
+jobjectArray BuildArray(const ClassCache &c, int count, int refsPerItem, OnMissing policy, Make make) {
+  jobjectArray array = ::NewObjects(c.ref, count);
+  if (array == nullptr || count == 0) return array;
+  if (!PushFrame(count * refsPerItem)) {
+    DeleteLocal(array);
+    return nullptr;
+  }
+  for (int i = 0; i < count; ++i) {
+    jobject element = make(i);
+    if (element == nullptr) {
+      if (policy == OnMissing::Stop) break;
+      continue;
+    }
+    if (!StoreElement(array, i, element)) break;
+  }
+  PopFrame(nullptr);
+  ClearPendingJavaException();
+  return array;
+}
+
+// Reads a Java array into a list of zero-filled items (QXHeapCalloc): item i
+// is filled by fill(element, item). False, with the list empty, for a null
+// or empty array or when the items cannot be had.
+template <typename List, typename Fill>
+bool ReadArray(jobjectArray array, List &list, OnMissing policy, Fill fill) {
+  list.count = 0;
+  list.items = nullptr;
+  int count = ArrayLength(array);
+  if (count == 0) return false;
+  using Item = typename std::remove_pointer<decltype(list.items)>::type;
+  list.items = static_cast<Item *>(QXHeapCalloc(static_cast<size_t>(count), sizeof(Item)));
+  if (list.items == nullptr) return false;
+  list.count = static_cast<uint32_t>(count);
+  for (int i = 0; i < count; ++i) {
+    jobject element = ArrayElement(array, i);
+    if (element == nullptr) {
+      if (policy == OnMissing::Stop) break;
+      continue;
+    }
+    fill(element, list.items[i]);
+    DeleteLocal(element);
+  }
+  return true;
 }
 
 }  // namespace qxjni

@@ -195,17 +195,10 @@ jobject JStatusInfo::NewObject(int messageType, int32_t messageNum, const char *
 
 jobjectArray JStatusInfo::NewObjects(const QXStatusList *status) {
   int count = status != nullptr ? static_cast<int>(status->numItems) : 0;
-  jobjectArray array = ::NewObjects(cache::StatusInfo.ref, count);
-  if (array == nullptr || count == 0) return array;
-  if (!PushFrame(count * 3)) return array;
-  for (int i = 0; i < count; ++i) {
+  return BuildArray(cache::StatusInfo, count, 3, OnMissing::Stop, [&](int i) {
     const QXStatusStruct &s = status->statusList[i];
-    jobject item = NewObject(static_cast<int>(s.messageType), s.messageNum, s.messageText, s.appendedText);
-    if (item == nullptr || !StoreElement(array, i, item)) break;
-  }
-  PopFrame(nullptr);
-  ClearPendingJavaException();
-  return array;
+    return NewObject(static_cast<int>(s.messageType), s.messageNum, s.messageText, s.appendedText);
+  });
 }
 
 jobject NewQXException(jobjectArray status) {
@@ -226,11 +219,8 @@ jobject JQXException::NewObject(const QXStatusList *status) {
 
 jobjectArray JBulkEntryReturn::NewObjects(const QXBulkEntryReturnList *results) {
   if (results == nullptr || results->count == 0) return nullptr;
-  int count = static_cast<int>(results->count);
-  jobjectArray array = ::NewObjects(cache::BulkEntryReturn.ref, count);
-  if (array == nullptr || !PushFrame(count * 4)) return nullptr;
-  bool complete = true;
-  for (int i = 0; i < count && complete; ++i) {
+  int count = static_cast<int>(results->count), made = 0;
+  jobjectArray array = BuildArray(cache::BulkEntryReturn, count, 4, OnMissing::Stop, [&](int i) {
     const QXBulkEntryReturn &r = results->items[i];
     jobject item = nullptr;
     if (r.callType == 1 || r.callType == 4) {
@@ -243,14 +233,13 @@ jobjectArray JBulkEntryReturn::NewObjects(const QXBulkEntryReturnList *results) 
       jobjectArray status = JStatusInfo::NewObjects(&r.u.callStatus);
       item = Construct(cache::BulkEntryReturn, row::BulkEntryReturn::init_2, static_cast<jint>(r.callType), status);
     }
-    complete = item != nullptr && StoreElement(array, i, item);
-  }
-  PopFrame(nullptr);
-  if (!complete) {
-    DeleteLocal(array);
-    return nullptr;
-  }
-  return array;
+    made += item != nullptr;
+    return item;
+  });
+  // One call that gives no object makes the whole array null.
+  if (made == count) return array;
+  DeleteLocal(array);
+  return nullptr;
 }
 
 jobject NewBulkException(jobjectArray status, const QXBulkEntryReturnList *results) {

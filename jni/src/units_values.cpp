@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <vector>
+
 #include "jni_calls.h"
 #include "qx/qxfree.h"
 #include "units.h"
@@ -67,17 +69,9 @@ int32_t TimestampSeconds(jobject timestamp) {
 }
 
 void GetTimestampList(jobjectArray array, QXTimestampList &list) {
-  list = {0, nullptr};
-  int count = ArrayLength(array);
-  if (count == 0) return;
-  list.items = HeapNew<QXTimestamp>(static_cast<size_t>(count));
-  if (list.items == nullptr) return;
-  list.count = static_cast<uint32_t>(count);
-  for (int i = 0; i < count; ++i) {
-    jobject t = ArrayElement(array, i);
-    list.items[i] = static_cast<QXTimestamp>(CallLong(t, Mid(cache::Timestamp, row::Timestamp::toLong)));
-    DeleteLocal(t);
-  }
+  ReadArray(array, list, OnMissing::Skip, [](jobject t, QXTimestamp &item) {
+    item = static_cast<QXTimestamp>(CallLong(t, Mid(cache::Timestamp, row::Timestamp::toLong)));
+  });
 }
 
 jobject NewInternalID(uint32_t id) {
@@ -90,33 +84,16 @@ uint32_t InternalIdOf(jobject id) {
 
 jobjectArray NewInternalIDs(const QXInternalIdList *list) {
   if (list == nullptr || list->count == 0) return nullptr;
-  int count = static_cast<int>(list->count);
-  jobjectArray array = ::NewObjects(cache::InternalID.ref, count);
-  if (array == nullptr || !PushFrame(count)) return nullptr;
-  for (int i = 0; i < count; ++i) {
-    jobject id = NewInternalID(list->items[i]);
-    if (id == nullptr || !StoreElement(array, i, id)) break;
-  }
-  PopFrame(nullptr);
-  return array;
+  return BuildArray(cache::InternalID, static_cast<int>(list->count), 1, OnMissing::Stop,
+                    [&](int i) { return NewInternalID(list->items[i]); });
 }
 
 QXInternalIdList *GetInternalIdList(jobjectArray array, QXInternalIdList *list) {
   if (list == nullptr) return nullptr;
   *list = {0, nullptr};
   if (array == nullptr) return list;
-  int count = ArrayLength(array);
-  if (count == 0) return nullptr;
-  list->items = HeapNew<QXInternalId>(static_cast<size_t>(count));
-  if (list->items == nullptr) return nullptr;
-  list->count = static_cast<uint32_t>(count);
-  for (int i = 0; i < count; ++i) {
-    jobject id = ArrayElement(array, i);
-    if (id == nullptr) break;
-    list->items[i] = InternalIdOf(id);
-    DeleteLocal(id);
-  }
-  return list;
+  bool read = ReadArray(array, *list, OnMissing::Stop, [](jobject id, QXInternalId &item) { item = InternalIdOf(id); });
+  return read ? list : nullptr;
 }
 
 // ---- names ----------------------------------------------------------------------
@@ -173,19 +150,12 @@ jobject NewServerNameID(const char *text) {
 namespace {
 // NameID and ServerNameID arrays of fixed-size names.
 template <typename Name>
-jobjectArray NewNameArray(const ClassCache &c, uint32_t listCount, const Name *items, jobject (*make)(const char *)) {
-  int count = static_cast<int>(listCount);
-  jobjectArray array = ::NewObjects(c.ref, count);
-  if (array == nullptr || count == 0) return array;
-  if (!PushFrame(count * 2)) return nullptr;
-  for (int i = 0; i < count; ++i) {
+jobjectArray NewNameArray(const ClassCache &c, uint32_t count, const Name *items, jobject (*make)(const char *)) {
+  return BuildArray(c, static_cast<int>(count), 2, OnMissing::Skip, [&](int i) {
     char text[sizeof(Name) + 1] = {};
     memcpy(text, items[i], sizeof(Name));
-    jobject name = make(text);
-    if (name != nullptr && !StoreElement(array, i, name)) break;
-  }
-  PopFrame(nullptr);
-  return array;
+    return make(text);
+  });
 }
 }  // namespace
 
@@ -220,18 +190,8 @@ QXNameList *JNameID::GetQXList(jobjectArray array, QXNameList *list) {
   if (list == nullptr) return nullptr;
   *list = {0, nullptr};
   if (array == nullptr) return list;
-  int count = ArrayLength(array);
-  if (count == 0) return nullptr;
-  list->items = HeapNew<QXName>(static_cast<size_t>(count));
-  if (list->items == nullptr) return nullptr;
-  list->count = static_cast<uint32_t>(count);
-  for (int i = 0; i < count; ++i) {
-    jobject name = ArrayElement(array, i);
-    if (name == nullptr) break;
-    GetNameStruct(name, list->items[i]);
-    DeleteLocal(name);
-  }
-  return list;
+  bool read = ReadArray(array, *list, OnMissing::Stop, [](jobject name, QXName &item) { GetNameStruct(name, item); });
+  return read ? list : nullptr;
 }
 
 jobject JTimestamp::NewObject(int32_t seconds) {
@@ -323,44 +283,22 @@ void GetByteList(jobject object, QXByteList *b) {
 
 jobjectArray NewCoordinates(const QXCoordList *list) {
   if (list == nullptr) return nullptr;
-  int count = static_cast<int>(list->count);
-  jobjectArray array = ::NewObjects(cache::CoordinateInfo.ref, count);
-  if (array == nullptr || count == 0) return array;
-  if (!PushFrame(count)) return nullptr;
-  for (int i = 0; i < count; ++i) {
-    jobject c = Construct(cache::CoordinateInfo, row::CoordinateInfo::init, static_cast<jlong>(list->items[i].x),
-                          static_cast<jlong>(list->items[i].y));
-    if (c == nullptr || !StoreElement(array, i, c)) break;
-  }
-  PopFrame(nullptr);
-  return array;
+  return BuildArray(cache::CoordinateInfo, static_cast<int>(list->count), 1, OnMissing::Stop, [&](int i) {
+    return Construct(cache::CoordinateInfo, row::CoordinateInfo::init, static_cast<jlong>(list->items[i].x),
+                     static_cast<jlong>(list->items[i].y));
+  });
 }
 
 void GetCoordinates(jobjectArray array, QXCoordList *list) {
-  *list = {0, nullptr};
-  int count = ArrayLength(array);
-  if (count == 0) return;
-  list->items = HeapNew<QXCoordStruct>(static_cast<size_t>(count));
-  if (list->items == nullptr) return;
-  list->count = static_cast<uint32_t>(count);
-  for (int i = 0; i < count; ++i) {
-    jobject c = ArrayElement(array, i);
-    if (!IsInstance(c, cache::CoordinateInfo)) {
-      DeleteLocal(c);
-      continue;
-    }
-    list->items[i].x = static_cast<int32_t>(GetLongField(c, Fid(cache::CoordinateInfo, row::CoordinateInfo::x)));
-    list->items[i].y = static_cast<int32_t>(GetLongField(c, Fid(cache::CoordinateInfo, row::CoordinateInfo::y)));
-    DeleteLocal(c);
-  }
+  ReadArray(array, *list, OnMissing::Skip, [](jobject c, QXCoordStruct &item) {
+    if (!IsInstance(c, cache::CoordinateInfo)) return;
+    item.x = static_cast<int32_t>(GetLongField(c, Fid(cache::CoordinateInfo, row::CoordinateInfo::x)));
+    item.y = static_cast<int32_t>(GetLongField(c, Fid(cache::CoordinateInfo, row::CoordinateInfo::y)));
+  });
 }
 
 jobjectArray NewFuncCurrencies(const QXFuncCurrencyList *list) {
-  int count = static_cast<int>(list->count);
-  jobjectArray array = ::NewObjects(cache::FuncCurrencyInfo.ref, count);
-  if (array == nullptr || count == 0) return array;
-  if (!PushFrame(count * 3)) return nullptr;
-  for (int i = 0; i < count; ++i) {
+  return BuildArray(cache::FuncCurrencyInfo, static_cast<int>(list->count), 3, OnMissing::Stop, [&](int i) {
     char code[sizeof(QXCurrencyCode) + 1] = {};
     memcpy(code, list->items[i].currencyCode, sizeof(QXCurrencyCode));
     jstring value = CharToJString(list->items[i].value);
@@ -368,10 +306,8 @@ jobjectArray NewFuncCurrencies(const QXFuncCurrencyList *list) {
     jobject item = Construct(cache::FuncCurrencyInfo, row::FuncCurrencyInfo::init_2, value, codeText);
     DeleteLocal(value);
     DeleteLocal(codeText);
-    if (item == nullptr || !StoreElement(array, i, item)) break;
-  }
-  PopFrame(nullptr);
-  return array;
+    return item;
+  });
 }
 
 jobject NewCurrencyInfo(const QXCurrencyStruct *c) {
@@ -401,24 +337,13 @@ void GetCurrency(jobject object, QXCurrencyStruct *c) {
   if (date != nullptr) c->conversionDate = TimestampSeconds(date);
   DeleteLocal(date);
   jobjectArray funcs = static_cast<jobjectArray>(GetObjectField(object, Fid(cc, row::CurrencyInfo::m_funcCurrencyList)));
-  int count = ArrayLength(funcs);
-  if (count > 0) {
-    c->functionalCurrencies.items = HeapNew<QXFuncCurrencyStruct>(static_cast<size_t>(count));
-    if (c->functionalCurrencies.items != nullptr) {
-      c->functionalCurrencies.count = static_cast<uint32_t>(count);
-      const ClassCache &fc = cache::FuncCurrencyInfo;
-      for (int i = 0; i < count; ++i) {
-        jobject f = ArrayElement(funcs, i);
-        if (f == nullptr) continue;
-        QXFuncCurrencyStruct &item = c->functionalCurrencies.items[i];
-        item.value = OwnedText(f, Mid(fc, row::FuncCurrencyInfo::getValueString));
-        jstring fcode = static_cast<jstring>(GetObjectField(f, Fid(fc, row::FuncCurrencyInfo::m_currencyCode)));
-        CurrencyCodeInto(fcode, item.currencyCode);
-        DeleteLocal(fcode);
-        DeleteLocal(f);
-      }
-    }
-  }
+  ReadArray(funcs, c->functionalCurrencies, OnMissing::Skip, [](jobject f, QXFuncCurrencyStruct &item) {
+    const ClassCache &fc = cache::FuncCurrencyInfo;
+    item.value = OwnedText(f, Mid(fc, row::FuncCurrencyInfo::getValueString));
+    jstring code = static_cast<jstring>(GetObjectField(f, Fid(fc, row::FuncCurrencyInfo::m_currencyCode)));
+    CurrencyCodeInto(code, item.currencyCode);
+    DeleteLocal(code);
+  });
   DeleteLocal(funcs);
 }
 
@@ -614,30 +539,12 @@ QXValueStruct *JValue::GetQXStruct(jobject object, QXValueStruct *v) {
 
 jobjectArray JValue::NewObjects(const QXValueList *list) {
   if (list == nullptr) return nullptr;
-  int count = static_cast<int>(list->count);
-  jobjectArray array = ::NewObjects(cache::Value.ref, count);
-  if (array == nullptr || count == 0) return array;
-  if (!PushFrame(count * 4)) return nullptr;
-  for (int i = 0; i < count; ++i) {
-    jobject value = NewObject(&list->items[i]);
-    if (value != nullptr && !StoreElement(array, i, value)) break;
-  }
-  PopFrame(nullptr);
-  return array;
+  return BuildArray(cache::Value, static_cast<int>(list->count), 4, OnMissing::Skip,
+                    [&](int i) { return NewObject(&list->items[i]); });
 }
 
 void JValue::GetValues(jobjectArray array, QXValueList &list) {
-  list = {0, nullptr};
-  int count = ArrayLength(array);
-  if (count == 0) return;
-  list.items = HeapNew<QXValueStruct>(static_cast<size_t>(count));
-  if (list.items == nullptr) return;
-  list.count = static_cast<uint32_t>(count);
-  for (int i = 0; i < count; ++i) {
-    jobject value = ArrayElement(array, i);
-    GetValue(value, &list.items[i]);
-    DeleteLocal(value);
-  }
+  ReadArray(array, list, OnMissing::Skip, [](jobject value, QXValueStruct &item) { GetValue(value, &item); });
 }
 
 // ---- PropInfo -----------------------------------------------------------------------
@@ -653,26 +560,14 @@ jobject JPropInfo::NewObject(const QXPropStruct *prop) {
 jobjectArray JPropInfo::NewObjects(const QXPropList *list) {
   if (list == nullptr || list->count == 0) return nullptr;
   int count = static_cast<int>(list->count);
-  jobjectArray array = ::NewObjects(cache::PropInfo.ref, count);
-  if (array == nullptr || !PushFrame(count * 3)) return nullptr;
-  // The first property with tag 20 goes first; the others follow in order.
-  int first = -1;
-  for (int i = 0; i < count && first < 0; ++i)
-    if (list->items[i].propertyTag == 20) first = i;
-  int next = 0;
-  bool ok = true;
-  if (first >= 0) {
-    jobject prop = NewObject(&list->items[first]);
-    ok = prop != nullptr && StoreElement(array, next++, prop);
-  }
-  for (int i = 0; i < count && ok; ++i) {
-    if (i == first) continue;  // only the property already placed is skipped
-    jobject prop = NewObject(&list->items[i]);
-    ok = prop != nullptr && StoreElement(array, next++, prop);
-  }
-  ClearPendingJavaException();
-  PopFrame(nullptr);
-  return array;
+  // The first property with tag 20 goes first; the others follow in their
+  // order (a second tag-20 property among them).
+  std::vector<int> order;
+  for (int i = 0; i < count && order.empty(); ++i)
+    if (list->items[i].propertyTag == 20) order.push_back(i);
+  for (int i = 0; i < count; ++i)
+    if (order.empty() || i != order[0]) order.push_back(i);
+  return BuildArray(cache::PropInfo, count, 3, OnMissing::Stop, [&](int i) { return NewObject(&list->items[order[i]]); });
 }
 
 QXPropList *JPropInfo::GetQXList(jobjectArray array, QXPropList *list) {
@@ -682,21 +577,12 @@ QXPropList *JPropInfo::GetQXList(jobjectArray array, QXPropList *list) {
 }
 
 void JPropInfo::GetQXList(jobjectArray array, QXPropList &list) {
-  list = {0, nullptr};
-  int count = ArrayLength(array);
-  if (count == 0) return;
-  list.items = HeapNew<QXPropStruct>(static_cast<size_t>(count));
-  if (list.items == nullptr) return;
-  list.count = static_cast<uint32_t>(count);
-  for (int i = 0; i < count; ++i) {
-    jobject prop = ArrayElement(array, i);
-    if (prop == nullptr) continue;
-    list.items[i].propertyTag = static_cast<uint32_t>(CallInt(prop, Mid(cache::PropInfo, row::PropInfo::getPropertyTag)));
+  ReadArray(array, list, OnMissing::Skip, [](jobject prop, QXPropStruct &item) {
+    item.propertyTag = static_cast<uint32_t>(CallInt(prop, Mid(cache::PropInfo, row::PropInfo::getPropertyTag)));
     jobject value = CallObject(prop, Mid(cache::PropInfo, row::PropInfo::getPropertyValue));
-    JValue::GetValue(value, &list.items[i].value);
+    JValue::GetValue(value, &item.value);
     DeleteLocal(value);
-    DeleteLocal(prop);
-  }
+  });
 }
 
 namespace qxjni {
@@ -716,17 +602,11 @@ jobjectArray NewLocalizedValueInfos(const QXValueList *values, const QXTimestamp
   if (values == nullptr && timestamps == nullptr) return nullptr;
   int count = static_cast<int>(values != nullptr ? values->count : timestamps->count);
   if (count == 0) return nullptr;
-  jobjectArray array = ::NewObjects(cache::LocalizedValueInfo.ref, count);
-  if (array == nullptr || !PushFrame(count * 4)) return nullptr;
-  for (int i = 0; i < count; ++i) {
-    const QXValueStruct *v = values != nullptr && static_cast<uint32_t>(i) < values->count ? &values->items[i] : nullptr;
-    const QXTimestamp *t =
-        timestamps != nullptr && static_cast<uint32_t>(i) < timestamps->count ? &timestamps->items[i] : nullptr;
-    jobject item = NewLocalizedValueInfo(v, t);
-    if (item != nullptr && !StoreElement(array, i, item)) break;
-  }
-  PopFrame(nullptr);
-  return array;
+  return BuildArray(cache::LocalizedValueInfo, count, 4, OnMissing::Skip, [&](int i) {
+    uint32_t at = static_cast<uint32_t>(i);
+    return NewLocalizedValueInfo(values != nullptr && at < values->count ? &values->items[at] : nullptr,
+                                 timestamps != nullptr && at < timestamps->count ? &timestamps->items[at] : nullptr);
+  });
 }
 
 jobject NewStatusHistoryValue(const QXStatusHistoryValue *value) {
@@ -746,20 +626,15 @@ QXStatusHistoryValue *GetStatusHistoryValue(jobject object, QXStatusHistoryValue
 
 jobjectArray NewStatusHistoryInfos(const QXStatusHistoryList *list) {
   if (list == nullptr || list->count == 0) return nullptr;
-  int count = static_cast<int>(list->count);
-  jobjectArray array = ::NewObjects(cache::StatusHistoryInfo.ref, count);
-  if (array == nullptr || !PushFrame(count * 3)) return nullptr;
-  for (int i = 0; i < count; ++i) {
+  return BuildArray(cache::StatusHistoryInfo, static_cast<int>(list->count), 3, OnMissing::Stop, [&](int i) {
     char user[sizeof(QXName) + 1] = {};
     memcpy(user, list->items[i].user, sizeof(QXName));
     jobject name = JAccessNameID::NewObject(user);
     jobject item = Construct(cache::StatusHistoryInfo, row::StatusHistoryInfo::init, name,
                              static_cast<jlong>(list->items[i].timestamp));
     DeleteLocal(name);
-    if (item == nullptr || !StoreElement(array, i, item)) break;
-  }
-  PopFrame(nullptr);
-  return array;
+    return item;
+  });
 }
 
 QXStatusHistoryStruct *GetStatusHistoryInfo(jobject object, QXStatusHistoryStruct *item) {
@@ -776,64 +651,36 @@ QXStatusHistoryStruct *GetStatusHistoryInfo(jobject object, QXStatusHistoryStruc
 }
 
 void GetStatusHistoryList(jobjectArray array, QXStatusHistoryList &list) {
-  list = {0, nullptr};
-  int count = ArrayLength(array);
-  if (count == 0) return;
-  list.items = HeapNew<QXStatusHistoryStruct>(static_cast<size_t>(count));
-  if (list.items == nullptr) return;
-  list.count = static_cast<uint32_t>(count);
-  for (int i = 0; i < count; ++i) {
-    jobject item = ArrayElement(array, i);
-    if (item == nullptr) break;
-    GetStatusHistoryInfo(item, &list.items[i]);
-    DeleteLocal(item);
-  }
+  ReadArray(array, list, OnMissing::Stop,
+            [](jobject item, QXStatusHistoryStruct &record) { GetStatusHistoryInfo(item, &record); });
 }
 
 // ---- server information and full-text items -----------------------------------
 
 jobjectArray NewServerInfos(const QXServerInfoList *list) {
   if (list == nullptr || list->count == 0) return nullptr;
-  int count = static_cast<int>(list->count);
-  jobjectArray array = ::NewObjects(cache::ServerInfo.ref, count);
-  if (array == nullptr || !PushFrame(count * 4)) return nullptr;
-  for (int i = 0; i < count; ++i) {
+  return BuildArray(cache::ServerInfo, static_cast<int>(list->count), 4, OnMissing::Skip, [&](int i) {
     jobject value = JValue::NewObject(&list->items[i].value);
     jobject item = Construct(cache::ServerInfo, row::ServerInfo::init, static_cast<jint>(list->items[i].operation), value);
     DeleteLocal(value);
-    if (item != nullptr && !StoreElement(array, i, item)) break;
-  }
-  PopFrame(nullptr);
-  ClearPendingJavaException();
-  return array;
+    return item;
+  });
 }
 
 void GetServerInfoList(jobjectArray array, QXServerInfoList &list) {
   if (array == nullptr) return;
-  list = {0, nullptr};
-  int count = ArrayLength(array);
-  if (count == 0) return;
-  list.items = HeapNew<QXServerInfoStruct>(static_cast<size_t>(count));
-  if (list.items == nullptr) return;
-  list.count = static_cast<uint32_t>(count);
-  for (int i = 0; i < count; ++i) {
-    jobject item = ArrayElement(array, i);
-    if (item == nullptr) continue;
-    list.items[i].operation = static_cast<uint32_t>(CallInt(item, Mid(cache::ServerInfo, row::ServerInfo::getOperation)));
+  ReadArray(array, list, OnMissing::Skip, [](jobject item, QXServerInfoStruct &record) {
+    record.operation = static_cast<uint32_t>(CallInt(item, Mid(cache::ServerInfo, row::ServerInfo::getOperation)));
     jobject value = CallObject(item, Mid(cache::ServerInfo, row::ServerInfo::getValue));
-    JValue::GetValue(value, &list.items[i].value);
+    JValue::GetValue(value, &record.value);
     DeleteLocal(value);
-    DeleteLocal(item);
-  }
+  });
 }
 
 // Full-text items consume the values they convert.
 jobjectArray NewFullTextInfos(QXFullTextInfoList *list) {
   if (list == nullptr || list->count == 0) return nullptr;
-  int count = static_cast<int>(list->count);
-  jobjectArray array = ::NewObjects(cache::FullTextInfo.ref, count);
-  if (array == nullptr || !PushFrame(count * 4)) return nullptr;
-  for (int i = 0; i < count; ++i) {
+  return BuildArray(cache::FullTextInfo, static_cast<int>(list->count), 4, OnMissing::Skip, [&](int i) {
     QXFullTextInfoStruct &info = list->items[i];
     jobject item = nullptr;
     if (info.infoType == 2) {
@@ -847,26 +694,16 @@ jobjectArray NewFullTextInfos(QXFullTextInfoList *list) {
       DeleteLocal(value);
       FreeQXValueStruct(&info.u.value, 0);
     }
-    if (item != nullptr && !StoreElement(array, i, item)) break;
-  }
-  PopFrame(nullptr);
-  return array;
+    return item;
+  });
 }
 
 void GetFullTextInfoList(jobjectArray array, QXFullTextInfoList &list) {
   if (array == nullptr) return;
-  list = {0, nullptr};
-  int count = ArrayLength(array);
-  if (count == 0) return;
-  list.items = HeapNew<QXFullTextInfoStruct>(static_cast<size_t>(count));
-  if (list.items == nullptr) return;
-  list.count = static_cast<uint32_t>(count);
-  for (int i = 0; i < count; ++i) {
-    jobject item = ArrayElement(array, i);
-    if (item == nullptr) continue;
-    QXFullTextInfoStruct &info = list.items[i];
+  ReadArray(array, list, OnMissing::Skip, [](jobject item, QXFullTextInfoStruct &info) {
     info.infoType = static_cast<uint32_t>(CallInt(item, Mid(cache::FullTextInfo, row::FullTextInfo::getInfoType)));
-    jobjectArray values = static_cast<jobjectArray>(CallObject(item, Mid(cache::FullTextInfo, row::FullTextInfo::getValue)));
+    jobjectArray values =
+        static_cast<jobjectArray>(CallObject(item, Mid(cache::FullTextInfo, row::FullTextInfo::getValue)));
     if (info.infoType == 2) {
       JValue::GetValues(values, info.u.valueList);
     } else if (info.infoType >= 1 && info.infoType <= 8 && ArrayLength(values) > 0) {
@@ -875,8 +712,7 @@ void GetFullTextInfoList(jobjectArray array, QXFullTextInfoList &list) {
       DeleteLocal(first);
     }
     DeleteLocal(values);
-    DeleteLocal(item);
-  }
+  });
 }
 
 }  // namespace qxjni
