@@ -45,7 +45,14 @@ extern "C" QX_EXPORT jint JNI_OnLoad(JavaVM *vm, void *) {
       env->DeleteLocalRef(integer);
     }
   }
-  return bound && g_integerValue != nullptr ? JNI_VERSION_1_2 : -1;
+  if (bound && g_integerValue != nullptr) return JNI_VERSION_1_2;
+  // Refused: keep no class of a package the library cannot serve.
+  ostlsfree(g_qualifierSlot);
+  g_qualifierSlot = 0xFFFFFFFFu;
+  ReleaseAllClasses();
+  ReleaseValueExtras();
+  cleanupUtil();
+  return -1;
 }
 
 // The VM calls this name when the class loader of the library goes away.

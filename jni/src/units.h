@@ -121,8 +121,8 @@ QXInternalIdList *GetInternalIdList(jobjectArray array, QXInternalIdList *list);
 jobject NewNameID(const char *text);
 jobject NewEmptyNameID();
 void SetNameID(jobject object, const char *text);
-// The name of any object (toString) into `size` bytes; the buffer is left
-// as it was for a null object.
+// The name of a NameID (or of a class derived from it) or a ServerNameID
+// into `size` bytes; the buffer is left as it was for a null or other object.
 void NameOf(jobject object, char *buffer, int size);
 char *GetNameStruct(jobject object, char *name);  // a 255-byte QXName
 jobject NewServerNameID(const char *text);

@@ -117,13 +117,12 @@ void SetNameID(jobject object, const char *text) {
 
 void NameOf(jobject object, char *buffer, int size) {
   if (object == nullptr) return;
-  JNIEnv *env = GetJNIEnv();
-  if (env == nullptr) return;
-  // Any object of the package that stands for a name: read its toString.
-  jclass cls = env->GetObjectClass(object);
-  jmethodID toString = env->GetMethodID(cls, "toString", "()Ljava/lang/String;");
-  if (IsJavaExceptionPending(false)) toString = nullptr;
-  env->DeleteLocalRef(cls);
+  // Names and the key classes derived from NameID, and server names, read
+  // through their toString.
+  jmethodID toString = IsInstance(object, cache::NameID)
+                           ? Mid(cache::NameID, row::NameID::toString)
+                           : IsInstance(object, cache::ServerNameID) ? Mid(cache::ServerNameID, row::ServerNameID::toString)
+                                                                     : nullptr;
   jstring s = static_cast<jstring>(CallObject(object, toString));
   jStringToChars(s, buffer, size);
   DeleteLocal(s);

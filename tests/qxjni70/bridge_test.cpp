@@ -388,6 +388,61 @@ TEST_F(Bridge, ASecondTag20PropertyIsKept) {
   EXPECT_EQ(JPropInfo::NewObjects(&list), nullptr);
 }
 
+TEST_F(Bridge, CriteriaFlagsBecomeOneBytePerAttribute) {
+  jobject flags = NewPlain(qxjni::cache::CriteriaFlags);
+  jfieldID criteria = qxjni::Fid(qxjni::cache::CriteriaFlags, qxjni::row::CriteriaFlags::m_criteria);
+  unsigned char *bytes = reinterpret_cast<unsigned char *>(1);
+  int size = -1;
+  JCriteriaFlags::getParameters(flags, &bytes, &size);  // no array
+  EXPECT_EQ(bytes, nullptr);
+  EXPECT_EQ(size, 0);
+  g_env->SetObjectField(flags, criteria, g_env->NewBooleanArray(0));
+  JCriteriaFlags::getParameters(flags, &bytes, &size);
+  EXPECT_EQ(bytes, nullptr);
+  EXPECT_EQ(size, 0);
+  jbooleanArray three = g_env->NewBooleanArray(3);
+  jboolean values[] = {JNI_TRUE, JNI_FALSE, JNI_TRUE};
+  g_env->SetBooleanArrayRegion(three, 0, 3, values);
+  g_env->SetObjectField(flags, criteria, three);
+  JCriteriaFlags::getParameters(flags, &bytes, nullptr);  // the size is optional
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::memcmp(bytes, "\x01\x00\x01", 3), 0);
+  QXHeapFree(bytes);
+  JCriteriaFlags::getParameters(nullptr, &bytes, &size);
+  EXPECT_EQ(bytes, nullptr);
+}
+
+TEST_F(Bridge, FullTextItemsCarryOneValueOrAList) {
+  QXFullTextInfoStruct items[3];
+  std::memset(items, 0, sizeof items);
+  items[0].infoType = 2;
+  items[0].u.valueList.count = 2;
+  items[0].u.valueList.items = static_cast<QXValueStruct *>(QXHeapCalloc(2, sizeof(QXValueStruct)));
+  items[0].u.valueList.items[0].dataType = 2;
+  items[0].u.valueList.items[0].value.integerValue = 10;
+  items[0].u.valueList.items[1].dataType = 2;
+  items[0].u.valueList.items[1].value.integerValue = 20;
+  items[1].infoType = 3;
+  items[1].u.value.dataType = 2;
+  items[1].u.value.value.integerValue = 30;
+  items[2].infoType = 9;  // outside 1 to 8: no object
+  QXFullTextInfoList list{3, items};
+  jobjectArray array = qxjni::NewFullTextInfos(&list);
+  ASSERT_EQ(g_env->GetArrayLength(array), 3);
+  EXPECT_EQ(g_env->GetObjectArrayElement(array, 2), nullptr);
+  EXPECT_EQ(items[0].u.valueList.count, 0u);  // the conversion consumed the values
+  QXFullTextInfoList back{0, nullptr};
+  qxjni::GetFullTextInfoList(array, back);
+  ASSERT_EQ(back.count, 3u);
+  EXPECT_EQ(back.items[0].infoType, 2u);
+  ASSERT_EQ(back.items[0].u.valueList.count, 2u);
+  EXPECT_EQ(back.items[0].u.valueList.items[1].value.integerValue, 20);
+  EXPECT_EQ(back.items[1].infoType, 3u);
+  EXPECT_EQ(back.items[1].u.value.value.integerValue, 30);
+  EXPECT_EQ(back.items[2].infoType, 0u);
+  FreeQXFullTextInfoList(&back, 0);
+}
+
 TEST_F(Bridge, NamesIdsAndHistoryRoundTrip) {
   QXName names[3] = {"A", "B\xC3\xA9", ""};
   QXNameList nameList{3, names};
