@@ -487,6 +487,33 @@ TEST_F(Bridge, NamesIdsAndHistoryRoundTrip) {
   EXPECT_EQ(qxjni::TimestampSeconds(JTimestamp::NewObject(-1)), -1);
 }
 
+TEST_F(Bridge, LocalizedValuesPairValuesWithTheirTimes) {
+  QXValueStruct values[2] = {};
+  values[0].dataType = 2;
+  values[0].value.integerValue = 5;
+  QXTimestamp times[2] = {100, -1};
+  QXValueList valueList{2, values};
+  QXTimestampList timeList{2, times};
+  jobjectArray array = qxjni::NewLocalizedValueInfos(&valueList, &timeList);
+  ASSERT_EQ(g_env->GetArrayLength(array), 2);
+  namespace LV = qxjni::row::LocalizedValueInfo;
+  for (int i = 0; i < 2; ++i) {
+    jobject item = g_env->GetObjectArrayElement(array, i);
+    jobject value = g_env->GetObjectField(item, qxjni::Fid(qxjni::cache::LocalizedValueInfo, LV::m_value));
+    jobject time = g_env->GetObjectField(item, qxjni::Fid(qxjni::cache::LocalizedValueInfo, LV::m_timestamp));
+    QXValueStruct back;
+    JValue::GetQXStruct(value, &back);
+    EXPECT_EQ(std::memcmp(&back, &values[i], sizeof back), 0) << i;
+    EXPECT_EQ(qxjni::TimestampSeconds(time), times[i]);
+  }
+  // Only the times: the values stay null.
+  jobject onlyTime = g_env->GetObjectArrayElement(qxjni::NewLocalizedValueInfos(nullptr, &timeList), 1);
+  EXPECT_EQ(g_env->GetObjectField(onlyTime, qxjni::Fid(qxjni::cache::LocalizedValueInfo, LV::m_value)), nullptr);
+  EXPECT_EQ(qxjni::NewLocalizedValueInfos(nullptr, nullptr), nullptr);
+  valueList.count = 0;
+  EXPECT_EQ(qxjni::NewLocalizedValueInfos(&valueList, nullptr), nullptr);
+}
+
 TEST_F(Bridge, ServerVersionsCompareByNumber) {
   jobject user = NewPlain(qxjni::cache::QXServerUser);
   using qxjni::MultipleKind;

@@ -180,6 +180,21 @@ public class SessionNativesTest {
     } catch (QXException e) {
       assertNotNull(e.getLastStatus());
     }
+    // Null arrays, null elements and null values reach the library as empty
+    // items, which it may refuse; nothing crashes.
+    Object[][] settings = {null, {null}, {new ServerInfo(0, null)}};
+    for (Object[] set : settings) {
+      try {
+        proxy.QXSetServerInfo(user, (ServerInfo[]) (set == null ? null : java.util.Arrays.copyOf(set, set.length, ServerInfo[].class)));
+      } catch (QXException e) {
+        assertSame(user.getLastStatus(), e.getLastStatus());
+      }
+    }
+    try {
+      proxy.QXSetSessionConfiguration(user, 2, null);
+    } catch (QXException e) {
+      assertSame(user.getLastStatus(), e.getLastStatus());
+    }
     Proxy none = new Proxy();
     try {
       none.QXTermination(null);
