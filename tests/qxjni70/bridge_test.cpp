@@ -16,6 +16,8 @@
 #include "record_fixture.h"
 #include "units.h"
 
+extern "C" void JNI_OnUnLoad(JavaVM *vm, void *reserved);
+
 namespace {
 
 JavaVM *g_vm = nullptr;
@@ -108,6 +110,22 @@ TEST_F(Bridge, AMissingClassFailsNamingItsFirstRow) {
             std::string::npos)
       << out;
   EXPECT_FALSE(g_env->ExceptionCheck());
+}
+
+TEST_F(Bridge, UnloadingReleasesEverythingAndLoadingAgainBindsAgain) {
+  for (auto unload : {&JNI_OnUnload, &JNI_OnUnLoad}) {
+    unload(g_vm, nullptr);
+    EXPECT_EQ(GetJNIEnv(), nullptr);  // no VM until the next load
+    for (int i = 0; i < qxjni::kTableCount; ++i) {
+      EXPECT_EQ(qxjni::kTableOrder[i]->ref, nullptr) << qxjni::kTableOrder[i]->path;
+      EXPECT_EQ(qxjni::kTableOrder[i]->rows[0].fieldId == nullptr && qxjni::kTableOrder[i]->rows[0].methodId == nullptr,
+                true);
+    }
+    ASSERT_EQ(JNI_OnLoad(g_vm, nullptr), JNI_VERSION_1_2);
+    ASSERT_NE(qxjni::cache::Value.ref, nullptr);
+    EXPECT_EQ(qxjni::cache::QXServerUser.fieldsFound + qxjni::cache::QXServerUser.methodsFound, 123);
+    EXPECT_EQ(qxjni::TimestampSeconds(JTimestamp::NewObject(12)), 12);
+  }
 }
 
 // ---- text ----------------------------------------------------------------------------
