@@ -52,10 +52,8 @@ struct Java {
     jclass userClass = env->FindClass("com/mirovex/qxsys/api/QXServerUser");
     if (proxyClass == nullptr || userClass == nullptr) return;
     proxy = env->NewGlobalRef(env->NewObject(proxyClass, env->GetMethodID(proxyClass, "<init>", "()V")));
-    jstring s = env->NewStringUTF("Demo"), server = env->NewStringUTF("127.0.0.1"), none = env->NewStringUTF("");
-    jmethodID make = env->GetMethodID(userClass, "<init>",
-                                      "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
-    user = env->NewGlobalRef(env->NewObject(userClass, make, s, none, server, none));
+    jstring s = env->NewStringUTF("Demo"), server = env->NewStringUTF("127.0.0.1");
+    user = env->NewGlobalRef(env->NewObject(userClass, env->GetMethodID(userClass, "<init>", "()V")));
     jclass nameClass = env->FindClass("com/mirovex/qxsys/api/AccessNameID");
     jobject name = env->NewObject(nameClass, env->GetMethodID(nameClass, "<init>", "(Ljava/lang/String;)V"), s);
     env->SetObjectField(user, env->GetFieldID(userClass, "m_user", "Lcom/mirovex/qxsys/api/AccessNameID;"), name);

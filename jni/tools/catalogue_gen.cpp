@@ -312,7 +312,7 @@ std::string ConstructorBody(const Catalogue &cat, const Class &c, const Row &r, 
   std::set<std::string> used;
   for (size_t i = 0; i < args.size(); ++i) {
     const FieldRef *target = nullptr;
-    if (!r.targets.empty()) {
+    if (!r.targets.empty()) {  // "-" leaves an argument unused
       if (i < r.targets.size())
         for (const FieldRef &f : fields)
           if (f.name == r.targets[i]) target = &f;

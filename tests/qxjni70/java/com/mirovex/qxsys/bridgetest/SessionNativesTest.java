@@ -36,7 +36,7 @@ public class SessionNativesTest {
   @Before
   public void open() {
     proxy = new Proxy();
-    user = new QXServerUser("Demo", "", "127.0.0.1", "");
+    user = new QXServerUser();
     user.m_user = new AccessNameID("Demo");
     user.m_password = new AccessNameID("");
     user.m_server = "127.0.0.1";
