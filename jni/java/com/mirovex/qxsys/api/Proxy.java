@@ -1,0 +1,69 @@
+package com.mirovex.qxsys.api;
+
+/**
+ * One session of the client library, held by its session number. The
+ * natives build each call's control record from this object and the
+ * caller's QXServerUser, and write the session number back.
+ */
+public class Proxy {
+  public long m_sessionId;
+  public long m_lastUsedTime;
+
+  static {
+    System.loadLibrary("qxjni70");
+  }
+
+  public Proxy() {}
+
+  public long getSessionId() {
+    return m_sessionId;
+  }
+
+  public void setSessionId(long id) {
+    m_sessionId = id;
+  }
+
+  public void setLastUsedTime(long time) {
+    m_lastUsedTime = time;
+  }
+
+  public long getLastUsedTime() {
+    return m_lastUsedTime;
+  }
+
+  // Sessions and servers.
+  public native long QXInitialization();
+
+  public native long QXTermination(QXServerUser user) throws QXException;
+
+  public native void QXVerifyUser(QXServerUser user, boolean[] wanted) throws QXException;
+
+  public native ServerInfo[] QXGetServerInfo(QXServerUser user, int[] requests) throws QXException;
+
+  public native ServerInfo[] QXGetServerStatistics(QXServerUser user, int[] requests) throws QXException;
+
+  public native void QXSetServerInfo(QXServerUser user, ServerInfo[] settings) throws QXException;
+
+  public native FullTextInfo[] QXGetFullTextInfo(QXServerUser user, int[] requests) throws QXException;
+
+  public native void QXSetFullTextInfo(QXServerUser user, FullTextInfo[] settings) throws QXException;
+
+  public native ServerNameID[] QXGetListServer(QXServerUser user) throws QXException;
+
+  public native void QXSetServerPort(QXServerUser user, NameID server, int port, int program) throws QXException;
+
+  public native String QXGetServerCharSet(QXServerUser user) throws QXException;
+
+  public native String QXGetClientCharSet(QXServerUser user) throws QXException;
+
+  public native void QXSetImpersonatedUser(QXServerUser user, String name) throws QXException;
+
+  public native void QXSetSessionConfiguration(QXServerUser user, int variable, Value value) throws QXException;
+
+  public native Value QXGetSessionConfiguration(QXServerUser user, int variable) throws QXException;
+
+  public native void QXSetLogging(QXServerUser user, long logKinds, int where, boolean noFile, String fileName)
+      throws QXException;
+
+  public native String QXGetTextForErrorMessage(QXServerUser user, int number);
+}

@@ -1,0 +1,146 @@
+// Converter units: one per Java class, each turning API records into Java
+// objects and back through the ids its class cache holds. The units named
+// J<Class> at file level are exported.
+#ifndef QX_JNI_UNITS_H
+#define QX_JNI_UNITS_H
+
+#include <jni.h>
+#include <stdint.h>
+
+#include "bridge_runtime.h"
+#include "qx/qxrecords.h"
+
+class QX_EXPORT JQXServerUser {
+ public:
+  static int32_t getCacheId(jobject user);
+  static void setCacheId(jobject user, int64_t cacheId);
+  static int32_t getOperationTime(jobject user);
+  static void setOperationTime(jobject user, jobject timestamp);
+  static void setOperationTime(jobject user, int32_t seconds);
+  static void getUser(jobject user, char *buffer);          // 255 bytes
+  static void getPassword(jobject user, char *buffer);      // 31 bytes
+  static void getAuthentication(jobject user, char *buffer);  // 2048 bytes
+  static void getLocale(jobject user, char *buffer, int size);
+  static void getCharset(jobject user, char *buffer, int size);
+  static void getTimeZone(jobject user, char *buffer, int size);
+  static void getCustomDateFormat(jobject user, char *buffer, int size);
+  static void getCustomTimeFormat(jobject user, char *buffer, int size);
+  static void getServer(jobject user, char *buffer, int size);
+  static void setUser(jobject user, const char *text);
+  static void setPassword(jobject user, const char *text);
+  static void setAuthentication(jobject user, const char *text);
+  static void setLocale(jobject user, const char *text);
+  static void setTimeZone(jobject user, const char *text);
+  static void setCustomDateFormat(jobject user, const char *text);
+  static void setCustomTimeFormat(jobject user, const char *text);
+  static void setServer(jobject user, const char *text);
+  static void setLastStatus(jobject user, jobjectArray status);
+  // Internal to the bridge.
+  static void setFlag(jobject user, int which, bool value);  // 0 admin, 1 sub-admin, 2 customise
+  static jstring getVersionString(jobject user);
+  static void setVersionString(jobject user, const char *text);
+  static int getGetMultipleSupported(jobject user, qxjni::MultipleKind kind);
+  static void setGetMultipleSupported(jobject user, qxjni::MultipleKind kind, int value);
+};
+
+class QX_EXPORT JAccessNameID {
+ public:
+  static jobject NewObject(const char *text);
+  static void toString(jobject object, char *buffer, int size);
+};
+
+class QX_EXPORT JCriteriaFlags {
+ public:
+  static void getParameters(jobject object, unsigned char **bytes, int *size);
+};
+
+class QX_EXPORT JQXException {
+ public:
+  static jobject NewObject(const QXStatusList *status);
+};
+
+class QX_EXPORT JBulkEntryReturn {
+ public:
+  static jobjectArray NewObjects(const QXBulkEntryReturnList *results);
+};
+
+class QX_EXPORT JTimestamp {
+ public:
+  static jobject NewObject(int32_t seconds);
+};
+
+class QX_EXPORT JNameID {
+ public:
+  static jobjectArray NewObjects(const QXNameList *list);
+  static QXNameList *GetQXList(jobjectArray array, QXNameList *list);
+};
+
+class QX_EXPORT JValue {
+ public:
+  static jobject NewObject(const QXValueStruct *value);
+  static jobjectArray NewObjects(const QXValueList *list);
+  static void GetValue(jobject object, QXValueStruct *value);
+  static QXValueStruct *GetQXStruct(jobject object, QXValueStruct *value);
+  static void GetValues(jobjectArray array, QXValueList &list);
+};
+
+class QX_EXPORT JPropInfo {
+ public:
+  static jobject NewObject(const QXPropStruct *prop);
+  static jobjectArray NewObjects(const QXPropList *list);
+  static QXPropList *GetQXList(jobjectArray array, QXPropList *list);
+  static void GetQXList(jobjectArray array, QXPropList &list);
+};
+
+class QX_EXPORT JAttachmentInfo {
+ public:
+  static jobject NewObject(const QXAttachStruct *attachment);
+  static void GetLocationInfo(jobject object, QXLocStruct *location);
+  static void SetValue(jobject object, const QXLocStruct *location);
+};
+
+// A QXException carrying `status`, and the QXBulkException of a failed bulk
+// transaction.
+jobject NewQXException(jobjectArray status);
+jobject NewBulkException(jobjectArray status, const QXBulkEntryReturnList *results);
+
+namespace qxjni {
+
+// The array class of coordinates, found once at load.
+void BindValueExtras();
+void ReleaseValueExtras();
+
+// Objects of the small value classes, and their records.
+jobject NewTime(int32_t seconds);
+int32_t TimestampSeconds(jobject timestamp);  // m_timestamp, 0 for null
+void GetTimestampList(jobjectArray array, QXTimestampList &list);
+jobject NewInternalID(uint32_t id);
+uint32_t InternalIdOf(jobject id);  // m_id, 0 for null
+jobjectArray NewInternalIDs(const QXInternalIdList *list);
+QXInternalIdList *GetInternalIdList(jobjectArray array, QXInternalIdList *list);
+jobject NewNameID(const char *text);
+jobject NewEmptyNameID();
+void SetNameID(jobject object, const char *text);
+// The name of a NameID (or of a class derived from it) or a ServerNameID
+// into `size` bytes; the buffer is left as it was for a null or other object.
+void NameOf(jobject object, char *buffer, int size);
+char *GetNameStruct(jobject object, char *name);  // a 255-byte QXName
+jobject NewServerNameID(const char *text);
+jobjectArray NewServerNameIDs(const QXServerNameList *list);
+jobject NewEntryID(const char *text);
+void EntryIdOf(jobject object, char *id);  // 16 bytes
+jobjectArray NewLocalizedValueInfos(const QXValueList *values, const QXTimestampList *timestamps);
+jobject NewLocalizedValueInfo(const QXValueStruct *value, const QXTimestamp *timestamp);
+jobject NewStatusHistoryValue(const QXStatusHistoryValue *value);
+QXStatusHistoryValue *GetStatusHistoryValue(jobject object, QXStatusHistoryValue *value);
+jobjectArray NewStatusHistoryInfos(const QXStatusHistoryList *list);
+QXStatusHistoryStruct *GetStatusHistoryInfo(jobject object, QXStatusHistoryStruct *item);
+void GetStatusHistoryList(jobjectArray array, QXStatusHistoryList &list);
+jobjectArray NewServerInfos(const QXServerInfoList *list);
+void GetServerInfoList(jobjectArray array, QXServerInfoList &list);
+jobjectArray NewFullTextInfos(QXFullTextInfoList *list);
+void GetFullTextInfoList(jobjectArray array, QXFullTextInfoList &list);
+
+}  // namespace qxjni
+
+#endif

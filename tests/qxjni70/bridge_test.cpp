@@ -1,0 +1,645 @@
+// The bridge runtime and the data-value converters inside a Java VM that
+// this program starts: the package's classes bound by the library's own load,
+// records converted to Java objects and back, text cut on characters,
+// threads the VM did not start, and local references kept bounded.
+#include <gtest/gtest.h>
+#include <jni.h>
+#include <pthread.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bridge_runtime.h"
+#include "member_tables.h"
+#include "qx/qxfree.h"
+#include "record_fixture.h"
+#include "units.h"
+
+extern "C" void JNI_OnUnLoad(JavaVM *vm, void *reserved);
+
+namespace {
+
+JavaVM *g_vm = nullptr;
+JNIEnv *g_env = nullptr;
+
+// One VM for the whole program (a process can start only one); the package
+// loads the bridge library from its Proxy class, as a Java program does.
+class VirtualMachine : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string classPath = std::string("-Djava.class.path=") + QX_API_JAR;
+    std::string libraryPath = std::string("-Djava.library.path=") + QX_LIB_DIR;
+    JavaVMOption options[] = {{const_cast<char *>(classPath.c_str()), nullptr},
+                              {const_cast<char *>(libraryPath.c_str()), nullptr},
+                              {const_cast<char *>("-Xcheck:jni"), nullptr},
+                              {const_cast<char *>("-Xmx64m"), nullptr}};
+    JavaVMInitArgs args{JNI_VERSION_1_8, 4, options, JNI_FALSE};
+    ASSERT_EQ(JNI_CreateJavaVM(&g_vm, reinterpret_cast<void **>(&g_env), &args), JNI_OK);
+    jclass proxy = g_env->FindClass("com/mirovex/qxsys/api/Proxy");  // loads the library
+    ASSERT_NE(proxy, nullptr);
+    jmethodID init = g_env->GetMethodID(proxy, "<init>", "()V");
+    jobject object = g_env->NewObject(proxy, init);  // runs the static initializer
+    ASSERT_FALSE(g_env->ExceptionCheck());
+    g_env->DeleteLocalRef(object);
+    g_env->DeleteLocalRef(proxy);
+    // This program holds the bridge's code as well: its load routine binds
+    // the same classes for the converters tested here.
+    ASSERT_EQ(JNI_OnLoad(g_vm, nullptr), JNI_VERSION_1_2);
+    ASSERT_EQ(GetJNIEnv(), g_env);
+  }
+};
+
+const auto *const g_registered = ::testing::AddGlobalTestEnvironment(new VirtualMachine);
+
+// Local references of one test, released when it ends.
+class Bridge : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(g_env->PushLocalFrame(64), 0); }
+  void TearDown() override { g_env->PopLocalFrame(nullptr); }
+
+  static jobject NewPlain(const qxjni::ClassCache &c) {
+    jmethodID init = g_env->GetMethodID(c.ref, "<init>", "()V");
+    return g_env->NewObject(c.ref, init);
+  }
+  static bool Equal(jobject a, jobject b) {
+    jclass object = g_env->FindClass("java/lang/Object");
+    jmethodID equals = g_env->GetMethodID(object, "equals", "(Ljava/lang/Object;)Z");
+    bool same = a != nullptr && g_env->CallBooleanMethod(a, equals, b);
+    return !g_env->ExceptionCheck() && same;
+  }
+  static std::string Text(jstring s) {
+    if (s == nullptr) return "<null>";
+    const char *chars = g_env->GetStringUTFChars(s, nullptr);
+    std::string out(chars);
+    g_env->ReleaseStringUTFChars(s, chars);
+    return out;
+  }
+  static jstring Utf16(const std::u16string &text) {
+    return g_env->NewString(reinterpret_cast<const jchar *>(text.data()), static_cast<jsize>(text.size()));
+  }
+};
+
+// ---- the package and its member tables --------------------------------------
+
+TEST_F(Bridge, TheTablesHaveTheRowsOfTheirClasses) {
+  namespace row = qxjni::row;
+  EXPECT_EQ(row::AccessNameID::kRows, 12);
+  EXPECT_EQ(row::QXException::kRows, 6);
+  EXPECT_EQ(row::BulkEntryReturn::kRows, 7);
+  EXPECT_EQ(row::EntryReturn::kRows, 5);
+  // QXServerUser: 37 fields, then 6 constructors, then 80 methods.
+  EXPECT_EQ(row::QXServerUser::init, 37);
+  EXPECT_EQ(row::QXServerUser::init_6, 42);
+  EXPECT_EQ(row::QXServerUser::kRows - 43, 80);
+  // Every bound class resolved every row at load.
+  for (int i = 0; i < qxjni::kTableCount; ++i) {
+    const qxjni::ClassCache &c = *qxjni::kTableOrder[i];
+    EXPECT_EQ(c.fieldsFound + c.methodsFound, c.count) << c.path;
+  }
+}
+
+TEST_F(Bridge, AMissingClassFailsNamingItsFirstRow) {
+  MemberDescriptor rows[] = {{1, "<init>", "()V", 2, 9, nullptr, nullptr}};
+  jclass ref = nullptr;
+  int fields = 0, methods = 0;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(InitializeReferences("com/mirovex/qxsys/api/NoSuchClass", rows, 1, ref, fields, methods), 0);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("NoSuchClass::InitializeReferences caused error: Method ID for '<init>' with desc '()V' not found"),
+            std::string::npos)
+      << out;
+  EXPECT_FALSE(g_env->ExceptionCheck());
+}
+
+TEST_F(Bridge, UnloadingReleasesEverythingAndLoadingAgainBindsAgain) {
+  for (auto unload : {&JNI_OnUnload, &JNI_OnUnLoad}) {
+    unload(g_vm, nullptr);
+    EXPECT_EQ(GetJNIEnv(), nullptr);  // no VM until the next load
+    for (int i = 0; i < qxjni::kTableCount; ++i) {
+      EXPECT_EQ(qxjni::kTableOrder[i]->ref, nullptr) << qxjni::kTableOrder[i]->path;
+      EXPECT_EQ(qxjni::kTableOrder[i]->rows[0].fieldId == nullptr && qxjni::kTableOrder[i]->rows[0].methodId == nullptr,
+                true);
+    }
+    ASSERT_EQ(JNI_OnLoad(g_vm, nullptr), JNI_VERSION_1_2);
+    ASSERT_NE(qxjni::cache::Value.ref, nullptr);
+    EXPECT_EQ(qxjni::cache::QXServerUser.fieldsFound + qxjni::cache::QXServerUser.methodsFound, 123);
+    EXPECT_EQ(qxjni::TimestampSeconds(JTimestamp::NewObject(12)), 12);
+  }
+}
+
+// ---- text ----------------------------------------------------------------------------
+
+TEST_F(Bridge, BoundedCopiesCutOnCharacters) {
+  struct {
+    std::u16string text;
+    int size;
+    const char *expected;
+  } const cases[] = {
+      {u"abcdefgh", 5, "abcd"},
+      {u"a\u00e9", 3, "a"},          // "é" is two bytes: it does not fit whole
+      {u"a\u00e9", 4, "a\xC3\xA9"},
+      {u"\u6771\u4eac", 6, "\xE6\x9D\xB1"},
+      {u"a\xD800" u"b", 16, "a?b"},  // a lone surrogate becomes valid text
+      {u"", 8, ""},
+  };
+  for (const auto &c : cases) {
+    char buffer[32];
+    std::memset(buffer, 'x', sizeof buffer);
+    jStringToChars(Utf16(c.text), buffer, c.size);
+    EXPECT_STREQ(buffer, c.expected) << c.size;
+  }
+  char buffer[8] = "keep";
+  jStringToChars(nullptr, buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "");
+  char *copy = reinterpret_cast<char *>(1);
+  jStringToChars(Utf16(u""), &copy);
+  ASSERT_NE(copy, nullptr);  // an empty string gives an empty text, not null
+  EXPECT_STREQ(copy, "");
+  QXHeapFree(copy);
+  jStringToChars(nullptr, &copy);
+  EXPECT_EQ(copy, nullptr);
+  EXPECT_EQ(CharToJString(nullptr), nullptr);
+  EXPECT_EQ(Text(CharToJString("\xE6\x9D\xB1 x")), "\xE6\x9D\xB1 x");
+}
+
+TEST_F(Bridge, TheControlRecordCutsUserAndPasswordOnCharacters) {
+  jobject user = NewPlain(qxjni::cache::QXServerUser);
+  jobject proxy = NewPlain(qxjni::cache::Proxy);
+  namespace SU = qxjni::row::QXServerUser;
+  std::u16string longUser = u"a";
+  for (int i = 0; i < 150; ++i) longUser += u"\u00e9";  // 301 bytes of UTF-8
+  jobject name = JAccessNameID::NewObject("x");
+  jobject password = JAccessNameID::NewObject("x");
+  jmethodID setValue = qxjni::Mid(qxjni::cache::AccessNameID, qxjni::row::AccessNameID::setValue);
+  g_env->CallVoidMethod(name, setValue, Utf16(longUser));
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  g_env->CallVoidMethod(password, setValue, Utf16(u"0123456789012345678901234567890123456789"));
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  g_env->SetObjectField(user, qxjni::Fid(qxjni::cache::QXServerUser, SU::m_user), name);
+  g_env->SetObjectField(user, qxjni::Fid(qxjni::cache::QXServerUser, SU::m_password), password);
+  g_env->SetObjectField(user, qxjni::Fid(qxjni::cache::QXServerUser, SU::m_server), Utf16(u"127.0.0.1"));
+  g_env->SetLongField(user, qxjni::Fid(qxjni::cache::QXServerUser, SU::m_cacheId), 0x100000007LL);
+  JProxy::setSessionId(proxy, 42);
+
+  QXControlStruct control;
+  MakeQXControlStruct(&control, proxy, user);
+  EXPECT_EQ(std::strlen(control.user), 253u);  // 254 would split the last "é"
+  EXPECT_EQ(std::string(control.user, 3), "a\xC3\xA9");
+  EXPECT_EQ(std::string(control.password), "012345678901234567890123456789");
+  EXPECT_STREQ(control.server, "127.0.0.1");
+  EXPECT_EQ(control.cacheId, 7);
+  EXPECT_EQ(control.operationTime, 0);  // no Timestamp
+  EXPECT_EQ(control.sessionId, 42u);
+
+  // Without a user object and with null fields nothing is read.
+  g_env->SetObjectField(user, qxjni::Fid(qxjni::cache::QXServerUser, SU::m_user), nullptr);
+  MakeQXControlStruct(&control, nullptr, user);
+  EXPECT_STREQ(control.user, "");
+  EXPECT_EQ(control.sessionId, 0u);
+  JQXServerUser::setUser(user, "ignored");  // no AccessNameID to set: nothing happens
+  EXPECT_EQ(g_env->GetObjectField(user, qxjni::Fid(qxjni::cache::QXServerUser, SU::m_user)), nullptr);
+
+  // Back after a call: the cache id sign-extended, the time as a Timestamp.
+  control.cacheId = -5;
+  control.operationTime = 1700000000;
+  UpdateContextInfo(user, &control);
+  EXPECT_EQ(g_env->GetLongField(user, qxjni::Fid(qxjni::cache::QXServerUser, SU::m_cacheId)), -5);
+  EXPECT_EQ(JQXServerUser::getOperationTime(user), 1700000000);
+}
+
+// ---- status ------------------------------------------------------------------------
+
+TEST_F(Bridge, AWarningIsStoredAndNothingIsThrown) {
+  jobject user = NewPlain(qxjni::cache::QXServerUser);
+  namespace SU = qxjni::row::QXServerUser;
+  for (int rc : {0, 1, 2, 3, 4}) {
+    QXStatusList status{0, nullptr};
+    AppendStatus(&status, rc == 1 ? QX_MSG_WARNING : QX_MSG_ERROR, 8948, "x");
+    VerifyStatus(user, &status, rc);
+    jthrowable thrown = g_env->ExceptionOccurred();
+    g_env->ExceptionClear();
+    FreeQXStatusList(&status, 0);
+    auto stored = static_cast<jobjectArray>(
+        g_env->GetObjectField(user, qxjni::Fid(qxjni::cache::QXServerUser, SU::m_lastStatus)));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(g_env->GetArrayLength(stored), 1);
+    EXPECT_EQ(thrown != nullptr, rc == 2 || rc == 3) << rc;
+    if (thrown != nullptr) {
+      jobject carried = g_env->GetObjectField(thrown, qxjni::Fid(qxjni::cache::QXException, 0));
+      EXPECT_TRUE(g_env->IsSameObject(carried, stored));
+    }
+  }
+}
+
+TEST_F(Bridge, BulkResultsAreAllOrNothing) {
+  QXBulkEntryReturn items[2] = {};
+  items[0].callType = 1;
+  std::memcpy(items[0].u.entryIdReturn.entryId, "000000000000042", 16);
+  items[1].callType = 3;
+  QXBulkEntryReturnList list{2, items};
+  jobjectArray array = JBulkEntryReturn::NewObjects(&list);
+  ASSERT_NE(array, nullptr);
+  EXPECT_TRUE(qxjni::IsInstance(g_env->GetObjectArrayElement(array, 0), qxjni::cache::EntryReturn));
+  EXPECT_FALSE(qxjni::IsInstance(g_env->GetObjectArrayElement(array, 1), qxjni::cache::EntryReturn));
+  items[1].callType = 5;
+  EXPECT_EQ(JBulkEntryReturn::NewObjects(&list), nullptr);
+  list.count = 0;
+  EXPECT_EQ(JBulkEntryReturn::NewObjects(&list), nullptr);
+}
+
+// ---- values ----------------------------------------------------------------------
+
+// One value of every data type of the value table, as a record.
+std::vector<QXValueStruct> EveryValue() {
+  std::vector<QXValueStruct> values;
+  auto add = [&](uint32_t type, auto fill) {
+    QXValueStruct v;
+    std::memset(&v, 0, sizeof v);
+    v.dataType = type;
+    fill(v);
+    values.push_back(v);
+  };
+  auto text = [](const char *t) {
+    char *copy = static_cast<char *>(QXHeapCalloc(std::strlen(t) + 1, 1));
+    std::memcpy(copy, t, std::strlen(t));
+    return copy;
+  };
+  add(0, [](QXValueStruct &) {});
+  add(1, [](QXValueStruct &v) { v.value.keyword = 7; });
+  add(2, [](QXValueStruct &v) { v.value.integerValue = -123456; });
+  add(3, [](QXValueStruct &v) { v.value.realValue = 2.5e-3; });
+  add(4, [&](QXValueStruct &v) { v.value.text = text("Tr\xC3\xA9sor \xE6\x9D\xB1"); });
+  add(5, [&](QXValueStruct &v) { v.value.text = text("diary text"); });
+  add(6, [](QXValueStruct &v) { v.value.enumValue = 4294967295u; });
+  add(7, [](QXValueStruct &v) { v.value.timeValue = -1; });
+  add(8, [](QXValueStruct &v) { v.value.bitmask = 0x80000001u; });
+  add(9, [](QXValueStruct &v) {
+    v.value.byteList = static_cast<QXByteList *>(QXHeapCalloc(1, sizeof(QXByteList)));
+    v.value.byteList->type = 3;
+    v.value.byteList->count = 4;
+    v.value.byteList->bytes = static_cast<unsigned char *>(QXHeapCalloc(4, 1));
+    std::memcpy(v.value.byteList->bytes, "\x00\xFF\x01\x80", 4);
+  });
+  add(10, [&](QXValueStruct &v) { v.value.text = text("-12.50"); });
+  add(11, [&](QXValueStruct &v) {
+    v.value.attachment = static_cast<QXAttachStruct *>(QXHeapCalloc(1, sizeof(QXAttachStruct)));
+    v.value.attachment->name = text("note.txt");
+    v.value.attachment->originalSize = 57;
+    v.value.attachment->compressedSize = 40;
+  });
+  add(12, [&](QXValueStruct &v) {
+    v.value.currency = static_cast<QXCurrencyStruct *>(QXHeapCalloc(1, sizeof(QXCurrencyStruct)));
+    v.value.currency->value = text("1234.56");
+    std::memcpy(v.value.currency->currencyCode, "EUR", 4);
+    v.value.currency->conversionDate = 1700000000;
+    v.value.currency->functionalCurrencies.count = 2;
+    auto *f = static_cast<QXFuncCurrencyStruct *>(QXHeapCalloc(2, sizeof(QXFuncCurrencyStruct)));
+    f[0].value = text("1300.10");
+    std::memcpy(f[0].currencyCode, "USD", 4);
+    f[1].value = text("0.5");
+    std::memcpy(f[1].currencyCode, "JPY", 4);
+    v.value.currency->functionalCurrencies.items = f;
+  });
+  add(13, [](QXValueStruct &v) { v.value.dateValue = 2460000; });
+  add(14, [](QXValueStruct &v) { v.value.timeOfDay = 86399; });
+  add(40, [](QXValueStruct &v) { v.value.unsignedValue = 4000000000u; });
+  add(41, [](QXValueStruct &v) {
+    v.value.coordList = static_cast<QXCoordList *>(QXHeapCalloc(1, sizeof(QXCoordList)));
+    v.value.coordList->count = 2;
+    v.value.coordList->items = static_cast<QXCoordStruct *>(QXHeapCalloc(2, sizeof(QXCoordStruct)));
+    v.value.coordList->items[0] = {-1, 2};
+    v.value.coordList->items[1] = {2147483647, -2147483647 - 1};
+  });
+  return values;
+}
+
+TEST_F(Bridge, EveryDataTypeRoundTrips) {
+  for (QXValueStruct &original : EveryValue()) {
+    SCOPED_TRACE(original.dataType);
+    jobject object = JValue::NewObject(&original);
+    ASSERT_NE(object, nullptr);
+    QXValueStruct back;
+    ASSERT_EQ(JValue::GetQXStruct(object, &back), &back);
+    // C -> Value -> C: the same record image.
+    EXPECT_EQ(fixture::image(qx::rec::dValueStruct, &back), fixture::image(qx::rec::dValueStruct, &original));
+    // Value -> C -> Value: an equal object.
+    jobject again = JValue::NewObject(&back);
+    EXPECT_TRUE(Equal(object, again));
+    FreeQXValueStruct(&back, 0);
+    FreeQXValueStruct(&original, 0);
+  }
+}
+
+TEST_F(Bridge, ValueEdgesOfTheTable) {
+  // Enumeration 4294967295 goes through (IJ)V zero-extended.
+  QXValueStruct v;
+  std::memset(&v, 0, sizeof v);
+  v.dataType = 6;
+  v.value.enumValue = 4294967295u;
+  jobject object = JValue::NewObject(&v);
+  jmethodID getEnum = qxjni::Mid(qxjni::cache::Value, qxjni::row::Value::getEnumValue);
+  EXPECT_EQ(g_env->CallLongMethod(object, getEnum), 4294967295LL);
+  ASSERT_FALSE(g_env->ExceptionCheck());
+
+  // Views and displays come back as characters.
+  char text[] = "view";
+  for (uint32_t type : {42u, 43u}) {
+    v.dataType = type;
+    v.value.text = text;
+    QXValueStruct back;
+    JValue::GetQXStruct(JValue::NewObject(&v), &back);
+    EXPECT_EQ(back.dataType, 4u);
+    EXPECT_STREQ(back.value.text, "view");
+    FreeQXValueStruct(&back, 0);
+  }
+  // Types without a Java form give null, and a null element in an array.
+  for (uint32_t type = 30; type <= 37; ++type) {
+    v.dataType = type;
+    EXPECT_EQ(JValue::NewObject(&v), nullptr) << type;
+  }
+  QXValueStruct items[2] = {};
+  items[0].dataType = 31;
+  items[1].dataType = 2;
+  QXValueList list{2, items};
+  jobjectArray array = JValue::NewObjects(&list);
+  ASSERT_EQ(g_env->GetArrayLength(array), 2);
+  EXPECT_EQ(g_env->GetObjectArrayElement(array, 0), nullptr);
+  EXPECT_NE(g_env->GetObjectArrayElement(array, 1), nullptr);
+  list.count = 0;
+  EXPECT_EQ(g_env->GetArrayLength(JValue::NewObjects(&list)), 0);
+
+  // A wrong class behind getValue counts as missing: a type-4 value that
+  // holds a Long gives no text.
+  jobject wrong = g_env->NewObject(qxjni::cache::Value.ref, qxjni::Mid(qxjni::cache::Value, qxjni::row::Value::init_12),
+                                   4, static_cast<jlong>(5));
+  QXValueStruct back;
+  ASSERT_EQ(JValue::GetQXStruct(wrong, &back), &back);
+  EXPECT_EQ(back.dataType, 4u);
+  EXPECT_EQ(back.value.text, nullptr);
+  EXPECT_EQ(JValue::GetQXStruct(nullptr, &back), nullptr);
+  EXPECT_FALSE(g_env->ExceptionCheck());
+}
+
+TEST_F(Bridge, ASecondTag20PropertyIsKept) {
+  QXPropStruct props[4] = {};
+  uint32_t tags[] = {5, 20, 7, 20};
+  for (int i = 0; i < 4; ++i) {
+    props[i].propertyTag = tags[i];
+    props[i].value.dataType = 2;
+    props[i].value.value.integerValue = i;
+  }
+  QXPropList list{4, props};
+  jobjectArray array = JPropInfo::NewObjects(&list);
+  ASSERT_EQ(g_env->GetArrayLength(array), 4);
+  QXPropList back;
+  JPropInfo::GetQXList(array, back);
+  ASSERT_EQ(back.count, 4u);
+  uint32_t expectedTags[] = {20, 5, 7, 20};
+  int32_t expectedValues[] = {1, 0, 2, 3};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(back.items[i].propertyTag, expectedTags[i]) << i;
+    EXPECT_EQ(back.items[i].value.value.integerValue, expectedValues[i]) << i;
+  }
+  FreeQXPropList(&back, 0);
+  list.count = 0;
+  EXPECT_EQ(JPropInfo::NewObjects(&list), nullptr);
+}
+
+TEST_F(Bridge, CriteriaFlagsBecomeOneBytePerAttribute) {
+  jobject flags = NewPlain(qxjni::cache::CriteriaFlags);
+  jfieldID criteria = qxjni::Fid(qxjni::cache::CriteriaFlags, qxjni::row::CriteriaFlags::m_criteria);
+  unsigned char *bytes = reinterpret_cast<unsigned char *>(1);
+  int size = -1;
+  JCriteriaFlags::getParameters(flags, &bytes, &size);  // no array
+  EXPECT_EQ(bytes, nullptr);
+  EXPECT_EQ(size, 0);
+  g_env->SetObjectField(flags, criteria, g_env->NewBooleanArray(0));
+  JCriteriaFlags::getParameters(flags, &bytes, &size);
+  EXPECT_EQ(bytes, nullptr);
+  EXPECT_EQ(size, 0);
+  jbooleanArray three = g_env->NewBooleanArray(3);
+  jboolean values[] = {JNI_TRUE, JNI_FALSE, JNI_TRUE};
+  g_env->SetBooleanArrayRegion(three, 0, 3, values);
+  g_env->SetObjectField(flags, criteria, three);
+  JCriteriaFlags::getParameters(flags, &bytes, nullptr);  // the size is optional
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::memcmp(bytes, "\x01\x00\x01", 3), 0);
+  QXHeapFree(bytes);
+  JCriteriaFlags::getParameters(nullptr, &bytes, &size);
+  EXPECT_EQ(bytes, nullptr);
+}
+
+TEST_F(Bridge, FullTextItemsCarryOneValueOrAList) {
+  QXFullTextInfoStruct items[3];
+  std::memset(items, 0, sizeof items);
+  items[0].infoType = 2;
+  items[0].u.valueList.count = 2;
+  items[0].u.valueList.items = static_cast<QXValueStruct *>(QXHeapCalloc(2, sizeof(QXValueStruct)));
+  items[0].u.valueList.items[0].dataType = 2;
+  items[0].u.valueList.items[0].value.integerValue = 10;
+  items[0].u.valueList.items[1].dataType = 2;
+  items[0].u.valueList.items[1].value.integerValue = 20;
+  items[1].infoType = 3;
+  items[1].u.value.dataType = 2;
+  items[1].u.value.value.integerValue = 30;
+  items[2].infoType = 9;  // outside 1 to 8: no object
+  QXFullTextInfoList list{3, items};
+  jobjectArray array = qxjni::NewFullTextInfos(&list);
+  ASSERT_EQ(g_env->GetArrayLength(array), 3);
+  EXPECT_EQ(g_env->GetObjectArrayElement(array, 2), nullptr);
+  EXPECT_EQ(items[0].u.valueList.count, 0u);  // the conversion consumed the values
+  QXFullTextInfoList back{0, nullptr};
+  qxjni::GetFullTextInfoList(array, back);
+  ASSERT_EQ(back.count, 3u);
+  EXPECT_EQ(back.items[0].infoType, 2u);
+  ASSERT_EQ(back.items[0].u.valueList.count, 2u);
+  EXPECT_EQ(back.items[0].u.valueList.items[1].value.integerValue, 20);
+  EXPECT_EQ(back.items[1].infoType, 3u);
+  EXPECT_EQ(back.items[1].u.value.value.integerValue, 30);
+  EXPECT_EQ(back.items[2].infoType, 0u);
+  FreeQXFullTextInfoList(&back, 0);
+}
+
+TEST_F(Bridge, NamesIdsAndHistoryRoundTrip) {
+  QXName names[3] = {"A", "B\xC3\xA9", ""};
+  QXNameList nameList{3, names};
+  QXNameList nameBack;
+  ASSERT_NE(JNameID::GetQXList(JNameID::NewObjects(&nameList), &nameBack), nullptr);
+  ASSERT_EQ(nameBack.count, 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_STREQ(nameBack.items[i], names[i]);
+  FreeQXNameList(&nameBack, 0);
+
+  QXInternalId ids[2] = {1, 4294967295u};
+  QXInternalIdList idList{2, ids};
+  QXInternalIdList idBack;
+  ASSERT_NE(qxjni::GetInternalIdList(qxjni::NewInternalIDs(&idList), &idBack), nullptr);
+  ASSERT_EQ(idBack.count, 2u);
+  EXPECT_EQ(idBack.items[1], 4294967295u);
+  FreeQXInternalIdList(&idBack, 0);
+  idList.count = 0;
+  EXPECT_EQ(qxjni::NewInternalIDs(&idList), nullptr);
+
+  QXStatusHistoryStruct history[2] = {{"Demo", 100}, {"", -1}};
+  QXStatusHistoryList historyList{2, history};
+  QXStatusHistoryList historyBack;
+  qxjni::GetStatusHistoryList(qxjni::NewStatusHistoryInfos(&historyList), historyBack);
+  ASSERT_EQ(historyBack.count, 2u);
+  EXPECT_EQ(std::memcmp(historyBack.items, history, sizeof history), 0);
+  FreeQXStatusHistoryList(&historyBack, 0);
+
+  QXStatusHistoryValue shv{3, 2}, shvBack;
+  qxjni::GetStatusHistoryValue(qxjni::NewStatusHistoryValue(&shv), &shvBack);
+  EXPECT_EQ(shvBack.enumValue, 3u);
+  EXPECT_EQ(shvBack.userOrTime, 2u);
+
+  QXServerName servers[2] = {"one", "two.example"};
+  QXServerNameList serverList{2, servers};
+  jobjectArray serverArray = qxjni::NewServerNameIDs(&serverList);
+  ASSERT_EQ(g_env->GetArrayLength(serverArray), 2);
+  char server[65] = "";
+  qxjni::NameOf(g_env->GetObjectArrayElement(serverArray, 1), server, sizeof server);
+  EXPECT_STREQ(server, "two.example");
+
+  EXPECT_EQ(JTimestamp::NewObject(-1) != nullptr, true);
+  EXPECT_EQ(qxjni::TimestampSeconds(JTimestamp::NewObject(-1)), -1);
+}
+
+TEST_F(Bridge, LocalizedValuesPairValuesWithTheirTimes) {
+  QXValueStruct values[2] = {};
+  values[0].dataType = 2;
+  values[0].value.integerValue = 5;
+  QXTimestamp times[2] = {100, -1};
+  QXValueList valueList{2, values};
+  QXTimestampList timeList{2, times};
+  jobjectArray array = qxjni::NewLocalizedValueInfos(&valueList, &timeList);
+  ASSERT_EQ(g_env->GetArrayLength(array), 2);
+  namespace LV = qxjni::row::LocalizedValueInfo;
+  for (int i = 0; i < 2; ++i) {
+    jobject item = g_env->GetObjectArrayElement(array, i);
+    jobject value = g_env->GetObjectField(item, qxjni::Fid(qxjni::cache::LocalizedValueInfo, LV::m_value));
+    jobject time = g_env->GetObjectField(item, qxjni::Fid(qxjni::cache::LocalizedValueInfo, LV::m_timestamp));
+    QXValueStruct back;
+    JValue::GetQXStruct(value, &back);
+    EXPECT_EQ(std::memcmp(&back, &values[i], sizeof back), 0) << i;
+    EXPECT_EQ(qxjni::TimestampSeconds(time), times[i]);
+  }
+  // Only the times: the values stay null.
+  jobject onlyTime = g_env->GetObjectArrayElement(qxjni::NewLocalizedValueInfos(nullptr, &timeList), 1);
+  EXPECT_EQ(g_env->GetObjectField(onlyTime, qxjni::Fid(qxjni::cache::LocalizedValueInfo, LV::m_value)), nullptr);
+  EXPECT_EQ(qxjni::NewLocalizedValueInfos(nullptr, nullptr), nullptr);
+  valueList.count = 0;
+  EXPECT_EQ(qxjni::NewLocalizedValueInfos(&valueList, nullptr), nullptr);
+}
+
+TEST_F(Bridge, ServerVersionsCompareByNumber) {
+  jobject user = NewPlain(qxjni::cache::QXServerUser);
+  using qxjni::MultipleKind;
+  struct {
+    const char *version;
+    MultipleKind kind;
+    bool supported;
+  } const cases[] = {
+      {"10.0", MultipleKind::Fields, true},       {"10.0", MultipleKind::Views, true},
+      {"6.2.1", MultipleKind::Escalations, false}, {"6.2.1", MultipleKind::Containers, true},
+      {"4.5", MultipleKind::Fields, true},        {"4.03", MultipleKind::Fields, false},
+  };
+  for (const auto &c : cases) {
+    JQXServerUser::setVersionString(user, c.version);
+    JQXServerUser::setGetMultipleSupported(user, c.kind, -1);
+    QXControlStruct control{};
+    EXPECT_EQ(qxjni::DecideGetMultipleSupport(c.kind, &control, user), c.supported) << c.version;
+    EXPECT_EQ(JQXServerUser::getGetMultipleSupported(user, c.kind), c.supported ? 1 : 0) << c.version;
+  }
+}
+
+TEST_F(Bridge, NameListsKeepOnlyTheAllowedNames) {
+  QXName names[3] = {"A", "B", "C"};
+  QXName allowed[2] = {"C", "A"};
+  QXNameList list{3, names};
+  ASSERT_EQ(qxjni::FilterNameList(&list, 2, allowed), &list);
+  ASSERT_EQ(list.count, 2u);
+  EXPECT_STREQ(list.items[0], "A");
+  EXPECT_STREQ(list.items[1], "C");
+  EXPECT_EQ(qxjni::FilterNameList(&list, 0, allowed), nullptr);
+  EXPECT_EQ(list.count, 0u);
+}
+
+// ---- threads and references ------------------------------------------------------
+
+int ThreadCount() {
+  jclass factory = g_env->FindClass("java/lang/management/ManagementFactory");
+  jmethodID get = g_env->GetStaticMethodID(factory, "getThreadMXBean", "()Ljava/lang/management/ThreadMXBean;");
+  jobject bean = g_env->CallStaticObjectMethod(factory, get);
+  EXPECT_FALSE(g_env->ExceptionCheck());
+  jclass beanClass = g_env->FindClass("java/lang/management/ThreadMXBean");
+  jint count = g_env->CallIntMethod(bean, g_env->GetMethodID(beanClass, "getThreadCount", "()I"));
+  EXPECT_FALSE(g_env->ExceptionCheck());
+  g_env->DeleteLocalRef(bean);
+  g_env->DeleteLocalRef(beanClass);
+  g_env->DeleteLocalRef(factory);
+  return count;
+}
+
+TEST_F(Bridge, AThreadTheVmDidNotStartIsAttachedAndLeavesWithItsEnd) {
+  int before = ThreadCount();
+  struct Seen {
+    bool gotEnv = false;
+    bool converted = false;
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t cond = PTHREAD_COND_INITIALIZER;
+    bool attached = false, release = false;
+  } seen;
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, nullptr,
+                           [](void *arg) -> void * {
+                             auto *s = static_cast<Seen *>(arg);
+                             s->gotEnv = GetJNIEnv() != nullptr;
+                             jstring text = CharToJString("from a thread of our own");
+                             char back[64] = "";
+                             jStringToChars(text, back, sizeof back);
+                             s->converted = std::strcmp(back, "from a thread of our own") == 0;
+                             GetJNIEnv()->DeleteLocalRef(text);
+                             pthread_mutex_lock(&s->lock);
+                             s->attached = true;
+                             pthread_cond_broadcast(&s->cond);
+                             while (!s->release) pthread_cond_wait(&s->cond, &s->lock);
+                             pthread_mutex_unlock(&s->lock);
+                             return nullptr;
+                           },
+                           &seen),
+            0);
+  pthread_mutex_lock(&seen.lock);
+  while (!seen.attached) pthread_cond_wait(&seen.cond, &seen.lock);
+  int during = ThreadCount();
+  seen.release = true;
+  pthread_cond_broadcast(&seen.cond);
+  pthread_mutex_unlock(&seen.lock);
+  pthread_join(thread, nullptr);
+  EXPECT_TRUE(seen.gotEnv);
+  EXPECT_TRUE(seen.converted);
+  EXPECT_EQ(during, before + 1);
+  EXPECT_EQ(ThreadCount(), before);  // detached when it ended
+}
+
+TEST_F(Bridge, ManyValuesSharingOneTextKeepLocalReferencesBounded) {
+  // 100 000 values converted within one frame, as one native does: a local
+  // reference kept per value would pin 400 MB of a 64 MB heap.
+  std::u16string big(4096, u'x');
+  jobject value = g_env->NewObject(qxjni::cache::Value.ref, qxjni::Mid(qxjni::cache::Value, qxjni::row::Value::init_9),
+                                   Utf16(big));
+  ASSERT_NE(value, nullptr);
+  ASSERT_EQ(g_env->PushLocalFrame(16), 0);
+  size_t total = 0;
+  for (int i = 0; i < 100000; ++i) {
+    QXValueStruct v;
+    JValue::GetQXStruct(value, &v);
+    total += v.value.text != nullptr ? std::strlen(v.value.text) : 0;
+    FreeQXValueStruct(&v, 0);
+  }
+  g_env->PopLocalFrame(nullptr);
+  EXPECT_EQ(total, 409600000u);
+  EXPECT_FALSE(g_env->ExceptionCheck());
+}
+
+}  // namespace
