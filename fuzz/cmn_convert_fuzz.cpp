@@ -1,9 +1,11 @@
 // The class library's code converters, each into a buffer of exactly its
 // stated room (5n + 4), the Japanese encoding detector over a stream of the
-// input's bytes, and the multibyte validation walk over every code. The
-// first byte picks the routine.
+// input's bytes, the multibyte validation walk over every code, URL
+// decoding, kana widening and the full-width number conversion. The first
+// byte picks the routine.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -23,7 +25,7 @@ constexpr size_t kCount = sizeof kConverters / sizeof kConverters[0];
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  size_t choice = data[0] % (kCount + 2);
+  size_t choice = data[0] % (kCount + 3);
   ++data;
   --size;
   if (choice == kCount) {
@@ -38,6 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::unique_ptr<char[]> text(new char[length + 1]);
   std::memcpy(text.get(), data, length);
   text[length] = '\0';
+  if (choice == kCount + 2) {
+    char *out = nullptr;
+    mbUrlDecode(text.get(), &out);
+    std::free(out);
+    std::free(mbHanToZenStr(text.get(), &out));
+    std::vector<unsigned char> numbers(length + 1);
+    for (int code : {4, 5, 7, 9, 10, 12}) {
+      InitMbutilExt(code);
+      ConvertMBNumberToSBNumber(reinterpret_cast<const unsigned char *>(text.get()), numbers.data());
+    }
+    return 0;
+  }
   if (choice == kCount + 1) {
     for (int code : {4, 5, 7, 9, 10, 11, 12}) {
       unsigned offset = 0;
