@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "mbutil/mbcore.h"
 #include "qx/cmn/mbconvert.h"
@@ -185,11 +186,38 @@ int Big5Index(unsigned lead, unsigned trail) {
   return -1;
 }
 
+// The first row in table order whose range holds each index, worked out
+// once from the table: a lookup is then one array read.
 template <class Row>
-const Row *FindRow(const Row *rows, size_t count, int32_t Row::*first, int32_t Row::*last, int value) {
-  for (size_t i = 0; i < count; ++i)
-    if (value >= rows[i].*first && value <= rows[i].*last) return &rows[i];
-  return nullptr;
+class RowIndex {
+ public:
+  RowIndex(const Row *rows, size_t count, int32_t Row::*first, int32_t Row::*last, size_t span)
+      : rows_(rows), slot_(span, 0) {
+    for (size_t i = count; i-- > 0;)
+      for (int32_t v = rows[i].*first; v <= rows[i].*last; ++v)
+        if (v >= 0 && static_cast<size_t>(v) < span) slot_[static_cast<size_t>(v)] = static_cast<uint16_t>(i + 1);
+  }
+  const Row *Find(int value) const {
+    if (value < 0 || static_cast<size_t>(value) >= slot_.size() || slot_[static_cast<size_t>(value)] == 0)
+      return nullptr;
+    return &rows_[slot_[static_cast<size_t>(value)] - 1];
+  }
+
+ private:
+  const Row *rows_;
+  std::vector<uint16_t> slot_;  // row number + 1; 0: no row
+};
+
+const Big5CnsRow *FindBig5Row(int index) {
+  static const RowIndex<Big5CnsRow> rows(kBig5CnsRows, kBig5CnsRowCount, &Big5CnsRow::big5First,
+                                         &Big5CnsRow::big5Last, 94 * 157);
+  return rows.Find(index);
+}
+
+const CnsBig5Row *FindCnsRow(int cns) {
+  static const RowIndex<CnsBig5Row> rows(kCnsBig5Rows, kCnsBig5RowCount, &CnsBig5Row::cnsFirst,
+                                         &CnsBig5Row::cnsLast, 16 * kPlaneSize);
+  return rows.Find(cns);
 }
 
 ConvertResult ConvertBig5ToEucTw(const char *src, Sink &out) {
@@ -203,9 +231,7 @@ ConvertResult ConvertBig5ToEucTw(const char *src, Sink &out) {
     }
     int index = Big5Index(p[0], p[1]);
     p += 2;
-    const Big5CnsRow *row = index < 0 ? nullptr
-                                      : FindRow(kBig5CnsRows, kBig5CnsRowCount, &Big5CnsRow::big5First,
-                                                &Big5CnsRow::big5Last, index);
+    const Big5CnsRow *row = FindBig5Row(index);
     if (row == nullptr) {
       ok = out.Put(kUnknown, 2);
       continue;
@@ -252,7 +278,7 @@ ConvertResult ConvertEucTwToBig5(const char *src, Sink &out) {
     const CnsBig5Row *row = nullptr;
     if (plane >= 1 && plane <= 16 && In(pair[0], 0xA1, 0xFE) && In(pair[1], 0xA1, 0xFE)) {
       int cns = (plane - 1) * kPlaneSize + (pair[0] - 0xA1) * 94 + (pair[1] - 0xA1);
-      row = FindRow(kCnsBig5Rows, kCnsBig5RowCount, &CnsBig5Row::cnsFirst, &CnsBig5Row::cnsLast, cns);
+      row = FindCnsRow(cns);
       if (row != nullptr) {
         int big5 = row->big5First + (cns - row->cnsFirst);
         unsigned trail = big5 % 157 + 0x40;
