@@ -1,6 +1,6 @@
-// CGNString: byte and character views of one text, in UTF-8 (the process
-// code set under LANG=C.UTF-8) and in Shift_JIS, where a trail byte may equal
-// an ASCII character.
+// CGNString: byte and character views of one text, in UTF-8 (made the
+// process code set for these tests) and in Shift_JIS, where a trail byte may
+// equal an ASCII character.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +11,15 @@
 #include "qx/cmn/mbutil.h"
 
 namespace {
+
+class Utf8CodeSet : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    InitMbutil();
+    InitMbutilExt(CS_UTF8);
+  }
+};
+::testing::Environment *const kUtf8 = ::testing::AddGlobalTestEnvironment(new Utf8CodeSet);
 
 std::string S(const CGNString &s) { return std::string(static_cast<const char *>(s), s.GetLength()); }
 

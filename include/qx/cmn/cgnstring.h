@@ -40,6 +40,11 @@ class QX_EXPORT CGNString {
   long Number() const;
   unsigned int GetString(char *buffer, unsigned int size) const;
 
+  // Line forms (lineformat.h): CR LF for the client, LF for the server.
+  int ClientFormat();
+  int ServerFormat();
+  int GetNumLines();
+
   // Comparison.
   unsigned char operator==(const CGNString &other) const;
   unsigned char operator==(const char *text) const;

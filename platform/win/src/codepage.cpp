@@ -151,13 +151,7 @@ UINT ComputeAcp() {
   return AcpOfLocale(ProcessLocale());
 }
 
-LCID ComputeLcid() {
-  std::string text;
-  unsigned long lcid = 0;
-  if (ReadSetting(HKEY_CURRENT_USER, "Control Panel\\International", "Locale", &text) && text.size() == 8 &&
-      ParseNumber(text, 16, 8, &lcid) && lcid != 0) {
-    return static_cast<LCID>(lcid);
-  }
+LCID LcidOfProcessLocale() {
   PosixLocale loc = ProcessLocale();
   if (loc.language.empty()) return 0x0409;
   std::string icu = loc.language;
@@ -167,9 +161,21 @@ LCID ComputeLcid() {
   return id != 0 ? id : 0x0409;
 }
 
+LCID ComputeLcid() {
+  std::string text;
+  unsigned long lcid = 0;
+  if (ReadSetting(HKEY_CURRENT_USER, "Control Panel\\International", "Locale", &text) && text.size() == 8 &&
+      ParseNumber(text, 16, 8, &lcid) && lcid != 0) {
+    return static_cast<LCID>(lcid);
+  }
+  return LcidOfProcessLocale();
+}
+
 std::mutex g_cache_mutex;
 UINT g_acp = 0;
 LCID g_lcid = 0;
+LCID g_system_lcid = 0;
+thread_local LCID t_thread_lcid = 0;  // 0: follow the user's locale
 
 // ---- conversion helpers ---------------------------------------------------------
 
@@ -270,10 +276,24 @@ LANGID GetUserDefaultLangID(void) { return static_cast<LANGID>(GetUserDefaultLCI
 
 LANGID GetSystemDefaultLangID(void) { return GetUserDefaultLangID(); }
 
+LCID GetSystemDefaultLCID(void) {
+  std::lock_guard<std::mutex> lock(g_cache_mutex);
+  if (g_system_lcid == 0) g_system_lcid = LcidOfProcessLocale();
+  return g_system_lcid;
+}
+
+LCID GetThreadLocale(void) { return t_thread_lcid != 0 ? t_thread_lcid : GetUserDefaultLCID(); }
+
+BOOL SetThreadLocale(LCID locale) {
+  t_thread_lcid = locale;
+  return TRUE;
+}
+
 void QXResetCodePageCache(void) {
   std::lock_guard<std::mutex> lock(g_cache_mutex);
   g_acp = 0;
   g_lcid = 0;
+  g_system_lcid = 0;
 }
 
 int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR src, int src_len, LPWSTR dst, int dst_len) {

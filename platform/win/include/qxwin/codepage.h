@@ -38,6 +38,14 @@ QXWIN_API UINT GetACP(void);
 QXWIN_API LANGID GetUserDefaultLangID(void);
 QXWIN_API LCID GetUserDefaultLCID(void);
 QXWIN_API LANGID GetSystemDefaultLangID(void);
+/* The system's locale: the process locale's (LC_ALL > LC_CTYPE > LANG),
+ * 0x0409 for the C locale. */
+QXWIN_API LCID GetSystemDefaultLCID(void);
+/* The calling thread's locale: the value SetThreadLocale gave this thread,
+ * else the user's (GetUserDefaultLCID). SetThreadLocale(0) forgets the
+ * thread's value; it returns TRUE. */
+QXWIN_API LCID GetThreadLocale(void);
+QXWIN_API BOOL SetThreadLocale(LCID locale);
 /* Forgets the cached code page and language (tests change the locale). */
 QXWIN_API void QXResetCodePageCache(void);
 
