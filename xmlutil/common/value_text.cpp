@@ -81,7 +81,9 @@ void FormatXsdDateTime(int32_t timestamp, size_t capacity, char *out) {
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
   std::string result = text;
   // The suffix is the offset of this instant, daylight saving included.
-  long east = tm.tm_gmtoff;
+  time_t t = timestamp;
+  struct tm zone;
+  long east = localtime_r(&t, &zone) ? zone.tm_gmtoff : 0;
   if (east == 0) {
     result += "Z";
   } else {
