@@ -21,8 +21,9 @@ namespace qx::xml {
 
 // Deepest element nesting any parse accepts.
 constexpr int32_t kMaxElementNesting = 256;
-// Entity expansions one document may make.
-constexpr unsigned kEntityExpansionLimit = 10000;
+// Entity expansions one document may make. The library's documents use
+// none; the bound keeps hostile ones cheap to refuse.
+constexpr unsigned kEntityExpansionLimit = 1000;
 
 // A SAX2 reader with namespaces and validation off and the locks above. The
 // caller registers its own content and error handlers (and must count

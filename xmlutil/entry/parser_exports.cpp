@@ -27,23 +27,9 @@ namespace qx::xml {
 namespace {
 
 std::atomic<bool> g_started{false};
+std::atomic<int> g_startCount{0};
 std::atomic<bool> g_startFailed{false};
 std::mutex g_startupLock;
-
-// The version named by "qxDocVersion" in the first 1023 bytes, 9 without it,
-// and the declaration text (the peek up to its first "?>").
-void PeekVersion(const char *peek, uint32_t *version, std::string *declaration) {
-  *version = 9;
-  if (const char *at = mbstrstr(peek, "qxDocVersion")) {
-    // The number follows the name, the equals sign and the quote.
-    *version = std::strlen(at) > 15 ? static_cast<uint32_t>(std::atoi(at + 15)) : 0;
-  }
-  *declaration = peek;
-  if (std::strstr(peek, "<?xml")) {
-    size_t end = declaration->find("?>");
-    if (end != std::string::npos) declaration->resize(end + 2);
-  }
-}
 
 // Runs the reader over an input document of kind 1, 2 or 3.
 void RunParse(XmlParserInstance *instance, const QXXMLInputDoc &input, const std::string *text) {
@@ -80,6 +66,22 @@ XmlParserInstance *InstanceOf(QXXMLParserHandle *handle) {
 }
 
 }  // namespace
+
+uint32_t PeekDocumentVersion(const char *peek, std::string *declaration) {
+  uint32_t version = 9;
+  if (const char *at = mbstrstr(peek, "qxDocVersion")) {
+    // The number follows the name, the equals sign and the quote.
+    version = std::strlen(at) > 14 ? static_cast<uint32_t>(std::strtol(at + 14, nullptr, 10)) : 0;
+  }
+  *declaration = peek;
+  if (std::strstr(peek, "<?xml")) {
+    size_t end = declaration->find("?>");
+    if (end != std::string::npos) declaration->resize(end + 2);
+  }
+  return version;
+}
+
+int ParserStartCount() { return g_startCount.load(); }
 
 int EnsureParserStarted() {
   if (!g_started.load(std::memory_order_acquire)) InitXMLParser(nullptr);
@@ -123,6 +125,7 @@ extern "C" int InitXMLParser(QXStatusList *status) {
     std::lock_guard<std::mutex> lock(g_startupLock);
     if (g_started.load(std::memory_order_relaxed)) return 0;
     int result = 0;
+    g_startCount.fetch_add(1);
     try {
       xercesc::XMLPlatformUtils::Initialize();
       xalanc::XalanTransformer::initialize();
@@ -184,7 +187,7 @@ extern "C" int ParseXMLDocument(QXXMLParserHandle *handle, const QXXMLInputDoc *
     uint32_t version = 9;
     std::string declaration;
     if (input->docType == QX_XML_INPUT_TEXT || input->docType == QX_XML_INPUT_FILE)
-      PeekVersion(peek, &version, &declaration);
+      version = PeekDocumentVersion(peek, &declaration);
     instance->handler->BeginDefinitionParse(filter, declaration.c_str(), status);
 
     std::string upgraded;
