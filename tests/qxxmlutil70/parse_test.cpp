@@ -25,6 +25,7 @@
 #include "common/xml_exception.h"
 #include "common/xml_text.h"
 #include "entry/parser_instance.h"
+#include "reader/parse_handler.h"
 #include "forked_child.h"
 #include "qx/qxfree.h"
 #include "qx/qxxml.h"
@@ -380,6 +381,32 @@ TEST_F(Parsing, DeepNestingIsAClearError) {
     EXPECT_EQ(8941, o.code) << path.first << ": " << o.texts.substr(0, 200);
     EXPECT_NE(std::string::npos, o.texts.find("root")) << path.first;
   }
+}
+
+// A handler that accepts everything, to fill the handler stack.
+class NullHandler : public XmlElementHandler {
+ public:
+  using XmlElementHandler::XmlElementHandler;
+  void PushChildHandler(int32_t) override {}
+  void PopIfOwnEnd(int32_t) override {}
+  void StartElement(int32_t, const xercesc::Attributes &) override {}
+  void EndElement(int32_t) override {}
+  void Characters(const char *, size_t) override {}
+};
+
+TEST(HandlerStack, A129thHandlerIsRefusedNamingTheElement) {
+  XmlParseContext context;
+  NullHandler handler(&context);
+  context.elementName = "deepest";
+  for (int i = 0; i < kHandlerStackSize; ++i) context.Push(&handler);
+  EXPECT_EQ(kHandlerStackSize - 1, context.depth);
+  try {
+    context.Push(&handler);
+    ADD_FAILURE() << "pushed past the stack";
+  } catch (const QXXMLException &e) {
+    EXPECT_EQ(8941, e.code());
+  }
+  EXPECT_EQ(kHandlerStackSize - 1, context.depth);
 }
 
 TEST_F(Parsing, ImportedTextArrivesAsASubtree) {

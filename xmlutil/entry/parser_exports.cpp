@@ -147,11 +147,19 @@ extern "C" int CreateXMLParserHandle(QXXMLParserHandle *handle, QXStatusList *st
     if (int rc = EnsureParserStarted()) return AppendError(status, rc);
     if (!handle) return AppendError(status, kErrStartup);
     handle->instance = nullptr;
-    auto reader = CreateLockedDownSaxReader();
-    std::unique_ptr<XmlParseHandler> handler(new XmlParseHandler);
-    reader->setContentHandler(handler.get());
-    reader->setErrorHandler(handler.get());
-    std::unique_ptr<xalanc::XalanTransformer> transformer(new xalanc::XalanTransformer);
+    std::unique_ptr<xercesc::SAX2XMLReader> reader;
+    std::unique_ptr<XmlParseHandler> handler;
+    std::unique_ptr<xalanc::XalanTransformer> transformer;
+    try {
+      reader = CreateLockedDownSaxReader();
+      handler.reset(new XmlParseHandler);
+      reader->setContentHandler(handler.get());
+      reader->setErrorHandler(handler.get());
+      transformer.reset(new xalanc::XalanTransformer);
+    } catch (const xercesc::XMLException &e) {
+      AppendError(status, kErrStartup, ToLocal(e.getMessage()).c_str());
+      return QX_RETURN_ERROR;
+    }
     auto *instance = static_cast<XmlParserInstance *>(std::calloc(1, sizeof(XmlParserInstance)));
     if (!instance) return AppendError(status, kErrNoMemory);
     *instance = {reader.release(), handler.release(), transformer.release()};
