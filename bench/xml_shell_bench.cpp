@@ -84,22 +84,17 @@ size_t SerializerWrite(xercesc::DOMDocument *doc) {
   return length;
 }
 
-void BM_OwnWriteAndEmit(benchmark::State &state) {
+// One writer over the large DOM, with its output size.
+void RunWriter(benchmark::State &state, size_t (*write)(xercesc::DOMDocument *)) {
   xercesc::DOMDocument *doc = LargeDocument();
   size_t bytes = 0;
-  for (auto _ : state) bytes = OwnWrite(doc);
+  for (auto _ : state) bytes = write(doc);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
+void BM_OwnWriteAndEmit(benchmark::State &state) { RunWriter(state, OwnWrite); }
+void BM_DomLsSerializer(benchmark::State &state) { RunWriter(state, SerializerWrite); }
 BENCHMARK(BM_OwnWriteAndEmit)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_DomLsSerializer(benchmark::State &state) {
-  xercesc::DOMDocument *doc = LargeDocument();
-  size_t bytes = 0;
-  for (auto _ : state) bytes = SerializerWrite(doc);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-}
 BENCHMARK(BM_DomLsSerializer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Both on the same DOM in one iteration; ratio = serializer time / ours.

@@ -149,7 +149,9 @@ TEST(XmlOutputBuffer, FileWritesAppendAndReportFailures) {
 
   EXPECT_EQ(qx::xml::kErrOpenOutput, b.WriteToFile("/nonexistent-dir/x/y.xml"));
   // A full device fails at the write or the close: reported, not success.
-  if (access("/dev/full", W_OK) == 0) EXPECT_EQ(qx::xml::kErrOpenOutput, b.WriteToFile("/dev/full"));
+  if (access("/dev/full", W_OK) == 0) {
+    EXPECT_EQ(qx::xml::kErrOpenOutput, b.WriteToFile("/dev/full"));
+  }
 }
 
 TEST(XmlOutputBuffer, DescriptorWritesGoOnAfterPartialWritesAndFailOnAClosedOne) {

@@ -24,7 +24,7 @@ long StandardMinutesWest() {
 }
 
 void AppendZone(std::string *out, long hours, long minutes) {
-  char zone[16];
+  char zone[48];
   std::snprintf(zone, sizeof zone, "%+03ld:%02ld", hours, minutes);
   *out += zone;
 }
