@@ -1,0 +1,131 @@
+/* The XML conversion library qxxmlutil70: its document records and exports.
+ *
+ * Every export takes the caller's status list as its last parameter, reports
+ * problems as entries of it and returns the highest message type in it (0 ok,
+ * 1 warning, 2 error), or 4 where a status list is required and missing. No
+ * exception leaves an export. Texts handed out live on the C heap shared by
+ * the kit's libraries and are released with the Free...Internal exports. */
+#ifndef QX_QXXML_H
+#define QX_QXXML_H
+
+#include "qx/qxdefs.h"
+#include "qx/qxrecords.h"
+#include "qx/qxstatus.h"
+
+QX_EXTERN_C_BEGIN
+
+/* Kinds of QXXMLOutputDoc.docType. */
+#define QX_XML_OUTPUT_STRING 1u     /* the text is returned as a new string */
+#define QX_XML_OUTPUT_FILE 2u       /* the text is appended to a file */
+#define QX_XML_OUTPUT_DESCRIPTOR 4u /* the text is written to an open descriptor */
+
+/* Kinds of QXXMLInputDoc.docType. */
+#define QX_XML_INPUT_TEXT 1u /* the document text is in memory */
+#define QX_XML_INPUT_FILE 2u /* a file name */
+#define QX_XML_INPUT_URL 3u  /* a URL (system identifier) */
+
+/* Where a writing export puts its document. Kind 1: `u.text` receives a new
+ * string (any previous value is overwritten, not released); kind 2:
+ * `u.fileName` names the file the text is appended to; kind 4: `u.fd` is the
+ * descriptor written to (neither positioned nor closed). */
+typedef struct QXXMLOutputDoc {
+  uint32_t docType;
+  union {
+    char *text;
+    const char *fileName;
+    int fd;
+  } u;
+} QXXMLOutputDoc;
+
+/* A document to read: kind 1 text, kind 2 file name, kind 3 URL. The library
+ * releases the text of kind 1 in FreeQXXMLInputDocInternal. */
+typedef struct QXXMLInputDoc {
+  uint32_t docType;
+  char *doc;
+} QXXMLInputDoc;
+
+/* One parser instance (SAX2 reader, parse handler, transformer); one thread
+ * at a time. */
+typedef struct QXXMLParserHandle {
+  void *instance;
+} QXXMLParserHandle;
+
+/* The objects of a parsed definition document, read with the Get...FromXML
+ * exports. */
+typedef struct QXXMLParsedStream {
+  void *first;
+} QXXMLParsedStream;
+
+/* Kinds of parsed objects; also the item types of filter and object lists. */
+#define QX_XML_OBJ_FORM 0x40000001u
+#define QX_XML_OBJ_FILTER 0x40000005u
+#define QX_XML_OBJ_ACTIVE_LINK 0x40000006u
+#define QX_XML_OBJ_MENU 0x40000008u
+#define QX_XML_OBJ_ESCALATION 0x40000009u
+#define QX_XML_OBJ_DSO_MAPPING 0x4000000au
+#define QX_XML_OBJ_CONTAINER 0x4000000cu
+#define QX_XML_OBJ_DSO_POOL 0x4000000du
+#define QX_XML_OBJ_VUI 0x4000000eu
+#define QX_XML_OBJ_FIELD 0x4000000fu
+#define QX_XML_OBJ_APPLICATION 0x40000010u /* filter lists only */
+#define QX_XML_OBJ_FORM_DATA 0x4000001eu
+#define QX_XML_OBJ_LOCK_BLOCK 0x4000001fu
+
+/* ---- start-up and parsing ---- */
+QX_EXPORT int InitXMLParser(QXStatusList *status);
+QX_EXPORT int CreateXMLParserHandle(QXXMLParserHandle *handle, QXStatusList *status);
+QX_EXPORT int ParseXMLDocument(QXXMLParserHandle *handle, const QXXMLInputDoc *input, const QXStructItemList *filter,
+                               QXXMLParsedStream *stream, QXStructItemList *items, QXNameList *names,
+                               QXStatusList *status);
+QX_EXPORT int GetListXMLObjects(QXXMLParserHandle *handle, const QXXMLInputDoc *input, QXStructItemList *items,
+                                QXStatusList *status);
+
+/* ---- document frame ---- */
+QX_EXPORT int SetDocHeaderToXML(QXXMLOutputDoc *doc, unsigned char wrapper, QXStatusList *status);
+QX_EXPORT int SetDocFooterToXML(QXXMLOutputDoc *doc, unsigned char wrapper, QXStatusList *status);
+
+/* ---- frees: a nonzero flag releases the record itself too ---- */
+QX_EXPORT void FreeQXXMLInputDocInternal(QXXMLInputDoc *doc, unsigned char freeStruct);
+QX_EXPORT void FreeQXXMLOutputDocInternal(QXXMLOutputDoc *doc, unsigned char freeStruct);
+QX_EXPORT void FreeQXXMLParsedStreamInternal(QXXMLParsedStream *stream, unsigned char freeStruct);
+QX_EXPORT void FreeQXXMLParserHandleInternal(QXXMLParserHandle *handle, unsigned char freeStruct);
+
+/* ---- exports whose typed prototypes arrive with their bodies ----
+ * Until then each is declared with its number of parameters, every one a
+ * word (QXXMLArg); the last is the status list. They append ERROR 8940 and
+ * return 2. */
+typedef uintptr_t QXXMLArg;
+#define QX_XML_ARGS_3 QXXMLArg, QXXMLArg, QXXMLArg
+#define QX_XML_ARGS_4 QX_XML_ARGS_3, QXXMLArg
+#define QX_XML_ARGS_5 QX_XML_ARGS_4, QXXMLArg
+#define QX_XML_ARGS_6 QX_XML_ARGS_5, QXXMLArg
+#define QX_XML_ARGS_7 QX_XML_ARGS_6, QXXMLArg
+#define QX_XML_ARGS_8 QX_XML_ARGS_7, QXXMLArg
+#define QX_XML_ARGS_9 QX_XML_ARGS_8, QXXMLArg
+#define QX_XML_ARGS_10 QX_XML_ARGS_9, QXXMLArg
+#define QX_XML_ARGS_11 QX_XML_ARGS_10, QXXMLArg
+#define QX_XML_ARGS_12 QX_XML_ARGS_11, QXXMLArg
+#define QX_XML_ARGS_13 QX_XML_ARGS_12, QXXMLArg
+#define QX_XML_ARGS_14 QX_XML_ARGS_13, QXXMLArg
+#define QX_XML_ARGS_15 QX_XML_ARGS_14, QXXMLArg
+#define QX_XML_ARGS_16 QX_XML_ARGS_15, QXXMLArg
+#define QX_XML_ARGS_17 QX_XML_ARGS_16, QXXMLArg
+#define QX_XML_ARGS_18 QX_XML_ARGS_17, QXXMLArg
+#define QX_XML_ARGS_19 QX_XML_ARGS_18, QXXMLArg
+#define QX_XML_ARGS_20 QX_XML_ARGS_19, QXXMLArg
+#define QX_XML_ARGS_21 QX_XML_ARGS_20, QXXMLArg
+#define QX_XML_ARGS_22 QX_XML_ARGS_21, QXXMLArg
+#define QX_XML_ARGS_23 QX_XML_ARGS_22, QXXMLArg
+#define QX_XML_ARGS_24 QX_XML_ARGS_23, QXXMLArg
+#define QX_XML_ARGS_25 QX_XML_ARGS_24, QXXMLArg
+#define QX_XML_ARGS_26 QX_XML_ARGS_25, QXXMLArg
+#define QX_XML_ARGS_27 QX_XML_ARGS_26, QXXMLArg
+#define QX_XML_ARGS_28 QX_XML_ARGS_27, QXXMLArg
+
+#define QX_XML_PENDING(name, count, ordinal) QX_EXPORT int name(QX_XML_ARGS_##count);
+#include "qx/qxxml_pending.def"
+#undef QX_XML_PENDING
+
+QX_EXTERN_C_END
+
+#endif /* QX_QXXML_H */

@@ -1,0 +1,61 @@
+// The library as the API library binds it: loaded by its Windows-style name,
+// the 51 names it binds found by name, and the exports whose bodies come
+// later answering with ERROR 8940.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "qx/qxfree.h"
+#include "qx/qxxml.h"
+#include "qxwin/qxwin.h"
+
+namespace {
+
+// In the order the API library binds them.
+const char *const kBound[] = {
+    "InitXMLParser", "CreateXMLParserHandle", "ParseXMLDocument", "GetListXMLObjects", "GetSchemaFromXML",
+    "GetFilterFromXML", "GetActiveLinkFromXML", "GetEscalationFromXML", "GetContainerFromXML", "GetMenuFromXML",
+    "GetVUIFromXML", "GetDSOMappingFromXML", "GetDSOPoolFromXML", "GetFieldFromXML", "SetDocHeaderToXML",
+    "SetDocFooterToXML", "SetSchemaToXML", "SetFilterToXML", "SetActiveLinkToXML", "SetEscalationToXML",
+    "SetContainerToXML", "SetMenuToXML", "SetVUIToXML", "SetDSOMappingToXML", "SetDSOPoolToXML", "SetFieldToXML",
+    "GetComplexEntryCreateFromXML", "GetLockBlockFromXML", "GetSchemaDataFromXML", "FreeQXXMLInputDocInternal",
+    "FreeQXXMLOutputDocInternal", "FreeQXXMLParsedStreamInternal", "FreeQXXMLParserHandleInternal",
+    "PushDeleteEntryToXML", "PullDeleteEntryFromXML", "PushSetEntryToXML", "PullSetEntryFromXML",
+    "PushCreateEntryToXML", "PullCreateEntryFromXML", "PushMergeEntryToXML", "PullMergeEntryFromXML",
+    "PushGetEntryToXML", "PullGetEntryFromXML", "PushGetEntryBlobToXML", "PullGetEntryBlobFromXML",
+    "PushGetListEntryWithFieldsToXML", "PullGetListEntryWithFieldsFromXML", "PushGetMultipleEntriesToXML",
+    "PullGetMultipleEntriesFromXML", "PushGetListEntryToXML", "PullGetListEntryFromXML"};
+const char *const kUnbound[] = {"GetComplexEntrySetFromXML", "GetComplexEntryGetFromXML", "GetComplexEntryGetToXML",
+                                "GetOptionsDocFromXML"};
+
+TEST(XmlLibraryExports, FoundByTheNameTheApiLibraryLoads) {
+  static_assert(sizeof kBound / sizeof kBound[0] == 51, "the API library binds 51 names");
+  HMODULE library = LoadLibraryA("qxxmlutil70.dll");
+  ASSERT_NE(nullptr, library);
+  for (const char *name : kBound) EXPECT_NE(nullptr, reinterpret_cast<void *>(GetProcAddress(library, name))) << name;
+  for (const char *name : kUnbound) EXPECT_NE(nullptr, reinterpret_cast<void *>(GetProcAddress(library, name))) << name;
+  // Bound by ordinal too: the binding order gives the numbers.
+  EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(library, "InitXMLParser")),
+            reinterpret_cast<void *>(GetProcAddress(library, MAKEINTRESOURCEA(1))));
+  EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(library, "GetOptionsDocFromXML")),
+            reinterpret_cast<void *>(GetProcAddress(library, MAKEINTRESOURCEA(55))));
+
+  // A body still to come reports 8940 through its last parameter.
+  using ThreeArgs = int (*)(QXXMLArg, QXXMLArg, QXXMLArg);
+  using TwentyEight = int (*)(QX_XML_ARGS_28);
+  QXStatusList status{0, nullptr};
+  auto options = reinterpret_cast<ThreeArgs>(GetProcAddress(library, "GetOptionsDocFromXML"));
+  ASSERT_NE(nullptr, options);
+  EXPECT_EQ(2, options(0, 0, reinterpret_cast<QXXMLArg>(&status)));
+  auto mapping = reinterpret_cast<TwentyEight>(GetProcAddress(library, "SetDSOMappingToXML"));
+  ASSERT_NE(nullptr, mapping);
+  EXPECT_EQ(2, mapping(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                       reinterpret_cast<QXXMLArg>(&status)));
+  ASSERT_EQ(2u, status.numItems);
+  EXPECT_EQ(8940, status.statusList[0].messageNum);
+  EXPECT_EQ(2u, status.statusList[1].messageType);
+  FreeQXStatusList(&status, 0);
+  FreeLibrary(library);
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include "reader/parse_handler.h"
+
+#include <xercesc/sax/SAXParseException.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/control_chars.h"
+#include "common/secure_parser.h"
+#include "common/xml_exception.h"
+#include "common/xml_names.h"
+#include "common/xml_text.h"
+#include "qx/utl/mbstring.h"
+
+namespace qx::xml {
+
+// ---- context and base handler ----
+
+void XmlParseContext::Push(XmlElementHandler *handler) {
+  if (depth + 1 >= kHandlerStackSize) throw QXXMLException(kErrUnexpectedElement, elementName, locator);
+  stack[++depth] = handler;
+}
+
+void XmlElementHandler::RejectElement() const {
+  throw QXXMLException(kErrUnexpectedElement, context_->elementName, context_->locator);
+}
+
+void XmlElementHandler::RejectAttribute(const char *name) const {
+  throw QXXMLException(kErrUnexpectedAttribute, name, context_->locator);
+}
+
+void XmlElementHandler::RejectText() const { throw QXXMLException(kErrUnexpectedText, context_->locator); }
+
+// ---- document element ----
+
+DocumentElementHandler::DocumentElementHandler(XmlParseContext *context) : XmlElementHandler(context) {}
+
+void DocumentElementHandler::Begin() {
+  current_ = 0;
+  FreeParsedObjectList(context_->head);
+  context_->head = nullptr;
+  tail_ = nullptr;
+  applicationName_.Clear();
+}
+
+ParsedObject *DocumentElementHandler::NewParsedObject() {
+  if (tail_ && tail_->kind == 0) {
+    std::memset(tail_, 0, sizeof *tail_);
+    return tail_;
+  }
+  auto *node = static_cast<ParsedObject *>(std::calloc(1, sizeof(ParsedObject)));
+  if (!node) throw QXXMLException(kErrNoMemory);
+  (tail_ ? tail_->next : context_->head) = node;
+  tail_ = node;
+  return node;
+}
+
+void DocumentElementHandler::PruneSkippedObjects() {
+  if (!tail_) return;
+  ParsedObject **link = &context_->head;
+  tail_ = nullptr;
+  while (ParsedObject *node = *link) {
+    if (node->kind == 0) {
+      *link = node->next;
+      std::free(node);
+    } else {
+      tail_ = node;
+      link = &node->next;
+    }
+  }
+}
+
+void DocumentElementHandler::PushChildHandler(int32_t) {
+  // Object elements get their handlers with the object readers; until then
+  // StartElement refuses them like any other element it does not know.
+}
+
+void DocumentElementHandler::StartElement(int32_t id, const xercesc::Attributes &attributes) {
+  current_ = id;
+  if (id == N_application) {
+    for (XMLSize_t i = 0, n = attributes.getLength(); i < n; ++i) {
+      std::string name = ToLocal(attributes.getQName(i));
+      if (name != "name") RejectAttribute(name.c_str());
+      applicationName_.Append(ToLocal(attributes.getValue(i)).c_str());
+    }
+  } else if (id != N_root) {
+    RejectElement();
+  }
+}
+
+void DocumentElementHandler::Characters(const char *, size_t) {
+  if (current_ != 0 && current_ != N_application && current_ != N_root) RejectText();
+}
+
+void DocumentElementHandler::EndElement(int32_t id) {
+  if (id == N_application)
+    applicationName_.Clear();
+  else if (id == N_root)
+    PruneSkippedObjects();
+  else
+    RejectElement();
+  current_ = 0;
+}
+
+void DocumentElementHandler::PopIfOwnEnd(int32_t id) {
+  if (id != N_root) return;
+  PruneSkippedObjects();
+  context_->Pop();
+}
+
+// ---- object list ----
+
+void ObjectListHandler::Begin(QXStructItemList *items) {
+  current_ = 0;
+  items_ = items;
+}
+
+void ObjectListHandler::StartElement(int32_t id, const xercesc::Attributes &) {
+  current_ = id;
+  // Objects are listed by the object handlers, which arrive with the object
+  // readers; until then an object element is refused rather than left out.
+  if (ParsedKindOfElement(id)) RejectElement();
+}
+
+// ---- the SAX2 handler ----
+
+XmlParseHandler::XmlParseHandler() : document_(&context_), objectList_(&context_) {}
+
+XmlParseHandler::~XmlParseHandler() { FreeParsedObjectList(context_.head); }
+
+void XmlParseHandler::BeginObjectList(QXStructItemList *items, QXStatusList *status) {
+  items_ = items;
+  if (items_) *items_ = QXStructItemList{0, nullptr};
+  mode_ = XmlParseMode::kObjectList;
+  status_ = status;
+}
+
+void XmlParseHandler::BeginDefinitionParse(const QXStructItemList *filter, const char *declaration,
+                                           QXStatusList *status) {
+  context_.filter = filter;
+  mode_ = XmlParseMode::kDefinition;
+  status_ = status;
+  mbstrncpy(context_.declaration, declaration ? declaration : "", sizeof context_.declaration - 1);
+  context_.declaration[sizeof context_.declaration - 1] = '\0';
+}
+
+ParsedObject *XmlParseHandler::TakeParsedStream() {
+  ParsedObject *head = context_.head;
+  context_.head = nullptr;
+  return head;
+}
+
+void XmlParseHandler::DiscardParse() {
+  FreeParsedObjectList(context_.head);
+  context_.head = nullptr;
+  document_.Begin();
+  context_.depth = -1;
+  context_.elementName = nullptr;
+  mode_ = XmlParseMode::kNone;
+  status_ = nullptr;
+}
+
+void XmlParseHandler::startDocument() {
+  context_.depth = -1;
+  nesting_ = 0;
+  switch (mode_) {
+    case XmlParseMode::kObjectList:
+      objectList_.Begin(items_);
+      context_.Push(&objectList_);
+      break;
+    case XmlParseMode::kDefinition:
+      document_.Begin();
+      context_.Push(&document_);
+      break;
+    default:
+      throw QXXMLException(kErrUnexpectedText);
+  }
+}
+
+void XmlParseHandler::endDocument() {
+  status_ = nullptr;
+  mode_ = XmlParseMode::kNone;
+}
+
+void XmlParseHandler::startElement(const XMLCh *const, const XMLCh *const, const XMLCh *const qname,
+                                   const xercesc::Attributes &attributes) {
+  std::string name = ToLocal(qname);
+  context_.elementName = name.c_str();
+  if (++nesting_ > kMaxElementNesting) throw QXXMLException(kErrUnexpectedElement, name.c_str(), context_.locator);
+  int32_t id = XmlNameTable::Get().Lookup(name.c_str());
+  if (context_.depth < 0) throw QXXMLException(kErrUnexpectedElement, name.c_str(), context_.locator);
+  context_.stack[context_.depth]->PushChildHandler(id);
+  context_.stack[context_.depth]->StartElement(id, attributes);
+  context_.elementName = nullptr;
+}
+
+void XmlParseHandler::endElement(const XMLCh *const, const XMLCh *const, const XMLCh *const qname) {
+  std::string name = ToLocal(qname);
+  context_.elementName = name.c_str();
+  --nesting_;
+  int32_t id = XmlNameTable::Get().Lookup(name.c_str());
+  if (context_.depth >= 0) {
+    XmlElementHandler *top = context_.stack[context_.depth];
+    top->EndElement(id);
+    top->PopIfOwnEnd(id);
+  }
+  context_.elementName = nullptr;
+}
+
+void XmlParseHandler::characters(const XMLCh *const chars, const XMLSize_t length) {
+  if (context_.depth < 0) return;
+  XMLCh *restored = UnmapPrivateUseControls(chars, length);
+  std::string text = ToLocal(restored ? restored : chars, length);
+  std::free(restored);
+  context_.stack[context_.depth]->Characters(text.c_str(), length);
+}
+
+void XmlParseHandler::setDocumentLocator(const xercesc::Locator *const locator) { context_.locator = locator; }
+
+void XmlParseHandler::Report(uint32_t type, const xercesc::SAXParseException &e) {
+  if (!status_) return;
+  char where[64];
+  std::snprintf(where, sizeof where, ", line: %d, column: %d", static_cast<int>(e.getLineNumber()),
+                static_cast<int>(e.getColumnNumber()));
+  AppendStatus(status_, type, kErrParse, (ToLocal(e.getMessage()) + where).c_str());
+}
+
+void XmlParseHandler::warning(const xercesc::SAXParseException &e) { Report(QX_MSG_WARNING, e); }
+void XmlParseHandler::error(const xercesc::SAXParseException &e) { Report(QX_MSG_ERROR, e); }
+void XmlParseHandler::fatalError(const xercesc::SAXParseException &e) { Report(QX_MSG_ERROR, e); }
+
+}  // namespace qx::xml

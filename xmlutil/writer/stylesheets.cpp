@@ -1,0 +1,93 @@
+// The four version stylesheets, compiled into the library. The writers
+// always produce version 9 of the definition format and the reader always
+// reads version 9; these sheets carry documents down to 8 and 7 and up from
+// them. A workflow action is an `action` directly inside `ifActions` or
+// `elseActions` directly inside an `activeLink`, `filter` or `escalation`.
+#include "writer/transforms.h"
+
+namespace qx::xml {
+namespace {
+
+#define QX_XSL_HEAD(extra)                                                                          \
+  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"                                                   \
+  "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"\n"            \
+  "    xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:qxs=\"urn:mirovex:schemas:qxs\"" \
+  extra ">\n"                                                                                       \
+  "<xsl:output method=\"xml\" version=\"1.0\" encoding=\"UTF-8\" indent=\"yes\" omit-xml-declaration=\"yes\"/>\n"
+
+#define QX_XSL_IDENTITY                                                                      \
+  "<!-- everything else is copied unchanged -->\n"                                           \
+  "<xsl:template match=\"@*|node()\"><xsl:copy><xsl:apply-templates select=\"@*|node()\"/>" \
+  "</xsl:copy></xsl:template>\n"                                                             \
+  "</xsl:stylesheet>\n"
+
+// The upgrade sheets create elements of the definition namespace.
+#define QX_XSL_UPGRADE_NS " xmlns=\"urn:mirovex:schemas:qxs\" exclude-result-prefixes=\"qxs xsi\""
+
+// A workflow action, as the start of a pattern.
+#define QX_XSL_WA                                                                              \
+  "//qxs:action[(parent::qxs:ifActions or parent::qxs:elseActions) and "                  \
+  "(../parent::qxs:activeLink or ../parent::qxs:filter or ../parent::qxs:escalation)]"
+#define QX_XSL_FILTER_NOTIFY "//qxs:filter/qxs:ifActions/qxs:action/qxs:notify"
+#define QX_XSL_QUERY_MENU "//qxs:menu[@xsi:type='queryMenu']"
+#define QX_XSL_TABLE_LIMITS "//qxs:form/qxs:fields/qxs:field/qxs:definition[@xsi:type='table']/qxs:limits"
+
+const char kUpgradeTo8[] = QX_XSL_HEAD(QX_XSL_UPGRADE_NS)
+    "<!-- (1) set-fields lists of workflow actions gain their setFields frame -->\n"
+    "<xsl:template match=\"" QX_XSL_WA "/qxs:setFieldList\"><setFields><setFieldList>"
+    "<xsl:apply-templates select=\"@*|*\"/></setFieldList><sampleServer/><sampleForm/></setFields></xsl:template>\n"
+    "<!-- (2) push-fields lists likewise -->\n"
+    "<xsl:template match=\"" QX_XSL_WA "/qxs:pushFieldList\"><pushFields><pushFieldList>"
+    "<xsl:apply-templates select=\"@*|*\"/></pushFieldList><sampleServer/><sampleForm/></pushFields></xsl:template>\n"
+    "<!-- (3) call-guide actions gain sampleServer and sampleGuide -->\n"
+    "<xsl:template match=\"" QX_XSL_WA "/qxs:callGuide\"><xsl:copy><xsl:apply-templates select=\"@*|*\"/>"
+    "<sampleServer/><sampleGuide/></xsl:copy></xsl:template>\n"
+    "<!-- (4) query menus gain sampleServer and sampleForm -->\n"
+    "<xsl:template match=\"" QX_XSL_QUERY_MENU "\"><xsl:copy><xsl:apply-templates select=\"@*|*\"/>"
+    "<sampleServer/><sampleForm/></xsl:copy></xsl:template>\n"
+    "<!-- (5) table field limits gain sampleServer and sampleForm -->\n"
+    "<xsl:template match=\"" QX_XSL_TABLE_LIMITS "\"><xsl:copy><xsl:apply-templates select=\"@*|*\"/>"
+    "<sampleServer/><sampleForm/></xsl:copy></xsl:template>\n" QX_XSL_IDENTITY;
+
+const char kUpgradeTo9[] = QX_XSL_HEAD(QX_XSL_UPGRADE_NS)
+    "<!-- filter if-action notifications gain bcc and cc -->\n"
+    "<xsl:template match=\"" QX_XSL_FILTER_NOTIFY "\"><xsl:copy><xsl:apply-templates select=\"@*|*\"/>"
+    "<bcc/><cc/></xsl:copy></xsl:template>\n" QX_XSL_IDENTITY;
+
+const char kDowngradeTo8[] = QX_XSL_HEAD("")
+    "<!-- filter if-action notifications lose bcc and cc -->\n"
+    "<xsl:template match=\"" QX_XSL_FILTER_NOTIFY "/qxs:bcc|" QX_XSL_FILTER_NOTIFY "/qxs:cc\"/>\n" QX_XSL_IDENTITY;
+
+const char kDowngradeTo7[] = QX_XSL_HEAD("")
+    "<!-- (1) setFields gives way to its setFieldList -->\n"
+    "<xsl:template match=\"" QX_XSL_WA "/qxs:setFields\"><xsl:apply-templates select=\"qxs:setFieldList\"/></xsl:template>\n"
+    "<!-- (2) pushFields gives way to its pushFieldList -->\n"
+    "<xsl:template match=\"" QX_XSL_WA "/qxs:pushFields\"><xsl:apply-templates select=\"qxs:pushFieldList\"/></xsl:template>\n"
+    "<!-- (3) call guides lose sampleServer and sampleGuide -->\n"
+    "<xsl:template match=\"" QX_XSL_WA "/qxs:callGuide/qxs:sampleServer|" QX_XSL_WA "/qxs:callGuide/qxs:sampleGuide\"/>\n"
+    "<!-- (4) query menus lose sampleServer and sampleForm -->\n"
+    "<xsl:template match=\"" QX_XSL_QUERY_MENU "/qxs:sampleServer|" QX_XSL_QUERY_MENU "/qxs:sampleForm\"/>\n"
+    "<!-- (5) table field limits lose sampleServer and sampleForm -->\n"
+    "<xsl:template match=\"" QX_XSL_TABLE_LIMITS "/qxs:sampleServer|" QX_XSL_TABLE_LIMITS "/qxs:sampleForm\"/>\n"
+    "<!-- (6) forms lose their archive -->\n"
+    "<xsl:template match=\"//qxs:form/qxs:archive\"/>\n"
+    "<!-- (7) change-field actions lose their options -->\n"
+    "<xsl:template match=\"" QX_XSL_WA "/qxs:changeField/qxs:option\"/>\n" QX_XSL_IDENTITY;
+
+}  // namespace
+
+const char *BuiltinStylesheet(Stylesheet sheet) {
+  switch (sheet) {
+    case Stylesheet::kUpgradeTo8:
+      return kUpgradeTo8;
+    case Stylesheet::kUpgradeTo9:
+      return kUpgradeTo9;
+    case Stylesheet::kDowngradeTo8:
+      return kDowngradeTo8;
+    case Stylesheet::kDowngradeTo7:
+      return kDowngradeTo7;
+  }
+  return "";
+}
+
+}  // namespace qx::xml
