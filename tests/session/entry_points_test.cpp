@@ -13,6 +13,7 @@
 #include "qx/api/bulk.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
+#include "qx/api/forms.h"
 #include "qx/api/server.h"
 #include "qx/api/session.h"
 #include "qx/api/server_admin.h"
@@ -129,6 +130,56 @@ Invoker CharSetInvoker(int32_t (*entry)(QXControlStruct *, char *, QXStatusList 
           [] { std::memset(charsetName, 'x', sizeof charsetName); },
           [] { return charsetName[0] == '\0'; },
           [entry](QXControlStruct *c, QXStatusList *s) { return entry(c, nullptr, s); }};
+}
+
+// Outputs of the form calls.
+QXCompoundSchema formKind;
+QXSchemaInheritanceList formInheritance;
+QXPermissionList formPermissions;
+QXInternalIdList formSubAdmins;
+QXEntryListFieldList formListFields;
+QXSortList formSort;
+QXIndexList formIndexes;
+QXArchiveInfoStruct formArchive;
+QXAuditInfoStruct formAudit;
+char formDefaultVui[255], formOwner[255], formLastChanged[255];
+char *formHelp, *formDiary;
+QXTimestamp formTime;
+QXPropList formProps;
+QXNameList formNames, formAliases;
+QXUnsignedIntList noFormTypes{2, nullptr};
+struct MultipleSchemaLists {
+  QXBooleanList exists;
+  QXNameList names;
+  QXCompoundSchemaList schemas;
+  QXSchemaInheritanceListList inheritance;
+  QXPermissionListList permissions;
+  QXInternalIdListList subAdmins;
+  QXEntryListFieldListList listFields;
+  QXSortListList sort;
+  QXIndexListList indexes;
+  QXArchiveInfoList archives;
+  QXAuditInfoList audits;
+  QXNameList defaultVuis;
+  QXTextStringList help;
+  QXTimestampList times;
+  QXAccessNameList owners, lastChanged;
+  QXTextStringList diaries;
+  QXPropListList props;
+} multipleSchemas;
+int32_t GetMultipleSchemasInto(QXControlStruct *c, QXUnsignedIntList *types, QXStatusList *s) {
+  MultipleSchemaLists &m = multipleSchemas;
+  return QXGetMultipleSchemas(c, 0, types, nullptr, nullptr, &m.exists, &m.names, &m.schemas,
+                              &m.inheritance, &m.permissions, &m.subAdmins, &m.listFields,
+                              &m.sort, &m.indexes, &m.archives, &m.audits, &m.defaultVuis,
+                              &m.help, &m.times, &m.owners, &m.lastChanged, &m.diaries,
+                              &m.props, s);
+}
+int32_t GetSchemaNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
+  return QXGetSchema(c, name, &formKind, &formInheritance, &formPermissions, &formSubAdmins,
+                     &formListFields, &formSort, &formIndexes, &formArchive, &formAudit,
+                     formDefaultVui, &formHelp, &formTime, formOwner, formLastChanged,
+                     &formDiary, &formProps, s);
 }
 
 const std::map<std::string, Invoker> &Invokers() {
@@ -402,6 +453,109 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { return true; },
         [](QXControlStruct *c, QXStatusList *s) { return QXSignal(c, &noSignals, s); },
         122}},
+      {"QXGetSchema",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetSchemaNamed(c, "F", s); },
+        [] {
+          formKind.schemaType = 2;
+          formInheritance.count = formPermissions.count = formSubAdmins.count = 3;
+          formListFields.count = formSort.count = formIndexes.count = formProps.count = 3;
+          formArchive.enable = formAudit.enable = 1;
+          formHelp = formDiary = charsetName;
+        },
+        [] {
+          return formKind.schemaType == 0 && formInheritance.count == 0 &&
+                 formPermissions.count == 0 && formSubAdmins.count == 0 &&
+                 formListFields.count == 0 && formSort.count == 0 && formIndexes.count == 0 &&
+                 formProps.count == 0 && formArchive.enable == 0 && formAudit.enable == 0 &&
+                 formHelp == nullptr && formDiary == nullptr;
+        },
+        [](QXControlStruct *c, QXStatusList *s) { return GetSchemaNamed(c, longForm.c_str(), s); },
+        103}},
+      {"QXSetSchema",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXSetSchema(c, "F", "G", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXSetSchema(c, "F", longForm.c_str(), nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, s);
+        },
+        103}},
+      {"QXCreateSchema",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          QXCompoundSchema regular{};
+          regular.schemaType = 1;
+          return QXCreateSchema(c, "F", &regular, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateSchema(c, "F", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, s);
+        },
+        265}},
+      {"QXDeleteSchema",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteSchema(c, "F", 0, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXDeleteSchema(c, nullptr, 0, s); },
+        102}},
+      {"QXGetListSchema",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSchema(c, 0, 0, nullptr, nullptr, nullptr, &formNames, s);
+        },
+        [] { formNames.count = 3; },
+        [] { return formNames.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSchema(c, 0, 0, nullptr, nullptr, nullptr, nullptr, s);
+        },
+        105}},
+      {"QXGetListSchemaWithAlias",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSchemaWithAlias(c, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                                          &formNames, &formAliases, s);
+        },
+        [] { formNames.count = formAliases.count = 3; },
+        [] { return formNames.count == 0 && formAliases.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSchemaWithAlias(c, 0, 0, longForm.c_str(), nullptr, nullptr, nullptr,
+                                          &formNames, nullptr, s);
+        },
+        103}},
+      {"QXGetMultipleSchemas",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetMultipleSchemasInto(c, nullptr, s); },
+        [] {
+          MultipleSchemaLists &m = multipleSchemas;
+          for (uint32_t *count :
+               {&m.exists.count, &m.names.count, &m.schemas.count, &m.inheritance.count,
+                &m.permissions.count, &m.subAdmins.count, &m.listFields.count, &m.sort.count,
+                &m.indexes.count, &m.archives.count, &m.audits.count, &m.defaultVuis.count,
+                &m.help.count, &m.times.count, &m.owners.count, &m.lastChanged.count,
+                &m.diaries.count, &m.props.count})
+            *count = 3;
+        },
+        [] {
+          MultipleSchemaLists &m = multipleSchemas;
+          for (uint32_t count :
+               {m.exists.count, m.names.count, m.schemas.count, m.inheritance.count,
+                m.permissions.count, m.subAdmins.count, m.listFields.count, m.sort.count,
+                m.indexes.count, m.archives.count, m.audits.count, m.defaultVuis.count,
+                m.help.count, m.times.count, m.owners.count, m.lastChanged.count,
+                m.diaries.count, m.props.count})
+            if (count != 0) return false;
+          return true;
+        },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return GetMultipleSchemasInto(c, &noFormTypes, s);
+        },
+        165}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);

@@ -1,0 +1,70 @@
+// What the entry points on server definitions (forms, fields, views,
+// containers) share: a body whose request and reply are its procedure's
+// records, the wanted-outputs and change masks built from which arguments
+// the caller gave, and the hand-over of reply members, each either moved
+// to the caller's out-parameter or freed with its codec.
+#ifndef QX_API_OPS_DEFINITIONS_DEFINITION_BODY_H
+#define QX_API_OPS_DEFINITIONS_DEFINITION_BODY_H
+
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+#include "ops/entry_engine.h"
+#include "rpc/wire_codec.h"
+
+namespace definitions {
+
+template <typename Args, typename Result>
+class DefinitionBody : public EntryBody {
+ public:
+  WireControlRecord *RequestControl() override { return &args_.control; }
+  void *Request() override { return &args_; }
+  QXStatusList *ReplyStatus(void *reply) override { return &ReplyOf(reply)->status; }
+
+ protected:
+  static Result *ReplyOf(void *reply) { return static_cast<Result *>(reply); }
+  Args args_{};
+  QXStatusList *status_ = nullptr;
+};
+
+// A mask of the bits whose argument is given (not null).
+inline uint32_t MaskOf(std::initializer_list<std::pair<const void *, uint32_t>> bits) {
+  uint32_t mask = 0;
+  for (const auto &bit : bits)
+    if (bit.first != nullptr) mask |= bit.second;
+  return mask;
+}
+
+// Frees a reply member with its codec and leaves it zeroed.
+template <typename T>
+void Drop(bool_t (*codec)(XDR *, T *), T *member) {
+  qxrpc_xdr_free(nullptr, AsProc<T>(codec), member);
+  std::memset(static_cast<void *>(member), 0, sizeof *member);
+}
+
+// Moves a reply member to `out`, or frees it when the caller gave no `out`.
+template <typename T>
+void Take(T *out, T *member, bool_t (*codec)(XDR *, T *)) {
+  if (out != nullptr) {
+    *out = *member;
+    std::memset(static_cast<void *>(member), 0, sizeof *member);
+  } else {
+    Drop(codec, member);
+  }
+}
+
+// A fixed name into the caller's buffer of the same size.
+inline void TakeName(char *out, const QXName &name) {
+  if (out == nullptr) return;
+  std::memcpy(out, name, sizeof(QXName));
+  out[sizeof(QXName) - 1] = '\0';
+}
+
+// The address of a text argument for the request: a null text is sent as
+// the empty text.
+inline char *Text(const char *text) { return const_cast<char *>(text != nullptr ? text : ""); }
+
+}  // namespace definitions
+
+#endif

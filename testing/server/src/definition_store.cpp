@@ -1,0 +1,296 @@
+// The loopback server's form definitions: requests read with the server's
+// own generated codecs, forms kept as the XDR bytes of their records.
+#include "qxtest/definition_store.h"
+
+#include <cstring>
+#include <memory>
+
+#include "qxtest/server_records.h"
+#include "tw_forms.h"
+
+namespace qxtest {
+
+namespace {
+
+std::vector<uint8_t> Bytes(xdrproc_t codec, void *record) {
+  std::vector<uint8_t> buffer(xdr_sizeof(codec, record));
+  XDR stream;
+  xdrmem_create(&stream, reinterpret_cast<char *>(buffer.data()),
+                static_cast<u_int>(buffer.size()), XDR_ENCODE);
+  bool done = codec(&stream, record);
+  buffer.resize(done ? xdr_getpos(&stream) : 0);
+  xdr_destroy(&stream);
+  return buffer;
+}
+
+void SetName(tw_name name, const char *text) {
+  std::memset(name, 0, sizeof(tw_name));
+  if (text != nullptr) std::strncpy(name, text, sizeof(tw_name) - 1);
+}
+
+std::string NameOf(const tw_name name) { return std::string(name, strnlen(name, sizeof(tw_name))); }
+
+// A text as a counted text with its NUL, held by `keep`.
+tw_counted Counted(const char *text, std::string &keep) {
+  keep.assign(text != nullptr ? text : "");
+  keep.push_back('\0');
+  return {static_cast<u_int>(keep.size()), keep.data()};
+}
+
+template <typename Result>
+Reply Answer(xdrproc_t codec, Result *result, int32_t cacheId, int32_t error) {
+  EmptyTexts(&result->control);
+  result->control.cache_id = cacheId;
+  OneError status(error);
+  result->status = status.List();
+  return Encoded(codec, result);
+}
+
+Reply StatusAnswer(int32_t cacheId, int32_t error) {
+  tw_status_result_v12 result{};
+  return Answer(CODEC(tw_status_result_v12), &result, cacheId, error);
+}
+
+// The members of a definition request as the store's record.
+void FromDefinition(const tw_schema_definition &d, tw_form_record *form, std::string *help,
+                    std::string *diary) {
+  form->schema = d.schema;
+  form->inheritance = d.inheritance;
+  form->permissions = d.permissions;
+  form->sub_admin = d.sub_admin;
+  form->list_fields = d.list_fields;
+  form->sort = d.sort;
+  form->indexes = d.indexes;
+  form->archive = d.archive;
+  form->audit = d.audit;
+  SetName(form->default_vui, d.default_vui);
+  form->help = Counted(d.help, *help);
+  SetName(form->owner, d.owner);
+  form->diary = Counted(d.diary, *diary);
+  form->props = d.props;
+}
+
+// Empties the members of a get reply whose bit of `wanted` is clear.
+void KeepWanted(uint32_t wanted, tw_form_record *form) {
+  if (!(wanted & 0x1)) form->schema = tw_compound{};
+  if (!(wanted & 0x2)) form->permissions = {};
+  if (!(wanted & 0x4)) form->sub_admin = {};
+  if (!(wanted & 0x8)) form->list_fields = {};
+  if (!(wanted & 0x10)) form->sort = {};
+  if (!(wanted & 0x20)) form->indexes = {};
+  if (!(wanted & 0x40)) form->help = {};
+  if (!(wanted & 0x80)) form->diary = {};
+  if (!(wanted & 0x100)) form->props = {};
+  if (!(wanted & 0x200)) form->archive = tw_archive{};
+  if (!(wanted & 0x400)) form->audit = tw_audit{};
+  if (!(wanted & 0x800)) SetName(form->owner, "");
+  if (!(wanted & 0x1000)) SetName(form->last_changed, "");
+}
+
+}  // namespace
+
+void DefinitionStore::Install(RpcServer &server) {
+  server.Handle(7, [this](const RpcCall &call) { return GetSchema(call); });
+  server.Handle(8, [this](const RpcCall &call) { return SetSchema(call); });
+  server.Handle(9, [this](const RpcCall &call) { return CreateSchema(call); });
+  server.Handle(10, [this](const RpcCall &call) { return DeleteSchema(call); });
+  server.Handle(11, [this](const RpcCall &call) { return ListSchema(call, false); });
+  server.Handle(86, [this](const RpcCall &call) { return GetMultipleSchemas(call); });
+  server.Handle(101, [this](const RpcCall &call) { return ListSchema(call, true); });
+}
+
+Reply DefinitionStore::GetSchema(const RpcCall &rpc) {
+  Decoded<tw_name_option_args_v12> args(CODEC(tw_name_option_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_get_schema_result_v12 result{};
+  auto found = forms.find(args->name);
+  if (found == forms.end()) {
+    return Answer(CODEC(tw_get_schema_result_v12), &result, cacheId, kNoSuchForm);
+  }
+  Decoded<tw_form_record> form(CODEC(tw_form_record), found->second);
+  if (!form.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  result.form = *form.operator->();
+  KeepWanted(args->option, &result.form);
+  return Answer(CODEC(tw_get_schema_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::CreateSchema(const RpcCall &rpc) {
+  Decoded<tw_create_schema_args_v12> args(CODEC(tw_create_schema_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  if (forms.count(args->form) != 0) return StatusAnswer(cacheId, kFormExists);
+  tw_form_record form{};
+  std::string help, diary;
+  FromDefinition(args->definition, &form, &help, &diary);
+  if (form.owner[0] == '\0') SetName(form.owner, args->control.user);
+  SetName(form.last_changed, args->control.user);
+  form.timestamp = clock++;
+  forms[args->form] = Bytes(CODEC(tw_form_record), &form);
+  return StatusAnswer(cacheId, 0);
+}
+
+Reply DefinitionStore::SetSchema(const RpcCall &rpc) {
+  Decoded<tw_set_schema_args_v12> args(CODEC(tw_set_schema_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  auto found = forms.find(args->form);
+  if (found == forms.end()) return StatusAnswer(cacheId, kNoSuchForm);
+  Decoded<tw_form_record> stored(CODEC(tw_form_record), found->second);
+  if (!stored.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  tw_form_record given{};
+  std::string help, diary;
+  FromDefinition(args->definition, &given, &help, &diary);
+  tw_form_record next = *stored.operator->();
+  const uint32_t mask = args->mask;
+  if (mask & 0x2) next.schema = given.schema;
+  if (mask & 0x4) next.permissions = given.permissions;
+  if (mask & 0x8) next.sub_admin = given.sub_admin;
+  if (mask & 0x10) next.list_fields = given.list_fields;
+  if (mask & 0x20) next.sort = given.sort;
+  if (mask & 0x40) next.indexes = given.indexes;
+  if (mask & 0x80) next.help = given.help;
+  if (mask & 0x100) SetName(next.owner, NameOf(given.owner).c_str());
+  if (mask & 0x200) next.diary = given.diary;
+  if (mask & 0x400) next.props = given.props;
+  if (mask & 0x800) SetName(next.default_vui, NameOf(given.default_vui).c_str());
+  if (mask & 0x1000) next.archive = given.archive;
+  if (mask & 0x2000) next.audit = given.audit;
+  SetName(next.last_changed, args->control.user);
+  next.timestamp = clock++;
+  std::vector<uint8_t> bytes = Bytes(CODEC(tw_form_record), &next);
+  std::string name = args->form;
+  if ((mask & 0x1) != 0 && args->new_name != nullptr && args->new_name[0] != '\0') {
+    if (forms.count(args->new_name) != 0 && name != args->new_name)
+      return StatusAnswer(cacheId, kFormExists);
+    forms.erase(name);
+    name = args->new_name;
+  }
+  forms[name] = std::move(bytes);
+  return StatusAnswer(cacheId, 0);
+}
+
+Reply DefinitionStore::DeleteSchema(const RpcCall &rpc) {
+  Decoded<tw_name_option_args_v12> args(CODEC(tw_name_option_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  return StatusAnswer(cacheId, forms.erase(args->name) == 1 ? 0 : kNoSuchForm);
+}
+
+Reply DefinitionStore::ListSchema(const RpcCall &rpc, bool withAliases) {
+  if (withAliases) {
+    Decoded<tw_list_schema_alias_args_v12> args(CODEC(tw_list_schema_alias_args_v12),
+                                                rpc.arguments);
+    if (!args.ok()) return kGarbage;
+  } else {
+    Decoded<tw_list_schema_args_v12> args(CODEC(tw_list_schema_args_v12), rpc.arguments);
+    if (!args.ok()) return kGarbage;
+  }
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<std::string> names, aliasTexts;
+  for (const auto &form : forms) names.push_back(form.first);
+  names.insert(names.end(), extraNames.begin(), extraNames.end());
+  for (const std::string &name : names) {
+    auto alias = aliases.find(name);
+    aliasTexts.push_back(alias != aliases.end() ? alias->second : name);
+  }
+  std::vector<std::string> keep(names.size() * 2);
+  std::vector<tw_counted> nameItems, aliasItems;
+  for (size_t i = 0; i < names.size(); ++i) {
+    nameItems.push_back(Counted(names[i].c_str(), keep[2 * i]));
+    aliasItems.push_back(Counted(aliasTexts[i].c_str(), keep[2 * i + 1]));
+  }
+  const u_int count = static_cast<u_int>(names.size());
+  if (withAliases) {
+    tw_list_schema_alias_result_v12 result{};
+    result.names = {count, nameItems.data()};
+    result.aliases = {count, aliasItems.data()};
+    return Answer(CODEC(tw_list_schema_alias_result_v12), &result, cacheId, 0);
+  }
+  tw_list_schema_result_v12 result{};
+  result.names = {count, nameItems.data()};
+  return Answer(CODEC(tw_list_schema_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::GetMultipleSchemas(const RpcCall &rpc) {
+  Decoded<tw_multiple_schemas_args_v12> args(CODEC(tw_multiple_schemas_args_v12),
+                                             rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<std::string> asked;
+  for (u_int i = 0; i < args->names.names_len; ++i) asked.push_back(NameOf(args->names.names_val[i]));
+  if (asked.empty())
+    for (const auto &form : forms) asked.push_back(form.first);
+  const size_t n = asked.size();
+  std::vector<std::unique_ptr<Decoded<tw_form_record>>> records;
+  std::vector<tw_form_record> items(n);
+  std::vector<u_char> exists(n);
+  for (size_t i = 0; i < n; ++i) {
+    auto found = forms.find(asked[i]);
+    if (found == forms.end()) continue;
+    records.push_back(
+        std::make_unique<Decoded<tw_form_record>>(CODEC(tw_form_record), found->second));
+    if (!records.back()->ok()) return Reply::Refuse(AcceptStat::SystemErr);
+    items[i] = *records.back()->operator->();
+    exists[i] = 1;
+  }
+  std::vector<tw_name> names(n);
+  std::vector<tw_compound> schemas(n);
+  std::vector<tw_inheritance_list> inheritance(n);
+  std::vector<tw_permission_list> permissions(n);
+  std::vector<tw_ids> subAdmin(n);
+  std::vector<tw_entry_list_fields> listFields(n);
+  std::vector<tw_sort_list> sort(n);
+  std::vector<tw_index_list> indexes(n);
+  std::vector<tw_archive> archives(n);
+  std::vector<tw_audit> audits(n);
+  std::vector<tw_name> defaultVuis(n), owners(n), lastChanged(n);
+  std::vector<tw_counted> help(n), diaries(n);
+  std::vector<int> timestamps(n);
+  std::vector<tw_pair_list> props(n);
+  for (size_t i = 0; i < n; ++i) {
+    const tw_form_record &f = items[i];
+    SetName(names[i], asked[i].c_str());
+    schemas[i] = f.schema;
+    inheritance[i] = f.inheritance;
+    permissions[i] = f.permissions;
+    subAdmin[i] = f.sub_admin;
+    listFields[i] = f.list_fields;
+    sort[i] = f.sort;
+    indexes[i] = f.indexes;
+    archives[i] = f.archive;
+    audits[i] = f.audit;
+    std::memcpy(defaultVuis[i], f.default_vui, sizeof(tw_name));
+    help[i] = f.help;
+    timestamps[i] = f.timestamp;
+    std::memcpy(owners[i], f.owner, sizeof(tw_name));
+    std::memcpy(lastChanged[i], f.last_changed, sizeof(tw_name));
+    diaries[i] = f.diary;
+    props[i] = f.props;
+  }
+  const uint32_t w = args->wanted;
+  const u_int count = static_cast<u_int>(n);
+  auto pick = [count, w](uint32_t bit) { return (w & bit) != 0 ? count : 0u; };
+  tw_multiple_schemas_result_v12 r{};
+  r.exists = {pick(0x1), exists.data()};
+  r.names = {pick(0x2), names.data()};
+  r.schemas = {pick(0x4), schemas.data()};
+  r.inheritance = {count, inheritance.data()};
+  r.permissions = {pick(0x8), permissions.data()};
+  r.sub_admin = {pick(0x10), subAdmin.data()};
+  r.list_fields = {pick(0x20), listFields.data()};
+  r.sort = {pick(0x40), sort.data()};
+  r.indexes = {pick(0x80), indexes.data()};
+  r.default_vuis = {pick(0x100), defaultVuis.data()};
+  r.help = {pick(0x200), help.data()};
+  r.timestamps = {pick(0x400), timestamps.data()};
+  r.owners = {pick(0x800), owners.data()};
+  r.last_changed = {pick(0x1000), lastChanged.data()};
+  r.diaries = {pick(0x2000), diaries.data()};
+  r.props = {pick(0x4000), props.data()};
+  r.archives = {pick(0x8000), archives.data()};
+  r.audits = {pick(0x10000), audits.data()};
+  return Answer(CODEC(tw_multiple_schemas_result_v12), &r, cacheId, 0);
+}
+
+}  // namespace qxtest
