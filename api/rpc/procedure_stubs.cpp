@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "rpc/wire_entry_records.h"
+#include "rpc/wire_field_records.h"
 #include "rpc/wire_form_records.h"
 #include "rpc/wire_key_exchange.h"
 #include "rpc/wire_procedures.h"

@@ -13,6 +13,7 @@
 #include "qx/api/bulk.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
+#include "qx/api/fields.h"
 #include "qx/api/forms.h"
 #include "qx/api/server.h"
 #include "qx/api/session.h"
@@ -180,6 +181,31 @@ int32_t GetSchemaNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
                      &formListFields, &formSort, &formIndexes, &formArchive, &formAudit,
                      formDefaultVui, &formHelp, &formTime, formOwner, formLastChanged,
                      &formDiary, &formProps, s);
+}
+
+// Outputs of the field calls.
+char fieldName[255], fieldOwner[255], fieldLastChanged[255];
+QXFieldMappingStruct fieldMapping;
+uint32_t fieldType, fieldOption, fieldMode, fieldBits;
+QXValueStruct fieldDefault;
+QXPermissionList fieldPermissions;
+QXFieldLimitStruct fieldLimit;
+QXDisplayInstanceList fieldDisplay;
+char *fieldHelp, *fieldDiary;
+QXTimestamp fieldTime;
+QXInternalIdList fieldIdList;
+QXInternalId createdFieldId;
+QXBooleanList fieldExists;
+QXNameList fieldNames;
+int32_t GetFieldOf(QXControlStruct *c, const char *form, QXStatusList *s) {
+  return QXGetField(c, form, 8, fieldName, &fieldMapping, &fieldType, &fieldOption, &fieldMode,
+                    &fieldBits, &fieldDefault, &fieldPermissions, &fieldLimit, &fieldDisplay,
+                    &fieldHelp, &fieldTime, fieldOwner, fieldLastChanged, &fieldDiary, s);
+}
+int32_t GetMultipleFieldsOf(QXControlStruct *c, QXBooleanList *exists, QXStatusList *s) {
+  return QXGetMultipleFields(c, "F", nullptr, exists, &fieldIdList, &fieldNames, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, s);
 }
 
 const std::map<std::string, Invoker> &Invokers() {
@@ -556,6 +582,82 @@ const std::map<std::string, Invoker> &Invokers() {
           return GetMultipleSchemasInto(c, &noFormTypes, s);
         },
         165}},
+      {"QXGetField",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetFieldOf(c, "F", s); },
+        [] {
+          fieldMapping.fieldType = 2;
+          fieldDefault.dataType = QX_DATA_TYPE_INTEGER;
+          fieldPermissions.count = fieldDisplay.count = fieldDisplay.commonProperties.count = 3;
+          fieldLimit.dataType = QX_DATA_TYPE_INTEGER;
+          fieldHelp = fieldDiary = charsetName;
+        },
+        [] {
+          return fieldMapping.fieldType == 0 && fieldDefault.dataType == 0 &&
+                 fieldPermissions.count == 0 && fieldDisplay.count == 0 &&
+                 fieldDisplay.commonProperties.count == 0 && fieldLimit.dataType == 0 &&
+                 fieldHelp == nullptr && fieldDiary == nullptr;
+        },
+        [](QXControlStruct *c, QXStatusList *s) { return GetFieldOf(c, longForm.c_str(), s); },
+        103}},
+      {"QXSetField",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXSetField(c, "F", 8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, "Help", nullptr, nullptr, 0, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          uint32_t mode = 3;
+          return QXSetField(c, "F", 8, nullptr, nullptr, nullptr, &mode, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, s);
+        },
+        119}},
+      {"QXCreateField",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateField(c, "F", &createdFieldId, 0, "Field", nullptr, 4, 1, 1, 0, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateField(c, "F", &createdFieldId, 0, "Field", nullptr, 44, 1, 1, 0, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+        },
+        110}},
+      {"QXDeleteField",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteField(c, "F", 8, 0, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXDeleteField(c, "", 8, 0, s); },
+        102}},
+      {"QXDeleteMultipleFields",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXDeleteMultipleFields(c, "F", &fieldIdList, 0, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXDeleteMultipleFields(c, "F", nullptr, 0, s);
+        },
+        233}},
+      {"QXGetListField",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXGetListField(c, "F", 0, 0, &fieldIdList, s); },
+        [] { fieldIdList.count = 3; },
+        [] { return fieldIdList.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXGetListField(c, "F", 0, 0, nullptr, s); },
+        105}},
+      {"QXGetNameListForSchema",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXGetNameListForSchema(c, "F", &fieldNames, s); },
+        [] { fieldNames.count = 3; },
+        [] { return fieldNames.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXGetNameListForSchema(c, "F", nullptr, s); },
+        105}},
+      {"QXGetMultipleFields",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetMultipleFieldsOf(c, &fieldExists, s); },
+        [] { fieldExists.count = fieldIdList.count = fieldNames.count = 3; },
+        [] { return fieldExists.count == 0 && fieldIdList.count == 0 && fieldNames.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) { return GetMultipleFieldsOf(c, nullptr, s); },
+        292}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "entry_session.h"
+#include "definition_session.h"
 #include "qx/api/forms.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
@@ -26,32 +26,8 @@ using qxtest::DefinitionStore;
 // An archive schedule the checks accept: every day at one o'clock.
 constexpr QXDaySchedule kDaily{1, 1, 2, 0};
 
-template <typename T>
-using Request = std::unique_ptr<qxtest::Decoded<T>>;
-
-class FormsTest : public qxtest::EntrySessionTest {
+class FormsTest : public qxtest::DefinitionSessionTest {
  protected:
-  FormsTest() { store_.Install(server_.server); }
-  ~FormsTest() override { server_.server.Stop(); }
-
-  size_t CallsOf(uint32_t procedure) {
-    size_t n = 0;
-    for (const qxtest::RpcCall &call : server_.server.Calls()) n += call.procedure == procedure;
-    return n;
-  }
-  // The last request of `procedure` as the server's codec reads it.
-  template <typename T>
-  Request<T> Last(uint32_t procedure, xdrproc_t codec) {
-    std::vector<qxtest::RpcCall> calls = server_.server.Calls();
-    for (auto call = calls.rbegin(); call != calls.rend(); ++call)
-      if (call->procedure == procedure) {
-        auto decoded = std::make_unique<qxtest::Decoded<T>>(codec, call->arguments);
-        EXPECT_TRUE(decoded->ok());
-        return decoded;
-      }
-    ADD_FAILURE() << "no call of procedure " << procedure;
-    return nullptr;
-  }
   int32_t Create(const char *name, QXArchiveInfoStruct *archive = nullptr,
                  const char *help = "Help", QXIndexList *indexes = nullptr) {
     QXCompoundSchema regular{};
@@ -62,17 +38,12 @@ class FormsTest : public qxtest::EntrySessionTest {
                           nullptr, indexes, archive, nullptr, "Default", help, "Owner",
                           nullptr, nullptr, &status_);
   }
-  int32_t FirstNumber() const {
-    return status_.numItems > 0 ? status_.statusList[0].messageNum : 0;
-  }
   std::string ReadFile(const std::string &path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
   }
-
-  DefinitionStore store_;
 };
 
 // One QXGetSchema with the outputs a mask asks for; what the call did not

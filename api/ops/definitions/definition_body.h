@@ -10,8 +10,11 @@
 #include <initializer_list>
 #include <utility>
 
+#include "compat/name_lists.h"
 #include "ops/entry_engine.h"
+#include "qx/qxstatus.h"
 #include "rpc/wire_codec.h"
+#include "rpc/wire_core.h"
 
 namespace definitions {
 
@@ -59,6 +62,44 @@ inline void TakeName(char *out, const QXName &name) {
   if (out == nullptr) return;
   std::memcpy(out, name, sizeof(QXName));
   out[sizeof(QXName) - 1] = '\0';
+}
+
+// A reply text handed over by its pointer, or freed.
+inline void TakeText(char **out, QXCountedText *text) {
+  if (out != nullptr) {
+    *out = text->text;
+    *text = QXCountedText{};
+  } else {
+    Drop(xdr_QXCountedText, text);
+  }
+}
+
+// One ERROR entry; its result.
+inline int32_t Refuse(QXStatusList *status, int32_t number) {
+  return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, number, ""));
+}
+
+// A reply list of texts handed over as a text list, or freed; a list that
+// cannot be converted comes back empty with its ERROR.
+inline void TakeTexts(QXTextStringList *out, QXCountedTextList *wire, QXStatusList *status) {
+  if (out == nullptr) {
+    Drop(xdr_QXCountedTextList, wire);
+    return;
+  }
+  int32_t code = WireTextsToTextList(wire, out);
+  if (code != 0) Refuse(status, code);
+}
+
+// Owners and last changers: the wire's 255-byte names are the API's access
+// names. `view` keeps the list's header for the result log.
+inline void TakeAccessNames(QXAccessNameList *out, QXNameList *wire, QXNameList *view) {
+  if (out == nullptr) {
+    Drop(xdr_QXNameList, wire);
+    return;
+  }
+  *out = QXAccessNameList{wire->count, wire->items};
+  *view = *wire;
+  *wire = QXNameList{};
 }
 
 // The address of a text argument for the request: a null text is sent as

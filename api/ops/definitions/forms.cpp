@@ -19,7 +19,11 @@ namespace {
 using definitions::DefinitionBody;
 using definitions::Drop;
 using definitions::MaskOf;
+using definitions::Refuse;
 using definitions::Take;
+using definitions::TakeAccessNames;
+using definitions::TakeText;
+using definitions::TakeTexts;
 using definitions::TakeName;
 using definitions::Text;
 using qxapi::recording::CallArgs;
@@ -27,9 +31,6 @@ using qxapi::recording::CallArgs;
 constexpr int32_t kMsgNothingToChange = 54;
 constexpr int32_t kMsgNoOutList = 105;
 
-int32_t Refuse(QXStatusList *status, int32_t number) {
-  return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, number, ""));
-}
 
 // Runs checks in order and stops at the first result of 2 or more.
 template <typename... Checks>
@@ -134,15 +135,6 @@ class GetSchemaBody : public DefinitionBody<NameOptionArgs, GetSchemaResult> {
   }
 
  private:
-  static void TakeText(char **out, QXCountedText *text) {
-    if (out != nullptr) {
-      *out = text->text;
-      *text = QXCountedText{};
-    } else {
-      Drop(xdr_QXCountedText, text);
-    }
-  }
-
   const char *name_;
   SchemaOutputs out_;
 };
@@ -455,11 +447,11 @@ class GetMultipleSchemasBody : public DefinitionBody<GetMultipleSchemasArgs,
     TakeArchives(&got->archives);
     Take(o.audits, &got->audits, xdr_QXAuditInfoList);
     Take(o.defaultVuis, &got->defaultVuis, xdr_QXNameList);
-    TakeTexts(o.helpTexts, &got->helpTexts);
+    TakeTexts(o.helpTexts, &got->helpTexts, status_);
     Take(o.timestamps, &got->timestamps, xdr_QXTimestampList);
-    TakeNames(o.owners, &got->owners, &ownersView_);
-    TakeNames(o.lastChanged, &got->lastChanged, &lastChangedView_);
-    TakeTexts(o.changeDiaries, &got->changeDiaries);
+    TakeAccessNames(o.owners, &got->owners, &ownersView_);
+    TakeAccessNames(o.lastChanged, &got->lastChanged, &lastChangedView_);
+    TakeTexts(o.changeDiaries, &got->changeDiaries, status_);
     Take(o.properties, &got->properties, xdr_QXPropListList);
   }
   void PrintResults() override {
@@ -499,24 +491,6 @@ class GetMultipleSchemasBody : public DefinitionBody<GetMultipleSchemasArgs,
     for (uint32_t i = 0; i < wire->count; ++i) ArchiveFromWire(&wire->items[i], &items[i]);
     *out_.archives = QXArchiveInfoList{wire->count, items};
     Drop(xdr_WireArchiveInfoList, wire);
-  }
-  void TakeTexts(QXTextStringList *out, QXCountedTextList *wire) {
-    if (out == nullptr) {
-      Drop(xdr_QXCountedTextList, wire);
-      return;
-    }
-    int32_t code = WireTextsToTextList(wire, out);
-    if (code != 0) Refuse(status_, code);
-  }
-  // Owners and last changers: the wire's 255-byte names are the API's.
-  static void TakeNames(QXAccessNameList *out, QXNameList *wire, QXNameList *view) {
-    if (out == nullptr) {
-      Drop(xdr_QXNameList, wire);
-      return;
-    }
-    *out = QXAccessNameList{wire->count, wire->items};
-    *view = *wire;
-    *wire = QXNameList{};
   }
 
   QXUnsignedIntList *formTypes_;

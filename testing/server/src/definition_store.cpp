@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "qxtest/server_records.h"
+#include "tw_fields.h"
 #include "tw_forms.h"
 
 namespace qxtest {
@@ -87,6 +88,19 @@ void KeepWanted(uint32_t wanted, tw_form_record *form) {
   if (!(wanted & 0x1000)) SetName(form->last_changed, "");
 }
 
+// Empties the members of a field's get reply whose bit of `wanted` is clear.
+void KeepWantedOfField(uint32_t wanted, tw_field_record *field) {
+  if (!(wanted & 0x1)) field->mapping = tw_field_mapping{};
+  if (!(wanted & 0x2)) field->default_value = tw_value{};
+  if (!(wanted & 0x4)) field->permissions = {};
+  if (!(wanted & 0x8)) field->limit = tw_field_limit{};
+  if (!(wanted & 0x10)) field->display = tw_display_list{};
+  if (!(wanted & 0x20)) field->help = {};
+  if (!(wanted & 0x40)) field->diary = {};
+  if (!(wanted & 0x80)) SetName(field->owner, "");
+  if (!(wanted & 0x100)) SetName(field->last_changed, "");
+}
+
 }  // namespace
 
 void DefinitionStore::Install(RpcServer &server) {
@@ -97,6 +111,14 @@ void DefinitionStore::Install(RpcServer &server) {
   server.Handle(11, [this](const RpcCall &call) { return ListSchema(call, false); });
   server.Handle(86, [this](const RpcCall &call) { return GetMultipleSchemas(call); });
   server.Handle(101, [this](const RpcCall &call) { return ListSchema(call, true); });
+  server.Handle(12, [this](const RpcCall &call) { return GetField(call); });
+  server.Handle(13, [this](const RpcCall &call) { return SetField(call); });
+  server.Handle(14, [this](const RpcCall &call) { return CreateField(call); });
+  server.Handle(15, [this](const RpcCall &call) { return ListField(call); });
+  server.Handle(43, [this](const RpcCall &call) { return DeleteField(call); });
+  server.Handle(56, [this](const RpcCall &call) { return DeleteFields(call); });
+  server.Handle(60, [this](const RpcCall &call) { return FieldNames(call); });
+  server.Handle(79, [this](const RpcCall &call) { return GetMultipleFields(call); });
 }
 
 Reply DefinitionStore::GetSchema(const RpcCall &rpc) {
@@ -291,6 +313,203 @@ Reply DefinitionStore::GetMultipleSchemas(const RpcCall &rpc) {
   r.archives = {pick(0x8000), archives.data()};
   r.audits = {pick(0x10000), audits.data()};
   return Answer(CODEC(tw_multiple_schemas_result_v12), &r, cacheId, 0);
+}
+
+Reply DefinitionStore::CreateField(const RpcCall &rpc) {
+  Decoded<tw_create_field_args_v12> args(CODEC(tw_create_field_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_created_id_result_v12 result{};
+  auto &form = fields[args->form];
+  uint32_t id = args->id;
+  if (id == 0)
+    while (form.count(id = nextFieldId++) != 0) {
+    }
+  if (form.count(id) != 0)
+    return Answer(CODEC(tw_created_id_result_v12), &result, cacheId, kFormExists);
+  tw_field_record field{};
+  std::string help, diary;
+  SetName(field.name, args->name);
+  field.mapping = args->mapping;
+  field.data_type = args->data_type;
+  field.option = args->option;
+  field.create_mode = args->create_mode;
+  field.bit_option = args->bit_option;
+  field.default_value = args->default_value;
+  field.permissions = args->permissions;
+  field.limit = args->limit;
+  field.display = args->display;
+  field.help = Counted(args->help, help);
+  field.timestamp = clock++;
+  SetName(field.owner, args->owner[0] != '\0' ? args->owner : args->control.user);
+  SetName(field.last_changed, args->control.user);
+  field.diary = Counted(args->diary, diary);
+  form[id] = Bytes(CODEC(tw_field_record), &field);
+  result.id = id;
+  return Answer(CODEC(tw_created_id_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::GetField(const RpcCall &rpc) {
+  Decoded<tw_form_object_args_v12> args(CODEC(tw_form_object_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_get_field_result_v12 result{};
+  auto form = fields.find(args->form);
+  if (form == fields.end() || form->second.count(args->id) == 0)
+    return Answer(CODEC(tw_get_field_result_v12), &result, cacheId, kNoSuchField);
+  Decoded<tw_field_record> field(CODEC(tw_field_record), form->second[args->id]);
+  if (!field.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  result.field = *field.operator->();
+  KeepWantedOfField(args->selector, &result.field);
+  return Answer(CODEC(tw_get_field_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::SetField(const RpcCall &rpc) {
+  Decoded<tw_set_field_args_v12> args(CODEC(tw_set_field_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  auto form = fields.find(args->form);
+  if (form == fields.end() || form->second.count(args->id) == 0)
+    return StatusAnswer(cacheId, kNoSuchField);
+  Decoded<tw_field_record> stored(CODEC(tw_field_record), form->second[args->id]);
+  if (!stored.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  tw_field_record next = *stored.operator->();
+  std::string help, diary;
+  const uint32_t mask = args->mask;
+  if (mask & 0x1) SetName(next.name, args->new_name);
+  if (mask & 0x2) next.option = args->option;
+  if (mask & 0x4) next.create_mode = args->create_mode;
+  if (mask & 0x8) next.default_value = args->default_value;
+  if (mask & 0x10) next.permissions = args->permissions;
+  if (mask & 0x20) next.limit = args->limit;
+  if (mask & 0x40) next.display = args->display;
+  if (mask & 0x80) next.help = Counted(args->help, help);
+  if (mask & 0x100) SetName(next.owner, args->owner);
+  if (mask & 0x200) next.diary = Counted(args->diary, diary);
+  if (mask & 0x400) next.mapping = args->mapping;
+  if (mask & 0x800) next.bit_option = args->bit_option;
+  SetName(next.last_changed, args->control.user);
+  next.timestamp = clock++;
+  form->second[args->id] = Bytes(CODEC(tw_field_record), &next);
+  return StatusAnswer(cacheId, 0);
+}
+
+Reply DefinitionStore::ListField(const RpcCall &rpc) {
+  Decoded<tw_list_field_args_v12> args(CODEC(tw_list_field_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<u_int> ids;
+  for (const auto &field : fields[args->form]) ids.push_back(field.first);
+  tw_id_list_result_v12 result{};
+  result.ids = {static_cast<u_int>(ids.size()), ids.data()};
+  return Answer(CODEC(tw_id_list_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::DeleteField(const RpcCall &rpc) {
+  Decoded<tw_form_object_args_v12> args(CODEC(tw_form_object_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  return StatusAnswer(cacheId, fields[args->form].erase(args->id) == 1 ? 0 : kNoSuchField);
+}
+
+Reply DefinitionStore::DeleteFields(const RpcCall &rpc) {
+  Decoded<tw_delete_fields_args_v12> args(CODEC(tw_delete_fields_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  int32_t error = 0;
+  for (u_int i = 0; i < args->ids.ids_len; ++i)
+    if (fields[args->form].erase(args->ids.ids_val[i]) == 0) error = kNoSuchField;
+  return StatusAnswer(cacheId, error);
+}
+
+Reply DefinitionStore::FieldNames(const RpcCall &rpc) {
+  Decoded<tw_name_args_v12> args(CODEC(tw_name_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<std::unique_ptr<Decoded<tw_field_record>>> records;
+  const auto &form = fields[args->name];
+  std::vector<tw_name> names(form.size());
+  size_t i = 0;
+  for (const auto &field : form) {
+    records.push_back(std::make_unique<Decoded<tw_field_record>>(CODEC(tw_field_record), field.second));
+    if (!records.back()->ok()) return Reply::Refuse(AcceptStat::SystemErr);
+    std::memcpy(names[i++], (*records.back())->name, sizeof(tw_name));
+  }
+  tw_name_list_result_v12 result{};
+  result.names = {static_cast<u_int>(names.size()), names.data()};
+  return Answer(CODEC(tw_name_list_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::GetMultipleFields(const RpcCall &rpc) {
+  Decoded<tw_form_ids_args_v12> args(CODEC(tw_form_ids_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  if (refuseMultipleFields) return Reply::Refuse(AcceptStat::ProcUnavail);
+  auto &form = fields[args->form];
+  std::vector<uint32_t> asked(args->ids.ids_val, args->ids.ids_val + args->ids.ids_len);
+  if (asked.empty())
+    for (const auto &field : form) asked.push_back(field.first);
+  const size_t n = asked.size();
+  std::vector<std::unique_ptr<Decoded<tw_field_record>>> records;
+  std::vector<tw_field_record> items(n);
+  std::vector<u_char> exists(n);
+  for (size_t i = 0; i < n; ++i) {
+    auto found = form.find(asked[i]);
+    if (found == form.end()) continue;
+    records.push_back(std::make_unique<Decoded<tw_field_record>>(CODEC(tw_field_record), found->second));
+    if (!records.back()->ok()) return Reply::Refuse(AcceptStat::SystemErr);
+    items[i] = *records.back()->operator->();
+    exists[i] = 1;
+  }
+  std::vector<u_int> ids(asked.begin(), asked.end()), types(n), options(n), modes(n), bits(n);
+  std::vector<tw_name> names(n), owners(n), lastChanged(n);
+  std::vector<tw_field_mapping> mappings(n);
+  std::vector<tw_value> defaults(n);
+  std::vector<tw_permission_list> permissions(n);
+  std::vector<tw_field_limit> limits(n);
+  std::vector<tw_display_list> display(n);
+  std::vector<tw_counted> help(n), diaries(n);
+  std::vector<int> timestamps(n);
+  for (size_t i = 0; i < n; ++i) {
+    const tw_field_record &f = items[i];
+    std::memcpy(names[i], f.name, sizeof(tw_name));
+    mappings[i] = f.mapping;
+    types[i] = f.data_type;
+    options[i] = f.option;
+    modes[i] = f.create_mode;
+    bits[i] = f.bit_option;
+    defaults[i] = f.default_value;
+    permissions[i] = f.permissions;
+    limits[i] = f.limit;
+    display[i] = f.display;
+    help[i] = f.help;
+    timestamps[i] = f.timestamp;
+    std::memcpy(owners[i], f.owner, sizeof(tw_name));
+    std::memcpy(lastChanged[i], f.last_changed, sizeof(tw_name));
+    diaries[i] = f.diary;
+  }
+  const uint32_t w = args->selector;
+  const u_int count = static_cast<u_int>(n);
+  auto pick = [count, w](uint32_t bit) { return (w & bit) != 0 ? count : 0u; };
+  tw_multiple_fields_result_v12 r{};
+  r.exists = {count, exists.data()};
+  r.ids = {pick(0x1), ids.data()};
+  r.names = {pick(0x2), names.data()};
+  r.mappings = {pick(0x4), mappings.data()};
+  r.data_types = {pick(0x8), types.data()};
+  r.options = {pick(0x10), options.data()};
+  r.create_modes = {pick(0x20), modes.data()};
+  r.defaults = {pick(0x40), defaults.data()};
+  r.permissions = {pick(0x80), permissions.data()};
+  r.limits = {pick(0x100), limits.data()};
+  r.display = {pick(0x200), display.data()};
+  r.help = {pick(0x400), help.data()};
+  r.timestamps = {pick(0x800), timestamps.data()};
+  r.owners = {pick(0x1000), owners.data()};
+  r.last_changed = {pick(0x2000), lastChanged.data()};
+  r.diaries = {pick(0x4000), diaries.data()};
+  r.bit_options = {pick(0x8000), bits.data()};
+  return Answer(CODEC(tw_multiple_fields_result_v12), &r, cacheId, 0);
 }
 
 }  // namespace qxtest

@@ -1,5 +1,5 @@
-// Server definitions kept in memory by the loopback test server: forms,
-// each with its whole definition as the get reply carries it.
+// Server definitions kept in memory by the loopback test server: forms and
+// their fields, each with its whole definition as the get reply carries it.
 //
 // Install() puts handlers for the form procedures on an RpcServer: get (7,
 // members whose bit of the wanted mask is clear come back empty), set (8,
@@ -13,6 +13,14 @@
 //
 // Tests read and set the members under `lock`. The object must live until
 // the server it was installed on has stopped.
+//
+// Fields: get (12, members outside the wanted mask empty), set (13),
+// create (14, an id of 0 gets the next free id from `nextFieldId`), list
+// ids (15), delete (43), delete several (56), the form's field names (60)
+// and get several (79, one item per asked id, or per field of the form
+// when none is asked; refused as an unknown procedure while
+// `refuseMultipleFields` is set). A field that does not exist is refused
+// with ERROR kNoSuchField.
 #ifndef QXTEST_DEFINITION_STORE_H
 #define QXTEST_DEFINITION_STORE_H
 
@@ -30,6 +38,7 @@ class DefinitionStore {
  public:
   static constexpr int32_t kNoSuchForm = 303;
   static constexpr int32_t kFormExists = 8460;
+  static constexpr int32_t kNoSuchField = 314;
 
   DefinitionStore() = default;
   DefinitionStore(const DefinitionStore &) = delete;
@@ -44,6 +53,10 @@ class DefinitionStore {
   std::vector<std::string> extraNames;
   int32_t clock = 1700000000;  // the time stamp of the next change
   int32_t cacheId = 91;
+  // Each field's record (tw_field_record) as XDR bytes, by form and id.
+  std::map<std::string, std::map<uint32_t, std::vector<uint8_t>>> fields;
+  uint32_t nextFieldId = 536870913;
+  bool refuseMultipleFields = false;
 
  private:
   Reply GetSchema(const RpcCall &call);
@@ -52,6 +65,14 @@ class DefinitionStore {
   Reply DeleteSchema(const RpcCall &call);
   Reply ListSchema(const RpcCall &call, bool withAliases);
   Reply GetMultipleSchemas(const RpcCall &call);
+  Reply GetField(const RpcCall &call);
+  Reply SetField(const RpcCall &call);
+  Reply CreateField(const RpcCall &call);
+  Reply ListField(const RpcCall &call);
+  Reply DeleteField(const RpcCall &call);
+  Reply DeleteFields(const RpcCall &call);
+  Reply FieldNames(const RpcCall &call);
+  Reply GetMultipleFields(const RpcCall &call);
 };
 
 }  // namespace qxtest
