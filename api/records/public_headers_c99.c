@@ -12,5 +12,6 @@
 #include "qx/api/server_admin.h"
 #include "qx/api/forms.h"
 #include "qx/api/fields.h"
+#include "qx/api/vuis.h"
 
 typedef char qx_record_headers_compile_as_c99[sizeof(QXFieldInfoStruct) > 0 ? 1 : -1];

@@ -1,5 +1,5 @@
 // The field-definition records (mappings, limits of every data type,
-// display instances) and the field procedures' records: every arm read back
+// display instances), the field and view procedures' records: every arm read back
 // unchanged by the test server's generated codecs, a few pinned by
 // hand-written bytes, and every unknown discriminant refused.
 #include "wire_fixture.h"
@@ -7,7 +7,8 @@
 #include <functional>
 
 #include "rpc/wire_field_records.h"
-#include "tw_fields.h"
+#include "rpc/wire_vui_records.h"
+#include "tw_vuis.h"
 
 namespace {
 
@@ -241,6 +242,44 @@ TEST_F(WireFieldRecords, ProcedureRecordsAgreeWithTheServer) {
   many.helpTexts = {2, counted};
   many.owners = {2, names};
   AgreedBytes(xdr_GetMultipleFieldsResult_v12, &many, SERVER(tw_multiple_fields_result_v12));
+}
+
+// A view's locale: 65 bytes in the reply, string<16> in the requests.
+TEST_F(WireFieldRecords, ViewLocaleWidths) {
+  GetVUIResult got;
+  Clear(&got);
+  got.control.controlByte = 1;
+  std::strcpy(got.name, "V");
+  std::strcpy(got.locale, "de_DE");
+  got.vuiType = 2;
+  const std::string head = "00x96 00000001 'V' 00x255 'de_DE' 00x60 000000 00000002 ";
+  const Bytes reply = Hex(head + "00000000 00000000 00000000 00x256 00x256 00000000 00000000");
+  ExpectBothWays(xdr_GetVUIResult_v12, &got, reply);
+  ExpectServerAgrees(SERVER(tw_get_vui_result_v12), reply);
+
+  VUIDefinitionArgs create;
+  Clear(&create);
+  create.control.controlByte = 1;
+  create.form = S("F");
+  create.vuiId = 9;
+  create.name = S("V");
+  create.locale = S("de_DE");
+  create.vuiType = 2;
+  const Bytes request = Hex("00x96 00000001 00000001 'F' 000000 00000009 00000001 'V' 000000 "
+                            "00000005 'de_DE' 000000 00000002 00000000 00000000 00000000 00000000");
+  ExpectBothWays(xdr_CreateVUIArgs_v12, &create, request);
+  ExpectServerAgrees(SERVER(tw_create_vui_args_v12), request);
+  create.changeMask = 0x40;
+  AgreedBytes(xdr_SetVUIArgs_v12, &create, SERVER(tw_set_vui_args_v12));
+  AgreedBytes(xdr_DeleteVUIArgs_v12, &create, SERVER(tw_delete_vui_args_v12));
+
+  // Sixteen bytes travel; seventeen fail the encoding rather than be cut.
+  create.locale = S("en_US.UTF-8@euro");
+  AgreedBytes(xdr_CreateVUIArgs_v12, &create, SERVER(tw_create_vui_args_v12));
+  create.locale = S("en_US.UTF-8@euro1");
+  bool ok = true;
+  Encode(xdr_CreateVUIArgs_v12, &create, &ok);
+  EXPECT_FALSE(ok);
 }
 
 }  // namespace

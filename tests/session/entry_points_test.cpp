@@ -15,6 +15,7 @@
 #include "qx/api/entry_lists.h"
 #include "qx/api/fields.h"
 #include "qx/api/forms.h"
+#include "qx/api/vuis.h"
 #include "qx/api/server.h"
 #include "qx/api/session.h"
 #include "qx/api/server_admin.h"
@@ -206,6 +207,19 @@ int32_t GetMultipleFieldsOf(QXControlStruct *c, QXBooleanList *exists, QXStatusL
   return QXGetMultipleFields(c, "F", nullptr, exists, &fieldIdList, &fieldNames, nullptr, nullptr,
                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                              nullptr, nullptr, nullptr, nullptr, nullptr, s);
+}
+
+// Outputs of the view calls.
+char vuiName[255], vuiLocale[65], vuiOwner[255], vuiLastChanged[255];
+uint32_t vuiType;
+QXPropList vuiProps;
+char *vuiHelp, *vuiDiary;
+QXTimestamp vuiTime;
+QXInternalIdList vuiIds;
+QXInternalId createdVuiId;
+int32_t GetVUIOf(QXControlStruct *c, const char *form, QXStatusList *s) {
+  return QXGetVUI(c, form, 1, vuiName, vuiLocale, &vuiType, &vuiProps, &vuiHelp, &vuiTime,
+                  vuiOwner, vuiLastChanged, &vuiDiary, s);
 }
 
 const std::map<std::string, Invoker> &Invokers() {
@@ -658,6 +672,50 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { return fieldExists.count == 0 && fieldIdList.count == 0 && fieldNames.count == 0; },
         [](QXControlStruct *c, QXStatusList *s) { return GetMultipleFieldsOf(c, nullptr, s); },
         292}},
+      {"QXGetVUI",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetVUIOf(c, "F", s); },
+        [] {
+          vuiProps.count = 3;
+          vuiHelp = vuiDiary = charsetName;
+        },
+        [] { return vuiProps.count == 0 && vuiHelp == nullptr && vuiDiary == nullptr; },
+        [](QXControlStruct *c, QXStatusList *s) { return GetVUIOf(c, longForm.c_str(), s); },
+        103}},
+      {"QXSetVUI",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXSetVUI(c, "F", 1, "V", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXSetVUI(c, "F", 1, longForm.c_str(), nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, s);
+        },
+        103}},
+      {"QXCreateVUI",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateVUI(c, "F", &createdVuiId, "V", nullptr, 0, nullptr, nullptr, nullptr,
+                             nullptr, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateVUI(c, "F", nullptr, "V", nullptr, 0, nullptr, nullptr, nullptr,
+                             nullptr, s);
+        },
+        178}},
+      {"QXDeleteVUI",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteVUI(c, "F", 1, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXDeleteVUI(c, nullptr, 1, s); },
+        102}},
+      {"QXGetListVUI",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXGetListVUI(c, "F", 0, &vuiIds, s); },
+        [] { vuiIds.count = 3; },
+        [] { return vuiIds.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXGetListVUI(c, "F", 0, nullptr, s); },
+        105}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);

@@ -8,6 +8,7 @@
 #include "qxtest/server_records.h"
 #include "tw_fields.h"
 #include "tw_forms.h"
+#include "tw_vuis.h"
 
 namespace qxtest {
 
@@ -101,6 +102,11 @@ void KeepWantedOfField(uint32_t wanted, tw_field_record *field) {
   if (!(wanted & 0x100)) SetName(field->last_changed, "");
 }
 
+void SetLocale(char *locale, const char *text) {
+  std::memset(locale, 0, 65);
+  if (text != nullptr) std::strncpy(locale, text, 64);
+}
+
 }  // namespace
 
 void DefinitionStore::Install(RpcServer &server) {
@@ -119,6 +125,11 @@ void DefinitionStore::Install(RpcServer &server) {
   server.Handle(56, [this](const RpcCall &call) { return DeleteFields(call); });
   server.Handle(60, [this](const RpcCall &call) { return FieldNames(call); });
   server.Handle(79, [this](const RpcCall &call) { return GetMultipleFields(call); });
+  server.Handle(62, [this](const RpcCall &call) { return GetVui(call); });
+  server.Handle(63, [this](const RpcCall &call) { return SetVui(call); });
+  server.Handle(64, [this](const RpcCall &call) { return CreateVui(call); });
+  server.Handle(65, [this](const RpcCall &call) { return DeleteVui(call); });
+  server.Handle(66, [this](const RpcCall &call) { return ListVui(call); });
 }
 
 Reply DefinitionStore::GetSchema(const RpcCall &rpc) {
@@ -510,6 +521,97 @@ Reply DefinitionStore::GetMultipleFields(const RpcCall &rpc) {
   r.diaries = {pick(0x4000), diaries.data()};
   r.bit_options = {pick(0x8000), bits.data()};
   return Answer(CODEC(tw_multiple_fields_result_v12), &r, cacheId, 0);
+}
+
+Reply DefinitionStore::CreateVui(const RpcCall &rpc) {
+  Decoded<tw_create_vui_args_v12> args(CODEC(tw_create_vui_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_created_id_result_v12 result{};
+  auto &form = vuis[args->form];
+  uint32_t id = args->id;
+  if (id == 0)
+    while (form.count(id = nextVuiId++) != 0) {
+    }
+  if (form.count(id) != 0)
+    return Answer(CODEC(tw_created_id_result_v12), &result, cacheId, kFormExists);
+  tw_vui_record vui{};
+  std::string help, diary;
+  SetName(vui.name, args->name);
+  SetLocale(vui.locale, args->locale);
+  vui.type = args->type;
+  vui.props = args->props;
+  vui.help = Counted(args->help, help);
+  vui.timestamp = clock++;
+  SetName(vui.owner, args->owner[0] != '\0' ? args->owner : args->control.user);
+  SetName(vui.last_changed, args->control.user);
+  vui.diary = Counted(args->diary, diary);
+  form[id] = Bytes(CODEC(tw_vui_record), &vui);
+  result.id = id;
+  return Answer(CODEC(tw_created_id_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::GetVui(const RpcCall &rpc) {
+  Decoded<tw_form_object_args_v12> args(CODEC(tw_form_object_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_get_vui_result_v12 result{};
+  auto form = vuis.find(args->form);
+  if (form == vuis.end() || form->second.count(args->id) == 0)
+    return Answer(CODEC(tw_get_vui_result_v12), &result, cacheId, kNoSuchVui);
+  Decoded<tw_vui_record> vui(CODEC(tw_vui_record), form->second[args->id]);
+  if (!vui.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  result.vui = *vui.operator->();
+  const uint32_t wanted = args->selector;
+  if (!(wanted & 0x1)) result.vui.props = {};
+  if (!(wanted & 0x2)) result.vui.help = {};
+  if (!(wanted & 0x4)) result.vui.diary = {};
+  if (!(wanted & 0x8)) SetName(result.vui.owner, "");
+  if (!(wanted & 0x10)) SetName(result.vui.last_changed, "");
+  return Answer(CODEC(tw_get_vui_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::SetVui(const RpcCall &rpc) {
+  Decoded<tw_set_vui_args_v12> args(CODEC(tw_set_vui_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  auto form = vuis.find(args->form);
+  if (form == vuis.end() || form->second.count(args->id) == 0)
+    return StatusAnswer(cacheId, kNoSuchVui);
+  Decoded<tw_vui_record> stored(CODEC(tw_vui_record), form->second[args->id]);
+  if (!stored.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  tw_vui_record next = *stored.operator->();
+  std::string help, diary;
+  const uint32_t mask = args->mask;
+  if (mask & 0x1) SetName(next.name, args->name);
+  if (mask & 0x2) next.props = args->props;
+  if (mask & 0x4) next.help = Counted(args->help, help);
+  if (mask & 0x8) SetName(next.owner, args->owner);
+  if (mask & 0x10) next.diary = Counted(args->diary, diary);
+  if (mask & 0x20) SetLocale(next.locale, args->locale);
+  if (mask & 0x40) next.type = args->type;
+  SetName(next.last_changed, args->control.user);
+  next.timestamp = clock++;
+  form->second[args->id] = Bytes(CODEC(tw_vui_record), &next);
+  return StatusAnswer(cacheId, 0);
+}
+
+Reply DefinitionStore::DeleteVui(const RpcCall &rpc) {
+  Decoded<tw_delete_vui_args_v12> args(CODEC(tw_delete_vui_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  return StatusAnswer(cacheId, vuis[args->form].erase(args->id) == 1 ? 0 : kNoSuchVui);
+}
+
+Reply DefinitionStore::ListVui(const RpcCall &rpc) {
+  Decoded<tw_form_time_args_v12> args(CODEC(tw_form_time_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<u_int> ids;
+  for (const auto &vui : vuis[args->form]) ids.push_back(vui.first);
+  tw_id_list_result_v12 result{};
+  result.ids = {static_cast<u_int>(ids.size()), ids.data()};
+  return Answer(CODEC(tw_id_list_result_v12), &result, cacheId, 0);
 }
 
 }  // namespace qxtest

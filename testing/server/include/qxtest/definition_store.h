@@ -21,6 +21,11 @@
 // when none is asked; refused as an unknown procedure while
 // `refuseMultipleFields` is set). A field that does not exist is refused
 // with ERROR kNoSuchField.
+//
+// Views: get (62, members outside the wanted mask empty), set (63), create
+// (64, an id of 0 gets the next free id from `nextVuiId`), delete (65) and
+// list ids (66). A view that does not exist is refused with ERROR
+// kNoSuchVui.
 #ifndef QXTEST_DEFINITION_STORE_H
 #define QXTEST_DEFINITION_STORE_H
 
@@ -39,6 +44,7 @@ class DefinitionStore {
   static constexpr int32_t kNoSuchForm = 303;
   static constexpr int32_t kFormExists = 8460;
   static constexpr int32_t kNoSuchField = 314;
+  static constexpr int32_t kNoSuchVui = 315;
 
   DefinitionStore() = default;
   DefinitionStore(const DefinitionStore &) = delete;
@@ -57,6 +63,9 @@ class DefinitionStore {
   std::map<std::string, std::map<uint32_t, std::vector<uint8_t>>> fields;
   uint32_t nextFieldId = 536870913;
   bool refuseMultipleFields = false;
+  // Each view's record (tw_vui_record) as XDR bytes, by form and id.
+  std::map<std::string, std::map<uint32_t, std::vector<uint8_t>>> vuis;
+  uint32_t nextVuiId = 536870913;
 
  private:
   Reply GetSchema(const RpcCall &call);
@@ -73,6 +82,11 @@ class DefinitionStore {
   Reply DeleteFields(const RpcCall &call);
   Reply FieldNames(const RpcCall &call);
   Reply GetMultipleFields(const RpcCall &call);
+  Reply GetVui(const RpcCall &call);
+  Reply SetVui(const RpcCall &call);
+  Reply CreateVui(const RpcCall &call);
+  Reply DeleteVui(const RpcCall &call);
+  Reply ListVui(const RpcCall &call);
 };
 
 }  // namespace qxtest
