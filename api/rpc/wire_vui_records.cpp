@@ -27,6 +27,15 @@ using CreateVUILayout = VUIDefinition<>;
 using DeleteVUILayout =
     Layout<Control<D>, M<&D::form, WireString<255>>, M<&D::vuiId, xdr_QXInternalId>>;
 
+using R = GetMultipleVUIsResult;
+using GetMultipleVUIsResultLayout =
+    Layout<Control<R>, M<&R::exists, xdr_QXBooleanList>, M<&R::ids, xdr_QXInternalIdList>,
+           M<&R::names, xdr_QXNameList>, M<&R::locales, xdr_QXLocaleList>,
+           M<&R::vuiTypes, xdr_QXUnsignedIntList>, M<&R::properties, xdr_QXPropListList>,
+           M<&R::helpTexts, xdr_QXCountedTextList>, M<&R::timestamps, xdr_QXTimestampList>,
+           M<&R::owners, xdr_QXNameList>, M<&R::lastChanged, xdr_QXNameList>,
+           M<&R::changeDiaries, xdr_QXCountedTextList>, Status<R>>;
+
 }  // namespace
 
 #define QX_WIRE_RECORD(codec, Type, ...) \

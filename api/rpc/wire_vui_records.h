@@ -1,6 +1,6 @@
 // The protocol-12 records of the view procedures: get (62), set (63),
-// create (64), delete (65) and list ids (66, the shared form-time request
-// and id-list reply). A view's locale comes back as a 65-byte fixed text
+// create (64), delete (65), list ids (66, the shared form-time request
+// and id-list reply) and get several (88). A view's locale comes back as a 65-byte fixed text
 // but travels in requests as string<16>: a longer locale fails the
 // request's encoding, it is never cut.
 #ifndef QX_API_RPC_WIRE_VUI_RECORDS_H
@@ -20,6 +20,23 @@ struct GetVUIResult {
   QXName owner;
   QXName lastChanged;
   QXCountedText changeDiary;
+  QXStatusList status;
+};
+
+// Procedure 88 (its request is the shared form-id-list request).
+struct GetMultipleVUIsResult {
+  WireControlRecord control;
+  QXBooleanList exists;
+  QXInternalIdList ids;
+  QXNameList names;
+  QXLocaleList locales;
+  QXUnsignedIntList vuiTypes;
+  QXPropListList properties;
+  QXCountedTextList helpTexts;
+  QXTimestampList timestamps;
+  QXNameList owners;
+  QXNameList lastChanged;
+  QXCountedTextList changeDiaries;
   QXStatusList status;
 };
 

@@ -716,6 +716,14 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { return vuiIds.count == 0; },
         [](QXControlStruct *c, QXStatusList *s) { return QXGetListVUI(c, "F", 0, nullptr, s); },
         105}},
+      {"QXGetMultipleVUIs",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetMultipleVUIs(c, "F", nullptr, 0, &fieldExists, &vuiIds, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+        },
+        [] { fieldExists.count = vuiIds.count = 3; },
+        [] { return fieldExists.count == 0 && vuiIds.count == 0; },
+        nullptr}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);

@@ -111,6 +111,56 @@ TEST_F(VuisTest, ListAndDelete) {
   EXPECT_EQ(FirstNumber(), qxtest::DefinitionStore::kNoSuchVui);
 }
 
+TEST_F(VuisTest, GetMultipleVUIsAsksForTheGivenListsOnly) {
+  QXInternalId a = 0, b = 0;
+  ASSERT_EQ(CreateVui(&a, "A", "de_DE"), 0);
+  ASSERT_EQ(CreateVui(&b, "B"), 0);
+  QXBooleanList exists{};
+  ASSERT_EQ(QXGetMultipleVUIs(&control_, "Form", nullptr, 0, &exists, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              &status_),
+            0);
+  auto sent = Last<tw_form_ids_args_v12>(88, CODEC(tw_form_ids_args_v12));
+  ASSERT_TRUE(sent);
+  EXPECT_EQ((*sent)->selector, 0x400u);
+  EXPECT_EQ(exists.count, 2u);
+  FreeQXBooleanList(&exists, 0);
+
+  QXInternalId asked[] = {b, 99};
+  QXInternalIdList askedList{2, asked};
+  QXNameList names{};
+  QXLocaleList locales{};
+  QXTextStringList help{};
+  QXAccessNameList owners{};
+  ASSERT_EQ(QXGetMultipleVUIs(&control_, "Form", &askedList, 4, &exists, nullptr, &names,
+                              &locales, nullptr, nullptr, &help, nullptr, &owners, nullptr,
+                              nullptr, &status_),
+            0);
+  sent = Last<tw_form_ids_args_v12>(88, CODEC(tw_form_ids_args_v12));
+  EXPECT_EQ((*sent)->selector, 0x400u | 0x2u | 0x4u | 0x20u | 0x80u);
+  EXPECT_EQ((*sent)->since, 4);
+  ASSERT_EQ(exists.count, 2u);
+  EXPECT_EQ(exists.items[1], 0);
+  EXPECT_STREQ(names.items[0], "B");
+  EXPECT_STREQ(locales.items[0], "en_US");
+  EXPECT_STREQ(help.items[0], "Help");
+  EXPECT_STREQ(owners.items[0], "Demo");
+  FreeQXBooleanList(&exists, 0);
+  FreeQXNameList(&names, 0);
+  FreeQXLocaleList(&locales, 0);
+  FreeQXTextStringList(&help, 0);
+  FreeQXAccessNameList(&owners, 0);
+
+  // Without a form name: ERROR 233 once bound, and no call.
+  const size_t calls = CallsOf(88);
+  EXPECT_EQ(QXGetMultipleVUIs(&control_, nullptr, nullptr, 0, &exists, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              &status_),
+            2);
+  EXPECT_EQ(FirstNumber(), 233);
+  EXPECT_EQ(CallsOf(88), calls);
+}
+
 // ---- the qualification parser against the server -----------------------------
 
 class ServerQualifierTest : public VuisTest {

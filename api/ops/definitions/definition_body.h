@@ -13,6 +13,7 @@
 #include "compat/name_lists.h"
 #include "ops/entry_engine.h"
 #include "qx/qxstatus.h"
+#include "recording/result_log_calls.h"
 #include "rpc/wire_codec.h"
 #include "rpc/wire_core.h"
 
@@ -100,6 +101,28 @@ inline void TakeAccessNames(QXAccessNameList *out, QXNameList *wire, QXNameList 
   *out = QXAccessNameList{wire->count, wire->items};
   *view = *wire;
   *wire = QXNameList{};
+}
+
+// The trailer every definition's get reply ends with (help text, last
+// update time, owner, last changer, change diary), handed to the outputs
+// of the same names; the two name buffers are emptied after the status
+// list is taken; the result log's view of the outputs.
+template <typename Out, typename Reply>
+void TakeTrailer(const Out &out, Reply *got) {
+  TakeText(out.helpText, &got->helpText);
+  if (out.timestamp != nullptr) *out.timestamp = got->timestamp;
+  TakeName(out.owner, got->owner);
+  TakeName(out.lastChanged, got->lastChanged);
+  TakeText(out.changeDiary, &got->changeDiary);
+}
+template <typename Out>
+void EmptyTrailerNames(const Out &out) {
+  if (out.owner != nullptr) out.owner[0] = '\0';
+  if (out.lastChanged != nullptr) out.lastChanged[0] = '\0';
+}
+template <typename Out>
+qxapi::ObjectTrailer TrailerOf(const Out &out) {
+  return {out.helpText, out.timestamp, out.owner, out.lastChanged, out.changeDiary};
 }
 
 // The address of a text argument for the request: a null text is sent as

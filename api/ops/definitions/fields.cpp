@@ -16,16 +16,7 @@
 
 namespace {
 
-using definitions::DefinitionBody;
-using definitions::Drop;
-using definitions::MaskOf;
-using definitions::Refuse;
-using definitions::Take;
-using definitions::TakeAccessNames;
-using definitions::TakeText;
-using definitions::TakeTexts;
-using definitions::TakeName;
-using definitions::Text;
+using namespace definitions;
 using qxapi::recording::CallArgs;
 
 constexpr int32_t kMsgNothingToChange = 54;
@@ -120,8 +111,7 @@ class GetFieldBody : public DefinitionBody<FormObjectArgs, GetFieldResult> {
     if (out_.changeDiary != nullptr) *out_.changeDiary = nullptr;
   }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
-    if (out_.owner != nullptr) out_.owner[0] = '\0';
-    if (out_.lastChanged != nullptr) out_.lastChanged[0] = '\0';
+    EmptyTrailerNames(out_);
     return CheckControlAndName(control, form_, false, status);
   }
   CallArgs RecordedArgs() const override { return {form_, args_.objectId}; }
@@ -144,11 +134,7 @@ class GetFieldBody : public DefinitionBody<FormObjectArgs, GetFieldResult> {
     Take(out_.permissions, &got->permissions, xdr_QXPermissionList);
     Take(out_.limit, &got->limit, xdr_QXFieldLimitStruct);
     Take(out_.display, &got->display, xdr_QXDisplayInstanceList);
-    TakeText(out_.helpText, &got->helpText);
-    if (out_.timestamp != nullptr) *out_.timestamp = got->timestamp;
-    TakeName(out_.owner, got->owner);
-    TakeName(out_.lastChanged, got->lastChanged);
-    TakeText(out_.changeDiary, &got->changeDiary);
+    TakeTrailer(out_, got);
   }
   void PrintResults() override {
     qxapi::FieldResults r;
@@ -162,7 +148,7 @@ class GetFieldBody : public DefinitionBody<FormObjectArgs, GetFieldResult> {
     r.permissions = out_.permissions;
     r.limit = out_.limit;
     r.display = out_.display;
-    r.trailer = {out_.helpText, out_.timestamp, out_.owner, out_.lastChanged, out_.changeDiary};
+    r.trailer = TrailerOf(out_);
     qxapi::PrintResultsQXGetField(r);
   }
 

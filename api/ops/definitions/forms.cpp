@@ -16,16 +16,7 @@
 
 namespace {
 
-using definitions::DefinitionBody;
-using definitions::Drop;
-using definitions::MaskOf;
-using definitions::Refuse;
-using definitions::Take;
-using definitions::TakeAccessNames;
-using definitions::TakeText;
-using definitions::TakeTexts;
-using definitions::TakeName;
-using definitions::Text;
+using namespace definitions;
 using qxapi::recording::CallArgs;
 
 constexpr int32_t kMsgNothingToChange = 54;
@@ -38,10 +29,6 @@ int32_t FirstFailure(Checks... checks) {
   int32_t result = 0;
   ((result < QX_RETURN_ERROR ? (void)(result = checks()) : (void)0), ...);
   return result >= QX_RETURN_ERROR ? result : 0;
-}
-
-void EmptyName(char *name) {
-  if (name != nullptr) name[0] = '\0';
 }
 
 // ---- QXGetSchema -------------------------------------------------------------
@@ -84,8 +71,7 @@ class GetSchemaBody : public DefinitionBody<NameOptionArgs, GetSchemaResult> {
     if (out_.changeDiary != nullptr) *out_.changeDiary = nullptr;
   }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
-    EmptyName(out_.owner);
-    EmptyName(out_.lastChanged);
+    EmptyTrailerNames(out_);
     args_.name = Text(name_);
     args_.option = MaskOf({{out_.schema, 0x1}, {out_.permissions, 0x2},
                            {out_.subAdminGroups, 0x4}, {out_.listFields, 0x8},
@@ -111,11 +97,7 @@ class GetSchemaBody : public DefinitionBody<NameOptionArgs, GetSchemaResult> {
       Drop(xdr_WireArchiveInfo, &got->archive);
     Take(out_.audit, &got->audit, xdr_QXAuditInfoStruct);
     TakeName(out_.defaultVui, got->defaultVui);
-    TakeText(out_.helpText, &got->helpText);
-    if (out_.timestamp != nullptr) *out_.timestamp = got->timestamp;
-    TakeName(out_.owner, got->owner);
-    TakeName(out_.lastChanged, got->lastChanged);
-    TakeText(out_.changeDiary, &got->changeDiary);
+    TakeTrailer(out_, got);
     Take(out_.properties, &got->properties, xdr_QXPropList);
   }
   void PrintResults() override {
@@ -129,7 +111,7 @@ class GetSchemaBody : public DefinitionBody<NameOptionArgs, GetSchemaResult> {
     r.archive = out_.archive;
     r.audit = out_.audit;
     r.defaultVui = out_.defaultVui;
-    r.trailer = {out_.helpText, out_.timestamp, out_.owner, out_.lastChanged, out_.changeDiary};
+    r.trailer = TrailerOf(out_);
     r.properties = out_.properties;
     qxapi::PrintResultsQXGetSchema(r);
   }

@@ -12,18 +12,13 @@
 
 namespace {
 
-using definitions::DefinitionBody;
-using definitions::MaskOf;
-using definitions::Refuse;
-using definitions::Take;
-using definitions::TakeName;
-using definitions::TakeText;
-using definitions::Text;
+using namespace definitions;
 using qxapi::recording::CallArgs;
 
 constexpr int32_t kMsgNothingToChange = 54;
 constexpr int32_t kMsgNoOutList = 105;
 constexpr int32_t kMsgNoVuiId = 178;
+constexpr int32_t kMsgMissingRecord = 233;
 
 // ---- QXGetVUI ----------------------------------------------------------------
 
@@ -53,8 +48,7 @@ class GetVUIBody : public DefinitionBody<FormObjectArgs, GetVUIResult> {
     if (out_.changeDiary != nullptr) *out_.changeDiary = nullptr;
   }
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
-    if (out_.owner != nullptr) out_.owner[0] = '\0';
-    if (out_.lastChanged != nullptr) out_.lastChanged[0] = '\0';
+    EmptyTrailerNames(out_);
     return CheckControlAndName(control, form_, false, status);
   }
   CallArgs RecordedArgs() const override { return {form_, args_.objectId}; }
@@ -67,11 +61,7 @@ class GetVUIBody : public DefinitionBody<FormObjectArgs, GetVUIResult> {
     }
     if (out_.vuiType != nullptr) *out_.vuiType = got->vuiType;
     Take(out_.properties, &got->properties, xdr_QXPropList);
-    TakeText(out_.helpText, &got->helpText);
-    if (out_.timestamp != nullptr) *out_.timestamp = got->timestamp;
-    TakeName(out_.owner, got->owner);
-    TakeName(out_.lastChanged, got->lastChanged);
-    TakeText(out_.changeDiary, &got->changeDiary);
+    TakeTrailer(out_, got);
   }
   void PrintResults() override {
     qxapi::VuiResults r;
@@ -79,7 +69,7 @@ class GetVUIBody : public DefinitionBody<FormObjectArgs, GetVUIResult> {
     r.locale = reinterpret_cast<const QXLocale *>(out_.locale);
     r.type = out_.vuiType;
     r.properties = out_.properties;
-    r.trailer = {out_.helpText, out_.timestamp, out_.owner, out_.lastChanged, out_.changeDiary};
+    r.trailer = TrailerOf(out_);
     qxapi::PrintResultsQXGetVUI(r);
   }
 
@@ -235,6 +225,96 @@ class GetListVUIBody : public DefinitionBody<FormTimeArgs, InternalIdListResult>
   QXInternalIdList *ids_;
 };
 
+// ---- QXGetMultipleVUIs -------------------------------------------------------
+
+struct MultipleVuiOutputs {
+  QXBooleanList *exists;
+  QXInternalIdList *ids;
+  QXNameList *names;
+  QXLocaleList *locales;
+  QXUnsignedIntList *vuiTypes;
+  QXPropListList *properties;
+  QXTextStringList *helpTexts;
+  QXTimestampList *timestamps;
+  QXAccessNameList *owners;
+  QXAccessNameList *lastChanged;
+  QXTextStringList *changeDiaries;
+};
+
+class GetMultipleVUIsBody : public DefinitionBody<FormIdListArgs, GetMultipleVUIsResult> {
+ public:
+  GetMultipleVUIsBody(const char *form, QXInternalIdList *ids, QXTimestamp changedSince,
+                      const MultipleVuiOutputs &out)
+      : form_(form), ids_(ids), out_(out) {
+    args_.form = Text(form);
+    if (ids != nullptr) args_.ids = *ids;
+    args_.changedSince = changedSince;
+    args_.selector = MaskOf({{out.ids, 0x1}, {out.names, 0x2}, {out.locales, 0x4},
+                             {out.vuiTypes, 0x8}, {out.properties, 0x10}, {out.helpTexts, 0x20},
+                             {out.timestamps, 0x40}, {out.owners, 0x80},
+                             {out.lastChanged, 0x100}, {out.changeDiaries, 0x200},
+                             {out.exists, 0x400}});
+  }
+  void ClearOutputs() override {
+    const MultipleVuiOutputs &o = out_;
+    for (uint32_t *count :
+         {o.exists ? &o.exists->count : nullptr, o.ids ? &o.ids->count : nullptr,
+          o.names ? &o.names->count : nullptr, o.locales ? &o.locales->count : nullptr,
+          o.vuiTypes ? &o.vuiTypes->count : nullptr,
+          o.properties ? &o.properties->count : nullptr,
+          o.helpTexts ? &o.helpTexts->count : nullptr,
+          o.timestamps ? &o.timestamps->count : nullptr, o.owners ? &o.owners->count : nullptr,
+          o.lastChanged ? &o.lastChanged->count : nullptr,
+          o.changeDiaries ? &o.changeDiaries->count : nullptr})
+      if (count != nullptr) *count = 0;
+  }
+  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    status_ = status;
+    return CheckControlRecord(control, status);
+  }
+  CallArgs RecordedArgs() const override { return {form_, ids_, args_.changedSince}; }
+  // The form name is required, and refused only once the connection is
+  // bound: nothing is sent.
+  int32_t Prepare(QXSessionState *, QXStatusList *status) override {
+    return form_ == nullptr ? Refuse(status, kMsgMissingRecord) : 0;
+  }
+  void HandOver(QXSessionState *, void *reply) override {
+    GetMultipleVUIsResult *got = ReplyOf(reply);
+    const MultipleVuiOutputs &o = out_;
+    Take(o.exists, &got->exists, xdr_QXBooleanList);
+    Take(o.ids, &got->ids, xdr_QXInternalIdList);
+    Take(o.names, &got->names, xdr_QXNameList);
+    Take(o.locales, &got->locales, xdr_QXLocaleList);
+    Take(o.vuiTypes, &got->vuiTypes, xdr_QXUnsignedIntList);
+    Take(o.properties, &got->properties, xdr_QXPropListList);
+    TakeTexts(o.helpTexts, &got->helpTexts, status_);
+    Take(o.timestamps, &got->timestamps, xdr_QXTimestampList);
+    TakeAccessNames(o.owners, &got->owners, &ownersView_);
+    TakeAccessNames(o.lastChanged, &got->lastChanged, &lastChangedView_);
+    TakeTexts(o.changeDiaries, &got->changeDiaries, status_);
+  }
+  void PrintResults() override {
+    const MultipleVuiOutputs &o = out_;
+    qxapi::MultipleVuiResults r;
+    r.exists = o.exists;
+    r.ids = o.ids;
+    r.name = o.names;
+    r.locale = o.locales;
+    r.type = o.vuiTypes;
+    r.properties = o.properties;
+    r.trailer = {o.helpTexts, o.timestamps, o.owners ? &ownersView_ : nullptr,
+                 o.lastChanged ? &lastChangedView_ : nullptr, o.changeDiaries};
+    qxapi::PrintResultsQXGetMultipleVUIs(r);
+  }
+
+ private:
+  const char *form_;
+  QXInternalIdList *ids_;
+  MultipleVuiOutputs out_;
+  QXNameList ownersView_{};
+  QXNameList lastChangedView_{};
+};
+
 }  // namespace
 
 extern "C" {
@@ -277,6 +357,20 @@ QX_EXPORT int32_t QXGetListVUI(QXControlStruct *control, const char *form,
                                QXStatusList *status) {
   GetListVUIBody body(form, changedSince, vuiIds);
   return RunEntry(Entry_QXGetListVUI, control, status, body);
+}
+
+QX_EXPORT int32_t QXGetMultipleVUIs(QXControlStruct *control, const char *form,
+                                    QXInternalIdList *vuiIds, QXTimestamp changedSince,
+                                    QXBooleanList *exists, QXInternalIdList *ids,
+                                    QXNameList *names, QXLocaleList *locales,
+                                    QXUnsignedIntList *vuiTypes, QXPropListList *properties,
+                                    QXTextStringList *helpTexts, QXTimestampList *timestamps,
+                                    QXAccessNameList *owners, QXAccessNameList *lastChanged,
+                                    QXTextStringList *changeDiaries, QXStatusList *status) {
+  GetMultipleVUIsBody body(form, vuiIds, changedSince,
+                           {exists, ids, names, locales, vuiTypes, properties, helpTexts,
+                            timestamps, owners, lastChanged, changeDiaries});
+  return RunEntry(Entry_QXGetMultipleVUIs, control, status, body);
 }
 
 }  // extern "C"

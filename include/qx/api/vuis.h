@@ -1,10 +1,11 @@
-/* Views (VUIs) of a form on the server: read one, change, create and
+/* Views (VUIs) of a form on the server: read one or several, change, create and
  * delete one, and list the ids of a form's views.
  *
  * QXGetVUI asks only for the outputs given; the name, owner and
  * last-changed outputs are buffers of 255 bytes, the locale one of 65.
  * QXSetVUI changes only the inputs given (WARNING 54 and no call when there
- * are none). A locale travels in at most 16 bytes: a longer one makes the
+ * are none). QXGetMultipleVUIs reads several views of a form at once (a
+ * null form name: ERROR 233, no call). A locale travels in at most 16 bytes: a longer one makes the
  * call fail. QXCreateVUI writes the id the server gave into *vuiId. */
 #ifndef QX_API_VUIS_H
 #define QX_API_VUIS_H
@@ -31,6 +32,15 @@ QX_EXPORT int32_t QXDeleteVUI(QXControlStruct *control, const char *form, QXInte
 QX_EXPORT int32_t QXGetListVUI(QXControlStruct *control, const char *form,
                                QXTimestamp changedSince, QXInternalIdList *vuiIds,
                                QXStatusList *status);
+
+QX_EXPORT int32_t QXGetMultipleVUIs(QXControlStruct *control, const char *form,
+                                    QXInternalIdList *vuiIds, QXTimestamp changedSince,
+                                    QXBooleanList *exists, QXInternalIdList *ids,
+                                    QXNameList *names, QXLocaleList *locales,
+                                    QXUnsignedIntList *vuiTypes, QXPropListList *properties,
+                                    QXTextStringList *helpTexts, QXTimestampList *timestamps,
+                                    QXAccessNameList *owners, QXAccessNameList *lastChanged,
+                                    QXTextStringList *changeDiaries, QXStatusList *status);
 
 QX_EXTERN_C_END
 

@@ -130,6 +130,7 @@ void DefinitionStore::Install(RpcServer &server) {
   server.Handle(64, [this](const RpcCall &call) { return CreateVui(call); });
   server.Handle(65, [this](const RpcCall &call) { return DeleteVui(call); });
   server.Handle(66, [this](const RpcCall &call) { return ListVui(call); });
+  server.Handle(88, [this](const RpcCall &call) { return GetMultipleVuis(call); });
 }
 
 Reply DefinitionStore::GetSchema(const RpcCall &rpc) {
@@ -612,6 +613,62 @@ Reply DefinitionStore::ListVui(const RpcCall &rpc) {
   tw_id_list_result_v12 result{};
   result.ids = {static_cast<u_int>(ids.size()), ids.data()};
   return Answer(CODEC(tw_id_list_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::GetMultipleVuis(const RpcCall &rpc) {
+  Decoded<tw_form_ids_args_v12> args(CODEC(tw_form_ids_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  auto &form = vuis[args->form];
+  std::vector<uint32_t> asked(args->ids.ids_val, args->ids.ids_val + args->ids.ids_len);
+  if (asked.empty())
+    for (const auto &vui : form) asked.push_back(vui.first);
+  const size_t n = asked.size();
+  std::vector<std::unique_ptr<Decoded<tw_vui_record>>> records;
+  std::vector<tw_vui_record> items(n);
+  std::vector<u_char> exists(n);
+  for (size_t i = 0; i < n; ++i) {
+    auto found = form.find(asked[i]);
+    if (found == form.end()) continue;
+    records.push_back(std::make_unique<Decoded<tw_vui_record>>(CODEC(tw_vui_record), found->second));
+    if (!records.back()->ok()) return Reply::Refuse(AcceptStat::SystemErr);
+    items[i] = *records.back()->operator->();
+    exists[i] = 1;
+  }
+  std::vector<u_int> ids(asked.begin(), asked.end()), types(n);
+  std::vector<tw_name> names(n), owners(n), lastChanged(n);
+  std::vector<tw_locale> locales(n);
+  std::vector<tw_pair_list> props(n);
+  std::vector<tw_counted> help(n), diaries(n);
+  std::vector<int> timestamps(n);
+  for (size_t i = 0; i < n; ++i) {
+    const tw_vui_record &v = items[i];
+    std::memcpy(names[i], v.name, sizeof(tw_name));
+    std::memcpy(locales[i], v.locale, sizeof(tw_locale));
+    types[i] = v.type;
+    props[i] = v.props;
+    help[i] = v.help;
+    timestamps[i] = v.timestamp;
+    std::memcpy(owners[i], v.owner, sizeof(tw_name));
+    std::memcpy(lastChanged[i], v.last_changed, sizeof(tw_name));
+    diaries[i] = v.diary;
+  }
+  const uint32_t w = args->selector;
+  const u_int count = static_cast<u_int>(n);
+  auto pick = [count, w](uint32_t bit) { return (w & bit) != 0 ? count : 0u; };
+  tw_multiple_vuis_result_v12 r{};
+  r.exists = {pick(0x400), exists.data()};
+  r.ids = {pick(0x1), ids.data()};
+  r.names = {pick(0x2), names.data()};
+  r.locales = {pick(0x4), locales.data()};
+  r.types = {pick(0x8), types.data()};
+  r.props = {pick(0x10), props.data()};
+  r.help = {pick(0x20), help.data()};
+  r.timestamps = {pick(0x40), timestamps.data()};
+  r.owners = {pick(0x80), owners.data()};
+  r.last_changed = {pick(0x100), lastChanged.data()};
+  r.diaries = {pick(0x200), diaries.data()};
+  return Answer(CODEC(tw_multiple_vuis_result_v12), &r, cacheId, 0);
 }
 
 }  // namespace qxtest

@@ -23,8 +23,9 @@
 // with ERROR kNoSuchField.
 //
 // Views: get (62, members outside the wanted mask empty), set (63), create
-// (64, an id of 0 gets the next free id from `nextVuiId`), delete (65) and
-// list ids (66). A view that does not exist is refused with ERROR
+// (64, an id of 0 gets the next free id from `nextVuiId`), delete (65),
+// list ids (66) and get several (88, one item per asked id, or per view of
+// the form; only the lists of the wanted mask are filled). A view that does not exist is refused with ERROR
 // kNoSuchVui.
 #ifndef QXTEST_DEFINITION_STORE_H
 #define QXTEST_DEFINITION_STORE_H
@@ -87,6 +88,7 @@ class DefinitionStore {
   Reply CreateVui(const RpcCall &call);
   Reply DeleteVui(const RpcCall &call);
   Reply ListVui(const RpcCall &call);
+  Reply GetMultipleVuis(const RpcCall &call);
 };
 
 }  // namespace qxtest
