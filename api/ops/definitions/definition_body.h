@@ -125,6 +125,26 @@ qxapi::ObjectTrailer TrailerOf(const Out &out) {
   return {out.helpText, out.timestamp, out.owner, out.lastChanged, out.changeDiary};
 }
 
+// The same trailer as parallel lists in a get-several reply; the access
+// name lists keep views of their headers for the result log.
+struct TrailerViews {
+  QXNameList owners{};
+  QXNameList lastChanged{};
+};
+template <typename Out, typename Reply>
+void TakeTrailerLists(const Out &out, Reply *got, TrailerViews *views, QXStatusList *status) {
+  TakeTexts(out.helpTexts, &got->helpTexts, status);
+  Take(out.timestamps, &got->timestamps, xdr_QXTimestampList);
+  TakeAccessNames(out.owners, &got->owners, &views->owners);
+  TakeAccessNames(out.lastChanged, &got->lastChanged, &views->lastChanged);
+  TakeTexts(out.changeDiaries, &got->changeDiaries, status);
+}
+template <typename Out>
+qxapi::ObjectTrailerLists TrailerListsOf(const Out &out, const TrailerViews &views) {
+  return {out.helpTexts, out.timestamps, out.owners != nullptr ? &views.owners : nullptr,
+          out.lastChanged != nullptr ? &views.lastChanged : nullptr, out.changeDiaries};
+}
+
 // The address of a text argument for the request: a null text is sent as
 // the empty text.
 inline char *Text(const char *text) { return const_cast<char *>(text != nullptr ? text : ""); }

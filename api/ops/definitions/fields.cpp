@@ -485,11 +485,7 @@ class GetMultipleFieldsBody : public DefinitionBody<FormIdListArgs, GetMultipleF
     Take(o.permissions, &got->permissions, xdr_QXPermissionListList);
     Take(o.limits, &got->limits, xdr_QXFieldLimitList);
     Take(o.display, &got->display, xdr_QXDisplayInstanceListList);
-    TakeTexts(o.helpTexts, &got->helpTexts, status_);
-    Take(o.timestamps, &got->timestamps, xdr_QXTimestampList);
-    TakeAccessNames(o.owners, &got->owners, &ownersView_);
-    TakeAccessNames(o.lastChanged, &got->lastChanged, &lastChangedView_);
-    TakeTexts(o.changeDiaries, &got->changeDiaries, status_);
+    TakeTrailerLists(o, got, &views_, status_);
   }
   void PrintResults() override {
     const MultipleFieldOutputs &o = out_;
@@ -506,8 +502,7 @@ class GetMultipleFieldsBody : public DefinitionBody<FormIdListArgs, GetMultipleF
     r.permissions = o.permissions;
     r.limit = o.limits;
     r.display = o.display;
-    r.trailer = {o.helpTexts, o.timestamps, o.owners ? &ownersView_ : nullptr,
-                 o.lastChanged ? &lastChangedView_ : nullptr, o.changeDiaries};
+    r.trailer = TrailerListsOf(o, views_);
     qxapi::PrintResultsQXGetMultipleFields(r);
   }
 
@@ -516,8 +511,7 @@ class GetMultipleFieldsBody : public DefinitionBody<FormIdListArgs, GetMultipleF
   const char *form_;
   QXInternalIdList *ids_;
   MultipleFieldOutputs out_;
-  QXNameList ownersView_{};
-  QXNameList lastChangedView_{};
+  TrailerViews views_;
 };
 
 }  // namespace

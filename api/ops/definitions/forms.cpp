@@ -429,11 +429,7 @@ class GetMultipleSchemasBody : public DefinitionBody<GetMultipleSchemasArgs,
     TakeArchives(&got->archives);
     Take(o.audits, &got->audits, xdr_QXAuditInfoList);
     Take(o.defaultVuis, &got->defaultVuis, xdr_QXNameList);
-    TakeTexts(o.helpTexts, &got->helpTexts, status_);
-    Take(o.timestamps, &got->timestamps, xdr_QXTimestampList);
-    TakeAccessNames(o.owners, &got->owners, &ownersView_);
-    TakeAccessNames(o.lastChanged, &got->lastChanged, &lastChangedView_);
-    TakeTexts(o.changeDiaries, &got->changeDiaries, status_);
+    TakeTrailerLists(o, got, &views_, status_);
     Take(o.properties, &got->properties, xdr_QXPropListList);
   }
   void PrintResults() override {
@@ -450,8 +446,7 @@ class GetMultipleSchemasBody : public DefinitionBody<GetMultipleSchemasArgs,
     r.archive = o.archives;
     r.audit = o.audits;
     r.defaultVui = o.defaultVuis;
-    r.trailer = {o.helpTexts, o.timestamps, o.owners ? &ownersView_ : nullptr,
-                 o.lastChanged ? &lastChangedView_ : nullptr, o.changeDiaries};
+    r.trailer = TrailerListsOf(o, views_);
     r.properties = o.properties;
     qxapi::PrintResultsQXGetMultipleSchemas(r);
   }
@@ -479,8 +474,7 @@ class GetMultipleSchemasBody : public DefinitionBody<GetMultipleSchemasArgs,
   QXNameList *names_;
   QXInternalIdList *fieldIds_;
   MultipleSchemaOutputs out_;
-  QXNameList ownersView_{};
-  QXNameList lastChangedView_{};
+  TrailerViews views_;
 };
 
 }  // namespace

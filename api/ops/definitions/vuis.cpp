@@ -287,11 +287,7 @@ class GetMultipleVUIsBody : public DefinitionBody<FormIdListArgs, GetMultipleVUI
     Take(o.locales, &got->locales, xdr_QXLocaleList);
     Take(o.vuiTypes, &got->vuiTypes, xdr_QXUnsignedIntList);
     Take(o.properties, &got->properties, xdr_QXPropListList);
-    TakeTexts(o.helpTexts, &got->helpTexts, status_);
-    Take(o.timestamps, &got->timestamps, xdr_QXTimestampList);
-    TakeAccessNames(o.owners, &got->owners, &ownersView_);
-    TakeAccessNames(o.lastChanged, &got->lastChanged, &lastChangedView_);
-    TakeTexts(o.changeDiaries, &got->changeDiaries, status_);
+    TakeTrailerLists(o, got, &views_, status_);
   }
   void PrintResults() override {
     const MultipleVuiOutputs &o = out_;
@@ -302,8 +298,7 @@ class GetMultipleVUIsBody : public DefinitionBody<FormIdListArgs, GetMultipleVUI
     r.locale = o.locales;
     r.type = o.vuiTypes;
     r.properties = o.properties;
-    r.trailer = {o.helpTexts, o.timestamps, o.owners ? &ownersView_ : nullptr,
-                 o.lastChanged ? &lastChangedView_ : nullptr, o.changeDiaries};
+    r.trailer = TrailerListsOf(o, views_);
     qxapi::PrintResultsQXGetMultipleVUIs(r);
   }
 
@@ -311,8 +306,7 @@ class GetMultipleVUIsBody : public DefinitionBody<FormIdListArgs, GetMultipleVUI
   const char *form_;
   QXInternalIdList *ids_;
   MultipleVuiOutputs out_;
-  QXNameList ownersView_{};
-  QXNameList lastChangedView_{};
+  TrailerViews views_;
 };
 
 }  // namespace
