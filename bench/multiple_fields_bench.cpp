@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "qx/api/session.h"
 #include "qx/qxfree.h"
 #include "qxtest/definition_store.h"
+#include "qxtest/entry_store.h"
 #include "qxtest/rpc_server.h"
 #include "qxtest/server_records.h"
 #include "tw_fields.h"
@@ -22,12 +24,15 @@ namespace {
 
 constexpr uint32_t kFields = 1000;
 
+// The entry store answers the calls of a session's start.
 struct Server {
   Server() {
+    entries.Install(rpc);
     store.Install(rpc);
     if (!rpc.Start()) std::abort();
   }
   ~Server() { rpc.Stop(); }
+  qxtest::EntryStore entries;
   qxtest::DefinitionStore store;
   qxtest::RpcServer rpc;
 };
@@ -46,6 +51,8 @@ class Session {
     std::strcpy(control_.server, "127.0.0.1");
     std::strcpy(control_.charset, "UTF-8");
     open_ = QXInitialization(&control_, &status_) < 2;
+    if (!open_)
+      std::fprintf(stderr, "session: %d\n", status_.numItems > 0 ? status_.statusList[0].messageNum : 0);
   }
   ~Session() {
     QXTermination(&control_, &status_);
@@ -68,15 +75,19 @@ bool FillForm(Session &session) {
   QXPermissionStruct permission{3, 2};
   QXPermissionList permissions{1, &permission};
   QXFieldLimitStruct limit{};
-  limit.dataType = QX_DATA_TYPE_CHAR;
-  limit.u.charLimit.maximumLength = 128;
+  limit.dataType = QX_DATA_TYPE_INTEGER;
+  limit.u.integerLimit = {0, 1000};
   for (uint32_t i = 0; i < kFields; ++i) {
     QXInternalId id = 536870913 + i;
     std::string name = "Field " + std::to_string(i);
-    if (QXCreateField(session.control(), "Wide", &id, 0, name.c_str(), nullptr, QX_DATA_TYPE_CHAR,
+    if (QXCreateField(session.control(), "Wide", &id, 0, name.c_str(), nullptr, QX_DATA_TYPE_INTEGER,
                       1, 1, 0, nullptr, &permissions, &limit, nullptr, "Help text", nullptr,
-                      nullptr, session.status()) != 0)
+                      nullptr, session.status()) != 0) {
+      const QXStatusList *status = session.status();
+      std::fprintf(stderr, "create field: %d\n",
+                   status->numItems > 0 ? status->statusList[0].messageNum : 0);
       return false;
+    }
   }
   filled = true;
   return true;

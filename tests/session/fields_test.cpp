@@ -96,6 +96,36 @@ TEST_F(FieldsTest, GetFieldAsksForTheGivenOutputsOnly) {
   EXPECT_STREQ(all.lastChanged, "Demo");
 }
 
+// A display instance list nobody asked for is released with the reply
+// (the leak checker of the sanitizer build would report it otherwise).
+TEST_F(FieldsTest, DisplayInstancesAreHandedOverOrFreed) {
+  QXPropStruct prop{};
+  prop.propertyTag = 20;
+  prop.value.dataType = QX_DATA_TYPE_CHAR;
+  prop.value.value.text = const_cast<char *>("Label");
+  QXDisplayInstanceStruct instance{536870920, {1, &prop}};
+  QXDisplayInstanceList display{{1, &prop}, 1, &instance};
+  QXPermissionStruct permission{3, 2};
+  QXPermissionList permissions{1, &permission};
+  QXInternalId id = 0;
+  ASSERT_EQ(QXCreateField(&control_, "Form", &id, 0, "Shown", nullptr, QX_DATA_TYPE_CHAR, 1, 1, 0,
+                          nullptr, &permissions, nullptr, &display, nullptr, nullptr, nullptr,
+                          &status_),
+            0)
+      << FirstNumber();
+  FieldOuts wanted;
+  ASSERT_EQ(wanted.Get(&control_, id, 1 << 9, &status_), 0);
+  ASSERT_EQ(wanted.display.count, 1u);
+  EXPECT_EQ(wanted.display.items[0].vuiId, 536870920u);
+  EXPECT_STREQ(wanted.display.commonProperties.items[0].value.value.text, "Label");
+  // A server that answers the whole record whatever the mask: the list
+  // comes back unasked and is freed, as are the other members.
+  store_.answerEverything = true;
+  FieldOuts unwanted;
+  ASSERT_EQ(unwanted.Get(&control_, id, 0x1, &status_), 0);
+  EXPECT_EQ(unwanted.display.count, 0u);
+}
+
 TEST_F(FieldsTest, FieldWithoutANameIsNamedByItsId) {
   QXInternalId id = 536870999;
   ASSERT_EQ(Create(&id, nullptr), 0);

@@ -155,6 +155,22 @@ TEST_F(FormsTest, ArchiveTranslatedOnTheWayOutAndBack) {
   }
 }
 
+// Members a server sends though nobody asked for them are released with
+// the reply (the leak checker of the sanitizer build would report them).
+TEST_F(FormsTest, UnaskedMembersOfTheReplyAreFreed) {
+  QXArchiveInfoStruct archive{};
+  archive.archiveType = 0xA;
+  archive.archiveTmInfo = kDaily;
+  archive.archiveDest.dirPath = const_cast<char *>("/var/archive");
+  ASSERT_EQ(Create("Full", &archive), 0);
+  store_.answerEverything = true;
+  SchemaOuts out;
+  ASSERT_EQ(out.Get(&control_, "Full", 0x1, &status_), 0);
+  EXPECT_EQ(out.schema.schemaType, 1u);
+  EXPECT_EQ(out.archive.archiveType, 0u);
+  EXPECT_EQ(out.help, nullptr);
+}
+
 TEST_F(FormsTest, ArchivePathReachesTheCallerAndIsTheCallersToFree) {
   QXArchiveInfoStruct archive{};
   archive.archiveType = 0xA;

@@ -145,7 +145,7 @@ Reply DefinitionStore::GetSchema(const RpcCall &rpc) {
   Decoded<tw_form_record> form(CODEC(tw_form_record), found->second);
   if (!form.ok()) return Reply::Refuse(AcceptStat::SystemErr);
   result.form = *form.operator->();
-  KeepWanted(args->option, &result.form);
+  if (!answerEverything) KeepWanted(args->option, &result.form);
   return Answer(CODEC(tw_get_schema_result_v12), &result, cacheId, 0);
 }
 
@@ -372,7 +372,7 @@ Reply DefinitionStore::GetField(const RpcCall &rpc) {
   Decoded<tw_field_record> field(CODEC(tw_field_record), form->second[args->id]);
   if (!field.ok()) return Reply::Refuse(AcceptStat::SystemErr);
   result.field = *field.operator->();
-  KeepWantedOfField(args->selector, &result.field);
+  if (!answerEverything) KeepWantedOfField(args->selector, &result.field);
   return Answer(CODEC(tw_get_field_result_v12), &result, cacheId, 0);
 }
 
@@ -563,7 +563,7 @@ Reply DefinitionStore::GetVui(const RpcCall &rpc) {
   Decoded<tw_vui_record> vui(CODEC(tw_vui_record), form->second[args->id]);
   if (!vui.ok()) return Reply::Refuse(AcceptStat::SystemErr);
   result.vui = *vui.operator->();
-  const uint32_t wanted = args->selector;
+  const uint32_t wanted = answerEverything ? ~0u : args->selector;
   if (!(wanted & 0x1)) result.vui.props = {};
   if (!(wanted & 0x2)) result.vui.help = {};
   if (!(wanted & 0x4)) result.vui.diary = {};

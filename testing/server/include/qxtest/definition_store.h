@@ -64,6 +64,9 @@ class DefinitionStore {
   std::map<std::string, std::map<uint32_t, std::vector<uint8_t>>> fields;
   uint32_t nextFieldId = 536870913;
   bool refuseMultipleFields = false;
+  // The single-object get replies carry every member whatever the wanted
+  // mask (a server that sends what nobody asked for).
+  bool answerEverything = false;
   // Each view's record (tw_vui_record) as XDR bytes, by form and id.
   std::map<std::string, std::map<uint32_t, std::vector<uint8_t>>> vuis;
   uint32_t nextVuiId = 536870913;
