@@ -409,42 +409,11 @@ int32_t DecodeCompact(QXControlStruct *control, CharsetCode charset, const char 
 
 // ---- the qualification parser ----------------------------------------------------
 
-// The field table's server calls while no field and view calls are
-// registered: each is refused with the number of its procedure.
-class UnavailableFieldCalls : public qx::qual::QualifierFieldCalls {
- public:
-  int32_t getListField(QXControlStruct *, const char *, QXInternalIdList *, QXStatusList *status) override {
-    return Missing(status, 15);
-  }
-  int32_t getListVUI(QXControlStruct *, const char *, QXInternalIdList *, QXStatusList *status) override {
-    return Missing(status, 66);
-  }
-  int32_t getVUI(QXControlStruct *, const char *, QXInternalId, QXPropList *, QXStatusList *status) override {
-    return Missing(status, 62);
-  }
-  int32_t getMultipleFields(QXControlStruct *, const char *, const QXInternalIdList &,
-                            std::vector<qx::qual::QualifierFieldDescription> *, QXStatusList *status) override {
-    return Missing(status, 79);
-  }
-  int32_t getField(QXControlStruct *, const char *, QXInternalId, qx::qual::QualifierFieldDescription *,
-                   QXStatusList *status) override {
-    return Missing(status, 12);
-  }
-
- private:
-  static int32_t Missing(QXStatusList *status, int procedure) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%d", procedure);
-    return Fail(status, kMsgFieldCallUnavailable, number);
-  }
-};
-
-UnavailableFieldCalls gUnavailableFieldCalls;
 std::atomic<qx::qual::QualifierFieldCalls *> gFieldCalls{nullptr};
 
 qx::qual::QualifierFieldCalls &FieldCalls() {
   qx::qual::QualifierFieldCalls *calls = gFieldCalls.load(std::memory_order_acquire);
-  return calls != nullptr ? *calls : gUnavailableFieldCalls;
+  return calls != nullptr ? *calls : qxapi::ServerQualifierFieldCalls();
 }
 
 const char *SkipBlanks(const char *text) {

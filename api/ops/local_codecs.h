@@ -11,16 +11,15 @@ constexpr int32_t kMsgNoQualifierOutput = 213;
 constexpr int32_t kMsgBadDiaryText = 339;
 constexpr int32_t kMsgBadStatusHistoryText = 340;
 constexpr int32_t kMsgTextLeftOver = 8036;
-// A server call the field table needs is not available in this client.
-constexpr int32_t kMsgFieldCallUnavailable = 288;
 
 namespace qxapi {
 
 // The server calls QXLoadQXQualifierStruct reads the form's fields and views
-// through (the field and view calls register theirs); null puts back the
-// default, which answers each call with ERROR 288 and the procedure number.
-// The caller keeps the object alive while it is installed.
+// through; null puts back the default, the field and view calls of this
+// library (ServerQualifierFieldCalls). The caller keeps the object alive
+// while it is installed.
 void SetQualifierFieldCalls(qx::qual::QualifierFieldCalls *calls);
+qx::qual::QualifierFieldCalls &ServerQualifierFieldCalls();
 
 }  // namespace qxapi
 

@@ -100,9 +100,13 @@ void PrintMultiple(const Multiple &r, Head head, Members members) {
   }
 }
 
-// The head line of an object asked for by name.
+// The head line of an object asked for by name; "???" when the caller did
+// not ask for the names.
 auto NamedHead(const char *label) {
-  return [label](const auto &r, uint32_t i) { PrintItems("", {NameItem(label, NameSlot::At(r.names, i))}); };
+  return [label](const auto &r, uint32_t i) {
+    const char *name = NameSlot::At(r.names, i);
+    PrintItems("", {NameItem(label, name != nullptr ? name : "???")});
+  };
 }
 
 void PrintSchemaMembers(const char *prefix, const SchemaResults &r) {

@@ -10,5 +10,8 @@
 #include "qx/api/users.h"
 #include "qx/api/alerts.h"
 #include "qx/api/server_admin.h"
+#include "qx/api/forms.h"
+#include "qx/api/fields.h"
+#include "qx/api/vuis.h"
 
 typedef char qx_record_headers_compile_as_c99[sizeof(QXFieldInfoStruct) > 0 ? 1 : -1];

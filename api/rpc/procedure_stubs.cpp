@@ -3,6 +3,9 @@
 #include <type_traits>
 
 #include "rpc/wire_entry_records.h"
+#include "rpc/wire_field_records.h"
+#include "rpc/wire_form_records.h"
+#include "rpc/wire_vui_records.h"
 #include "rpc/wire_key_exchange.h"
 #include "rpc/wire_procedures.h"
 #include "rpc/wire_server_info.h"

@@ -13,6 +13,9 @@
 #include "qx/api/bulk.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
+#include "qx/api/fields.h"
+#include "qx/api/forms.h"
+#include "qx/api/vuis.h"
 #include "qx/api/server.h"
 #include "qx/api/session.h"
 #include "qx/api/server_admin.h"
@@ -129,6 +132,94 @@ Invoker CharSetInvoker(int32_t (*entry)(QXControlStruct *, char *, QXStatusList 
           [] { std::memset(charsetName, 'x', sizeof charsetName); },
           [] { return charsetName[0] == '\0'; },
           [entry](QXControlStruct *c, QXStatusList *s) { return entry(c, nullptr, s); }};
+}
+
+// Outputs of the form calls.
+QXCompoundSchema formKind;
+QXSchemaInheritanceList formInheritance;
+QXPermissionList formPermissions;
+QXInternalIdList formSubAdmins;
+QXEntryListFieldList formListFields;
+QXSortList formSort;
+QXIndexList formIndexes;
+QXArchiveInfoStruct formArchive;
+QXAuditInfoStruct formAudit;
+char formDefaultVui[255], formOwner[255], formLastChanged[255];
+char *formHelp, *formDiary;
+QXTimestamp formTime;
+QXPropList formProps;
+QXNameList formNames, formAliases;
+QXUnsignedIntList noFormTypes{2, nullptr};
+struct MultipleSchemaLists {
+  QXBooleanList exists;
+  QXNameList names;
+  QXCompoundSchemaList schemas;
+  QXSchemaInheritanceListList inheritance;
+  QXPermissionListList permissions;
+  QXInternalIdListList subAdmins;
+  QXEntryListFieldListList listFields;
+  QXSortListList sort;
+  QXIndexListList indexes;
+  QXArchiveInfoList archives;
+  QXAuditInfoList audits;
+  QXNameList defaultVuis;
+  QXTextStringList help;
+  QXTimestampList times;
+  QXAccessNameList owners, lastChanged;
+  QXTextStringList diaries;
+  QXPropListList props;
+} multipleSchemas;
+int32_t GetMultipleSchemasInto(QXControlStruct *c, QXUnsignedIntList *types, QXStatusList *s) {
+  MultipleSchemaLists &m = multipleSchemas;
+  return QXGetMultipleSchemas(c, 0, types, nullptr, nullptr, &m.exists, &m.names, &m.schemas,
+                              &m.inheritance, &m.permissions, &m.subAdmins, &m.listFields,
+                              &m.sort, &m.indexes, &m.archives, &m.audits, &m.defaultVuis,
+                              &m.help, &m.times, &m.owners, &m.lastChanged, &m.diaries,
+                              &m.props, s);
+}
+int32_t GetSchemaNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
+  return QXGetSchema(c, name, &formKind, &formInheritance, &formPermissions, &formSubAdmins,
+                     &formListFields, &formSort, &formIndexes, &formArchive, &formAudit,
+                     formDefaultVui, &formHelp, &formTime, formOwner, formLastChanged,
+                     &formDiary, &formProps, s);
+}
+
+// Outputs of the field calls.
+char fieldName[255], fieldOwner[255], fieldLastChanged[255];
+QXFieldMappingStruct fieldMapping;
+uint32_t fieldType, fieldOption, fieldMode, fieldBits;
+QXValueStruct fieldDefault;
+QXPermissionList fieldPermissions;
+QXFieldLimitStruct fieldLimit;
+QXDisplayInstanceList fieldDisplay;
+char *fieldHelp, *fieldDiary;
+QXTimestamp fieldTime;
+QXInternalIdList fieldIdList;
+QXInternalId createdFieldId;
+QXBooleanList fieldExists;
+QXNameList fieldNames;
+int32_t GetFieldOf(QXControlStruct *c, const char *form, QXStatusList *s) {
+  return QXGetField(c, form, 8, fieldName, &fieldMapping, &fieldType, &fieldOption, &fieldMode,
+                    &fieldBits, &fieldDefault, &fieldPermissions, &fieldLimit, &fieldDisplay,
+                    &fieldHelp, &fieldTime, fieldOwner, fieldLastChanged, &fieldDiary, s);
+}
+int32_t GetMultipleFieldsOf(QXControlStruct *c, QXBooleanList *exists, QXStatusList *s) {
+  return QXGetMultipleFields(c, "F", nullptr, exists, &fieldIdList, &fieldNames, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, s);
+}
+
+// Outputs of the view calls.
+char vuiName[255], vuiLocale[65], vuiOwner[255], vuiLastChanged[255];
+uint32_t vuiType;
+QXPropList vuiProps;
+char *vuiHelp, *vuiDiary;
+QXTimestamp vuiTime;
+QXInternalIdList vuiIds;
+QXInternalId createdVuiId;
+int32_t GetVUIOf(QXControlStruct *c, const char *form, QXStatusList *s) {
+  return QXGetVUI(c, form, 1, vuiName, vuiLocale, &vuiType, &vuiProps, &vuiHelp, &vuiTime,
+                  vuiOwner, vuiLastChanged, &vuiDiary, s);
 }
 
 const std::map<std::string, Invoker> &Invokers() {
@@ -402,6 +493,237 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { return true; },
         [](QXControlStruct *c, QXStatusList *s) { return QXSignal(c, &noSignals, s); },
         122}},
+      {"QXGetSchema",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetSchemaNamed(c, "F", s); },
+        [] {
+          formKind.schemaType = 2;
+          formInheritance.count = formPermissions.count = formSubAdmins.count = 3;
+          formListFields.count = formSort.count = formIndexes.count = formProps.count = 3;
+          formArchive.enable = formAudit.enable = 1;
+          formHelp = formDiary = charsetName;
+        },
+        [] {
+          return formKind.schemaType == 0 && formInheritance.count == 0 &&
+                 formPermissions.count == 0 && formSubAdmins.count == 0 &&
+                 formListFields.count == 0 && formSort.count == 0 && formIndexes.count == 0 &&
+                 formProps.count == 0 && formArchive.enable == 0 && formAudit.enable == 0 &&
+                 formHelp == nullptr && formDiary == nullptr;
+        },
+        [](QXControlStruct *c, QXStatusList *s) { return GetSchemaNamed(c, longForm.c_str(), s); },
+        103}},
+      {"QXSetSchema",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXSetSchema(c, "F", "G", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXSetSchema(c, "F", longForm.c_str(), nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, s);
+        },
+        103}},
+      {"QXCreateSchema",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          QXCompoundSchema regular{};
+          regular.schemaType = 1;
+          return QXCreateSchema(c, "F", &regular, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateSchema(c, "F", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, s);
+        },
+        265}},
+      {"QXDeleteSchema",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteSchema(c, "F", 0, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXDeleteSchema(c, nullptr, 0, s); },
+        102}},
+      {"QXGetListSchema",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSchema(c, 0, 0, nullptr, nullptr, nullptr, &formNames, s);
+        },
+        [] { formNames.count = 3; },
+        [] { return formNames.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSchema(c, 0, 0, nullptr, nullptr, nullptr, nullptr, s);
+        },
+        105}},
+      {"QXGetListSchemaWithAlias",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSchemaWithAlias(c, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                                          &formNames, &formAliases, s);
+        },
+        [] { formNames.count = formAliases.count = 3; },
+        [] { return formNames.count == 0 && formAliases.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSchemaWithAlias(c, 0, 0, longForm.c_str(), nullptr, nullptr, nullptr,
+                                          &formNames, nullptr, s);
+        },
+        103}},
+      {"QXGetMultipleSchemas",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetMultipleSchemasInto(c, nullptr, s); },
+        [] {
+          MultipleSchemaLists &m = multipleSchemas;
+          for (uint32_t *count :
+               {&m.exists.count, &m.names.count, &m.schemas.count, &m.inheritance.count,
+                &m.permissions.count, &m.subAdmins.count, &m.listFields.count, &m.sort.count,
+                &m.indexes.count, &m.archives.count, &m.audits.count, &m.defaultVuis.count,
+                &m.help.count, &m.times.count, &m.owners.count, &m.lastChanged.count,
+                &m.diaries.count, &m.props.count})
+            *count = 3;
+        },
+        [] {
+          MultipleSchemaLists &m = multipleSchemas;
+          for (uint32_t count :
+               {m.exists.count, m.names.count, m.schemas.count, m.inheritance.count,
+                m.permissions.count, m.subAdmins.count, m.listFields.count, m.sort.count,
+                m.indexes.count, m.archives.count, m.audits.count, m.defaultVuis.count,
+                m.help.count, m.times.count, m.owners.count, m.lastChanged.count,
+                m.diaries.count, m.props.count})
+            if (count != 0) return false;
+          return true;
+        },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return GetMultipleSchemasInto(c, &noFormTypes, s);
+        },
+        165}},
+      {"QXGetField",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetFieldOf(c, "F", s); },
+        [] {
+          fieldMapping.fieldType = 2;
+          fieldDefault.dataType = QX_DATA_TYPE_INTEGER;
+          fieldPermissions.count = fieldDisplay.count = fieldDisplay.commonProperties.count = 3;
+          fieldLimit.dataType = QX_DATA_TYPE_INTEGER;
+          fieldHelp = fieldDiary = charsetName;
+        },
+        [] {
+          return fieldMapping.fieldType == 0 && fieldDefault.dataType == 0 &&
+                 fieldPermissions.count == 0 && fieldDisplay.count == 0 &&
+                 fieldDisplay.commonProperties.count == 0 && fieldLimit.dataType == 0 &&
+                 fieldHelp == nullptr && fieldDiary == nullptr;
+        },
+        [](QXControlStruct *c, QXStatusList *s) { return GetFieldOf(c, longForm.c_str(), s); },
+        103}},
+      {"QXSetField",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXSetField(c, "F", 8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, "Help", nullptr, nullptr, 0, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          uint32_t mode = 3;
+          return QXSetField(c, "F", 8, nullptr, nullptr, nullptr, &mode, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, s);
+        },
+        119}},
+      {"QXCreateField",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateField(c, "F", &createdFieldId, 0, "Field", nullptr, 4, 1, 1, 0, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateField(c, "F", &createdFieldId, 0, "Field", nullptr, 44, 1, 1, 0, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+        },
+        110}},
+      {"QXDeleteField",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteField(c, "F", 8, 0, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXDeleteField(c, "", 8, 0, s); },
+        102}},
+      {"QXDeleteMultipleFields",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXDeleteMultipleFields(c, "F", &fieldIdList, 0, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXDeleteMultipleFields(c, "F", nullptr, 0, s);
+        },
+        233}},
+      {"QXGetListField",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXGetListField(c, "F", 0, 0, &fieldIdList, s); },
+        [] { fieldIdList.count = 3; },
+        [] { return fieldIdList.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXGetListField(c, "F", 0, 0, nullptr, s); },
+        105}},
+      {"QXGetNameListForSchema",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXGetNameListForSchema(c, "F", &fieldNames, s); },
+        [] { fieldNames.count = 3; },
+        [] { return fieldNames.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXGetNameListForSchema(c, "F", nullptr, s); },
+        105}},
+      {"QXGetMultipleFields",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetMultipleFieldsOf(c, &fieldExists, s); },
+        [] { fieldExists.count = fieldIdList.count = fieldNames.count = 3; },
+        [] { return fieldExists.count == 0 && fieldIdList.count == 0 && fieldNames.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) { return GetMultipleFieldsOf(c, nullptr, s); },
+        292}},
+      {"QXGetVUI",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetVUIOf(c, "F", s); },
+        [] {
+          vuiProps.count = 3;
+          vuiHelp = vuiDiary = charsetName;
+        },
+        [] { return vuiProps.count == 0 && vuiHelp == nullptr && vuiDiary == nullptr; },
+        [](QXControlStruct *c, QXStatusList *s) { return GetVUIOf(c, longForm.c_str(), s); },
+        103}},
+      {"QXSetVUI",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXSetVUI(c, "F", 1, "V", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXSetVUI(c, "F", 1, longForm.c_str(), nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, s);
+        },
+        103}},
+      {"QXCreateVUI",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateVUI(c, "F", &createdVuiId, "V", nullptr, 0, nullptr, nullptr, nullptr,
+                             nullptr, s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateVUI(c, "F", nullptr, "V", nullptr, 0, nullptr, nullptr, nullptr,
+                             nullptr, s);
+        },
+        178}},
+      {"QXDeleteVUI",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteVUI(c, "F", 1, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXDeleteVUI(c, nullptr, 1, s); },
+        102}},
+      {"QXGetListVUI",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXGetListVUI(c, "F", 0, &vuiIds, s); },
+        [] { vuiIds.count = 3; },
+        [] { return vuiIds.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXGetListVUI(c, "F", 0, nullptr, s); },
+        105}},
+      {"QXGetMultipleVUIs",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetMultipleVUIs(c, "F", nullptr, 0, &fieldExists, &vuiIds, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+        },
+        [] { fieldExists.count = vuiIds.count = 3; },
+        [] { return fieldExists.count == 0 && vuiIds.count == 0; },
+        nullptr}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);

@@ -630,11 +630,14 @@ TEST_F(LoadQualifierTest, RecordsTheCallAndPrintsTheQualifier) {
   EXPECT_NE(results.find("Status List: 0 items\n"), std::string::npos) << results;
 }
 
-TEST_F(LoadQualifierTest, WithoutFieldCallsTheProcedureIsNamed) {
+// Without field calls of its own the parser asks the server, which here
+// does not serve the field list: the call's failure is the load's.
+TEST_F(LoadQualifierTest, WithoutRegisteredFieldCallsTheServerIsAsked) {
   qxapi::SetQualifierFieldCalls(nullptr);
   QXQualifierStruct q{};
   EXPECT_EQ(QXLoadQXQualifierStruct(&control_, "Tickets", nullptr, "'Count' = 1", &q, &status_), 2);
-  ExpectOnly(QX_MSG_ERROR, 288, "15");
+  ASSERT_GT(status_.numItems, 0u);
+  EXPECT_EQ(status_.statusList[0].messageType, QX_MSG_ERROR);
   EXPECT_EQ(q.operation, 0u);
 }
 

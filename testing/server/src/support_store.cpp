@@ -30,21 +30,6 @@ Call Received(uint32_t procedure, const Args &args) {
   return call;
 }
 
-// One ERROR entry (number 0: none) for a reply's status list.
-struct OneError {
-  explicit OneError(int32_t number) : number_(number) {}
-  tw_status_list List() {
-    static char empty[] = "";
-    static char text[] = "refused by the test server";
-    entry_ = {2, number_, text, empty};
-    return {number_ != 0 ? 1u : 0u, number_ != 0 ? &entry_ : nullptr};
-  }
-
- private:
-  int32_t number_;
-  tw_status entry_{};
-};
-
 Reply StatusReply(int32_t cacheId, int32_t continuation, int32_t error) {
   tw_status_result_v12 result{};
   EmptyTexts(&result.control);

@@ -62,6 +62,23 @@ inline void EmptyTexts(tw_control_v12 *control) {
     *text = empty;
 }
 
+// One ERROR entry (number 0: none) for a reply's status list; the list
+// points into the object.
+class OneError {
+ public:
+  explicit OneError(int32_t number) : number_(number) {}
+  tw_status_list List() {
+    static char empty[] = "";
+    static char text[] = "refused by the test server";
+    entry_ = {2, number_, text, empty};
+    return {number_ != 0 ? 1u : 0u, number_ != 0 ? &entry_ : nullptr};
+  }
+
+ private:
+  int32_t number_;
+  tw_status entry_{};
+};
+
 }  // namespace qxtest
 
 #endif

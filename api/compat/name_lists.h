@@ -1,0 +1,24 @@
+// Name and text lists between their wire form (counted texts) and the API
+// records: reply name lists become QXNameList, request name lists become
+// counted texts, reply text lists become QXTextStringList. Each routine
+// takes over the source list and leaves it {0, null}; after a failure the
+// target list is {0, null} as well, so a caller never frees a half-built
+// list.
+#ifndef QX_API_COMPAT_NAME_LISTS_H
+#define QX_API_COMPAT_NAME_LISTS_H
+
+#include <cstdint>
+
+#include "rpc/wire_core.h"
+
+constexpr int32_t kMsgNameTooLong = 103;
+constexpr int32_t kMsgListNoMemory = 154;
+
+// 0, 103 for a name of more than 254 bytes, 154 for no memory.
+int32_t WireNamesToNameList(QXCountedTextList *wire, QXNameList *names);
+// 0 or 154. Each name travels with its NUL (a byte count of its length + 1).
+int32_t NameListToWireNames(QXNameList *names, QXCountedTextList *wire);
+// 0 or 154; the items take over the wire texts.
+int32_t WireTextsToTextList(QXCountedTextList *wire, QXTextStringList *texts);
+
+#endif

@@ -1,0 +1,221 @@
+#include "rpc/wire_field_records.h"
+
+#include "rpc/wire_layout_v12.h"
+
+namespace {
+
+using namespace wirev12;
+
+template <typename R>
+using Form = M<&R::form, WireString<255>>;
+
+// The limits of each data type, one codec per arm.
+template <typename Limits, typename... Members>
+bool_t Arm(XDR *stream, Limits *limits) {
+  return WireRecord<Members...>(stream, limits);
+}
+
+bool_t IntegerLimits(XDR *s, QXIntegerLimits *l) {
+  using L = QXIntegerLimits;
+  return Arm<L, M<&L::lowRange, xdr_QXLong>, M<&L::highRange, xdr_QXLong>>(s, l);
+}
+bool_t RealLimits(XDR *s, QXRealLimits *l) {
+  using L = QXRealLimits;
+  return Arm<L, M<&L::lowRange, xdr_QXDouble>, M<&L::highRange, xdr_QXDouble>,
+             M<&L::precision, xdr_QXInt>>(s, l);
+}
+bool_t CharLimits(XDR *s, QXCharLimits *l) {
+  using L = QXCharLimits;
+  return Arm<L, M<&L::maximumLength, xdr_QXUInt>, M<&L::menuStyle, xdr_QXUInt>,
+             M<&L::queryByExample, xdr_QXUInt>, M<&L::charMenu, xdr_QXName>,
+             M<&L::pattern, WireString<256>>, M<&L::fullTextOption, xdr_QXUInt>>(s, l);
+}
+bool_t DiaryLimits(XDR *s, QXDiaryLimits *l) {
+  return Arm<QXDiaryLimits, M<&QXDiaryLimits::fullTextOption, xdr_QXUInt>>(s, l);
+}
+bool_t DecimalLimits(XDR *s, QXDecimalLimits *l) {
+  using L = QXDecimalLimits;
+  return Arm<L, M<&L::lowRange, WireString<kNoMax>>, M<&L::highRange, WireString<kNoMax>>,
+             M<&L::precision, xdr_QXInt>>(s, l);
+}
+bool_t AttachmentLimits(XDR *s, QXAttachmentLimits *l) {
+  using L = QXAttachmentLimits;
+  return Arm<L, M<&L::maximumSize, xdr_QXULong>, M<&L::attachmentType, xdr_QXUInt>,
+             M<&L::fullTextOption, xdr_QXUInt>>(s, l);
+}
+bool_t CurrencyLimits(XDR *s, QXCurrencyLimits *l) {
+  using L = QXCurrencyLimits;
+  return Arm<L, M<&L::lowRange, WireString<kNoMax>>, M<&L::highRange, WireString<kNoMax>>,
+             M<&L::precision, xdr_QXInt>, M<&L::functionalCurrencies, xdr_QXCurrencyDetailList>,
+             M<&L::allowableCurrencies, xdr_QXCurrencyDetailList>>(s, l);
+}
+bool_t DateLimits(XDR *s, QXDateLimits *l) {
+  using L = QXDateLimits;
+  return Arm<L, M<&L::minimumDate, xdr_QXInt>, M<&L::maximumDate, xdr_QXInt>>(s, l);
+}
+bool_t TableLimits(XDR *s, QXTableLimits *l) {
+  using L = QXTableLimits;
+  return Arm<L, M<&L::numberOfColumns, xdr_QXUInt>, M<&L::qualifier, xdr_QXQualifierStruct>,
+             M<&L::maximumRows, xdr_QXUInt>, M<&L::schema, xdr_QXName>,
+             M<&L::server, xdr_QXServerName>, M<&L::sampleSchema, xdr_QXName>,
+             M<&L::sampleServer, xdr_QXServerName>>(s, l);
+}
+bool_t ColumnLimits(XDR *s, QXColumnLimits *l) {
+  using L = QXColumnLimits;
+  return Arm<L, M<&L::parent, xdr_QXULong>, M<&L::dataField, xdr_QXULong>,
+             M<&L::dataSource, xdr_QXUInt>, M<&L::colLength, xdr_QXUInt>>(s, l);
+}
+bool_t LengthLimit(XDR *s, uint32_t *maximumLength) { return xdr_QXUInt(s, maximumLength); }
+
+// The query's qualification is held in place but travels as an optional
+// record: always present when sent; absent on receipt leaves it empty.
+bool_t InlineOptionalQualifier(XDR *s, QXQualifierStruct *q) {
+  uint32_t present = 1;
+  if (!xdr_QXUInt(s, &present) || present > 1) return FALSE;
+  if (present == 0) {
+    *q = QXQualifierStruct{};
+    return TRUE;
+  }
+  return xdr_QXQualifierStruct(s, q);
+}
+
+bool_t EnumQuery(XDR *s, QXEnumQuery *q) {
+  using Q = QXEnumQuery;
+  return WireRecord<M<&Q::schema, xdr_QXName>, M<&Q::server, xdr_QXServerName>>(s, q) &&
+         InlineOptionalQualifier(s, &q->qualifier) &&
+         WireRecord<M<&Q::nameFieldId, xdr_QXULong>, M<&Q::numberFieldId, xdr_QXULong>>(s, q);
+}
+
+// ---- procedure layouts ------------------------------------------------------
+
+using G = GetFieldResult;
+using GetFieldResultLayout =
+    Layout<Control<G>, M<&G::name, xdr_QXName>, M<&G::mapping, xdr_QXFieldMappingStruct>,
+           M<&G::dataType, xdr_QXUInt>, M<&G::option, xdr_QXUInt>,
+           M<&G::createMode, xdr_QXUInt>, M<&G::bitOption, xdr_QXUInt>,
+           M<&G::defaultValue, xdr_QXValueStruct>, M<&G::permissions, xdr_QXPermissionList>,
+           M<&G::limit, xdr_QXFieldLimitStruct>, M<&G::display, xdr_QXDisplayInstanceList>,
+           M<&G::helpText, xdr_QXCountedText>, M<&G::timestamp, xdr_QXTimestamp>,
+           M<&G::owner, xdr_QXName>, M<&G::lastChanged, xdr_QXName>,
+           M<&G::changeDiary, xdr_QXCountedText>, Status<G>>;
+
+using D = FieldDefinitionArgs;
+// From the option to the change diary: what both requests end with.
+template <typename... Head>
+using FieldDefinition =
+    Layout<Head..., M<&D::option, xdr_QXUInt>, M<&D::createMode, xdr_QXUInt>,
+           M<&D::bitOption, xdr_QXUInt>, M<&D::defaultValue, xdr_QXValueStruct>,
+           M<&D::permissions, xdr_QXPermissionList>, M<&D::limit, xdr_QXFieldLimitStruct>,
+           M<&D::display, xdr_QXDisplayInstanceList>, M<&D::helpText, WireString<kNoMax>>,
+           M<&D::owner, WireString<255>>, M<&D::changeDiary, WireString<kNoMax>>>;
+using SetFieldLayout =
+    FieldDefinition<Control<D>, Form<D>, M<&D::fieldId, xdr_QXInternalId>,
+                    M<&D::name, WireString<255>>, M<&D::changeMask, xdr_QXUInt>,
+                    M<&D::mapping, xdr_QXFieldMappingStruct>>;
+using CreateFieldLayout =
+    FieldDefinition<Control<D>, Form<D>, M<&D::fieldId, xdr_QXInternalId>,
+                    M<&D::reservedId, xdr_QXBoolean>, M<&D::name, WireString<255>>,
+                    M<&D::mapping, xdr_QXFieldMappingStruct>, M<&D::dataType, xdr_QXUInt>>;
+
+using L = GetListFieldArgs;
+using GetListFieldLayout = Layout<Control<L>, Form<L>, M<&L::fieldType, xdr_QXUInt>,
+                                  M<&L::changedSince, xdr_QXTimestamp>>;
+
+using I = FormIdListArgs;
+using DeleteMultipleFieldsLayout =
+    Layout<Control<I>, Form<I>, M<&I::ids, xdr_QXInternalIdList>, M<&I::selector, xdr_QXUInt>>;
+
+using R = GetMultipleFieldsResult;
+using GetMultipleFieldsResultLayout =
+    Layout<Control<R>, M<&R::exists, xdr_QXBooleanList>, M<&R::ids, xdr_QXInternalIdList>,
+           M<&R::names, xdr_QXNameList>, M<&R::mappings, xdr_QXFieldMappingList>,
+           M<&R::dataTypes, xdr_QXUnsignedIntList>, M<&R::options, xdr_QXUnsignedIntList>,
+           M<&R::createModes, xdr_QXUnsignedIntList>, M<&R::bitOptions, xdr_QXUnsignedIntList>,
+           M<&R::defaultValues, xdr_QXValueList>, M<&R::permissions, xdr_QXPermissionListList>,
+           M<&R::limits, xdr_QXFieldLimitList>, M<&R::display, xdr_QXDisplayInstanceListList>,
+           M<&R::helpTexts, xdr_QXCountedTextList>, M<&R::timestamps, xdr_QXTimestampList>,
+           M<&R::owners, xdr_QXNameList>, M<&R::lastChanged, xdr_QXNameList>,
+           M<&R::changeDiaries, xdr_QXCountedTextList>, Status<R>>;
+
+}  // namespace
+
+bool_t xdr_QXFieldMappingStruct(XDR *stream, QXFieldMappingStruct *mapping) {
+  if (!xdr_QXUInt(stream, &mapping->fieldType)) return FALSE;
+  auto &u = mapping->u;
+  switch (mapping->fieldType) {
+    case 0: case 1: return TRUE;
+    case 2: return xdr_QXUInt(stream, &u.join.formIndex) && xdr_QXULong(stream, &u.join.memberFieldId);
+    case 3: case 4: return xdr_QXName(stream, &u.externalFieldName);
+    case 5:
+      return xdr_QXName(stream, &u.fifth.name) && xdr_QXUInt(stream, &u.fifth.word1) &&
+             xdr_QXUInt(stream, &u.fifth.word2);
+    default: return FALSE;
+  }
+}
+QX_WIRE_LIST(xdr_QXFieldMappingList, QXFieldMappingList, xdr_QXFieldMappingStruct)
+
+bool_t xdr_QXEnumItemStruct(XDR *stream, QXEnumItemStruct *item) {
+  using E = QXEnumItemStruct;
+  return WireRecord<M<&E::itemName, xdr_QXName>, M<&E::itemNumber, xdr_QXULong>>(stream, item);
+}
+QX_WIRE_LIST(xdr_QXEnumItemList, QXEnumItemList, xdr_QXEnumItemStruct)
+
+bool_t xdr_QXEnumLimits(XDR *stream, QXEnumLimits *limits) {
+  if (!xdr_QXUInt(stream, &limits->listStyle)) return FALSE;
+  switch (limits->listStyle) {
+    case 1: return xdr_QXNameList(stream, &limits->u.enumRegularLimits);
+    case 2: return xdr_QXEnumItemList(stream, &limits->u.enumCustomLimits);
+    case 3: return EnumQuery(stream, &limits->u.enumQueryLimits);
+    default: return FALSE;
+  }
+}
+
+bool_t xdr_QXCurrencyDetailStruct(XDR *stream, QXCurrencyDetailStruct *detail) {
+  using C = QXCurrencyDetailStruct;
+  return WireRecord<M<&C::currencyCode, WireFixed<QX_MAX_CURRENCY_CODE_SIZE>>,
+                    M<&C::precision, xdr_QXInt>>(stream, detail);
+}
+QX_WIRE_LIST(xdr_QXCurrencyDetailList, QXCurrencyDetailList, xdr_QXCurrencyDetailStruct)
+
+bool_t xdr_QXFieldLimitStruct(XDR *stream, QXFieldLimitStruct *limit) {
+  uint32_t type = static_cast<uint32_t>(limit->dataType);
+  if (!xdr_QXUInt(stream, &type)) return FALSE;
+  limit->dataType = static_cast<QXDataType>(type);
+  auto &u = limit->u;
+  switch (type) {
+    case 0: case 7: case 9: return TRUE;
+    case 2: return IntegerLimits(stream, &u.integerLimit);
+    case 3: return RealLimits(stream, &u.realLimit);
+    case 4: return CharLimits(stream, &u.charLimit);
+    case 5: return DiaryLimits(stream, &u.diaryLimit);
+    case 6: return xdr_QXEnumLimits(stream, &u.enumLimit);
+    case 8: return xdr_QXEnumLimits(stream, &u.bitmaskLimit);
+    case 10: return DecimalLimits(stream, &u.decimalLimit);
+    case 11: return AttachmentLimits(stream, &u.attachmentLimit);
+    case 12: return CurrencyLimits(stream, &u.currencyLimit);
+    case 13: return DateLimits(stream, &u.dateLimit);
+    case 33: return TableLimits(stream, &u.tableLimit);
+    case 34: return ColumnLimits(stream, &u.columnLimit);
+    case 42: return LengthLimit(stream, &u.viewLimit.maximumLength);
+    case 43: return LengthLimit(stream, &u.displayLimit.maximumLength);
+    default: return FALSE;
+  }
+}
+QX_WIRE_LIST(xdr_QXFieldLimitList, QXFieldLimitList, xdr_QXFieldLimitStruct)
+
+bool_t xdr_QXDisplayInstanceStruct(XDR *stream, QXDisplayInstanceStruct *instance) {
+  using D = QXDisplayInstanceStruct;
+  return WireRecord<M<&D::vuiId, xdr_QXULong>, M<&D::properties, xdr_QXPropList>>(stream,
+                                                                                 instance);
+}
+
+bool_t xdr_QXDisplayInstanceList(XDR *stream, QXDisplayInstanceList *list) {
+  return xdr_QXPropList(stream, &list->commonProperties) &&
+         WireList<xdr_QXDisplayInstanceStruct>(stream, list);
+}
+QX_WIRE_LIST(xdr_QXDisplayInstanceListList, QXDisplayInstanceListList, xdr_QXDisplayInstanceList)
+
+#define QX_WIRE_RECORD(codec, Type, ...) \
+  bool_t codec(XDR *stream, Type *record) { return __VA_ARGS__::Code(stream, record); }
+#include "rpc/wire_field_records.def"
+#undef QX_WIRE_RECORD

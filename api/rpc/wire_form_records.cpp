@@ -1,0 +1,213 @@
+#include "rpc/wire_form_records.h"
+
+#include "rpc/wire_layout_v12.h"
+
+namespace {
+
+using namespace wirev12;
+
+constexpr uint32_t kArchiveToForm = 0x1;
+constexpr uint32_t kArchiveToPath = 0x4 | 0x8;
+constexpr uint32_t kWireArchiveTypes = 0xF;
+constexpr uint32_t kArchiveOption1 = 0x20;
+constexpr uint32_t kArchiveOption2 = 0x40;
+
+template <typename R>
+using Form = M<&R::form, WireString<255>>;
+
+bool_t JoinSchema(XDR *stream, QXCompoundSchema *schema) {
+  auto &join = schema->u.join;
+  using J = std::remove_reference_t<decltype(join)>;
+  return WireRecord<M<&J::joinMemberA, xdr_QXName>, M<&J::joinMemberB, xdr_QXName>,
+                    M<&J::joinQualifier, xdr_QXQualifierStruct>, M<&J::option, xdr_QXUInt>>(
+      stream, &join);
+}
+
+// ---- procedure layouts ------------------------------------------------------
+
+using G = GetSchemaResult;
+using GetSchemaResultLayout =
+    Layout<Control<G>, M<&G::schema, xdr_QXCompoundSchema>,
+           M<&G::inheritance, xdr_QXSchemaInheritanceList>,
+           M<&G::permissions, xdr_QXPermissionList>,
+           M<&G::subAdminGroups, xdr_QXInternalIdList>,
+           M<&G::listFields, xdr_QXEntryListFieldList>, M<&G::sortList, xdr_QXSortList>,
+           M<&G::indexes, xdr_QXIndexList>, M<&G::archive, xdr_WireArchiveInfo>,
+           M<&G::audit, xdr_QXAuditInfoStruct>, M<&G::defaultVui, xdr_QXName>,
+           M<&G::helpText, xdr_QXCountedText>, M<&G::timestamp, xdr_QXTimestamp>,
+           M<&G::owner, xdr_QXName>, M<&G::lastChanged, xdr_QXName>,
+           M<&G::changeDiary, xdr_QXCountedText>, M<&G::properties, xdr_QXPropList>, Status<G>>;
+
+using D = SchemaDefinitionArgs;
+// The definition members from the form kind to the property list; the
+// set request puts its change mask and new name before them.
+template <typename... Head>
+using Definition =
+    Layout<Head..., M<&D::schema, xdr_QXCompoundSchema>,
+           M<&D::inheritance, xdr_QXSchemaInheritanceList>,
+           M<&D::permissions, xdr_QXPermissionList>,
+           M<&D::subAdminGroups, xdr_QXInternalIdList>,
+           M<&D::listFields, xdr_QXEntryListFieldList>, M<&D::sortList, xdr_QXSortList>,
+           M<&D::indexes, xdr_QXIndexList>, M<&D::archive, xdr_WireArchiveInfo>,
+           M<&D::audit, xdr_QXAuditInfoStruct>, M<&D::defaultVui, WireString<255>>,
+           M<&D::helpText, WireString<kNoMax>>, M<&D::owner, WireString<255>>,
+           M<&D::changeDiary, WireString<kNoMax>>, M<&D::properties, xdr_QXPropList>>;
+template <typename Def, typename... More>
+struct Then;
+template <typename... Members, typename... More>
+struct Then<Layout<Members...>, More...> {
+  using type = Layout<Members..., More...>;
+};
+using SetSchemaLayout =
+    Then<Definition<Control<D>, Form<D>, M<&D::changeMask, xdr_QXUInt>,
+                    M<&D::newName, WireString<255>>>,
+         M<&D::finalWord, xdr_QXUInt>>::type;
+using CreateSchemaLayout = Definition<Control<D>, Form<D>>;
+
+using L = ListSchemaArgs;
+template <typename... Second>
+using ListSchemaArgsLayout =
+    Layout<Control<L>, M<&L::changedSince, xdr_QXTimestamp>, M<&L::name, WireString<255>>,
+           M<&L::formType, xdr_QXUInt>, M<&L::fieldIds, xdr_QXInternalIdList>, Second...,
+           M<&L::properties, xdr_QXPropList>>;
+using ListSchemaLayout = ListSchemaArgsLayout<>;
+using ListSchemaWithAliasLayout = ListSchemaArgsLayout<M<&L::secondName, WireString<255>>>;
+
+using C = CountedNamesResult;
+using ListSchemaResultLayout =
+    Layout<Control<C>, M<&C::names, xdr_QXCountedTextList>, Status<C>>;
+using ListSchemaWithAliasResultLayout =
+    Layout<Control<C>, M<&C::names, xdr_QXCountedTextList>,
+           M<&C::aliases, xdr_QXCountedTextList>, Status<C>>;
+
+inline bool_t OptionalIdList(XDR *stream, QXInternalIdList **list) {
+  return WireOptional<xdr_QXInternalIdList>(stream, list);
+}
+using A = GetMultipleSchemasArgs;
+using GetMultipleSchemasLayout =
+    Layout<Control<A>, M<&A::names, xdr_QXNameList>, M<&A::wanted, xdr_QXUInt>,
+           M<&A::changedSince, xdr_QXTimestamp>, M<&A::formTypes, xdr_QXUnsignedIntList>,
+           M<&A::fieldIds, OptionalIdList>>;
+
+using R = GetMultipleSchemasResult;
+using GetMultipleSchemasResultLayout =
+    Layout<Control<R>, M<&R::exists, xdr_QXBooleanList>, M<&R::names, xdr_QXNameList>,
+           M<&R::schemas, xdr_QXCompoundSchemaList>,
+           M<&R::inheritance, xdr_QXSchemaInheritanceListList>,
+           M<&R::permissions, xdr_QXPermissionListList>,
+           M<&R::subAdminGroups, xdr_QXInternalIdListList>,
+           M<&R::listFields, xdr_QXEntryListFieldListList>,
+           M<&R::sortLists, xdr_QXSortListList>, M<&R::indexes, xdr_QXIndexListList>,
+           M<&R::archives, xdr_WireArchiveInfoList>, M<&R::audits, xdr_QXAuditInfoList>,
+           M<&R::defaultVuis, xdr_QXNameList>, M<&R::helpTexts, xdr_QXCountedTextList>,
+           M<&R::timestamps, xdr_QXTimestampList>, M<&R::owners, xdr_QXNameList>,
+           M<&R::lastChanged, xdr_QXNameList>, M<&R::changeDiaries, xdr_QXCountedTextList>,
+           M<&R::properties, xdr_QXPropListList>, Status<R>>;
+
+}  // namespace
+
+// ---- form-definition records -------------------------------------------------
+
+bool_t xdr_QXCompoundSchema(XDR *stream, QXCompoundSchema *schema) {
+  if (!xdr_QXUInt(stream, &schema->schemaType)) return FALSE;
+  switch (schema->schemaType) {
+    case 0: case 1: case 4: return TRUE;
+    case 2: return JoinSchema(stream, schema);
+    case 3: return xdr_QXViewSchema(stream, &schema->u.view);
+    case 5: return xdr_QXVendorSchema(stream, &schema->u.vendor);
+    default: return FALSE;
+  }
+}
+QX_WIRE_LIST(xdr_QXCompoundSchemaList, QXCompoundSchemaList, xdr_QXCompoundSchema)
+
+bool_t xdr_QXDataMappingInfoStruct(XDR *stream, QXDataMappingInfoStruct *mapping) {
+  using P = QXDataMappingInfoStruct;
+  return WireRecord<M<&P::mappingType, xdr_QXUInt>, M<&P::sourceName, xdr_QXName>,
+                    M<&P::targetName, xdr_QXName>, M<&P::fieldIds, xdr_QXInternalIdList>,
+                    M<&P::mappingOption1, xdr_QXUInt>, M<&P::mappingOption2, xdr_QXUInt>,
+                    M<&P::mappingOption3, xdr_QXUInt>>(stream, mapping);
+}
+QX_WIRE_LIST(xdr_QXDataMappingInfoList, QXDataMappingInfoList, xdr_QXDataMappingInfoStruct)
+
+bool_t xdr_QXSchemaInheritanceStruct(XDR *stream, QXSchemaInheritanceStruct *item) {
+  using I = QXSchemaInheritanceStruct;
+  return WireRecord<M<&I::schemaName, xdr_QXName>, M<&I::inheritFlag, xdr_QXBoolean>,
+                    M<&I::inheritOptions, xdr_QXUInt>,
+                    M<&I::dataMappings, xdr_QXDataMappingInfoList>>(stream, item);
+}
+QX_WIRE_LIST(xdr_QXSchemaInheritanceList, QXSchemaInheritanceList, xdr_QXSchemaInheritanceStruct)
+QX_WIRE_LIST(xdr_QXSchemaInheritanceListList, QXSchemaInheritanceListList,
+             xdr_QXSchemaInheritanceList)
+
+bool_t xdr_QXPermissionStruct(XDR *stream, QXPermissionStruct *permission) {
+  using P = QXPermissionStruct;
+  return WireRecord<M<&P::groupId, xdr_QXULong>, M<&P::permission, xdr_QXUInt>>(stream,
+                                                                                permission);
+}
+QX_WIRE_LIST(xdr_QXPermissionList, QXPermissionList, xdr_QXPermissionStruct)
+QX_WIRE_LIST(xdr_QXPermissionListList, QXPermissionListList, xdr_QXPermissionList)
+QX_WIRE_LIST(xdr_QXSortListList, QXSortListList, xdr_QXSortList)
+
+bool_t xdr_QXIndexStruct(XDR *stream, QXIndexStruct *index) {
+  if (!xdr_QXUInt(stream, &index->fieldCount) || index->fieldCount > QX_MAX_INDEX_FIELDS)
+    return FALSE;
+  for (QXInternalId &id : index->fieldIds)
+    if (!xdr_QXULong(stream, &id)) return FALSE;
+  using I = QXIndexStruct;
+  return WireRecord<M<&I::unique, xdr_QXBoolean>, M<&I::indexName, xdr_QXName>,
+                    M<&I::reserved, xdr_QXUInt>>(stream, index);
+}
+QX_WIRE_LIST(xdr_QXIndexList, QXIndexList, xdr_QXIndexStruct)
+QX_WIRE_LIST(xdr_QXIndexListList, QXIndexListList, xdr_QXIndexList)
+
+bool_t xdr_QXDaySchedule(XDR *stream, QXDaySchedule *schedule) {
+  using S = QXDaySchedule;
+  return WireRecord<M<&S::monthday, xdr_QXLong>, M<&S::weekday, xdr_QXLong>,
+                    M<&S::hourmask, xdr_QXLong>, M<&S::minute, xdr_QXUInt>>(stream, schedule);
+}
+
+bool_t xdr_WireArchiveInfo(XDR *stream, WireArchiveInfo *archive) {
+  QXArchiveInfoStruct &info = archive->info;
+  if (!xdr_QXUInt(stream, &info.enable) || !xdr_QXUInt(stream, &archive->option) ||
+      !xdr_QXUInt(stream, &info.archiveType) || (info.archiveType & ~kWireArchiveTypes) != 0)
+    return FALSE;
+  bool_t destination = TRUE;
+  if ((info.archiveType & kArchiveToForm) != 0)
+    destination = xdr_QXName(stream, &info.archiveDest.formName);
+  else if ((info.archiveType & kArchiveToPath) != 0)
+    destination = WireString<256>(stream, &info.archiveDest.dirPath);
+  using I = QXArchiveInfoStruct;
+  return destination &&
+         WireRecord<M<&I::archiveTmInfo, xdr_QXDaySchedule>, M<&I::query, xdr_QXQualifierStruct>,
+                    M<&I::archiveFrom, xdr_QXName>>(stream, &info);
+}
+QX_WIRE_LIST(xdr_WireArchiveInfoList, WireArchiveInfoList, xdr_WireArchiveInfo)
+
+bool_t xdr_QXAuditInfoStruct(XDR *stream, QXAuditInfoStruct *audit) {
+  using I = QXAuditInfoStruct;
+  return WireRecord<M<&I::enable, xdr_QXUInt>, M<&I::auditType, xdr_QXUInt>,
+                    M<&I::formName, xdr_QXName>, M<&I::query, xdr_QXQualifierStruct>>(stream,
+                                                                                    audit);
+}
+QX_WIRE_LIST(xdr_QXAuditInfoList, QXAuditInfoList, xdr_QXAuditInfoStruct)
+
+void ArchiveToWire(const QXArchiveInfoStruct *api, WireArchiveInfo *wire) {
+  *wire = WireArchiveInfo{};
+  if (api == nullptr) return;
+  wire->info = *api;  // the path, if any, is only read while the request is encoded
+  wire->option = ((api->archiveType & kArchiveOption1) != 0 ? 1u : 0u) |
+                 ((api->archiveType & kArchiveOption2) != 0 ? 2u : 0u);
+  wire->info.archiveType = api->archiveType & kWireArchiveTypes;
+}
+
+void ArchiveFromWire(WireArchiveInfo *wire, QXArchiveInfoStruct *api) {
+  *api = wire->info;
+  if (wire->option == 1 || wire->option == 3) api->archiveType |= kArchiveOption1;
+  if (wire->option == 2 || wire->option == 3) api->archiveType |= kArchiveOption2;
+  wire->info = QXArchiveInfoStruct{};  // the path and the qualifications are the caller's now
+}
+
+#define QX_WIRE_RECORD(codec, Type, ...) \
+  bool_t codec(XDR *stream, Type *record) { return __VA_ARGS__::Code(stream, record); }
+#include "rpc/wire_form_records.def"
+#undef QX_WIRE_RECORD

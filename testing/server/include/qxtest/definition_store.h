@@ -1,0 +1,99 @@
+// Server definitions kept in memory by the loopback test server: forms and
+// their fields, each with its whole definition as the get reply carries it.
+//
+// Install() puts handlers for the form procedures on an RpcServer: get (7,
+// members whose bit of the wanted mask is clear come back empty), set (8,
+// only the members of the change mask; bit 0x1 renames), create (9),
+// delete (10), list names (11, with `extraNames` after the stored ones),
+// several at once (86, one item per asked name, or per stored form when no
+// name is asked; only the lists of the wanted mask are filled) and list
+// names with aliases (101, the alias of `aliases`, else the name). A form
+// that does not exist is refused with ERROR kNoSuchForm, a second form of a
+// name with ERROR kFormExists. The raw requests are the RpcServer's calls.
+//
+// Tests read and set the members under `lock`. The object must live until
+// the server it was installed on has stopped.
+//
+// Fields: get (12, members outside the wanted mask empty), set (13),
+// create (14, an id of 0 gets the next free id from `nextFieldId`), list
+// ids (15), delete (43), delete several (56), the form's field names (60)
+// and get several (79, one item per asked id, or per field of the form
+// when none is asked; refused as an unknown procedure while
+// `refuseMultipleFields` is set). A field that does not exist is refused
+// with ERROR kNoSuchField.
+//
+// Views: get (62, members outside the wanted mask empty), set (63), create
+// (64, an id of 0 gets the next free id from `nextVuiId`), delete (65),
+// list ids (66) and get several (88, one item per asked id, or per view of
+// the form; only the lists of the wanted mask are filled). A view that does not exist is refused with ERROR
+// kNoSuchVui.
+#ifndef QXTEST_DEFINITION_STORE_H
+#define QXTEST_DEFINITION_STORE_H
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "qxtest/rpc_server.h"
+
+namespace qxtest {
+
+class DefinitionStore {
+ public:
+  static constexpr int32_t kNoSuchForm = 303;
+  static constexpr int32_t kFormExists = 8460;
+  static constexpr int32_t kNoSuchField = 314;
+  static constexpr int32_t kNoSuchVui = 315;
+
+  DefinitionStore() = default;
+  DefinitionStore(const DefinitionStore &) = delete;
+  DefinitionStore &operator=(const DefinitionStore &) = delete;
+
+  void Install(RpcServer &server);
+
+  std::mutex lock;
+  // Each form's record (tw_form_record) as XDR bytes, by name.
+  std::map<std::string, std::vector<uint8_t>> forms;
+  std::map<std::string, std::string> aliases;
+  std::vector<std::string> extraNames;
+  int32_t clock = 1700000000;  // the time stamp of the next change
+  int32_t cacheId = 91;
+  // Each field's record (tw_field_record) as XDR bytes, by form and id.
+  std::map<std::string, std::map<uint32_t, std::vector<uint8_t>>> fields;
+  uint32_t nextFieldId = 536870913;
+  bool refuseMultipleFields = false;
+  // The single-object get replies carry every member whatever the wanted
+  // mask (a server that sends what nobody asked for).
+  bool answerEverything = false;
+  // Each view's record (tw_vui_record) as XDR bytes, by form and id.
+  std::map<std::string, std::map<uint32_t, std::vector<uint8_t>>> vuis;
+  uint32_t nextVuiId = 536870913;
+
+ private:
+  Reply GetSchema(const RpcCall &call);
+  Reply SetSchema(const RpcCall &call);
+  Reply CreateSchema(const RpcCall &call);
+  Reply DeleteSchema(const RpcCall &call);
+  Reply ListSchema(const RpcCall &call, bool withAliases);
+  Reply GetMultipleSchemas(const RpcCall &call);
+  Reply GetField(const RpcCall &call);
+  Reply SetField(const RpcCall &call);
+  Reply CreateField(const RpcCall &call);
+  Reply ListField(const RpcCall &call);
+  Reply DeleteField(const RpcCall &call);
+  Reply DeleteFields(const RpcCall &call);
+  Reply FieldNames(const RpcCall &call);
+  Reply GetMultipleFields(const RpcCall &call);
+  Reply GetVui(const RpcCall &call);
+  Reply SetVui(const RpcCall &call);
+  Reply CreateVui(const RpcCall &call);
+  Reply DeleteVui(const RpcCall &call);
+  Reply ListVui(const RpcCall &call);
+  Reply GetMultipleVuis(const RpcCall &call);
+};
+
+}  // namespace qxtest
+
+#endif

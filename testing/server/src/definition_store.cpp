@@ -1,0 +1,674 @@
+// The loopback server's form definitions: requests read with the server's
+// own generated codecs, forms kept as the XDR bytes of their records.
+#include "qxtest/definition_store.h"
+
+#include <cstring>
+#include <memory>
+
+#include "qxtest/server_records.h"
+#include "tw_fields.h"
+#include "tw_forms.h"
+#include "tw_vuis.h"
+
+namespace qxtest {
+
+namespace {
+
+std::vector<uint8_t> Bytes(xdrproc_t codec, void *record) {
+  std::vector<uint8_t> buffer(xdr_sizeof(codec, record));
+  XDR stream;
+  xdrmem_create(&stream, reinterpret_cast<char *>(buffer.data()),
+                static_cast<u_int>(buffer.size()), XDR_ENCODE);
+  bool done = codec(&stream, record);
+  buffer.resize(done ? xdr_getpos(&stream) : 0);
+  xdr_destroy(&stream);
+  return buffer;
+}
+
+void SetName(tw_name name, const char *text) {
+  std::memset(name, 0, sizeof(tw_name));
+  if (text != nullptr) std::strncpy(name, text, sizeof(tw_name) - 1);
+}
+
+std::string NameOf(const tw_name name) { return std::string(name, strnlen(name, sizeof(tw_name))); }
+
+// A text as a counted text with its NUL, held by `keep`.
+tw_counted Counted(const char *text, std::string &keep) {
+  keep.assign(text != nullptr ? text : "");
+  keep.push_back('\0');
+  return {static_cast<u_int>(keep.size()), keep.data()};
+}
+
+template <typename Result>
+Reply Answer(xdrproc_t codec, Result *result, int32_t cacheId, int32_t error) {
+  EmptyTexts(&result->control);
+  result->control.cache_id = cacheId;
+  OneError status(error);
+  result->status = status.List();
+  return Encoded(codec, result);
+}
+
+Reply StatusAnswer(int32_t cacheId, int32_t error) {
+  tw_status_result_v12 result{};
+  return Answer(CODEC(tw_status_result_v12), &result, cacheId, error);
+}
+
+// The members of a definition request as the store's record.
+void FromDefinition(const tw_schema_definition &d, tw_form_record *form, std::string *help,
+                    std::string *diary) {
+  form->schema = d.schema;
+  form->inheritance = d.inheritance;
+  form->permissions = d.permissions;
+  form->sub_admin = d.sub_admin;
+  form->list_fields = d.list_fields;
+  form->sort = d.sort;
+  form->indexes = d.indexes;
+  form->archive = d.archive;
+  form->audit = d.audit;
+  SetName(form->default_vui, d.default_vui);
+  form->help = Counted(d.help, *help);
+  SetName(form->owner, d.owner);
+  form->diary = Counted(d.diary, *diary);
+  form->props = d.props;
+}
+
+// Empties the members of a get reply whose bit of `wanted` is clear.
+void KeepWanted(uint32_t wanted, tw_form_record *form) {
+  if (!(wanted & 0x1)) form->schema = tw_compound{};
+  if (!(wanted & 0x2)) form->permissions = {};
+  if (!(wanted & 0x4)) form->sub_admin = {};
+  if (!(wanted & 0x8)) form->list_fields = {};
+  if (!(wanted & 0x10)) form->sort = {};
+  if (!(wanted & 0x20)) form->indexes = {};
+  if (!(wanted & 0x40)) form->help = {};
+  if (!(wanted & 0x80)) form->diary = {};
+  if (!(wanted & 0x100)) form->props = {};
+  if (!(wanted & 0x200)) form->archive = tw_archive{};
+  if (!(wanted & 0x400)) form->audit = tw_audit{};
+  if (!(wanted & 0x800)) SetName(form->owner, "");
+  if (!(wanted & 0x1000)) SetName(form->last_changed, "");
+}
+
+// Empties the members of a field's get reply whose bit of `wanted` is clear.
+void KeepWantedOfField(uint32_t wanted, tw_field_record *field) {
+  if (!(wanted & 0x1)) field->mapping = tw_field_mapping{};
+  if (!(wanted & 0x2)) field->default_value = tw_value{};
+  if (!(wanted & 0x4)) field->permissions = {};
+  if (!(wanted & 0x8)) field->limit = tw_field_limit{};
+  if (!(wanted & 0x10)) field->display = tw_display_list{};
+  if (!(wanted & 0x20)) field->help = {};
+  if (!(wanted & 0x40)) field->diary = {};
+  if (!(wanted & 0x80)) SetName(field->owner, "");
+  if (!(wanted & 0x100)) SetName(field->last_changed, "");
+}
+
+void SetLocale(char *locale, const char *text) {
+  std::memset(locale, 0, 65);
+  if (text != nullptr) std::strncpy(locale, text, 64);
+}
+
+}  // namespace
+
+void DefinitionStore::Install(RpcServer &server) {
+  server.Handle(7, [this](const RpcCall &call) { return GetSchema(call); });
+  server.Handle(8, [this](const RpcCall &call) { return SetSchema(call); });
+  server.Handle(9, [this](const RpcCall &call) { return CreateSchema(call); });
+  server.Handle(10, [this](const RpcCall &call) { return DeleteSchema(call); });
+  server.Handle(11, [this](const RpcCall &call) { return ListSchema(call, false); });
+  server.Handle(86, [this](const RpcCall &call) { return GetMultipleSchemas(call); });
+  server.Handle(101, [this](const RpcCall &call) { return ListSchema(call, true); });
+  server.Handle(12, [this](const RpcCall &call) { return GetField(call); });
+  server.Handle(13, [this](const RpcCall &call) { return SetField(call); });
+  server.Handle(14, [this](const RpcCall &call) { return CreateField(call); });
+  server.Handle(15, [this](const RpcCall &call) { return ListField(call); });
+  server.Handle(43, [this](const RpcCall &call) { return DeleteField(call); });
+  server.Handle(56, [this](const RpcCall &call) { return DeleteFields(call); });
+  server.Handle(60, [this](const RpcCall &call) { return FieldNames(call); });
+  server.Handle(79, [this](const RpcCall &call) { return GetMultipleFields(call); });
+  server.Handle(62, [this](const RpcCall &call) { return GetVui(call); });
+  server.Handle(63, [this](const RpcCall &call) { return SetVui(call); });
+  server.Handle(64, [this](const RpcCall &call) { return CreateVui(call); });
+  server.Handle(65, [this](const RpcCall &call) { return DeleteVui(call); });
+  server.Handle(66, [this](const RpcCall &call) { return ListVui(call); });
+  server.Handle(88, [this](const RpcCall &call) { return GetMultipleVuis(call); });
+}
+
+Reply DefinitionStore::GetSchema(const RpcCall &rpc) {
+  Decoded<tw_name_option_args_v12> args(CODEC(tw_name_option_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_get_schema_result_v12 result{};
+  auto found = forms.find(args->name);
+  if (found == forms.end()) {
+    return Answer(CODEC(tw_get_schema_result_v12), &result, cacheId, kNoSuchForm);
+  }
+  Decoded<tw_form_record> form(CODEC(tw_form_record), found->second);
+  if (!form.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  result.form = *form.operator->();
+  if (!answerEverything) KeepWanted(args->option, &result.form);
+  return Answer(CODEC(tw_get_schema_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::CreateSchema(const RpcCall &rpc) {
+  Decoded<tw_create_schema_args_v12> args(CODEC(tw_create_schema_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  if (forms.count(args->form) != 0) return StatusAnswer(cacheId, kFormExists);
+  tw_form_record form{};
+  std::string help, diary;
+  FromDefinition(args->definition, &form, &help, &diary);
+  if (form.owner[0] == '\0') SetName(form.owner, args->control.user);
+  SetName(form.last_changed, args->control.user);
+  form.timestamp = clock++;
+  forms[args->form] = Bytes(CODEC(tw_form_record), &form);
+  return StatusAnswer(cacheId, 0);
+}
+
+Reply DefinitionStore::SetSchema(const RpcCall &rpc) {
+  Decoded<tw_set_schema_args_v12> args(CODEC(tw_set_schema_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  auto found = forms.find(args->form);
+  if (found == forms.end()) return StatusAnswer(cacheId, kNoSuchForm);
+  Decoded<tw_form_record> stored(CODEC(tw_form_record), found->second);
+  if (!stored.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  tw_form_record given{};
+  std::string help, diary;
+  FromDefinition(args->definition, &given, &help, &diary);
+  tw_form_record next = *stored.operator->();
+  const uint32_t mask = args->mask;
+  if (mask & 0x2) next.schema = given.schema;
+  if (mask & 0x4) next.permissions = given.permissions;
+  if (mask & 0x8) next.sub_admin = given.sub_admin;
+  if (mask & 0x10) next.list_fields = given.list_fields;
+  if (mask & 0x20) next.sort = given.sort;
+  if (mask & 0x40) next.indexes = given.indexes;
+  if (mask & 0x80) next.help = given.help;
+  if (mask & 0x100) SetName(next.owner, NameOf(given.owner).c_str());
+  if (mask & 0x200) next.diary = given.diary;
+  if (mask & 0x400) next.props = given.props;
+  if (mask & 0x800) SetName(next.default_vui, NameOf(given.default_vui).c_str());
+  if (mask & 0x1000) next.archive = given.archive;
+  if (mask & 0x2000) next.audit = given.audit;
+  SetName(next.last_changed, args->control.user);
+  next.timestamp = clock++;
+  std::vector<uint8_t> bytes = Bytes(CODEC(tw_form_record), &next);
+  std::string name = args->form;
+  if ((mask & 0x1) != 0 && args->new_name != nullptr && args->new_name[0] != '\0') {
+    if (forms.count(args->new_name) != 0 && name != args->new_name)
+      return StatusAnswer(cacheId, kFormExists);
+    forms.erase(name);
+    name = args->new_name;
+  }
+  forms[name] = std::move(bytes);
+  return StatusAnswer(cacheId, 0);
+}
+
+Reply DefinitionStore::DeleteSchema(const RpcCall &rpc) {
+  Decoded<tw_name_option_args_v12> args(CODEC(tw_name_option_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  return StatusAnswer(cacheId, forms.erase(args->name) == 1 ? 0 : kNoSuchForm);
+}
+
+Reply DefinitionStore::ListSchema(const RpcCall &rpc, bool withAliases) {
+  if (withAliases) {
+    Decoded<tw_list_schema_alias_args_v12> args(CODEC(tw_list_schema_alias_args_v12),
+                                                rpc.arguments);
+    if (!args.ok()) return kGarbage;
+  } else {
+    Decoded<tw_list_schema_args_v12> args(CODEC(tw_list_schema_args_v12), rpc.arguments);
+    if (!args.ok()) return kGarbage;
+  }
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<std::string> names, aliasTexts;
+  for (const auto &form : forms) names.push_back(form.first);
+  names.insert(names.end(), extraNames.begin(), extraNames.end());
+  for (const std::string &name : names) {
+    auto alias = aliases.find(name);
+    aliasTexts.push_back(alias != aliases.end() ? alias->second : name);
+  }
+  std::vector<std::string> keep(names.size() * 2);
+  std::vector<tw_counted> nameItems, aliasItems;
+  for (size_t i = 0; i < names.size(); ++i) {
+    nameItems.push_back(Counted(names[i].c_str(), keep[2 * i]));
+    aliasItems.push_back(Counted(aliasTexts[i].c_str(), keep[2 * i + 1]));
+  }
+  const u_int count = static_cast<u_int>(names.size());
+  if (withAliases) {
+    tw_list_schema_alias_result_v12 result{};
+    result.names = {count, nameItems.data()};
+    result.aliases = {count, aliasItems.data()};
+    return Answer(CODEC(tw_list_schema_alias_result_v12), &result, cacheId, 0);
+  }
+  tw_list_schema_result_v12 result{};
+  result.names = {count, nameItems.data()};
+  return Answer(CODEC(tw_list_schema_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::GetMultipleSchemas(const RpcCall &rpc) {
+  Decoded<tw_multiple_schemas_args_v12> args(CODEC(tw_multiple_schemas_args_v12),
+                                             rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<std::string> asked;
+  for (u_int i = 0; i < args->names.names_len; ++i) asked.push_back(NameOf(args->names.names_val[i]));
+  if (asked.empty())
+    for (const auto &form : forms) asked.push_back(form.first);
+  const size_t n = asked.size();
+  std::vector<std::unique_ptr<Decoded<tw_form_record>>> records;
+  std::vector<tw_form_record> items(n);
+  std::vector<u_char> exists(n);
+  for (size_t i = 0; i < n; ++i) {
+    auto found = forms.find(asked[i]);
+    if (found == forms.end()) continue;
+    records.push_back(
+        std::make_unique<Decoded<tw_form_record>>(CODEC(tw_form_record), found->second));
+    if (!records.back()->ok()) return Reply::Refuse(AcceptStat::SystemErr);
+    items[i] = *records.back()->operator->();
+    exists[i] = 1;
+  }
+  std::vector<tw_name> names(n);
+  std::vector<tw_compound> schemas(n);
+  std::vector<tw_inheritance_list> inheritance(n);
+  std::vector<tw_permission_list> permissions(n);
+  std::vector<tw_ids> subAdmin(n);
+  std::vector<tw_entry_list_fields> listFields(n);
+  std::vector<tw_sort_list> sort(n);
+  std::vector<tw_index_list> indexes(n);
+  std::vector<tw_archive> archives(n);
+  std::vector<tw_audit> audits(n);
+  std::vector<tw_name> defaultVuis(n), owners(n), lastChanged(n);
+  std::vector<tw_counted> help(n), diaries(n);
+  std::vector<int> timestamps(n);
+  std::vector<tw_pair_list> props(n);
+  for (size_t i = 0; i < n; ++i) {
+    const tw_form_record &f = items[i];
+    SetName(names[i], asked[i].c_str());
+    schemas[i] = f.schema;
+    inheritance[i] = f.inheritance;
+    permissions[i] = f.permissions;
+    subAdmin[i] = f.sub_admin;
+    listFields[i] = f.list_fields;
+    sort[i] = f.sort;
+    indexes[i] = f.indexes;
+    archives[i] = f.archive;
+    audits[i] = f.audit;
+    std::memcpy(defaultVuis[i], f.default_vui, sizeof(tw_name));
+    help[i] = f.help;
+    timestamps[i] = f.timestamp;
+    std::memcpy(owners[i], f.owner, sizeof(tw_name));
+    std::memcpy(lastChanged[i], f.last_changed, sizeof(tw_name));
+    diaries[i] = f.diary;
+    props[i] = f.props;
+  }
+  const uint32_t w = args->wanted;
+  const u_int count = static_cast<u_int>(n);
+  auto pick = [count, w](uint32_t bit) { return (w & bit) != 0 ? count : 0u; };
+  tw_multiple_schemas_result_v12 r{};
+  r.exists = {pick(0x1), exists.data()};
+  r.names = {pick(0x2), names.data()};
+  r.schemas = {pick(0x4), schemas.data()};
+  r.inheritance = {count, inheritance.data()};
+  r.permissions = {pick(0x8), permissions.data()};
+  r.sub_admin = {pick(0x10), subAdmin.data()};
+  r.list_fields = {pick(0x20), listFields.data()};
+  r.sort = {pick(0x40), sort.data()};
+  r.indexes = {pick(0x80), indexes.data()};
+  r.default_vuis = {pick(0x100), defaultVuis.data()};
+  r.help = {pick(0x200), help.data()};
+  r.timestamps = {pick(0x400), timestamps.data()};
+  r.owners = {pick(0x800), owners.data()};
+  r.last_changed = {pick(0x1000), lastChanged.data()};
+  r.diaries = {pick(0x2000), diaries.data()};
+  r.props = {pick(0x4000), props.data()};
+  r.archives = {pick(0x8000), archives.data()};
+  r.audits = {pick(0x10000), audits.data()};
+  return Answer(CODEC(tw_multiple_schemas_result_v12), &r, cacheId, 0);
+}
+
+Reply DefinitionStore::CreateField(const RpcCall &rpc) {
+  Decoded<tw_create_field_args_v12> args(CODEC(tw_create_field_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_created_id_result_v12 result{};
+  auto &form = fields[args->form];
+  uint32_t id = args->id;
+  if (id == 0)
+    while (form.count(id = nextFieldId++) != 0) {
+    }
+  if (form.count(id) != 0)
+    return Answer(CODEC(tw_created_id_result_v12), &result, cacheId, kFormExists);
+  tw_field_record field{};
+  std::string help, diary;
+  SetName(field.name, args->name);
+  field.mapping = args->mapping;
+  field.data_type = args->data_type;
+  field.option = args->option;
+  field.create_mode = args->create_mode;
+  field.bit_option = args->bit_option;
+  field.default_value = args->default_value;
+  field.permissions = args->permissions;
+  field.limit = args->limit;
+  field.display = args->display;
+  field.help = Counted(args->help, help);
+  field.timestamp = clock++;
+  SetName(field.owner, args->owner[0] != '\0' ? args->owner : args->control.user);
+  SetName(field.last_changed, args->control.user);
+  field.diary = Counted(args->diary, diary);
+  form[id] = Bytes(CODEC(tw_field_record), &field);
+  result.id = id;
+  return Answer(CODEC(tw_created_id_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::GetField(const RpcCall &rpc) {
+  Decoded<tw_form_object_args_v12> args(CODEC(tw_form_object_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_get_field_result_v12 result{};
+  auto form = fields.find(args->form);
+  if (form == fields.end() || form->second.count(args->id) == 0)
+    return Answer(CODEC(tw_get_field_result_v12), &result, cacheId, kNoSuchField);
+  Decoded<tw_field_record> field(CODEC(tw_field_record), form->second[args->id]);
+  if (!field.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  result.field = *field.operator->();
+  if (!answerEverything) KeepWantedOfField(args->selector, &result.field);
+  return Answer(CODEC(tw_get_field_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::SetField(const RpcCall &rpc) {
+  Decoded<tw_set_field_args_v12> args(CODEC(tw_set_field_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  auto form = fields.find(args->form);
+  if (form == fields.end() || form->second.count(args->id) == 0)
+    return StatusAnswer(cacheId, kNoSuchField);
+  Decoded<tw_field_record> stored(CODEC(tw_field_record), form->second[args->id]);
+  if (!stored.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  tw_field_record next = *stored.operator->();
+  std::string help, diary;
+  const uint32_t mask = args->mask;
+  if (mask & 0x1) SetName(next.name, args->new_name);
+  if (mask & 0x2) next.option = args->option;
+  if (mask & 0x4) next.create_mode = args->create_mode;
+  if (mask & 0x8) next.default_value = args->default_value;
+  if (mask & 0x10) next.permissions = args->permissions;
+  if (mask & 0x20) next.limit = args->limit;
+  if (mask & 0x40) next.display = args->display;
+  if (mask & 0x80) next.help = Counted(args->help, help);
+  if (mask & 0x100) SetName(next.owner, args->owner);
+  if (mask & 0x200) next.diary = Counted(args->diary, diary);
+  if (mask & 0x400) next.mapping = args->mapping;
+  if (mask & 0x800) next.bit_option = args->bit_option;
+  SetName(next.last_changed, args->control.user);
+  next.timestamp = clock++;
+  form->second[args->id] = Bytes(CODEC(tw_field_record), &next);
+  return StatusAnswer(cacheId, 0);
+}
+
+Reply DefinitionStore::ListField(const RpcCall &rpc) {
+  Decoded<tw_list_field_args_v12> args(CODEC(tw_list_field_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<u_int> ids;
+  for (const auto &field : fields[args->form]) ids.push_back(field.first);
+  tw_id_list_result_v12 result{};
+  result.ids = {static_cast<u_int>(ids.size()), ids.data()};
+  return Answer(CODEC(tw_id_list_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::DeleteField(const RpcCall &rpc) {
+  Decoded<tw_form_object_args_v12> args(CODEC(tw_form_object_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  return StatusAnswer(cacheId, fields[args->form].erase(args->id) == 1 ? 0 : kNoSuchField);
+}
+
+Reply DefinitionStore::DeleteFields(const RpcCall &rpc) {
+  Decoded<tw_delete_fields_args_v12> args(CODEC(tw_delete_fields_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  int32_t error = 0;
+  for (u_int i = 0; i < args->ids.ids_len; ++i)
+    if (fields[args->form].erase(args->ids.ids_val[i]) == 0) error = kNoSuchField;
+  return StatusAnswer(cacheId, error);
+}
+
+Reply DefinitionStore::FieldNames(const RpcCall &rpc) {
+  Decoded<tw_name_args_v12> args(CODEC(tw_name_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<std::unique_ptr<Decoded<tw_field_record>>> records;
+  const auto &form = fields[args->name];
+  std::vector<tw_name> names(form.size());
+  size_t i = 0;
+  for (const auto &field : form) {
+    records.push_back(std::make_unique<Decoded<tw_field_record>>(CODEC(tw_field_record), field.second));
+    if (!records.back()->ok()) return Reply::Refuse(AcceptStat::SystemErr);
+    std::memcpy(names[i++], (*records.back())->name, sizeof(tw_name));
+  }
+  tw_name_list_result_v12 result{};
+  result.names = {static_cast<u_int>(names.size()), names.data()};
+  return Answer(CODEC(tw_name_list_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::GetMultipleFields(const RpcCall &rpc) {
+  Decoded<tw_form_ids_args_v12> args(CODEC(tw_form_ids_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  if (refuseMultipleFields) return Reply::Refuse(AcceptStat::ProcUnavail);
+  auto &form = fields[args->form];
+  std::vector<uint32_t> asked(args->ids.ids_val, args->ids.ids_val + args->ids.ids_len);
+  if (asked.empty())
+    for (const auto &field : form) asked.push_back(field.first);
+  const size_t n = asked.size();
+  std::vector<std::unique_ptr<Decoded<tw_field_record>>> records;
+  std::vector<tw_field_record> items(n);
+  std::vector<u_char> exists(n);
+  for (size_t i = 0; i < n; ++i) {
+    auto found = form.find(asked[i]);
+    if (found == form.end()) continue;
+    records.push_back(std::make_unique<Decoded<tw_field_record>>(CODEC(tw_field_record), found->second));
+    if (!records.back()->ok()) return Reply::Refuse(AcceptStat::SystemErr);
+    items[i] = *records.back()->operator->();
+    exists[i] = 1;
+  }
+  std::vector<u_int> ids(asked.begin(), asked.end()), types(n), options(n), modes(n), bits(n);
+  std::vector<tw_name> names(n), owners(n), lastChanged(n);
+  std::vector<tw_field_mapping> mappings(n);
+  std::vector<tw_value> defaults(n);
+  std::vector<tw_permission_list> permissions(n);
+  std::vector<tw_field_limit> limits(n);
+  std::vector<tw_display_list> display(n);
+  std::vector<tw_counted> help(n), diaries(n);
+  std::vector<int> timestamps(n);
+  for (size_t i = 0; i < n; ++i) {
+    const tw_field_record &f = items[i];
+    std::memcpy(names[i], f.name, sizeof(tw_name));
+    mappings[i] = f.mapping;
+    types[i] = f.data_type;
+    options[i] = f.option;
+    modes[i] = f.create_mode;
+    bits[i] = f.bit_option;
+    defaults[i] = f.default_value;
+    permissions[i] = f.permissions;
+    limits[i] = f.limit;
+    display[i] = f.display;
+    help[i] = f.help;
+    timestamps[i] = f.timestamp;
+    std::memcpy(owners[i], f.owner, sizeof(tw_name));
+    std::memcpy(lastChanged[i], f.last_changed, sizeof(tw_name));
+    diaries[i] = f.diary;
+  }
+  const uint32_t w = args->selector;
+  const u_int count = static_cast<u_int>(n);
+  auto pick = [count, w](uint32_t bit) { return (w & bit) != 0 ? count : 0u; };
+  tw_multiple_fields_result_v12 r{};
+  r.exists = {count, exists.data()};
+  r.ids = {pick(0x1), ids.data()};
+  r.names = {pick(0x2), names.data()};
+  r.mappings = {pick(0x4), mappings.data()};
+  r.data_types = {pick(0x8), types.data()};
+  r.options = {pick(0x10), options.data()};
+  r.create_modes = {pick(0x20), modes.data()};
+  r.defaults = {pick(0x40), defaults.data()};
+  r.permissions = {pick(0x80), permissions.data()};
+  r.limits = {pick(0x100), limits.data()};
+  r.display = {pick(0x200), display.data()};
+  r.help = {pick(0x400), help.data()};
+  r.timestamps = {pick(0x800), timestamps.data()};
+  r.owners = {pick(0x1000), owners.data()};
+  r.last_changed = {pick(0x2000), lastChanged.data()};
+  r.diaries = {pick(0x4000), diaries.data()};
+  r.bit_options = {pick(0x8000), bits.data()};
+  return Answer(CODEC(tw_multiple_fields_result_v12), &r, cacheId, 0);
+}
+
+Reply DefinitionStore::CreateVui(const RpcCall &rpc) {
+  Decoded<tw_create_vui_args_v12> args(CODEC(tw_create_vui_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_created_id_result_v12 result{};
+  auto &form = vuis[args->form];
+  uint32_t id = args->id;
+  if (id == 0)
+    while (form.count(id = nextVuiId++) != 0) {
+    }
+  if (form.count(id) != 0)
+    return Answer(CODEC(tw_created_id_result_v12), &result, cacheId, kFormExists);
+  tw_vui_record vui{};
+  std::string help, diary;
+  SetName(vui.name, args->name);
+  SetLocale(vui.locale, args->locale);
+  vui.type = args->type;
+  vui.props = args->props;
+  vui.help = Counted(args->help, help);
+  vui.timestamp = clock++;
+  SetName(vui.owner, args->owner[0] != '\0' ? args->owner : args->control.user);
+  SetName(vui.last_changed, args->control.user);
+  vui.diary = Counted(args->diary, diary);
+  form[id] = Bytes(CODEC(tw_vui_record), &vui);
+  result.id = id;
+  return Answer(CODEC(tw_created_id_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::GetVui(const RpcCall &rpc) {
+  Decoded<tw_form_object_args_v12> args(CODEC(tw_form_object_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_get_vui_result_v12 result{};
+  auto form = vuis.find(args->form);
+  if (form == vuis.end() || form->second.count(args->id) == 0)
+    return Answer(CODEC(tw_get_vui_result_v12), &result, cacheId, kNoSuchVui);
+  Decoded<tw_vui_record> vui(CODEC(tw_vui_record), form->second[args->id]);
+  if (!vui.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  result.vui = *vui.operator->();
+  const uint32_t wanted = answerEverything ? ~0u : args->selector;
+  if (!(wanted & 0x1)) result.vui.props = {};
+  if (!(wanted & 0x2)) result.vui.help = {};
+  if (!(wanted & 0x4)) result.vui.diary = {};
+  if (!(wanted & 0x8)) SetName(result.vui.owner, "");
+  if (!(wanted & 0x10)) SetName(result.vui.last_changed, "");
+  return Answer(CODEC(tw_get_vui_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::SetVui(const RpcCall &rpc) {
+  Decoded<tw_set_vui_args_v12> args(CODEC(tw_set_vui_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  auto form = vuis.find(args->form);
+  if (form == vuis.end() || form->second.count(args->id) == 0)
+    return StatusAnswer(cacheId, kNoSuchVui);
+  Decoded<tw_vui_record> stored(CODEC(tw_vui_record), form->second[args->id]);
+  if (!stored.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  tw_vui_record next = *stored.operator->();
+  std::string help, diary;
+  const uint32_t mask = args->mask;
+  if (mask & 0x1) SetName(next.name, args->name);
+  if (mask & 0x2) next.props = args->props;
+  if (mask & 0x4) next.help = Counted(args->help, help);
+  if (mask & 0x8) SetName(next.owner, args->owner);
+  if (mask & 0x10) next.diary = Counted(args->diary, diary);
+  if (mask & 0x20) SetLocale(next.locale, args->locale);
+  if (mask & 0x40) next.type = args->type;
+  SetName(next.last_changed, args->control.user);
+  next.timestamp = clock++;
+  form->second[args->id] = Bytes(CODEC(tw_vui_record), &next);
+  return StatusAnswer(cacheId, 0);
+}
+
+Reply DefinitionStore::DeleteVui(const RpcCall &rpc) {
+  Decoded<tw_delete_vui_args_v12> args(CODEC(tw_delete_vui_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  return StatusAnswer(cacheId, vuis[args->form].erase(args->id) == 1 ? 0 : kNoSuchVui);
+}
+
+Reply DefinitionStore::ListVui(const RpcCall &rpc) {
+  Decoded<tw_form_time_args_v12> args(CODEC(tw_form_time_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<u_int> ids;
+  for (const auto &vui : vuis[args->form]) ids.push_back(vui.first);
+  tw_id_list_result_v12 result{};
+  result.ids = {static_cast<u_int>(ids.size()), ids.data()};
+  return Answer(CODEC(tw_id_list_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::GetMultipleVuis(const RpcCall &rpc) {
+  Decoded<tw_form_ids_args_v12> args(CODEC(tw_form_ids_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  auto &form = vuis[args->form];
+  std::vector<uint32_t> asked(args->ids.ids_val, args->ids.ids_val + args->ids.ids_len);
+  if (asked.empty())
+    for (const auto &vui : form) asked.push_back(vui.first);
+  const size_t n = asked.size();
+  std::vector<std::unique_ptr<Decoded<tw_vui_record>>> records;
+  std::vector<tw_vui_record> items(n);
+  std::vector<u_char> exists(n);
+  for (size_t i = 0; i < n; ++i) {
+    auto found = form.find(asked[i]);
+    if (found == form.end()) continue;
+    records.push_back(std::make_unique<Decoded<tw_vui_record>>(CODEC(tw_vui_record), found->second));
+    if (!records.back()->ok()) return Reply::Refuse(AcceptStat::SystemErr);
+    items[i] = *records.back()->operator->();
+    exists[i] = 1;
+  }
+  std::vector<u_int> ids(asked.begin(), asked.end()), types(n);
+  std::vector<tw_name> names(n), owners(n), lastChanged(n);
+  std::vector<tw_locale> locales(n);
+  std::vector<tw_pair_list> props(n);
+  std::vector<tw_counted> help(n), diaries(n);
+  std::vector<int> timestamps(n);
+  for (size_t i = 0; i < n; ++i) {
+    const tw_vui_record &v = items[i];
+    std::memcpy(names[i], v.name, sizeof(tw_name));
+    std::memcpy(locales[i], v.locale, sizeof(tw_locale));
+    types[i] = v.type;
+    props[i] = v.props;
+    help[i] = v.help;
+    timestamps[i] = v.timestamp;
+    std::memcpy(owners[i], v.owner, sizeof(tw_name));
+    std::memcpy(lastChanged[i], v.last_changed, sizeof(tw_name));
+    diaries[i] = v.diary;
+  }
+  const uint32_t w = args->selector;
+  const u_int count = static_cast<u_int>(n);
+  auto pick = [count, w](uint32_t bit) { return (w & bit) != 0 ? count : 0u; };
+  tw_multiple_vuis_result_v12 r{};
+  r.exists = {pick(0x400), exists.data()};
+  r.ids = {pick(0x1), ids.data()};
+  r.names = {pick(0x2), names.data()};
+  r.locales = {pick(0x4), locales.data()};
+  r.types = {pick(0x8), types.data()};
+  r.props = {pick(0x10), props.data()};
+  r.help = {pick(0x20), help.data()};
+  r.timestamps = {pick(0x40), timestamps.data()};
+  r.owners = {pick(0x80), owners.data()};
+  r.last_changed = {pick(0x100), lastChanged.data()};
+  r.diaries = {pick(0x200), diaries.data()};
+  return Answer(CODEC(tw_multiple_vuis_result_v12), &r, cacheId, 0);
+}
+
+}  // namespace qxtest

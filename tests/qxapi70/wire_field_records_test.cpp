@@ -1,0 +1,285 @@
+// The field-definition records (mappings, limits of every data type,
+// display instances), the field and view procedures' records: every arm read back
+// unchanged by the test server's generated codecs, a few pinned by
+// hand-written bytes, and every unknown discriminant refused.
+#include "wire_fixture.h"
+
+#include <functional>
+
+#include "rpc/wire_field_records.h"
+#include "rpc/wire_vui_records.h"
+#include "tw_vuis.h"
+
+namespace {
+
+char *S(const char *text) { return const_cast<char *>(text); }
+
+#define SERVER(name) reinterpret_cast<xdrproc_t>(xdr_##name), sizeof(name)
+
+template <typename T>
+void Clear(T *record) {
+  std::memset(static_cast<void *>(record), 0, sizeof *record);
+}
+
+// Encodes, reads back with the kit, and has the server read the bytes.
+template <typename T>
+Bytes AgreedBytes(Codec<T> codec, T *record, xdrproc_t server, size_t size) {
+  bool ok = false;
+  Bytes bytes = Encode(codec, record, &ok);
+  EXPECT_TRUE(ok);
+  Decoded<T> back(codec);
+  EXPECT_TRUE(Decode(codec, bytes, &back.record));
+  EXPECT_BYTES(bytes, Encode(codec, &back.record));
+  ExpectServerAgrees(server, size, bytes);
+  return bytes;
+}
+
+template <typename T>
+void Refused(Codec<T> codec, T *record, const Bytes &bytes) {
+  bool ok = true;
+  Encode(codec, record, &ok);
+  EXPECT_FALSE(ok);
+  Decoded<T> back(codec);
+  EXPECT_FALSE(Decode(codec, bytes, &back.record));
+}
+
+using WireFieldRecords = WireTest;
+
+QXName enumNames[] = {"Open", "Closed"};
+QXEnumItemStruct enumItems[] = {{"Low", 10}, {"High", 20}};
+QXCurrencyDetailStruct currencies[] = {{"USD", 2}, {"EUR", 2}};
+
+TEST_F(WireFieldRecords, EveryLimitArmAgreesWithTheServer) {
+  struct Case {
+    uint32_t type;
+    std::function<void(QXFieldLimitStruct *)> fill;
+  } cases[] = {
+      {0, [](QXFieldLimitStruct *) {}},
+      {7, [](QXFieldLimitStruct *) {}},
+      {9, [](QXFieldLimitStruct *) {}},
+      {2, [](QXFieldLimitStruct *l) { l->u.integerLimit = {-5, 5}; }},
+      {3, [](QXFieldLimitStruct *l) { l->u.realLimit = {0.5, 9.5, 2}; }},
+      {4, [](QXFieldLimitStruct *l) {
+         l->u.charLimit.maximumLength = 40;
+         std::strcpy(l->u.charLimit.charMenu, "Menu");
+         l->u.charLimit.pattern = S("[a-z]");
+       }},
+      {5, [](QXFieldLimitStruct *l) { l->u.diaryLimit.fullTextOption = 1; }},
+      {6, [](QXFieldLimitStruct *l) {
+         l->u.enumLimit.listStyle = 1;
+         l->u.enumLimit.u.enumRegularLimits = {2, enumNames};
+       }},
+      {8, [](QXFieldLimitStruct *l) {
+         l->u.bitmaskLimit.listStyle = 2;
+         l->u.bitmaskLimit.u.enumCustomLimits = {2, enumItems};
+       }},
+      {6, [](QXFieldLimitStruct *l) {
+         l->u.enumLimit.listStyle = 3;
+         std::strcpy(l->u.enumLimit.u.enumQueryLimits.schema, "Lookup");
+         l->u.enumLimit.u.enumQueryLimits.nameFieldId = 8;
+       }},
+      {10, [](QXFieldLimitStruct *l) { l->u.decimalLimit = {S("1.5"), S("9.5"), 1}; }},
+      {11, [](QXFieldLimitStruct *l) { l->u.attachmentLimit = {1000, 1, 0}; }},
+      {12, [](QXFieldLimitStruct *l) {
+         l->u.currencyLimit = {S("0"), S("100"), 2, {2, currencies}, {1, currencies}};
+       }},
+      {13, [](QXFieldLimitStruct *l) { l->u.dateLimit = {1, 99}; }},
+      {33, [](QXFieldLimitStruct *l) {
+         l->u.tableLimit.numberOfColumns = 3;
+         std::strcpy(l->u.tableLimit.schema, "Rows");
+         std::strcpy(l->u.tableLimit.server, "host");
+       }},
+      {34, [](QXFieldLimitStruct *l) { l->u.columnLimit = {5, 6, 1, 20}; }},
+      {42, [](QXFieldLimitStruct *l) { l->u.viewLimit.maximumLength = 7; }},
+      {43, [](QXFieldLimitStruct *l) { l->u.displayLimit.maximumLength = 8; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    QXFieldLimitStruct limit;
+    Clear(&limit);
+    limit.dataType = static_cast<QXDataType>(c.type);
+    c.fill(&limit);
+    AgreedBytes(xdr_QXFieldLimitStruct, &limit, SERVER(tw_field_limit));
+  }
+}
+
+TEST_F(WireFieldRecords, LimitsPinned) {
+  QXFieldLimitStruct limit;
+  Clear(&limit);
+  limit.dataType = static_cast<QXDataType>(12);
+  limit.u.currencyLimit = {S("0"), S("100"), 2, {1, currencies}, {0, nullptr}};
+  ExpectBothWays(xdr_QXFieldLimitStruct, &limit,
+                 Hex("0000000c 00000001 '0' 000000 00000003 '100' 00 00000002 "
+                     "00000001 'USD' 00 00000002  00000000"));
+  Clear(&limit);
+  limit.dataType = static_cast<QXDataType>(6);
+  limit.u.enumLimit.listStyle = 2;
+  limit.u.enumLimit.u.enumCustomLimits = {1, enumItems};
+  ExpectBothWays(xdr_QXFieldLimitStruct, &limit,
+                 Hex("00000006 00000002 00000001 'Low' 00x253 0000000a"));
+}
+
+TEST_F(WireFieldRecords, UnknownKindsFailEveryWay) {
+  QXFieldLimitStruct limit;
+  Clear(&limit);
+  limit.dataType = static_cast<QXDataType>(14);
+  Refused(xdr_QXFieldLimitStruct, &limit, Hex("0000000e"));
+  limit.dataType = static_cast<QXDataType>(6);
+  limit.u.enumLimit.listStyle = 4;
+  Refused(xdr_QXFieldLimitStruct, &limit, Hex("00000006 00000004"));
+  QXFieldMappingStruct mapping;
+  Clear(&mapping);
+  mapping.fieldType = 6;
+  Refused(xdr_QXFieldMappingStruct, &mapping, Hex("00000006"));
+}
+
+TEST_F(WireFieldRecords, EveryMappingArmAgreesWithTheServer) {
+  for (uint32_t type = 0; type <= 5; ++type) {
+    SCOPED_TRACE(type);
+    QXFieldMappingStruct mapping;
+    Clear(&mapping);
+    mapping.fieldType = type;
+    if (type == 2) mapping.u.join = {1, 536870913};
+    if (type == 3 || type == 4) std::strcpy(mapping.u.externalFieldName, "COLUMN_A");
+    if (type == 5) {
+      std::strcpy(mapping.u.fifth.name, "Fifth");
+      mapping.u.fifth.word1 = 1;
+      mapping.u.fifth.word2 = 2;
+    }
+    AgreedBytes(xdr_QXFieldMappingStruct, &mapping, SERVER(tw_field_mapping));
+  }
+  QXFieldMappingStruct join;
+  Clear(&join);
+  join.fieldType = 2;
+  join.u.join = {1, 9};
+  ExpectBothWays(xdr_QXFieldMappingStruct, &join, Hex("00000002 00000001 00000009"));
+}
+
+QXPropStruct props[1];
+QXDisplayInstanceStruct instances[] = {{536870920, {1, props}}, {536870921, {0, nullptr}}};
+QXPermissionStruct permissions[] = {{3, 1}};
+QXInternalId ids[] = {7, 8};
+QXName names[] = {"Alpha", "Beta"};
+QXBoolean flags[] = {1, 0};
+
+TEST_F(WireFieldRecords, ProcedureRecordsAgreeWithTheServer) {
+  props[0].propertyTag = 9;
+  props[0].value.dataType = static_cast<QXDataType>(2);
+  props[0].value.value.integerValue = 4;
+  QXDisplayInstanceList display{{1, props}, 2, instances};
+  char help[] = "Help";
+  QXCountedText counted[] = {{5, help}, {0, nullptr}};
+  QXFieldLimitStruct limits[2];
+  Clear(&limits);
+  limits[0].dataType = static_cast<QXDataType>(2);
+  limits[0].u.integerLimit = {1, 9};
+  QXFieldMappingStruct mappings[2];
+  Clear(&mappings);
+  mappings[0].fieldType = 1;
+  QXDisplayInstanceList displays[] = {display, {}};
+
+  GetFieldResult get;
+  Clear(&get);
+  std::strcpy(get.name, "Status");
+  get.mapping.fieldType = 1;
+  get.dataType = 6;
+  get.option = 1;
+  get.createMode = 2;
+  get.bitOption = 0x10;
+  get.defaultValue.dataType = static_cast<QXDataType>(6);
+  get.defaultValue.value.enumValue = 1;
+  get.permissions = {1, permissions};
+  get.limit = limits[0];
+  get.display = display;
+  get.helpText = counted[0];
+  get.timestamp = 5;
+  std::strcpy(get.owner, "Owner");
+  get.changeDiary = counted[0];
+  AgreedBytes(xdr_GetFieldResult_v12, &get, SERVER(tw_get_field_result_v12));
+
+  FieldDefinitionArgs def;
+  Clear(&def);
+  def.form = S("F");
+  def.fieldId = 536870913;
+  def.reservedId = 1;
+  def.name = S("Status");
+  def.changeMask = 0x2080;
+  def.mapping.fieldType = 1;
+  def.dataType = 2;
+  def.option = 1;
+  def.createMode = 1;
+  def.defaultValue.dataType = static_cast<QXDataType>(2);
+  def.permissions = {1, permissions};
+  def.limit = limits[0];
+  def.display = display;
+  def.helpText = S("Help");
+  def.owner = S("Owner");
+  AgreedBytes(xdr_SetFieldArgs_v12, &def, SERVER(tw_set_field_args_v12));
+  AgreedBytes(xdr_CreateFieldArgs_v12, &def, SERVER(tw_create_field_args_v12));
+
+  GetListFieldArgs list;
+  Clear(&list);
+  list.form = S("F");
+  list.fieldType = 31;
+  list.changedSince = 4;
+  AgreedBytes(xdr_GetListFieldArgs_v12, &list, SERVER(tw_list_field_args_v12));
+
+  FormIdListArgs remove;
+  Clear(&remove);
+  remove.form = S("F");
+  remove.ids = {2, ids};
+  remove.selector = 1;
+  AgreedBytes(xdr_DeleteMultipleFieldsArgs_v12, &remove, SERVER(tw_delete_fields_args_v12));
+
+  GetMultipleFieldsResult many;
+  Clear(&many);
+  many.exists = {2, flags};
+  many.ids = {2, ids};
+  many.names = {2, names};
+  many.mappings = {2, mappings};
+  many.limits = {2, limits};
+  many.display = {2, displays};
+  many.helpTexts = {2, counted};
+  many.owners = {2, names};
+  AgreedBytes(xdr_GetMultipleFieldsResult_v12, &many, SERVER(tw_multiple_fields_result_v12));
+}
+
+// A view's locale: 65 bytes in the reply, string<16> in the requests.
+TEST_F(WireFieldRecords, ViewLocaleWidths) {
+  GetVUIResult got;
+  Clear(&got);
+  got.control.controlByte = 1;
+  std::strcpy(got.name, "V");
+  std::strcpy(got.locale, "de_DE");
+  got.vuiType = 2;
+  const std::string head = "00x96 00000001 'V' 00x255 'de_DE' 00x60 000000 00000002 ";
+  const Bytes reply = Hex(head + "00000000 00000000 00000000 00x256 00x256 00000000 00000000");
+  ExpectBothWays(xdr_GetVUIResult_v12, &got, reply);
+  ExpectServerAgrees(SERVER(tw_get_vui_result_v12), reply);
+
+  VUIDefinitionArgs create;
+  Clear(&create);
+  create.control.controlByte = 1;
+  create.form = S("F");
+  create.vuiId = 9;
+  create.name = S("V");
+  create.locale = S("de_DE");
+  create.vuiType = 2;
+  const Bytes request = Hex("00x96 00000001 00000001 'F' 000000 00000009 00000001 'V' 000000 "
+                            "00000005 'de_DE' 000000 00000002 00000000 00000000 00000000 00000000");
+  ExpectBothWays(xdr_CreateVUIArgs_v12, &create, request);
+  ExpectServerAgrees(SERVER(tw_create_vui_args_v12), request);
+  create.changeMask = 0x40;
+  AgreedBytes(xdr_SetVUIArgs_v12, &create, SERVER(tw_set_vui_args_v12));
+  AgreedBytes(xdr_DeleteVUIArgs_v12, &create, SERVER(tw_delete_vui_args_v12));
+
+  // Sixteen bytes travel; seventeen fail the encoding rather than be cut.
+  create.locale = S("en_US.UTF-8@euro");
+  AgreedBytes(xdr_CreateVUIArgs_v12, &create, SERVER(tw_create_vui_args_v12));
+  create.locale = S("en_US.UTF-8@euro1");
+  bool ok = true;
+  Encode(xdr_CreateVUIArgs_v12, &create, &ok);
+  EXPECT_FALSE(ok);
+}
+
+}  // namespace
