@@ -131,6 +131,16 @@ struct QXSessionState {
   // file is read from the server, both 0 otherwise.
   int32_t chunkTransfer;
   int32_t chunkTransferNext;
+  // The caller's texts that the last bound call carried in its control
+  // record: a sign-off, which runs on a record of its own, carries the same.
+  struct {
+    char locale[65];
+    char charset[16];
+    char timeZone[65];
+    char customDateFormat[33];
+    char customTimeFormat[33];
+    char separators[18];
+  } lastCallTexts;
 };
 
 namespace qxapi {
