@@ -379,7 +379,8 @@ TEST_F(BinderTest, ClosingTheNetworkDuringACallLetsItFinishButStopsItsRetry) {
   // A call in flight that then fails is not retried once the caller has
   // closed the network.
   calls = server_.rpc().Calls().size();
-  server_.rpc().Script(36, {Reply::CloseConnection().After(std::chrono::milliseconds(500))});
+  // The close comes well within the delay, even on a busy machine.
+  server_.rpc().Script(36, {Reply::CloseConnection().After(std::chrono::milliseconds(2000))});
   std::thread failing = askAside();
   EXPECT_TRUE(server_.rpc().WaitForCalls(calls + 1, std::chrono::milliseconds(5000)));
   EXPECT_EQ(QXCloseNetworkConnections(&control_, &status_), 0);
