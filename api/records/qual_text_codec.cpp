@@ -1072,7 +1072,7 @@ namespace {
 // The length in the codec character set of one client character, converted
 // on its own. ASCII is one byte in every codec set that can be counted.
 size_t CharCodecLength(const char *c, size_t n, CharsetCode client, int32_t codec) {
-  if (n == 1 && static_cast<unsigned char>(*c) < 0x80) return 1;
+  if ((n == 1 && static_cast<unsigned char>(*c) < 0x80) || client == codec) return n;
   char one[8] = {0};
   char out[3 * sizeof one + 1] = {0};
   std::memcpy(one, c, n < sizeof one ? n : sizeof one - 1);
