@@ -614,13 +614,7 @@ int32_t LoadRPCControlStruct(QXControlStruct *control, int queueClass, int progr
   wire->customDateFormat = text(control->customDateFormat);
   wire->customTimeFormat = text(control->customTimeFormat);
   wire->separators = text(control->separators);
-  auto &kept = session->lastCallTexts;
-  std::memcpy(kept.locale, control->locale, sizeof kept.locale);
-  std::memcpy(kept.charset, control->charset, sizeof kept.charset);
-  std::memcpy(kept.timeZone, control->timeZone, sizeof kept.timeZone);
-  std::memcpy(kept.customDateFormat, control->customDateFormat, sizeof kept.customDateFormat);
-  std::memcpy(kept.customTimeFormat, control->customTimeFormat, sizeof kept.customTimeFormat);
-  std::memcpy(kept.separators, control->separators, sizeof kept.separators);
+  CopyCallerTexts(session->lastCallTexts, *control);
   FreeSecret(session->wirePassword);
   wire->serverLogKinds = session->serverLogKinds;
   MakeClientHost(session, control);

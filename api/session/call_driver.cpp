@@ -458,8 +458,8 @@ void FreeKey(ProviderKey *&key) {
 }
 
 // Procedure 47 with the connection's identity and client properties; the
-// reply's status list is dropped. The caller's control record is never touched: the call runs on a
-// scratch record.
+// reply's status list is dropped. The caller's control record is never
+// touched: the call runs on a scratch record.
 bool SignOff(QXSessionState *session, const QXServerConnection *connection, int queue,
              int32_t cacheId) {
   auto *scratch = static_cast<QXControlStruct *>(std::calloc(1, sizeof(QXControlStruct)));
@@ -473,13 +473,7 @@ bool SignOff(QXSessionState *session, const QXServerConnection *connection, int 
   std::memcpy(scratch->server, connection->server, sizeof scratch->server);
   // The texts the session's calls carry, so that the server reads the user
   // name in the same character set as before.
-  const auto &kept = session->lastCallTexts;
-  std::memcpy(scratch->locale, kept.locale, sizeof scratch->locale);
-  std::memcpy(scratch->charset, kept.charset, sizeof scratch->charset);
-  std::memcpy(scratch->timeZone, kept.timeZone, sizeof scratch->timeZone);
-  std::memcpy(scratch->customDateFormat, kept.customDateFormat, sizeof scratch->customDateFormat);
-  std::memcpy(scratch->customTimeFormat, kept.customTimeFormat, sizeof scratch->customTimeFormat);
-  std::memcpy(scratch->separators, kept.separators, sizeof scratch->separators);
+  CopyCallerTexts(*scratch, session->lastCallTexts);
 
   QXStatusList status{};
   SetImpersonatedUserArgs args{};

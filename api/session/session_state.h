@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "qx/api/session.h"
 #include "qx/utl/osprim.h"
@@ -144,6 +145,24 @@ struct QXSessionState {
 };
 
 namespace qxapi {
+
+// Copies the caller's texts between a control record and the session's
+// kept copy (both have the members, of the same sizes).
+template <class To, class From>
+void CopyCallerTexts(To &to, const From &from) {
+  static_assert(sizeof to.locale == sizeof from.locale && sizeof to.charset == sizeof from.charset &&
+                    sizeof to.timeZone == sizeof from.timeZone &&
+                    sizeof to.customDateFormat == sizeof from.customDateFormat &&
+                    sizeof to.customTimeFormat == sizeof from.customTimeFormat &&
+                    sizeof to.separators == sizeof from.separators,
+                "the texts have one size on both sides");
+  std::memcpy(to.locale, from.locale, sizeof to.locale);
+  std::memcpy(to.charset, from.charset, sizeof to.charset);
+  std::memcpy(to.timeZone, from.timeZone, sizeof to.timeZone);
+  std::memcpy(to.customDateFormat, from.customDateFormat, sizeof to.customDateFormat);
+  std::memcpy(to.customTimeFormat, from.customTimeFormat, sizeof to.customTimeFormat);
+  std::memcpy(to.separators, from.separators, sizeof to.separators);
+}
 
 // The process locks, created at library attach in this order.
 extern CRITICAL_SECTION DateLocaleLock;
