@@ -1,5 +1,6 @@
 // The server-information and character-set entry points.
 #include "ops/entry_engine.h"
+#include "ops/validate.h"
 #include "qx/api/server.h"
 #include "qx/utl/charset.h"
 #include "recording/result_log_calls.h"
@@ -7,12 +8,6 @@
 #include "session/connection_state.h"
 
 namespace {
-
-constexpr int32_t kMsgEmptyOptions = 122;
-constexpr int32_t kMsgNoOptionArray = 165;
-constexpr int32_t kMsgOptionNotAsked = 218;
-// Option 10 is answered by the server only to its own tools.
-constexpr uint32_t kOptionNotAsked = 10;
 
 int32_t Fail(QXStatusList *status, int32_t number) {
   return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, number, ""));
@@ -27,11 +22,9 @@ class ServerInfoBody : public EntryBody {
     if (values_ != nullptr) *values_ = QXServerInfoList{};
   }
   int32_t Check(QXControlStruct *, QXStatusList *status) override {
-    if (options_ == nullptr || values_ == nullptr) return Fail(status, kMsgNoOutput);
-    if (options_->count == 0) return Fail(status, kMsgEmptyOptions);
-    if (options_->items == nullptr) return Fail(status, kMsgNoOptionArray);
-    for (uint32_t i = 0; i < options_->count; ++i)
-      if (options_->items[i] == kOptionNotAsked) return Fail(status, kMsgOptionNotAsked);
+    if (values_ == nullptr) return Fail(status, kMsgNoOutput);
+    int32_t checked = CheckServerInfoRequest(options_, status);
+    if (checked >= QX_RETURN_ERROR) return checked;
     args_.options = {options_->count, options_->items};
     return 0;
   }

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 
 #include "qx/qxfree.h"
 
@@ -17,6 +19,22 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<uint64_t> allocationCount{0};
 std::atomic<uint64_t> failAtCount{0};  // allocation number that fails; 0 none
+
+// While counting, the size asked for each block, so that tests measure what
+// the library requested and never what the allocator rounded it up to.
+std::mutex sizesLock;
+std::unordered_map<const void *, size_t> &requestedSizes() {
+  static auto *sizes = new std::unordered_map<const void *, size_t>();  // usable at exit
+  return *sizes;
+}
+
+void *noteSize(void *block, size_t size, const void *replaced = nullptr) {
+  if (!counting.load(std::memory_order_relaxed)) return block;
+  std::lock_guard<std::mutex> hold(sizesLock);
+  if (replaced != nullptr && block != nullptr) requestedSizes().erase(replaced);
+  if (block != nullptr) requestedSizes()[block] = size;
+  return block;
+}
 
 // Counts one allocation request; true when it must fail.
 bool countAndCheckFailure() {
@@ -32,17 +50,30 @@ bool countAndCheckFailure() {
 
 }  // namespace
 
-void *heapAlloc(size_t size) { return countAndCheckFailure() ? nullptr : std::malloc(size); }
+void *heapAlloc(size_t size) { return countAndCheckFailure() ? nullptr : noteSize(std::malloc(size), size); }
 
 void *heapCalloc(size_t count, size_t size) {
-  return countAndCheckFailure() ? nullptr : std::calloc(count, size);
+  // calloc has refused a product that overflows before the size is noted.
+  return countAndCheckFailure() ? nullptr : noteSize(std::calloc(count, size), count * size);
 }
 
 void *heapRealloc(void *block, size_t size) {
-  return countAndCheckFailure() ? nullptr : std::realloc(block, size);
+  return countAndCheckFailure() ? nullptr : noteSize(std::realloc(block, size), size, block);
 }
 
-void heapFree(void *block) { std::free(block); }
+void heapFree(void *block) {
+  if (block != nullptr && counting.load(std::memory_order_relaxed)) {
+    std::lock_guard<std::mutex> hold(sizesLock);
+    requestedSizes().erase(block);
+  }
+  std::free(block);
+}
+
+size_t heapRequestedSize(const void *block) {
+  std::lock_guard<std::mutex> hold(sizesLock);
+  auto found = requestedSizes().find(block);
+  return found != requestedSizes().end() ? found->second : 0;
+}
 
 void heapFailAt(uint64_t n) {
   counting.store(true, std::memory_order_relaxed);

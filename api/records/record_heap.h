@@ -19,6 +19,9 @@ void heapFree(void *block);
 // counting starts with the first call of either function.
 void heapFailAt(uint64_t n);
 uint64_t heapAllocations();
+// The size asked for when `block` was allocated or last reallocated, for
+// blocks made while counting; 0 for others.
+size_t heapRequestedSize(const void *block);
 
 // Makes the array whose pointer is stored at *arrayAddress hold count
 // elements of elementSize bytes. A count of 0x10000000 or more, a size that

@@ -11,6 +11,7 @@
 
 #include "client_identity.h"
 #include "connection_state.h"
+#include "ops/validate.h"
 #include "password_fields.h"
 #include "qx/api/server.h"
 #include "qx/qxfree.h"
@@ -37,9 +38,6 @@ constexpr uint32_t kOptionEncryptionPolicy = 133;
 constexpr uint32_t kOptionPublicKey = 129;
 constexpr uint32_t kOptionDataAlgorithm = 132;
 constexpr uint32_t kOptionKeyAlgorithm = 168;
-constexpr int32_t kMsgEmptyOptions = 122;
-constexpr int32_t kMsgNoOptionArray = 165;
-constexpr int32_t kMsgOptionNotAsked = 218;
 constexpr int32_t kMsgCallNotSupported = 288;
 constexpr int32_t kPolicyNoEncryption = 2;
 
@@ -620,6 +618,7 @@ int32_t LoadRPCControlStruct(QXControlStruct *control, int queueClass, int progr
   wire->customDateFormat = text(control->customDateFormat);
   wire->customTimeFormat = text(control->customTimeFormat);
   wire->separators = text(control->separators);
+  CopyCallerTexts(session->lastCallTexts, *control);
   FreeSecret(session->wirePassword);
   wire->serverLogKinds = session->serverLogKinds;
   MakeClientHost(session, control);
@@ -713,11 +712,12 @@ int32_t CallServerInfo(bool addClientProps, QXControlStruct *control, QXStatusLi
   FreeQXStatusList(status, 0);
   QXSessionState *session = LookupForCall(control, status);
   if (session == nullptr) return QX_RETURN_FATAL;
-  if (optionIds == nullptr || values == nullptr) return Fail(status, kMsgNoOutput);
-  if (optionIds->count == 0) return Fail(status, kMsgEmptyOptions);
-  if (optionIds->items == nullptr) return Fail(status, kMsgNoOptionArray);
-  for (uint32_t i = 0; i < optionIds->count; ++i)
-    if (optionIds->items[i] == 10) return Fail(status, kMsgOptionNotAsked);
+  if (values == nullptr) return Fail(status, kMsgNoOutput);
+  // The entry point's own check: nothing it refuses is sent.
+  QXServerInfoRequestList asked{};
+  if (optionIds != nullptr) asked = {optionIds->count, optionIds->items};
+  int32_t checked = CheckServerInfoRequest(optionIds != nullptr ? &asked : nullptr, status);
+  if (checked >= QX_RETURN_ERROR) return checked;
 
   // The call lock is held from the bind to the copy-out: the bind sets the
   // session's character sets and wire password, which the call encodes with,

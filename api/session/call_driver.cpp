@@ -350,6 +350,26 @@ bool CallServer(QXSessionState *session, QXControlStruct *control, const CallReq
   return CallServer(session, control, request, again, reply, status);
 }
 
+// Servers that take client properties get the identity, the native
+// authentication text and the impersonated user with the request, whether
+// or not the caller holds the call lock.
+bool CallWithProps(QXSessionState *session, QXControlStruct *control, const CallRequest &request,
+                   void **reply, QXStatusList *status) {
+  bool withProps = false;
+  if (request.clientProps != nullptr) {
+    const QXServerProfile *profile = FindServerProfile(session, control->server);
+    withProps = profile != nullptr && profile->wantsClientProps == 1;
+  }
+  bool done = !withProps ||
+              AddClientProps(session, request.clientProps, control, status) == QX_RETURN_OK;
+  if (done) {
+    WireContextScope scope(&session->wire);
+    done = CallServer(session, control, request, CallFlags{}, reply, status);
+  }
+  if (withProps) FreeClientProps(request.clientProps);
+  return done;
+}
+
 }  // namespace
 
 bool CallServerUnlocked(QXControlStruct *control, const CallRequest &request, void **reply,
@@ -357,8 +377,7 @@ bool CallServerUnlocked(QXControlStruct *control, const CallRequest &request, vo
   *reply = nullptr;
   QXSessionState *session = FindSession(control->sessionId);
   if (session == nullptr) return false;
-  WireContextScope scope(&session->wire);
-  return CallServer(session, control, request, CallFlags{}, reply, status);
+  return CallWithProps(session, control, request, reply, status);
 }
 
 bool CallServerLocked(QXControlStruct *control, const CallRequest &request, void **reply,
@@ -368,17 +387,7 @@ bool CallServerLocked(QXControlStruct *control, const CallRequest &request, void
   if (session == nullptr) return false;
   osmutexlock(&session->callLock);
   session->closedByCaller = 0;
-  // Servers that take client properties get the identity, the native
-  // authentication text and the impersonated user with the request.
-  bool withProps = false;
-  if (request.clientProps != nullptr) {
-    const QXServerProfile *profile = FindServerProfile(session, control->server);
-    withProps = profile != nullptr && profile->wantsClientProps == 1;
-  }
-  bool done = !withProps ||
-              AddClientProps(session, request.clientProps, control, status) == QX_RETURN_OK;
-  if (done) done = CallServerUnlocked(control, request, reply, status);
-  if (withProps) FreeClientProps(request.clientProps);
+  bool done = CallWithProps(session, control, request, reply, status);
   osmutexunlock(&session->callLock);
   return done;
 }
@@ -425,9 +434,9 @@ void FreeKey(ProviderKey *&key) {
   }
 }
 
-// Procedure 47 with the connection's identity; the reply's status list is
-// dropped. The caller's control record is never touched: the call runs on a
-// scratch record.
+// Procedure 47 with the connection's identity and client properties; the
+// reply's status list is dropped. The caller's control record is never
+// touched: the call runs on a scratch record.
 bool SignOff(QXSessionState *session, const QXServerConnection *connection, int queue,
              int32_t cacheId) {
   auto *scratch = static_cast<QXControlStruct *>(std::calloc(1, sizeof(QXControlStruct)));
@@ -439,6 +448,9 @@ bool SignOff(QXSessionState *session, const QXServerConnection *connection, int 
   std::memcpy(scratch->authentication, connection->authentication,
               sizeof scratch->authentication);
   std::memcpy(scratch->server, connection->server, sizeof scratch->server);
+  // The texts the session's calls carry, so that the server reads the user
+  // name in the same character set as before.
+  CopyCallerTexts(*scratch, session->lastCallTexts);
 
   QXStatusList status{};
   SetImpersonatedUserArgs args{};

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "qx/api/session.h"
 #include "qx/utl/osprim.h"
@@ -134,9 +135,37 @@ struct QXSessionState {
   // The number of the last call that a version step refused (nothing was
   // sent; see compat/version_steps.h).
   int32_t storedCallError;
+  // The caller's texts that the last bound call carried in its control
+  // record: a sign-off, which runs on a record of its own, carries the same.
+  struct {
+    char locale[65];
+    char charset[16];
+    char timeZone[65];
+    char customDateFormat[33];
+    char customTimeFormat[33];
+    char separators[18];
+  } lastCallTexts;
 };
 
 namespace qxapi {
+
+// Copies the caller's texts between a control record and the session's
+// kept copy (both have the members, of the same sizes).
+template <class To, class From>
+void CopyCallerTexts(To &to, const From &from) {
+  static_assert(sizeof to.locale == sizeof from.locale && sizeof to.charset == sizeof from.charset &&
+                    sizeof to.timeZone == sizeof from.timeZone &&
+                    sizeof to.customDateFormat == sizeof from.customDateFormat &&
+                    sizeof to.customTimeFormat == sizeof from.customTimeFormat &&
+                    sizeof to.separators == sizeof from.separators,
+                "the texts have one size on both sides");
+  std::memcpy(to.locale, from.locale, sizeof to.locale);
+  std::memcpy(to.charset, from.charset, sizeof to.charset);
+  std::memcpy(to.timeZone, from.timeZone, sizeof to.timeZone);
+  std::memcpy(to.customDateFormat, from.customDateFormat, sizeof to.customDateFormat);
+  std::memcpy(to.customTimeFormat, from.customTimeFormat, sizeof to.customTimeFormat);
+  std::memcpy(to.separators, from.separators, sizeof to.separators);
+}
 
 // The process locks, created at library attach in this order.
 extern CRITICAL_SECTION DateLocaleLock;

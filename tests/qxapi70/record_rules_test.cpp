@@ -4,7 +4,6 @@
 // exported names of the shared library.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cstring>
 #include <functional>
@@ -252,11 +251,12 @@ TEST(RecordRules, ArchiveDestinationFollowsTheFormBitFirst) {
 template <class List>
 size_t copiedSlots(int32_t (*copyRoutine)(List *, const List *), uint32_t count) {
   using Item = std::remove_pointer_t<decltype(List::items)>;
+  qx::rec::heapAllocations();  // sizes are noted from here on
   List source{count, static_cast<Item *>(heapCalloc(count, sizeof(Item)))};
   std::memset(source.items, 0x41, count * sizeof(Item));
   List copy;
   EXPECT_EQ(copyRoutine(&copy, &source), QX_COPY_OK);
-  size_t slots = copy.items ? malloc_usable_size(copy.items) / sizeof(Item) : 0;
+  size_t slots = copy.items ? qx::rec::heapRequestedSize(copy.items) / sizeof(Item) : 0;
   if (copy.items) {
     EXPECT_EQ(std::memcmp(copy.items, source.items, count * sizeof(Item)), 0);
     EXPECT_TRUE(allZero(copy.items + count, (slots - count) * sizeof(Item))) << "spare slots are zero";
@@ -291,10 +291,11 @@ TEST(RecordCopy, ListCapacityRules) {
 }
 
 TEST(RecordCopy, StructItemListCapacityIsRoundedLikeNames) {
+  qx::rec::heapAllocations();  // sizes are noted from here on
   QXStructItemList source{10, static_cast<QXStructItemStruct *>(heapCalloc(10, sizeof(QXStructItemStruct)))};
   QXStructItemList copy;
   ASSERT_EQ(CopyQXStructItemList(&copy, &source), QX_COPY_OK);
-  EXPECT_EQ(malloc_usable_size(copy.items), 20 * sizeof(QXStructItemStruct));
+  EXPECT_EQ(qx::rec::heapRequestedSize(copy.items), 20 * sizeof(QXStructItemStruct));
   FreeQXStructItemList(&copy, 0);
   FreeQXStructItemList(&source, 0);
 }
@@ -314,8 +315,9 @@ TEST(RecordCopy, ANote8914GetsRoomInSteps) {
     std::string text(c.length, 'n');
     QXStatusStruct source{c.type, c.number, const_cast<char *>(text.c_str()), const_cast<char *>("appended")};
     QXStatusStruct copy;
+    qx::rec::heapAllocations();  // sizes are noted from here on
     ASSERT_EQ(CopyQXStatusStruct(&copy, &source), QX_COPY_OK);
-    EXPECT_EQ(malloc_usable_size(copy.messageText), c.room);
+    EXPECT_EQ(qx::rec::heapRequestedSize(copy.messageText), c.room);
     EXPECT_EQ(copy.messageText, text);
     EXPECT_STREQ(copy.appendedText, "appended");
     qx::rec::heapFree(copy.messageText);

@@ -232,8 +232,10 @@ TEST_F(RpcClientTest, ClientTimeOutOverridesTheCallTimeOut) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(CallNull(client, timeval{25, 0}), RPC_TIMEDOUT);
   auto elapsed = std::chrono::steady_clock::now() - start;
+  // The reply comes after 3 s: a time-out at all shows the client's 1 s
+  // was used; the bound above only rules out the call's 25 s on a busy machine.
   EXPECT_GE(elapsed, milliseconds(900));
-  EXPECT_LT(elapsed, milliseconds(2500));
+  EXPECT_LT(elapsed, seconds(20));
   EXPECT_EQ(ErrorText(client), "RPC: Timed out");
 }
 

@@ -150,7 +150,8 @@ TEST_F(TestServerTest, StopDoesNotWaitForAStalledReply) {
   ASSERT_TRUE(server_.WaitForCalls(1, milliseconds(2000)));
   auto start = std::chrono::steady_clock::now();
   server_.Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // Far below the reply's 60 s, with room for a busy machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,6 +111,79 @@ TEST(MimeEncodeHeader, QWords) {
       {"empty text", "", 0, 0, ""},
   };
   for (const auto &c : cases) EXPECT_EQ(Encode(c.text, c.mail, c.source), c.expected) << c.name;
+}
+
+// Each header, as a mail reader decodes it: Python's email.header, run once
+// for the whole list; the texts come back in UTF-8.
+std::vector<std::string> DecodedByPython(const std::vector<std::string> &headers) {
+  char path[] = "/tmp/qxmime-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return {};
+  FILE *file = fdopen(fd, "w");
+  for (const std::string &h : headers) std::fprintf(file, "%s\n", Hex(h).c_str());
+  std::fclose(file);
+  const std::string command =
+      std::string("python3 -c '") +
+      "import sys\n"
+      "from email.header import decode_header\n"
+      "for line in sys.stdin:\n"
+      "    parts = decode_header(bytes.fromhex(line.replace(\" \", \"\")).decode(\"ascii\"))\n"
+      "    text = \"\".join(p.decode(c or \"ascii\") if isinstance(p, bytes) else p for p, c in parts)\n"
+      "    print(text.encode(\"utf-8\").hex())\n"
+      "' < " + path;
+  std::vector<std::string> out;
+  if (FILE *pipe = popen(command.c_str(), "r")) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+      std::string hex(line);
+      while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
+      std::string bytes;
+      for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+      out.push_back(bytes);
+    }
+    pclose(pipe);
+  }
+  std::remove(path);
+  return out;
+}
+
+// A header word carries its bytes in the set its label names: converted
+// into the ISO set when every character exists there, else in the
+// windows-125x set under that set's own name.
+TEST(MimeEncodeHeader, MailReadersGetTheSourceText) {
+  ClientCharset sjis(CS_SJIS);
+  const struct {
+    const char *name;
+    std::string text;
+    CharsetCode source;
+    std::string utf8;
+    const char *label;
+  } cases[] = {
+      {"windows-1250 as iso-8859-2", Bytes("5A 61 BF F3 B3 E6 20 67 EA 9C 6C B9 20 6A 61 9F F1"), CS_1250,
+       "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84", "iso-8859-2"},
+      {"windows-1250 quotes that iso-8859-2 lacks", Bytes("84 5A 61 BF 93"), CS_1250,
+       "\xE2\x80\x9EZa\xC5\xBC\xE2\x80\x9C", "windows-1250"},
+      {"windows-1251 as iso-8859-5", Bytes("D1 FA E5 F8 FC 20 E6 E5 20 E5 F9 B8"), CS_1251,
+       "\xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C \xD0\xB6\xD0\xB5 \xD0\xB5\xD1\x89\xD1\x91", "iso-8859-5"},
+      {"windows-1251 guillemets", Bytes("AB 35 BB"), CS_1251, "\xC2\xAB" "5\xC2\xBB", "windows-1251"},
+      {"windows-1252 without euro", Bytes("63 61 66 E9 20 63 72 E8 6D 65"), CS_WESTERN, "caf\xC3\xA9 cr\xC3\xA8me",
+       "iso-8859-1"},
+      {"windows-1252 with euro and dash", Bytes("35 20 80 20 96 20 6F 6B"), CS_WESTERN,
+       "5 \xE2\x82\xAC \xE2\x80\x93 ok", "windows-1252"},
+      {"Shift_JIS as ISO-2022-JP", Bytes("93 FA 96 7B 8C EA 83 65 83 4C 83 58 83 67"), CS_SJIS,
+       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88", "iso-2022-jp"},
+      {"UTF-8", "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 \xE2\x82\xAC", CS_UTF8,
+       "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 \xE2\x82\xAC", "UTF-8"},
+  };
+  std::vector<std::string> headers;
+  for (const auto &c : cases) {
+    headers.push_back(Encode(c.text, mbmimecharsetfamily(c.source), c.source));
+    EXPECT_EQ(headers.back().rfind(std::string("=?") + c.label + "?", 0), 0u) << c.name << ": " << headers.back();
+  }
+  std::vector<std::string> decoded = DecodedByPython(headers);
+  ASSERT_EQ(decoded.size(), headers.size()) << "python3 with the email package is needed";
+  for (size_t i = 0; i < headers.size(); ++i)
+    EXPECT_EQ(Hex(decoded[i]), Hex(cases[i].utf8)) << cases[i].name << ": " << headers[i];
 }
 
 TEST(MimeEncodeHeader, BWordsForIso2022Jp) {

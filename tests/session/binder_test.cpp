@@ -279,6 +279,37 @@ TEST_F(BinderTest, TerminationSignsOffEachConnectionAndFreesThemAll) {
   EXPECT_STREQ(control_.password, "other");
 }
 
+// The sign-off runs on a record of its own, yet carries what every call of
+// the session carries: a UTF-8 client's non-ASCII user name reaches a
+// windows-1252 server in that server's bytes, in the control record and in
+// the argument alike.
+TEST_F(BinderTest, SignOffCarriesTheSessionsCharacterSetLocaleTimeZoneAndProperties) {
+  server_.serverLocale = "en_US.windows-1252";
+  std::strcpy(control_.user, "D\xc3\xa9mo");
+  std::strcpy(control_.locale, "fr_FR");
+  std::strcpy(control_.timeZone, "Europe/Paris");
+  Open();
+  ASSERT_EQ(Ask({1}), 0);
+  ASSERT_EQ(QXTermination(&control_, &status_), 0);
+  std::vector<Seen> seen = server_.seen();
+  ASSERT_GE(seen.size(), 2u);
+  const Seen &call = seen[seen.size() - 2];
+  const Seen &signOff = seen.back();
+  ASSERT_EQ(call.procedure, 36u);
+  ASSERT_EQ(signOff.procedure, 47u);
+  EXPECT_EQ(call.controlUser, "D\xe9mo");
+  EXPECT_EQ(signOff.controlUser, call.controlUser);
+  EXPECT_EQ(signOff.user, "D\xe9mo");
+  EXPECT_EQ(call.charset, "UTF-8");
+  EXPECT_EQ(signOff.charset, call.charset);
+  EXPECT_EQ(call.locale, "fr_FR");
+  EXPECT_EQ(signOff.locale, call.locale);
+  EXPECT_EQ(call.timeZone, "Europe/Paris");
+  EXPECT_EQ(signOff.timeZone, call.timeZone);
+  ASSERT_EQ(call.properties.count(2), 1u);
+  EXPECT_EQ(signOff.properties, call.properties);
+}
+
 TEST_F(BinderTest, ClosingTheNetworkDropsTheClientsButKeepsTheSession) {
   Open();
   ASSERT_EQ(Ask({1}), 0);
@@ -348,7 +379,8 @@ TEST_F(BinderTest, ClosingTheNetworkDuringACallLetsItFinishButStopsItsRetry) {
   // A call in flight that then fails is not retried once the caller has
   // closed the network.
   calls = server_.rpc().Calls().size();
-  server_.rpc().Script(36, {Reply::CloseConnection().After(std::chrono::milliseconds(500))});
+  // The close comes well within the delay, even on a busy machine.
+  server_.rpc().Script(36, {Reply::CloseConnection().After(std::chrono::milliseconds(2000))});
   std::thread failing = askAside();
   EXPECT_TRUE(server_.rpc().WaitForCalls(calls + 1, std::chrono::milliseconds(5000)));
   EXPECT_EQ(QXCloseNetworkConnections(&control_, &status_), 0);
@@ -378,7 +410,7 @@ TEST_F(BinderTest, BadRequestsNeverReachTheServer) {
     int32_t result;
     int32_t number;
   } cases[] = {
-      {nullptr, &optionTen, &values, 3, 161},  {&control_, nullptr, &values, 2, 155},
+      {nullptr, &optionTen, &values, 3, 161},  {&control_, nullptr, &values, 2, 122},
       {&control_, &optionTen, nullptr, 2, 155}, {&control_, &empty, &values, 2, 122},
       {&control_, &noArray, &values, 2, 165},   {&control_, &optionTen, &values, 2, 218},
   };

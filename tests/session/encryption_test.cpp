@@ -17,6 +17,7 @@
 #include "forked_child.h"
 #include "info_server.h"
 #include "qxtest/crypto_half.h"
+#include "tw_key_exchange.h"
 #include "tw_session.h"
 
 namespace {
@@ -210,6 +211,17 @@ TEST_F(EncryptionTest, ARejectedKeyIsRenewedOnce) {
   EXPECT_EQ(Procedures(before),
             (std::vector<uint32_t>{kInfoEnciphered, 97, 95, 96, kInfoEnciphered}));
   EXPECT_EQ(half_->Exchanges(), 2);
+  // The renewal inside the call sends procedure 95 with the client
+  // properties, as every call of the session to this server.
+  std::vector<RpcCall> calls = server_.rpc().Calls();
+  ASSERT_EQ(calls[before + 2].procedure, 95u);
+  tw_exchange_key_args_v12 args;
+  ASSERT_TRUE(Decode(reinterpret_cast<xdrproc_t>(xdr_tw_exchange_key_args_v12), calls[before + 2].arguments, &args));
+  Seen renewal;
+  ReadControl(args.control, &renewal);
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_exchange_key_args_v12), reinterpret_cast<char *>(&args));
+  EXPECT_EQ(renewal.properties.count(2), 1u);
+  EXPECT_EQ(renewal.controlUser, "Demo");
 }
 
 TEST_F(EncryptionTest, AKeyRejectedAgainAfterRenewalFailsWith9002) {

@@ -44,8 +44,11 @@ struct Seen {
   uint32_t version = 0;
   uint64_t connection = 0;
   std::vector<uint32_t> options;
-  std::string user;
+  std::string user;  // of the control record; of the argument for a sign-off
+  std::string controlUser;
   std::string charset;
+  std::string locale;
+  std::string timeZone;
   int32_t cacheId = 0;
   int32_t signOffCacheId = 0;
   std::map<uint32_t, std::string> properties;  // client properties by tag
@@ -60,6 +63,22 @@ inline Seen SeenOf(const RpcCall &call) {
   seen.version = call.version;
   seen.connection = call.connection;
   return seen;
+}
+
+// What a version-12 control record carries of the caller's identity.
+inline void ReadControl(const tw_control_v12 &control, Seen *seen) {
+  auto text = [](const char *t) { return std::string(t != nullptr ? t : ""); };
+  seen->controlUser = text(control.user);
+  seen->charset = text(control.charset);
+  seen->locale = text(control.locale);
+  seen->timeZone = text(control.time_zone);
+  seen->cacheId = control.cache_id;
+  seen->authBlock.assign(control.authentication.bytes.bytes_val,
+                         control.authentication.bytes.bytes_val + control.authentication.bytes.bytes_len);
+  const tw_pair_list &props = control.client_properties;
+  for (u_int i = 0; i < props.tw_pair_list_len; ++i)
+    if (props.tw_pair_list_val[i].value.data_type == 4)
+      seen->properties[props.tw_pair_list_val[i].id] = text(props.tw_pair_list_val[i].value.tw_value_u.text);
 }
 
 // The loopback server with server-information procedures that answer from
@@ -109,17 +128,8 @@ class InfoServer {
       decoded = Decode(reinterpret_cast<xdrproc_t>(xdr_tw_info_args_v12), call.arguments, &args);
       if (decoded) {
         options.assign(args.options.options_val, args.options.options_val + args.options.options_len);
-        seen.user = args.control.user != nullptr ? args.control.user : "";
-        seen.charset = args.control.charset != nullptr ? args.control.charset : "";
-        seen.cacheId = args.control.cache_id;
-        seen.authBlock.assign(args.control.authentication.bytes.bytes_val,
-                              args.control.authentication.bytes.bytes_val +
-                                  args.control.authentication.bytes.bytes_len);
-        const tw_pair_list &props = args.control.client_properties;
-        for (u_int i = 0; i < props.tw_pair_list_len; ++i)
-          if (props.tw_pair_list_val[i].value.data_type == 4)
-            seen.properties[props.tw_pair_list_val[i].id] =
-                props.tw_pair_list_val[i].value.tw_value_u.text;
+        ReadControl(args.control, &seen);
+        seen.user = seen.controlUser;
       }
       xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_info_args_v12), reinterpret_cast<char *>(&args));
     } else {
@@ -203,8 +213,8 @@ class InfoServer {
                 &args))
       return Reply::Refuse(qxtest::AcceptStat::GarbageArgs);
     Seen seen = SeenOf(call);
+    ReadControl(args.control, &seen);
     seen.user.assign(args.user, strnlen(args.user, sizeof args.user));
-    seen.cacheId = args.control.cache_id;
     seen.signOffCacheId = args.cache_id;
     xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_set_impersonated_user_args_v12),
              reinterpret_cast<char *>(&args));

@@ -2,7 +2,9 @@
 // against the loopback server over TCP.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,71 @@ TEST_F(ServerAdminTest, StatisticsRefusedBeforeTheServer) {
   }
   EXPECT_EQ(server_.seen().size(), before);
   EXPECT_EQ(QXGetServerStatistics(&control_, nullptr, nullptr, nullptr), 4);
+}
+
+// What the argument checks refuse never reaches the server: every item is
+// examined, each refusal names its id, and the last one is the result.
+TEST_F(ServerAdminTest, RefusedServerInformationRequestsSendNothing) {
+  Open();
+  using Ids = std::vector<uint32_t>;
+  auto info = [this](Ids ids) {
+    QXServerInfoRequestList request{static_cast<uint32_t>(ids.size()), ids.data()};
+    QXServerInfoList values{};
+    int32_t result = QXGetServerInfo(&control_, &request, &values, &status_);
+    EXPECT_EQ(values.count, 0u);
+    return result;
+  };
+  auto statistics = [this](Ids ids) {
+    QXServerInfoRequestList request{static_cast<uint32_t>(ids.size()), ids.data()};
+    QXServerInfoList values{};
+    return QXGetServerStatistics(&control_, &request, &values, &status_);
+  };
+  auto set = [this](Ids ids) {
+    std::vector<QXServerInfoStruct> items(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) items[i].operation = ids[i];
+    QXServerInfoList options{static_cast<uint32_t>(items.size()), items.data()};
+    return QXSetServerInfo(&control_, &options, &status_);
+  };
+  const struct {
+    const char *what;
+    std::function<int32_t(Ids)> call;
+    Ids ids;
+    std::vector<std::string> entries;  // number:appended id
+  } rows[] = {
+      {"option 0", info, {0}, {"123:0"}},
+      {"option 0 after a good one", info, {4, 0}, {"123:0"}},
+      {"option 0 and option 10", info, {0, 10}, {"123:0", "218:10"}},
+      {"no options", info, {}, {"122:"}},
+      {"statistic 0 and 75", statistics, {3, 0, 75}, {"256:0", "256:75"}},
+      {"setting option 0 and a read-only one", set, {0, 1}, {"123:0", "217:1"}},
+  };
+  const size_t calls = server_.rpc().Calls().size();
+  const uint32_t cacheId = control_.cacheId;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(row.call(row.ids), 2);
+    std::vector<std::string> got;
+    for (uint32_t i = 0; i < status_.numItems; ++i) {
+      const QXStatusStruct &entry = status_.statusList[i];
+      EXPECT_EQ(entry.messageType, QX_MSG_ERROR);
+      // The appended text follows the message text after " : ".
+      std::string appended = entry.appendedText != nullptr ? entry.appendedText : "";
+      size_t cut = appended.rfind(" : ");
+      got.push_back(std::to_string(entry.messageNum) + ":" +
+                    (cut == std::string::npos ? "" : appended.substr(cut + 3)));
+    }
+    std::vector<std::string> wanted = row.entries;
+    std::sort(got.begin(), got.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(got, wanted);
+  }
+  EXPECT_EQ(server_.rpc().Calls().size(), calls);
+  EXPECT_EQ(control_.cacheId, cacheId);
+  // The missing list is refused like the empty one.
+  QXServerInfoList values{};
+  EXPECT_EQ(QXGetServerInfo(&control_, nullptr, &values, &status_), 2);
+  EXPECT_TRUE(HasEntry(status_, 122));
+  EXPECT_EQ(server_.rpc().Calls().size(), calls);
 }
 
 TEST_F(ServerAdminTest, TwoDigitYearCutoffReadsOption182) {

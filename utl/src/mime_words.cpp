@@ -16,6 +16,9 @@
 namespace {
 
 using qxutl::ConvertBounded;
+using qxutl::ConvertIcu;
+using qxutl::Descriptor;
+using qxutl::IsValidCode;
 
 constexpr int kJis = CS_2022_JP;
 constexpr char kEsc = '\x1B';
@@ -65,15 +68,60 @@ const char kHexDigits[] = "0123456789ABCDEF";
 // '?' and '_', which a reader would take as the end of the word and a blank.
 bool NeedsQuoting(unsigned char b) { return b < 0x21 || b > 0x7E || b == '=' || b == '?' || b == '_'; }
 
-std::string EncodeQ(const char *text, CharsetCode mail, CharsetCode source) {
+// The ICU name of a single-byte or UTF-8 set, which is also a name mail
+// readers know; null for other sets.
+const char *PlainSetName(CharsetCode code) {
+  if (!IsValidCode(code)) return nullptr;
+  bool plain = code == CS_WESTERN || code == CS_8859_1 || code == CS_8859_15 || code == CS_UTF8 ||
+               (code >= CS_8859_2 && code <= CS_1258);
+  return plain ? Descriptor(code).icu_name : nullptr;
+}
+
+// Converts with ICU; true when every character of the text exists in the
+// target set, which the way back to the source set shows.
+bool ConvertsExactly(const std::string &text, const char *from, const char *to, std::string *out) {
+  std::vector<char> there(4 * text.size() + 4), back(4 * text.size() + 4);
+  size_t n = 0, m = 0;
+  if (ConvertIcu(from, to, text.data(), text.size(), there.data(), there.size(), there.size(), Descriptor(CS_UTF8),
+                 &n) != qxutl::ConvertStatus::kOk ||
+      ConvertIcu(to, from, there.data(), n, back.data(), back.size(), back.size(), Descriptor(CS_UTF8), &m) !=
+          qxutl::ConvertStatus::kOk)
+    return false;
+  out->assign(there.data(), n);
+  return std::string(back.data(), m) == text;
+}
+
+// The bytes and label of a Q-encoded header. The bytes are converted into
+// the set the mail code's label names when every character exists there;
+// otherwise they stay in the source set, labelled with its own name (a
+// windows-125x text holding characters that the ISO set lacks), so that a
+// reader decodes the text the caller gave. Other sets convert as they always
+// have, under the mail code's label.
+std::string LabelledBytes(const char *text, CharsetCode mail, CharsetCode source, std::string *label) {
+  *label = mbmimecharsetname(mail);
+  const char *from = PlainSetName(source);
+  const char *named = *label == kDefaultName ? "ISO-8859-1" : PlainSetName(mail);
+  if (from != nullptr && named != nullptr) {
+    std::string bytes;
+    if (std::strcmp(from, named) == 0 || ConvertsExactly(text, from, named, &bytes))
+      return std::strcmp(from, named) == 0 ? std::string(text) : bytes;
+    *label = from;
+    return text;
+  }
   size_t len = std::strlen(text);
   std::vector<char> converted(3 * len + 4);
   ConvertBounded(text, source, converted.data(), converted.size(), mail);
-  if (!converted[0]) return std::string();
-  const std::string opener = std::string("=?") + mbmimecharsetname(mail) + "?Q?";
+  return converted.data();
+}
+
+std::string EncodeQ(const char *text, CharsetCode mail, CharsetCode source) {
+  std::string label;
+  const std::string bytes = LabelledBytes(text, mail, source, &label);
+  if (bytes.empty()) return std::string();
+  const std::string opener = "=?" + label + "?Q?";
   std::string out = opener;
   size_t count = 0;
-  for (const char *p = converted.data(); *p; ++p) {
+  for (const char *p = bytes.c_str(); *p; ++p) {
     unsigned char b = static_cast<unsigned char>(*p);
     if (NeedsQuoting(b)) {
       out += '=';
