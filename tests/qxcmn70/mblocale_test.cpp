@@ -181,9 +181,11 @@ TEST_F(Locales, DefaultHandleComesFromTheThreadLocale) {
   EXPECT_EQ(d->kind, 2);
   MBLocaleHdl *f = mbOpenLocale("fr_FR.windows-1252", 2, nullptr);
   MBLocaleHdl *g = mbOpenLocale("de_DE", 2, nullptr);
+  EXPECT_EQ(List(g), (std::vector<MBLocaleHdl *>{d, f, g}));
   // Closing another handle answers the default one; the current stays.
   EXPECT_EQ(mbCloseLocale("fr_FR", 2), d);
   EXPECT_EQ(mbSetLocaleHdl(nullptr), g);
+  EXPECT_EQ(List(g), (std::vector<MBLocaleHdl *>{d, g}));
   // Kind 4 selects the kind-1 handle and moves the mark to it.
   MBLocaleHdl *k = mbOpenLocale("it_IT", 4, nullptr);
   EXPECT_EQ(k->kind, 1);

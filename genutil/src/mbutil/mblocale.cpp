@@ -47,6 +47,7 @@ static_assert(sizeof HtmlCharsetTable / sizeof HtmlCharsetTable[0] == 29 + 1, "2
 namespace qxcmn {
 
 #include "mbutil/iso_code_tables.inc"
+static_assert(sizeof kIso3166 / sizeof kIso3166[0] == 240, "country pairs as they stood before 2003");
 
 std::mutex &DateTimeLock() {
   static std::mutex lock;
