@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mbutil/convert.h"
+#include "mbutil/mblocale_internal.h"
 #include "mbutil/mbcore.h"
 #include "qx/cmn/mbconvert.h"
 #include "qx/cmn/mbutil.h"
@@ -352,22 +353,6 @@ char *mbHanToZenStr(const char *s, char **out) {
   return text;
 }
 
-int mbConvertFromUTF8(const char *s, char **out) {
-  if (s == nullptr || out == nullptr) return 0;
-  int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s, -1, nullptr, 0);
-  if (wide <= 0) return 0;
-  std::vector<WCHAR> units(static_cast<size_t>(wide));
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s, -1, units.data(), wide) != wide) return 0;
-  int bytes = WideCharToMultiByte(CP_ACP, 0, units.data(), wide, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return 0;
-  char *text = static_cast<char *>(std::malloc(static_cast<size_t>(bytes)));
-  if (text == nullptr) return 0;
-  if (WideCharToMultiByte(CP_ACP, 0, units.data(), wide, text, bytes, nullptr, nullptr) != bytes) {
-    std::free(text);
-    return 0;
-  }
-  *out = text;
-  return 1;
-}
+int mbConvertFromUTF8(const char *s, char **out) { return qxcmn::Recode(CP_UTF8, MB_ERR_INVALID_CHARS, CP_ACP, s, out); }
 
 }  // extern "C"

@@ -33,16 +33,9 @@ void ProbeTimeZoneKey() {
   }
 }
 
-// The code set of the thread's locale: its language identifier (sublanguage
-// 0 read as 1) looked up in the first column of LcidLocaleTable.
 int CodeOfThreadLocale() {
-  LCID lcid = GetThreadLocale();
-  if (lcid == GetSystemDefaultLCID()) lcid = GetUserDefaultLCID();
-  uint32_t language = lcid & 0xFFFF;
-  if ((language >> 10) == 0) language |= 1u << 10;
-  for (const LcidLocaleRow *row = LcidLocaleTable; row->lcid != 0; ++row)
-    if (row->lcid == language) return row->code;
-  return 0;
+  const LcidLocaleRow *row = ThreadLocaleRow();
+  return row != nullptr ? row->code : 0;
 }
 
 // One converter per thread, reopened when the code set changes.
@@ -68,6 +61,18 @@ struct ThreadConverter {
 thread_local ThreadConverter t_converter;
 
 }  // namespace
+
+// The thread's language identifier (sublanguage 0 read as 1) looked up in
+// the first column of LcidLocaleTable.
+const LcidLocaleRow *ThreadLocaleRow() {
+  LCID lcid = GetThreadLocale();
+  if (lcid == GetSystemDefaultLCID()) lcid = GetUserDefaultLCID();
+  uint32_t language = lcid & 0xFFFF;
+  if ((language >> 10) == 0) language |= 1u << 10;
+  for (const LcidLocaleRow *row = LcidLocaleTable; row->lcid != 0; ++row)
+    if (row->lcid == language) return row;
+  return nullptr;
+}
 
 int ChooseCodeSet() {
   int previous = g_code.load();

@@ -7,9 +7,12 @@
 #include <string>
 
 #include "mbutil/codeset_table.h"
+#include "qx/cmn/mbutil.h"
 
 namespace qxcmn {
 
+// The LcidLocaleTable row of the thread's locale, or null.
+const LcidLocaleRow *ThreadLocaleRow();
 // InitMbutil: chooses the code set from the thread's locale, marks the
 // layer initialised, returns the previous code.
 int ChooseCodeSet();

@@ -2,6 +2,7 @@
 #include "qx/cmn/perf.h"
 
 #include "genstr/vformat.h"
+#include "mbutil/mblocale_internal.h"
 
 #include <cstdarg>
 #include <ctime>
@@ -23,9 +24,13 @@ void OSGetTime(long &seconds, long &microseconds) {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm local;
-  localtime_r(&now.tv_sec, &local);
-  local.tm_isdst = -1;  // daylight saving as mktime decides
-  seconds = static_cast<long>(std::mktime(&local));
+  {
+    // Locale handles change TZ under the same lock.
+    std::lock_guard<std::mutex> lock(qxcmn::DateTimeLock());
+    localtime_r(&now.tv_sec, &local);
+    local.tm_isdst = -1;  // daylight saving as mktime decides
+    seconds = static_cast<long>(std::mktime(&local));
+  }
   microseconds = (now.tv_nsec / 1000000) * 1000;
 }
 

@@ -1,0 +1,32 @@
+// What the locale handles share with the rest of the library: the lock that
+// serialises locale and TZ changes with the time functions, the report
+// through the current handle, and the two-step code-page conversion.
+#ifndef QXCMN_MBUTIL_MBLOCALE_INTERNAL_H
+#define QXCMN_MBUTIL_MBLOCALE_INTERNAL_H
+
+#include <mutex>
+
+namespace qxcmn {
+
+// ISO two-letter code and its three-letter counterpart, NUL-filled.
+struct IsoCodePair {
+  char two[3];
+  char three[4];
+};
+
+// Held around every change of the C run-time locale or TZ, and around the
+// calls that read them (localtime, mktime, getenv("TZ")).
+std::mutex &DateTimeLock();
+
+// Calls the current handle's error callback, if any, with the message cut
+// to 79 characters.
+void ReportThroughCurrent(const char *operation, const char *message);
+
+// Converts NUL-terminated s from code page `from` (MultiByteToWideChar
+// flags `flags`) through UTF-16 into a new text of code page `to` in *out;
+// 1, or 0 with nothing allocated.
+int Recode(unsigned from, unsigned long flags, unsigned to, const char *s, char **out);
+
+}  // namespace qxcmn
+
+#endif
