@@ -21,58 +21,18 @@
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "entry_session.h"
+#include "watchdog.h"
 
 namespace {
 
 using qxtest::EntryServer;
+using qxtest::Watchdog;
 
 // The end of a session under calls is raced 200 times; the other races,
 // whose rounds cost more, half as often.
 constexpr int kRounds = 200;
 constexpr int kShortRounds = 100;
 constexpr int kWorkers = 4;
-
-// Aborts the test program when a round does not end in time: a hang fails
-// the test at once instead of stalling the suite. Each round kicks it.
-class Watchdog {
- public:
-  explicit Watchdog(const char *what, std::chrono::seconds limit = std::chrono::seconds(60))
-      : what_(what), limit_(limit), thread_([this] { Watch(); }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      done_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  void Kick(int round) {
-    std::lock_guard<std::mutex> hold(lock_);
-    round_ = round;
-    ++kicks_;
-    changed_.notify_all();
-  }
-
- private:
-  void Watch() {
-    std::unique_lock<std::mutex> hold(lock_);
-    while (!done_) {
-      uint64_t seen = kicks_;
-      if (!changed_.wait_for(hold, limit_, [&] { return done_ || kicks_ != seen; })) {
-        std::fprintf(stderr, "watchdog: round %d of %s did not end in time\n", round_, what_);
-        std::abort();
-      }
-    }
-  }
-  const char *what_;
-  std::chrono::seconds limit_;
-  std::mutex lock_;
-  std::condition_variable changed_;
-  bool done_ = false;
-  uint64_t kicks_ = 0;
-  int round_ = 0;
-  std::thread thread_;
-};
 
 // How a call ended, as the rules of the test see it.
 enum class Outcome { Done, Gone, Wrong };
