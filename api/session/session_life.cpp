@@ -126,6 +126,8 @@ int32_t InitializeSession(QXControlStruct *control, const char *commandLogName,
     }
     return result;
   }
+  // Pauses count from here: the first from the end of the opening call.
+  if (session->recordingOn) osgettimeofday(&session->lastFinishTime);
   if (session->recordingOn && session->recordSessionCalls) {
     RecordQXInitialization({});
     RecordSessionResult(session, result, status);
