@@ -8,7 +8,9 @@
 //
 // BM_LoadRun/120 drives four sessions with small attachments for two minutes
 // and reports the resident size of the process (client and server) at its
-// start and end, which stays flat; leave it out of quick runs with
+// start, once warmed up (after a tenth of the run: the sessions, the
+// server's connections and its bounded call log are there) and at its end,
+// which stays at the warmed-up size; leave it out of quick runs with
 // --benchmark_filter=-LoadRun.
 #include <benchmark/benchmark.h>
 
@@ -226,6 +228,7 @@ void BM_LoadRun(benchmark::State &state) {
   std::atomic<int64_t> calls{0};
   std::atomic<bool> failed{false};
   int64_t startKB = 0;
+  int64_t warmKB = 0;
   int64_t endKB = 0;
   for (auto _ : state) {
     startKB = ResidentKB();
@@ -272,16 +275,21 @@ void BM_LoadRun(benchmark::State &state) {
         }
       });
     }
+    std::this_thread::sleep_for(length / 10);
+    warmKB = ResidentKB();
     for (std::thread &thread : threads) thread.join();
     endKB = ResidentKB();
   }
   if (failed) return state.SkipWithError("a call failed");
   state.counters["rss_start_kB"] = static_cast<double>(startKB);
+  state.counters["rss_warm_kB"] = static_cast<double>(warmKB);
   state.counters["rss_end_kB"] = static_cast<double>(endKB);
   state.counters["calls"] = static_cast<double>(calls.load());
-  std::printf("load run: %lld calls, resident size %lld kB at the start, %lld kB at the end\n",
-              static_cast<long long>(calls.load()), static_cast<long long>(startKB),
-              static_cast<long long>(endKB));
+  std::printf(
+      "load run: %lld calls, resident size %lld kB at the start, %lld kB warmed up, %lld kB at "
+      "the end\n",
+      static_cast<long long>(calls.load()), static_cast<long long>(startKB),
+      static_cast<long long>(warmKB), static_cast<long long>(endKB));
 }
 BENCHMARK(BM_LoadRun)->Arg(120)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
