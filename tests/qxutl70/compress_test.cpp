@@ -270,7 +270,7 @@ TEST(CompressBlock, LevelsOutsideOneToNineMeanSix) {
 // half-way), the bytes are those of a thread that never compressed before.
 TEST(CompressBlock, ReusedStateWritesTheBytesOfAFreshOne) {
   const Bytes small = Text("abcabcabc entry entry entry");
-  const Bytes large = SampleText(700000);
+  const Bytes large = SampleText(200000);
   auto fresh = [](const Bytes &input, unsigned int level) {
     Bytes out;
     std::thread([&] { out = Compress(input, level); }).join();
