@@ -1,15 +1,33 @@
 // Entries of 100 integer fields created and read back through the API
 // library against the loopback server's entry store (in this process, over
 // TCP on 127.0.0.1), next to the bare round trip of the call driver: a
-// QXGetServerInfo of one option against the same server.
+// QXGetServerInfo of one option against the same server. Entries with an
+// attachment of 256 bytes and of 64 KB are created next to the same entry
+// without it and to bare zlib compressing the same bytes: the attachment
+// should cost little beyond its compression.
+//
+// BM_LoadRun/120 drives four sessions with small attachments for two minutes
+// and reports the resident size of the process (client and server) at its
+// start, once warmed up (after a tenth of the run: the sessions, the
+// server's connections and its bounded call log are there) and at its end,
+// which stays at the warmed-up size; leave it out of quick runs with
+// --benchmark_filter=-LoadRun.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <zlib.h>
+
 #include "qx/api/entry.h"
+#include "qx/api/entry_lists.h"
 #include "qx/api/server.h"
 #include "qx/api/session.h"
 #include "qx/qxfree.h"
@@ -40,6 +58,15 @@ struct Server {
 Server &TheServer() {
   static Server server;
   return server;
+}
+
+// Empties the store, off the clock, once `kept` reaches kEntriesKept.
+void KeepStoreSmall(benchmark::State &state, int64_t &kept) {
+  if (++kept < kEntriesKept) return;
+  state.PauseTiming();
+  TheServer().Empty();
+  kept = 0;
+  state.ResumeTiming();
 }
 
 // A session on the loopback server for one benchmark.
@@ -97,18 +124,174 @@ void BM_EntryOf100Fields(benchmark::State &state) {
       FreeQXFieldValueList(&got, 0);
       if (result != 0 || !whole) return state.SkipWithError("read back failed");
     }
-    if (++kept == kEntriesKept) {
-      state.PauseTiming();
-      TheServer().Empty();
-      kept = 0;
-      state.ResumeTiming();
-    }
+    KeepStoreSmall(state, kept);
   }
   TheServer().Empty();
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(readBack ? "entries created and read back" : "entries created");
 }
 BENCHMARK(BM_EntryOf100Fields)->Arg(0)->Arg(1)->UseRealTime();
+
+// Text-like bytes that compress about as an attachment does: words from a
+// small vocabulary in a fixed pseudo-random order.
+std::string AttachmentBytes(size_t size) {
+  static const char *const kWords[] = {"entry ", "status ", "request ", "assigned ", "closed ",
+                                       "note ",  "2026 ",   "priority ", "\n",       "server "};
+  std::string bytes;
+  uint32_t state = 12345;
+  while (bytes.size() < size) {
+    state = state * 1103515245u + 12345u;
+    bytes += kWords[(state >> 16) % 10];
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// range(0): the attachment's size in bytes, 0 for the same entry (one
+// integer field) without one.
+void BM_CreateEntryWithAttachment(benchmark::State &state) {
+  const size_t size = static_cast<size_t>(state.range(0));
+  Session session;
+  if (!session.open()) return state.SkipWithError("no session");
+  std::string bytes = AttachmentBytes(size);
+  QXAttachStruct attach{};
+  attach.name = const_cast<char *>("note.txt");
+  attach.originalSize = static_cast<int32_t>(size);
+  attach.location.locationType = 2;
+  attach.location.u.buf.bufferSize = static_cast<uint32_t>(size);
+  attach.location.u.buf.buffer = reinterpret_cast<unsigned char *>(&bytes[0]);
+  QXFieldValueStruct items[2]{};
+  items[0].fieldId = 536870913;
+  items[0].value.dataType = QX_DATA_TYPE_INTEGER;
+  items[0].value.value.integerValue = 7;
+  items[1].fieldId = 536870920;
+  items[1].value.dataType = QX_DATA_TYPE_ATTACH;
+  items[1].value.value.attachment = &attach;
+  QXFieldValueList values{size != 0 ? 2u : 1u, items};
+  int64_t kept = 0;
+  for (auto _ : state) {
+    QXEntryId id;
+    if (QXCreateEntry(session.control(), "Bench", &values, id, session.status()) != 0)
+      return state.SkipWithError("create failed");
+    KeepStoreSmall(state, kept);
+  }
+  TheServer().Empty();
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_CreateEntryWithAttachment)->Arg(0)->Arg(256)->Arg(64 * 1024)->UseRealTime();
+
+// Bare zlib: the same bytes into one raw deflate stream at the container's
+// level, the stream made once and reset for each attachment (the cheapest
+// way zlib offers).
+void BM_ZlibCompressAttachment(benchmark::State &state) {
+  const size_t size = static_cast<size_t>(state.range(0));
+  std::string bytes = AttachmentBytes(size);
+  std::vector<unsigned char> out(compressBound(static_cast<uLong>(size)) + 64);
+  z_stream zs{};
+  if (deflateInit2(&zs, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return state.SkipWithError("deflateInit2 failed");
+  for (auto _ : state) {
+    deflateReset(&zs);
+    zs.next_in = reinterpret_cast<Bytef *>(&bytes[0]);
+    zs.avail_in = static_cast<uInt>(size);
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&zs, Z_FINISH) != Z_STREAM_END) {
+      state.SkipWithError("deflate failed");
+      break;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  deflateEnd(&zs);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_ZlibCompressAttachment)->Arg(256)->Arg(64 * 1024);
+
+// The resident set size of this process in KB, from /proc.
+int64_t ResidentKB() {
+  std::FILE *status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  long long kb = -1;
+  while (std::fgets(line, sizeof line, status) != nullptr)
+    if (std::sscanf(line, "VmRSS: %lld kB", &kb) == 1) break;
+  std::fclose(status);
+  return kb;
+}
+
+// range(0): seconds of load. Four threads, each with its own session,
+// create entries with an attachment of 512 bytes, read them back, list them
+// and delete them.
+void BM_LoadRun(benchmark::State &state) {
+  const auto length = std::chrono::seconds(state.range(0));
+  std::atomic<int64_t> calls{0};
+  std::atomic<bool> failed{false};
+  int64_t startKB = 0;
+  int64_t warmKB = 0;
+  int64_t endKB = 0;
+  for (auto _ : state) {
+    startKB = ResidentKB();
+    const auto end = std::chrono::steady_clock::now() + length;
+    // The sessions open here: opening one sets the environment.
+    std::vector<std::unique_ptr<Session>> sessions;
+    for (int t = 0; t < 4; ++t) sessions.push_back(std::make_unique<Session>());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        Session &session = *sessions[t];
+        if (!session.open()) {
+          failed = true;
+          return;
+        }
+        std::string bytes = AttachmentBytes(512);
+        QXAttachStruct attach{};
+        attach.name = const_cast<char *>("note.txt");
+        attach.originalSize = static_cast<int32_t>(bytes.size());
+        attach.location.locationType = 2;
+        attach.location.u.buf.bufferSize = static_cast<uint32_t>(bytes.size());
+        attach.location.u.buf.buffer = reinterpret_cast<unsigned char *>(&bytes[0]);
+        QXFieldValueStruct item{};
+        item.fieldId = 536870920;
+        item.value.dataType = QX_DATA_TYPE_ATTACH;
+        item.value.value.attachment = &attach;
+        QXFieldValueList values{1, &item};
+        while (!failed && std::chrono::steady_clock::now() < end) {
+          QXEntryId id;
+          QXEntryIdList ids{1, &id};
+          QXFieldValueList got{};
+          QXEntryListList list{};
+          uint32_t matches = 0;
+          bool done =
+              QXCreateEntry(session.control(), "Load", &values, id, session.status()) == 0 &&
+              QXGetEntry(session.control(), "Load", &ids, nullptr, &got, session.status()) == 0 &&
+              QXGetListEntry(session.control(), "Load", nullptr, nullptr, nullptr, 0, 10, 0,
+                             &list, &matches, session.status()) == 0 &&
+              QXDeleteEntry(session.control(), "Load", &ids, 0, session.status()) == 0;
+          FreeQXFieldValueList(&got, 0);
+          FreeQXEntryListList(&list, 0);
+          if (!done) failed = true;
+          calls += 4;
+        }
+      });
+    }
+    std::this_thread::sleep_for(length / 10);
+    warmKB = ResidentKB();
+    for (std::thread &thread : threads) thread.join();
+    endKB = ResidentKB();
+  }
+  if (failed) return state.SkipWithError("a call failed");
+  state.counters["rss_start_kB"] = static_cast<double>(startKB);
+  state.counters["rss_warm_kB"] = static_cast<double>(warmKB);
+  state.counters["rss_end_kB"] = static_cast<double>(endKB);
+  state.counters["calls"] = static_cast<double>(calls.load());
+  std::printf(
+      "load run: %lld calls, resident size %lld kB at the start, %lld kB warmed up, %lld kB at "
+      "the end\n",
+      static_cast<long long>(calls.load()), static_cast<long long>(startKB),
+      static_cast<long long>(warmKB), static_cast<long long>(endKB));
+}
+BENCHMARK(BM_LoadRun)->Arg(120)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // The call driver's bare round trip: the engine, bind, one call and its
 // hand-over with the smallest request and reply.

@@ -123,7 +123,7 @@ extern "C" QX_EXPORT int32_t QXDecodeAlertMessage(
     if (text != nullptr) *text = nullptr;
 
   int32_t early = 0;
-  QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
+  qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
   if (message == nullptr || messageLength < kPrefixLength) return Fail(status, QX_MSG_BAD_ALERT_MESSAGE);
 

@@ -362,7 +362,7 @@ extern "C" {
 
 QX_EXPORT int32_t QXBeginBulkEntryTransaction(QXControlStruct *control, QXStatusList *status) {
   int32_t early = 0;
-  QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
+  qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
   if (session->recordingOn) RecordQXBeginBulkEntryTransaction({});
   auto result = [&](int32_t code) {

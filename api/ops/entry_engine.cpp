@@ -79,13 +79,17 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
     return QX_RETURN_OK;
   }
   int32_t early = 0;
-  QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
+  qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
   int32_t checked = 0;
   {
     // Names and texts are measured in the server's character set: the one
-    // the session's last bind chose.
-    WireContextScope charsets(&session->wire);
+    // the session's last bind chose, read under the call lock, as a call of
+    // another thread may be binding meanwhile.
+    osmutexlock(&session->callLock);
+    QXWireContext chosen = session->wire;
+    osmutexunlock(&session->callLock);
+    WireContextScope charsets(&chosen);
     checked = body.Check(control, status);
   }
   if (checked >= QX_RETURN_ERROR) return checked;

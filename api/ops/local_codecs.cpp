@@ -41,16 +41,16 @@ int32_t Fail(QXStatusList *status, int32_t number, const char *appended = "") {
 // log's printers run are reached with a null control record and work in the
 // thread's current session.
 enum class NullControl { NoSession, CurrentSession };
-QXSessionState *Open(QXControlStruct *control, QXStatusList *status, int32_t *early,
-                     NullControl nullControl = NullControl::NoSession) {
+qxapi::SessionRef Open(QXControlStruct *control, QXStatusList *status, int32_t *early,
+                       NullControl nullControl = NullControl::NoSession) {
   if (nullControl == NullControl::NoSession || control != nullptr)
     return qxapi::BeginSessionCall(control, status, early);
   if (status == nullptr) {
     *early = QX_RETURN_BAD_STATUS;
-    return nullptr;
+    return qxapi::SessionRef();
   }
   FreeQXStatusList(status, 0);
-  QXSessionState *session = GetSessionState(nullptr, status);
+  qxapi::SessionRef session = qxapi::CurrentSessionRef();
   if (session == nullptr) {
     Fail(status, kMsgNoSession);
     *early = QX_RETURN_FATAL;
@@ -166,7 +166,7 @@ int32_t EncodeRecords(QXControlStruct *control, const List *list, char **text, Q
                       Measure measure, Write write, Print print) {
   if (text != nullptr) *text = nullptr;
   int32_t early = 0;
-  QXSessionState *session = Open(control, status, &early);
+  qxapi::SessionRef session = Open(control, status, &early);
   if (session == nullptr) return early;
   if (text == nullptr) return Fail(status, kMsgNoOutput);
   if (list == nullptr || list->count == 0 || list->items == nullptr) return QX_RETURN_OK;
@@ -255,7 +255,7 @@ int32_t DecodeRecords(const DecoderRow<List> &row, QXControlStruct *control, con
                       QXStatusList *status, NullControl nullControl) {
   if (list != nullptr) *list = List{};
   int32_t early = 0;
-  QXSessionState *session = Open(control, status, &early, nullControl);
+  qxapi::SessionRef session = Open(control, status, &early, nullControl);
   if (session == nullptr) return early;
   if (list == nullptr) return Fail(status, kMsgNoOutput);
   if (text == nullptr || *text == '\0') return QX_RETURN_OK;
@@ -380,7 +380,7 @@ int32_t EncodeCompact(QXControlStruct *control, CharsetCode charset, typename Co
   if (text != nullptr) *text = nullptr;
   qx::qual::ClearCodecDetail();
   int32_t early = 0;
-  QXSessionState *session = Open(control, status, &early);
+  qxapi::SessionRef session = Open(control, status, &early);
   if (session == nullptr) return early;
   if (text == nullptr) return Fail(status, kMsgNoOutput);
   if (Codec::Empty(record)) return QX_RETURN_OK;
@@ -403,7 +403,7 @@ int32_t DecodeCompact(QXControlStruct *control, CharsetCode charset, const char 
   if (record != nullptr) Codec::Clear(record);
   qx::qual::ClearCodecDetail();
   int32_t early = 0;
-  QXSessionState *session = Open(control, status, &early);
+  qxapi::SessionRef session = Open(control, status, &early);
   if (session == nullptr) return early;
   if (record == nullptr) return Fail(status, kMsgNoOutput);
   if (text == nullptr || *text == '\0') return QX_RETURN_OK;
@@ -516,7 +516,7 @@ extern "C" QX_EXPORT int32_t QXLoadQXQualifierStruct(QXControlStruct *control, c
   if (qualifier != nullptr) qualifier->operation = 0;
   if (vuiLabel == nullptr) vuiLabel = "";
   int32_t early = 0;
-  QXSessionState *session = Open(control, status, &early);
+  qxapi::SessionRef session = Open(control, status, &early);
   if (session == nullptr) return early;
   int32_t checked = CheckName(form, false, status);
   if (checked >= QX_RETURN_ERROR) return checked;

@@ -217,7 +217,7 @@ QX_EXPORT int32_t QXSignal(QXControlStruct *control, const QXSignalList *signals
 QX_EXPORT int32_t QXGetTwoDigitYearCutoff(QXControlStruct *control, int32_t *cutoff,
                                           QXStatusList *status) {
   int32_t early = 0;
-  QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
+  qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
   int32_t code = CheckControlRecord(control, status);
   if (code >= QX_RETURN_ERROR) return code;
@@ -252,7 +252,7 @@ QX_EXPORT int32_t QXGetCurrencyRatio(QXControlStruct *control, const char *ratio
                                      QXValueStruct *value, QXStatusList *status) {
   if (value != nullptr) value->dataType = 0;
   int32_t early = 0;
-  QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
+  qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
   if (value == nullptr)
     return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, kMsgNoOutput, ""));

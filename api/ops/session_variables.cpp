@@ -128,7 +128,7 @@ extern "C" {
 QX_EXPORT int32_t QXSetSessionVariable(QXControlStruct *control, int32_t id,
                                        const QXValueStruct *value, QXStatusList *status) {
   int32_t early = 0;
-  S *session = qxapi::BeginSessionCall(control, status, &early);
+  qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
   const Variable *v = FindVariable(id);
   if (v == nullptr || value == nullptr || value->dataType != TypeOf(v->kind) ||
@@ -151,7 +151,7 @@ QX_EXPORT int32_t QXSetSessionVariable(QXControlStruct *control, int32_t id,
 QX_EXPORT int32_t QXGetSessionVariable(QXControlStruct *control, int32_t id, QXValueStruct *value,
                                        QXStatusList *status) {
   int32_t early = 0;
-  S *session = qxapi::BeginSessionCall(control, status, &early);
+  qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
   const Variable *v = FindVariable(id);
   if (v == nullptr) return QX_RETURN_ERROR;
@@ -179,7 +179,7 @@ QX_EXPORT int32_t QXGetSessionVariable(QXControlStruct *control, int32_t id, QXV
 
 QX_EXPORT int32_t QXSetSessionConfiguration(QXControlStruct *control, int32_t id,
                                             const QXValueStruct *value, QXStatusList *status) {
-  if (qxapi::LookupForCall(control, status) == nullptr) return QX_RETURN_FATAL;
+  if (qxapi::LookupForCall(control, status).get() == nullptr) return QX_RETURN_FATAL;
   if (Configurable(id, false)) return QXSetSessionVariable(control, id, value, status);
   if (status == nullptr) return QX_RETURN_BAD_STATUS;
   return static_cast<int32_t>(
@@ -188,7 +188,7 @@ QX_EXPORT int32_t QXSetSessionConfiguration(QXControlStruct *control, int32_t id
 
 QX_EXPORT int32_t QXGetSessionConfiguration(QXControlStruct *control, int32_t id,
                                             QXValueStruct *value, QXStatusList *status) {
-  if (qxapi::LookupForCall(control, status) == nullptr) return QX_RETURN_FATAL;
+  if (qxapi::LookupForCall(control, status).get() == nullptr) return QX_RETURN_FATAL;
   if (Configurable(id, true)) return QXGetSessionVariable(control, id, value, status);
   if (status == nullptr) return QX_RETURN_BAD_STATUS;
   return static_cast<int32_t>(
@@ -198,7 +198,7 @@ QX_EXPORT int32_t QXGetSessionConfiguration(QXControlStruct *control, int32_t id
 QX_EXPORT int32_t QXSetLogging(QXControlStruct *control, uint32_t logKinds, uint32_t where,
                                FILE *file, QXStatusList *status) {
   int32_t early = 0;
-  S *session = qxapi::BeginSessionCall(control, status, &early);
+  qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
   CallLock hold(session);
   session->serverLogKinds = logKinds;

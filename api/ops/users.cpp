@@ -397,7 +397,7 @@ int32_t RunUtility(const char *server, int32_t port, uint32_t procedure, char **
     result = QXSetServerPort(priv, server, port, 0, status);
     if (result >= QX_RETURN_ERROR) return end(result);
   }
-  QXSessionState *session = GetSessionState(priv, status);
+  qxapi::SessionRef session = GetSessionState(priv, status);
   if (session == nullptr) return end(QX_RETURN_FATAL);
 
   char hostName[257] = {};
@@ -442,7 +442,7 @@ int32_t CallNameProcedure(QXControlStruct *control, uint32_t procedure, const ch
                           QXEntryIdList *result, QXStatusList *status) {
   if (status == nullptr) return QX_RETURN_BAD_STATUS;
   FreeQXStatusList(status, 0);
-  QXSessionState *session = GetSessionState(control, status);
+  qxapi::SessionRef session = GetSessionState(control, status);
   if (session == nullptr) return QX_RETURN_FATAL;
   ApplicationArgs args{};
   CopyName(args.application, name);
@@ -533,7 +533,7 @@ QX_EXPORT int32_t QXSetImpersonatedUser(QXControlStruct *control, const char *us
                                         QXStatusList *status) {
   if (status == nullptr) return QX_RETURN_BAD_STATUS;
   // Entries already in the status list stay.
-  QXSessionState *session = GetSessionState(control, status);
+  qxapi::SessionRef session = GetSessionState(control, status);
   if (session == nullptr) return QX_RETURN_FATAL;
   int32_t checked = CheckControlRecord(control, status);
   if (checked >= QX_RETURN_ERROR) return checked;

@@ -107,7 +107,7 @@ const ControlTextRule kControlTexts[] = {
 }  // namespace
 
 int32_t CheckControlRecord(QXControlStruct *control, QXStatusList *status) {
-  QXSessionState *session = GetSessionState(control, status);
+  qxapi::SessionRef session = GetSessionState(control, status);
   if (session == nullptr) return QX_RETURN_FATAL;
   if (control == nullptr || (control->user[0] == '\0' && session->userNameSource == nullptr))
     return Refuse(status, kMsgNoControlRecord);

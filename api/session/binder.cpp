@@ -271,7 +271,7 @@ int32_t RequestEncryptionInfo(QXControlStruct *control, EncryptionInfo *info, bo
   InfoRequestArgs args{};
   args.control.operationTime = static_cast<int32_t>(std::time(nullptr));
   args.options = {4, const_cast<uint32_t *>(kOptions)};
-  QXSessionState *session = FindSession(control->sessionId);
+  qxapi::SessionRef session = FindSession(control->sessionId);
   QXStatusList own{};
   void *reply = nullptr;
   if (!CallOn(&scratch, 97, session->normalTimeout, nullptr, &args, useCallLock, &reply, &own)) {
@@ -333,7 +333,7 @@ void ReleaseExchangeReply(Result *result) {
 int32_t ExchangeSessionKey(QXControlStruct *control, QXServerConnection *connection,
                            bool useCallLock, QXStatusList *status) {
   if (!connection->encryptionOn) return QX_RETURN_OK;
-  QXSessionState *session = FindSession(control->sessionId);
+  qxapi::SessionRef session = FindSession(control->sessionId);
   if (session == nullptr) return QX_RETURN_FATAL;
 
   EncryptionInfo info;
@@ -468,7 +468,7 @@ int32_t ExchangeSessionKey(QXControlStruct *control, QXServerConnection *connect
 int32_t ExchangeSessionKeyRetry(QXControlStruct *control, QXServerConnection *connection,
                                 bool useCallLock, QXStatusList *status) {
   if (status == nullptr) return QX_RETURN_BAD_STATUS;
-  QXSessionState *session = FindSession(control->sessionId);
+  qxapi::SessionRef session = FindSession(control->sessionId);
   if (session == nullptr) return QX_RETURN_FATAL;
   if (!connection->encryptionOn) return QX_RETURN_OK;
   SwitchOn raw(session->wire.rawText);
@@ -487,7 +487,7 @@ int32_t ExchangeSessionKeyRetry(QXControlStruct *control, QXServerConnection *co
 int32_t LoadRPCControlStruct(QXControlStruct *control, int queueClass, int programClass,
                              WireControlRecord *wire, bool useCallLock, QXStatusList *status) {
   if (status == nullptr) return QX_RETURN_BAD_STATUS;
-  QXSessionState *session = FindSession(control->sessionId);
+  qxapi::SessionRef session = FindSession(control->sessionId);
   if (session == nullptr) return Fail(status, kMsgNoSession);
   ListLock lock(session);
 
@@ -710,7 +710,7 @@ int32_t CallServerInfo(bool addClientProps, QXControlStruct *control, QXStatusLi
   if (values != nullptr) *values = QXServerInfoList{};
   if (status == nullptr) return QX_RETURN_BAD_STATUS;
   FreeQXStatusList(status, 0);
-  QXSessionState *session = LookupForCall(control, status);
+  qxapi::SessionRef session = LookupForCall(control, status);
   if (session == nullptr) return QX_RETURN_FATAL;
   if (values == nullptr) return Fail(status, kMsgNoOutput);
   // The entry point's own check: nothing it refuses is sent.

@@ -344,7 +344,7 @@ bool CallServer(QXSessionState *session, QXControlStruct *control, const CallReq
     return StepDown(session, control, request, stub, record, queue, program, callText,
                     error.re_status == RPC_PROGVERSMISMATCH, reply, status);
   }
-  if (session->closedByCaller) return false;
+  if (__atomic_load_n(&session->closedByCaller, __ATOMIC_ACQUIRE) != 0) return false;
   CallFlags again = flags;
   again.noRetry = true;
   return CallServer(session, control, request, again, reply, status);
@@ -375,7 +375,7 @@ bool CallWithProps(QXSessionState *session, QXControlStruct *control, const Call
 bool CallServerUnlocked(QXControlStruct *control, const CallRequest &request, void **reply,
                         QXStatusList *status) {
   *reply = nullptr;
-  QXSessionState *session = FindSession(control->sessionId);
+  qxapi::SessionRef session = FindSession(control->sessionId);
   if (session == nullptr) return false;
   return CallWithProps(session, control, request, reply, status);
 }
@@ -383,10 +383,10 @@ bool CallServerUnlocked(QXControlStruct *control, const CallRequest &request, vo
 bool CallServerLocked(QXControlStruct *control, const CallRequest &request, void **reply,
                       QXStatusList *status) {
   *reply = nullptr;
-  QXSessionState *session = FindSession(control->sessionId);
+  qxapi::SessionRef session = FindSession(control->sessionId);
   if (session == nullptr) return false;
   osmutexlock(&session->callLock);
-  session->closedByCaller = 0;
+  __atomic_store_n(&session->closedByCaller, 0, __ATOMIC_RELEASE);
   bool done = CallWithProps(session, control, request, reply, status);
   osmutexunlock(&session->callLock);
   return done;

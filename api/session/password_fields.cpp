@@ -131,7 +131,7 @@ int32_t EncipherPasswordFields(const QXFieldValueList *values, QXControlStruct *
     FreeOutgoingFieldValueList(out);
     return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, number, appended));
   };
-  QXSessionState *session = FindSession(control != nullptr ? control->sessionId : 0);
+  qxapi::SessionRef session = FindSession(control != nullptr ? control->sessionId : 0);
   const qx::crypto::KeySet *keys = qx::crypto::GetKeySet();
   if (session == nullptr) return fail(kMsgNoSession, "");
   if (keys == nullptr) return fail(9005, "");

@@ -15,6 +15,9 @@ CRITICAL_SECTION ClientIdCounterLock;
 namespace {
 
 uint32_t gCurrentSessionSlot = 0xFFFFFFFFu;
+// The number of the thread's current session: the slot's pointer may name a
+// session that another thread has ended since, the number never does.
+thread_local uint32_t tCurrentNumber = 0;
 
 __attribute__((constructor)) void QXProcessAttach() {
   osmutexinit(&DateLocaleLock);
@@ -47,7 +50,13 @@ QXSessionState *CurrentSession() {
 }
 
 void SetCurrentSession(QXSessionState *session) {
+  tCurrentNumber = session != nullptr ? session->number : 0;
   if (gCurrentSessionSlot != 0xFFFFFFFFu) ostlsset(gCurrentSessionSlot, session);
+}
+
+SessionRef CurrentSessionRef() {
+  if (gCurrentSessionSlot == 0xFFFFFFFFu) return SessionRef();
+  return FindSession(tCurrentNumber);
 }
 
 }  // namespace qxapi

@@ -141,7 +141,7 @@ extern "C" {
 QX_EXPORT int32_t QXSetServerPort(QXControlStruct *control, const char *serverName, int32_t port,
                                   int32_t program, QXStatusList *status) {
   int32_t early = 0;
-  QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
+  qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
   char number[16];
   if (!PrivateProgramAllowed(static_cast<uint32_t>(program))) {
@@ -182,7 +182,7 @@ QX_EXPORT int32_t QXGetListServer(QXControlStruct *control, QXServerNameList *se
     serverList->items = nullptr;
   }
   int32_t early = 0;
-  QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
+  qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
   if (serverList == nullptr) return Fail(status, kMsgNoOutput);
   uint32_t size = 0;

@@ -15,14 +15,15 @@
 #include "qxcrypto/encrypt_provider.h"
 #include "connection_state.h"
 #include "recording/command_log.h"
+#include "recording/result_log.h"
 #include "session_state.h"
 
 namespace qxapi {
 
 namespace {
 
-// Frees a session that is no longer in the table's reach: its logs,
-// provider binding, runtime instance, reply blocks and locks.
+// Frees a session at its last reference: its logs, provider binding,
+// runtime instance, reply blocks and locks.
 void FreeSession(QXSessionState *session) {
   CloseLogs(session);
   ReleaseBulkQueue(session);
@@ -42,13 +43,22 @@ void FreeSession(QXSessionState *session) {
   std::free(session);
 }
 
-// Ends the session: out of the table, freed, the caller's handle and the
-// thread's current session cleared.
-void EndSession(QXControlStruct *control, QXSessionState *session) {
-  UnregisterSession(session);
+// The last steps of every end of a session that has left the table: the
+// caller's handle and the thread's current session cleared, then the
+// caller's reference dropped, which frees the session (the calls of other
+// threads have returned by now).
+void FinishEnd(QXControlStruct *control, SessionRef &held) {
+  QXSessionState *session = held;
   if (control != nullptr && control->sessionId == session->number) control->sessionId = 0;
   if (CurrentSession() == session) SetCurrentSession(nullptr);
-  FreeSession(session);
+  held.reset();
+}
+
+// The result record of a session call recorded with the session calls.
+int32_t RecordSessionResult(QXSessionState *session, int32_t code, const QXStatusList *status) {
+  if (session->recordingOn && session->recordSessionCalls)
+    return RecordEarlyResult(session, code, status);
+  return code;
 }
 
 int32_t Fail(QXStatusList *status, int32_t number, const char *appended = "") {
@@ -64,16 +74,18 @@ int32_t InitializeSession(QXControlStruct *control, const char *commandLogName,
   FreeQXStatusList(status, 0);
   if (control == nullptr) return Fail(status, kMsgNoControlRecord);
 
-  auto *session = static_cast<QXSessionState *>(std::calloc(1, sizeof(QXSessionState)));
-  if (session == nullptr) return Fail(status, kMsgNoMemory);
-  osmutexinit(&session->callLock);
-  osmutexinit(&session->connectionListLock);
-  session->magic = QX_SESSION_MAGIC;
-  new (&session->wire) QXWireContext();
-  if (!RegisterSession(session)) {
-    FreeSession(session);
+  auto *created = static_cast<QXSessionState *>(std::calloc(1, sizeof(QXSessionState)));
+  if (created == nullptr) return Fail(status, kMsgNoMemory);
+  osmutexinit(&created->callLock);
+  osmutexinit(&created->connectionListLock);
+  created->magic = QX_SESSION_MAGIC;
+  created->destroy = FreeSession;
+  new (&created->wire) QXWireContext();
+  if (!RegisterSession(created)) {
+    FreeSession(created);
     return Fail(status, kMsgNoMemory);
   }
+  SessionRef session = AcquireSession(created);
   control->sessionId = session->number;
 
   ReadApiTimeouts(session);
@@ -107,9 +119,18 @@ int32_t InitializeSession(QXControlStruct *control, const char *commandLogName,
     }
   }
   if (result >= QX_RETURN_ERROR) {
-    EndSession(control, session);
-  } else if (session->recordingOn && session->recordSessionCalls) {
+    // Another thread may have found the number in `control` meanwhile.
+    if (TakeOutOfTable(session)) {
+      WaitForOtherCalls(session);
+      FinishEnd(control, session);
+    }
+    return result;
+  }
+  // Pauses count from here: the first from the end of the opening call.
+  if (session->recordingOn) osgettimeofday(&session->lastFinishTime);
+  if (session->recordingOn && session->recordSessionCalls) {
     RecordQXInitialization({});
+    RecordSessionResult(session, result, status);
   }
   return result;
 }
@@ -131,8 +152,8 @@ QX_EXPORT int32_t QXInitializationWithLogs(QXControlStruct *control, const char 
                                             recordSessionCalls != 0, status);
   if (result < QX_RETURN_ERROR && previous != 0) {
     // Only from a session that is still live.
-    QXSessionState *old = qxapi::FindSession(previous);
-    QXSessionState *now = qxapi::FindSession(control->sessionId);
+    qxapi::SessionRef old = qxapi::FindSession(previous);
+    qxapi::SessionRef now = qxapi::FindSession(control->sessionId);
     if (old != nullptr && now != nullptr)
       std::memcpy(now->clientHost, old->clientHost, sizeof now->clientHost);
   }
@@ -141,9 +162,19 @@ QX_EXPORT int32_t QXInitializationWithLogs(QXControlStruct *control, const char 
 
 QX_EXPORT int32_t QXTermination(QXControlStruct *control, QXStatusList *status) {
   int32_t early = 0;
-  QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
+  qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
   if (session->recordingOn && session->recordSessionCalls) RecordQXTermination({});
+  const bool keep = session->keepSessionOnTermination != 0;
+
+  if (!keep) {
+    // Out of the table at once: every later call of the session fails. The
+    // calls that found it before run to their end first; nothing is closed
+    // or freed under them.
+    if (!qxapi::TakeOutOfTable(session))
+      return qxapi::RecordSessionResult(session, qxapi::Fail(status, kMsgNoSession), status);
+    qxapi::WaitForOtherCalls(session);
+  }
 
   // Let connection set-ups in flight finish, for at most the normal time-out.
   osmutexlock(&session->connectionListLock);
@@ -165,10 +196,12 @@ QX_EXPORT int32_t QXTermination(QXControlStruct *control, QXStatusList *status) 
     FreeQXStatusList(&ended, 0);
   }
   // A kept session signs off its current identity and keeps everything else.
-  if (session->keepSessionOnTermination) return qxapi::SignOffKeptSession(session, control);
+  if (keep)
+    return qxapi::RecordSessionResult(session, qxapi::SignOffKeptSession(session, control),
+                                      status);
   // Takes the call lock, then the list lock.
-  int32_t result = qxapi::CloseAllConnections(session);
-  qxapi::EndSession(control, session);
+  int32_t result = qxapi::RecordSessionResult(session, qxapi::CloseAllConnections(session), status);
+  qxapi::FinishEnd(control, session);
   return result;
 }
 

@@ -4,20 +4,22 @@
 #include "qx/utl/osprim.h"
 #include "connection_state.h"
 #include "recording/command_log.h"
+#include "recording/result_log.h"
 #include "session_state.h"
 
 extern "C" QX_EXPORT int32_t QXCloseNetworkConnections(QXControlStruct *control,
                                                        QXStatusList *status) {
   int32_t early = 0;
-  QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
+  qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
-  if (session->recordingOn) RecordQXCloseNetworkConnections({});
+  const bool recorded = session->recordingOn != 0;
+  if (recorded) RecordQXCloseNetworkConnections({});
   SelectRpcInstance(session->rpcInstance);
 
   // Set first, so that a call of another thread that fails on the dropped
   // connection gives up instead of retrying.
-  session->closedByCaller = 1;
-  session->connectionsReset = 1;
+  __atomic_store_n(&session->closedByCaller, 1, __ATOMIC_RELEASE);
+  __atomic_store_n(&session->connectionsReset, 1, __ATOMIC_RELEASE);
   // The clients are destroyed only once no call is using them.
   osmutexlock(&session->callLock);
   osmutexlock(&session->connectionListLock);
@@ -30,7 +32,9 @@ extern "C" QX_EXPORT int32_t QXCloseNetworkConnections(QXControlStruct *control,
   }
   osmutexunlock(&session->connectionListLock);
   osmutexunlock(&session->callLock);
-  if (record == nullptr)
-    return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, kMsgNoMemory, ""));
-  return QX_RETURN_OK;
+  int32_t result = record == nullptr ? static_cast<int32_t>(AppendStatus(
+                                          status, QX_MSG_ERROR, kMsgNoMemory, ""))
+                                    : QX_RETURN_OK;
+  // The call's result record stops the clock its command record started.
+  return recorded ? RecordEarlyResult(session, result, status) : result;
 }

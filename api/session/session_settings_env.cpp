@@ -94,7 +94,7 @@ void ReadApiTimeouts(QXSessionState *session) {
 int32_t ReadEnvironment(QXControlStruct *control, const char *commandLogName,
                         const char *resultLogName, QXStatusList *status) {
   int32_t early = 0;
-  QXSessionState *session = BeginSessionCall(control, status, &early);
+  qxapi::SessionRef session = BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
 
   session->loggingFlags = ParseLoggingFlags(ReadVariable(kLogging));
@@ -146,7 +146,7 @@ extern "C" {
 QX_EXPORT int32_t QXStartRecording(QXControlStruct *control, const char *commandLogName,
                                    const char *resultLogName, QXStatusList *status) {
   int32_t early = 0;
-  QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
+  qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
   const bool buffered = (session->loggingFlags & qxapi::kBufferedLogs) != 0;
   if ((session->loggingFlags & qxapi::kOneLogFile) == 0 &&
@@ -166,7 +166,7 @@ QX_EXPORT int32_t QXStartRecording(QXControlStruct *control, const char *command
 
 QX_EXPORT int32_t QXStopRecording(QXControlStruct *control, QXStatusList *status) {
   int32_t early = 0;
-  QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
+  qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
   session->recordingOn = 0;
   session->loggingFlags = 0;

@@ -6,6 +6,7 @@
 #ifndef QX_API_SESSION_SESSION_STATE_H
 #define QX_API_SESSION_SESSION_STATE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -145,6 +146,13 @@ struct QXSessionState {
     char customTimeFormat[33];
     char separators[18];
   } lastCallTexts;
+  // Lifetime, guarded by the session table's lock: the references held (one
+  // by the table while the session is in it, one by each call that looked it
+  // up), whether it has left the table, and what frees it at the last
+  // reference (null: its owner frees it).
+  int32_t references;
+  uint8_t ending;
+  void (*destroy)(QXSessionState *session);
 };
 
 namespace qxapi {
@@ -180,22 +188,75 @@ extern CRITICAL_SECTION ClientIdCounterLock;
 QXSessionState *CurrentSession();
 void SetCurrentSession(QXSessionState *session);
 
-// Adds a new session to the table of live sessions and gives it its number;
-// false when no number is left or memory runs out.
+// A counted reference to a session: the session stays in memory while one
+// is held. Every call holds one from its lookup to its return, so a session
+// ended by another thread is never freed under a call in flight. It converts
+// to the bare pointer only as a named object: a pointer taken from a
+// temporary would outlive its reference, and does not compile.
+class SessionRef {
+ public:
+  SessionRef() = default;
+  ~SessionRef() { reset(); }
+  SessionRef(SessionRef &&other) noexcept : session_(other.session_) { other.session_ = nullptr; }
+  SessionRef &operator=(SessionRef &&other) noexcept {
+    if (this != &other) {
+      reset();
+      session_ = other.session_;
+      other.session_ = nullptr;
+    }
+    return *this;
+  }
+  SessionRef(const SessionRef &) = delete;
+  SessionRef &operator=(const SessionRef &) = delete;
+
+  QXSessionState *get() const { return session_; }
+  QXSessionState *operator->() const { return session_; }
+  operator QXSessionState *() const & { return session_; }
+  operator QXSessionState *() const && = delete;
+  // Drops the reference (the session is freed here when it was the last).
+  void reset();
+
+ private:
+  friend SessionRef AcquireSession(QXSessionState *session);
+  friend SessionRef FindSession(uintptr_t number);
+  explicit SessionRef(QXSessionState *session) : session_(session) {}
+  QXSessionState *session_ = nullptr;
+};
+
+// Adds a new session to the table of live sessions and gives it its number
+// (the table holds one reference); false when no number is left or memory
+// runs out.
 bool RegisterSession(QXSessionState *session);
-// Removes it; its number is never given again.
+// Removes it and drops the table's reference; its number is never given
+// again. A session without `destroy` is left to its owner.
 void UnregisterSession(QXSessionState *session);
-// The live session of `number`, or null.
-QXSessionState *FindSession(uintptr_t number);
+// The live session of `number`, referenced, or none. A session that has left
+// the table is found only by a thread that still holds a reference to it
+// (the inner lookups of a call under way, and of the call that ends it).
+SessionRef FindSession(uintptr_t number);
+// One more reference to a session the caller already holds.
+SessionRef AcquireSession(QXSessionState *session);
+
+// The start of a session's end: takes it out of the table at once, so that
+// every later lookup fails (3, ERROR 161). False when another thread took it
+// out first; that thread ends it.
+bool TakeOutOfTable(QXSessionState *session);
+// Waits until every call of other threads that still holds a reference to
+// the session (taken before it left the table) has returned.
+void WaitForOtherCalls(QXSessionState *session);
 
 // The lookup of the exported session calls: a null control record names no
 // session (it never reaches the thread's current one).
-QXSessionState *LookupForCall(QXControlStruct *control, QXStatusList *status);
+SessionRef LookupForCall(QXControlStruct *control, QXStatusList *status);
 
 // The opening of every session call: no status list gives 4; else the list
 // is emptied and the session looked up (3 when there is none). Returns the
-// session, or null with the call's result in `early`.
-QXSessionState *BeginSessionCall(QXControlStruct *control, QXStatusList *status, int32_t *early);
+// session, or none with the call's result in `early`.
+SessionRef BeginSessionCall(QXControlStruct *control, QXStatusList *status, int32_t *early);
+
+// The session the thread looked up last, referenced, while it still lives
+// (for the calls that take a null control record).
+SessionRef CurrentSessionRef();
 
 // Settings from the environment (time-outs; the rest, which may start
 // recording), and closing both recording logs.
@@ -213,9 +274,11 @@ void ReleaseBulkQueue(QXSessionState *session);
 }  // namespace qxapi
 
 // The session of `control` (ERROR 161 in `status` when it names none), made
-// the thread's current session; with a null control record, the thread's
-// current session.
-QXSessionState *GetSessionState(QXControlStruct *control, QXStatusList *status);
+// the thread's current session, referenced.
+qxapi::SessionRef GetSessionState(QXControlStruct *control, QXStatusList *status);
+// The thread's current session, for the stubs, codecs and recording writers
+// inside a call (which holds the reference).
+QXSessionState *GetSessionState(std::nullptr_t, QXStatusList *status);
 
 // The stub's reply block of `size` bytes in the current session's table of
 // `capacity` + 200 slots; null without a session, for a slot outside the

@@ -154,4 +154,50 @@ TEST_F(TestServerTest, StopDoesNotWaitForAStalledReply) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+TEST_F(TestServerTest, KeepsOnlyTheLatestCallsAndCountsThemAll) {
+  server_.SetCallLogLimit(3);
+  RawConnection peer(server_.port());
+  for (uint32_t xid = 1; xid <= 5; ++xid) peer.Send(CallRecord(xid, 0, {}));
+  ASSERT_TRUE(server_.WaitForCalls(5, milliseconds(5000)));
+  EXPECT_EQ(server_.CallCount(), 5u);
+  std::vector<qxtest::RpcCall> calls = server_.Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].xid, 3u);
+  EXPECT_EQ(calls[2].xid, 5u);
+  // No log at all: still counted, and still answered.
+  server_.SetCallLogLimit(0);
+  EXPECT_TRUE(server_.Calls().empty());
+  peer.Send(CallRecord(6, 0, {}));
+  ASSERT_TRUE(server_.WaitForCalls(6, milliseconds(5000)));
+  EXPECT_TRUE(server_.Calls().empty());
+  server_.ClearCalls();
+  EXPECT_EQ(server_.CallCount(), 0u);
+}
+
+TEST_F(TestServerTest, RestartsOnItsPortWhileOldConnectionsLinger) {
+  const uint16_t port = server_.port();
+  {
+    // A connection that served a call: the server closes it first, so its
+    // end lingers in TIME_WAIT on the server's port.
+    RawConnection peer(port);
+    peer.Send(CallRecord(1, 0, {}));
+    ASSERT_TRUE(server_.WaitForCalls(1, milliseconds(5000)));
+    server_.Stop();
+    // Read to the end, so that this side closes with a FIN, not a reset.
+    bool closed = false;
+    peer.Receive(milliseconds(5000), &closed);
+    ASSERT_TRUE(closed);
+  }
+  EXPECT_FALSE(RawConnection(port).connected());
+  ASSERT_TRUE(server_.Start(port));
+  EXPECT_EQ(server_.port(), port);
+  RawConnection again(port);
+  ASSERT_TRUE(again.connected());
+  again.Send(CallRecord(2, 0, {}));
+  EXPECT_TRUE(server_.WaitForCalls(2, milliseconds(5000)));
+  // A second server cannot take the port while this one listens.
+  qxtest::RpcServer other;
+  EXPECT_FALSE(other.Start(port));
+}
+
 }  // namespace

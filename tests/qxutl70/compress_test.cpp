@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -262,6 +263,50 @@ TEST(CompressBlock, LevelsOutsideOneToNineMeanSix) {
     EXPECT_EQ(Compress(input, level), six) << "level " << level;
   }
   EXPECT_NE(Compress(input, 1), six);
+}
+
+// Each thread keeps its compression state between calls: whatever came
+// before on the thread (other levels, other sizes, a compression that failed
+// half-way), the bytes are those of a thread that never compressed before.
+TEST(CompressBlock, ReusedStateWritesTheBytesOfAFreshOne) {
+  const Bytes small = Text("abcabcabc entry entry entry");
+  const Bytes large = SampleText(200000);
+  auto fresh = [](const Bytes &input, unsigned int level) {
+    Bytes out;
+    std::thread([&] { out = Compress(input, level); }).join();
+    return out;
+  };
+  // Bytes that do not compress fill the sink's first chunk long before the
+  // end of the input: the write to a read-only descriptor fails mid-stream.
+  Bytes noise(700000);
+  uint32_t state = 7;
+  for (unsigned char &byte : noise) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<unsigned char>(state >> 24);
+  }
+  TempDir dir;
+  WriteFile(dir / "plain", large);
+  Fd readOnly(dir / "plain", O_RDONLY);
+  const struct {
+    const char *before;
+    std::function<void()> run;
+  } history[] = {
+      {"nothing", [] {}},
+      {"a large block at level 9", [&] { Compress(large, 9); }},
+      {"a failed write half-way", [&] {
+         EXPECT_NE(cmpcompressbuffertofile(6, noise.data(), static_cast<int>(noise.size()),
+                                           readOnly.get()),
+                   0);
+       }},
+  };
+  for (const auto &h : history) {
+    SCOPED_TRACE(std::string("after ") + h.before);
+    h.run();
+    for (unsigned int level : {6u, 1u}) {
+      EXPECT_EQ(Compress(small, level), fresh(small, level)) << "level " << level;
+      EXPECT_EQ(Compress(large, level), fresh(large, level)) << "level " << level;
+    }
+  }
 }
 
 TEST(CompressBlock, OnlyMagicAndLengthAreTested) {

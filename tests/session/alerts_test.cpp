@@ -41,7 +41,7 @@ class AlertsTest : public ::testing::Test {
     ASSERT_EQ(QXInitialization(&control_, &status_), 0);
   }
   void TearDown() override {
-    QXSessionState *session = qxapi::FindSession(control_.sessionId);
+    QXSessionState *session = qxapi::FindSession(control_.sessionId).get();
     if (session != nullptr && session->resultLog != nullptr) {
       std::fclose(session->resultLog);
       session->resultLog = nullptr;
@@ -185,7 +185,7 @@ TEST_F(AlertsTest, NullMessageAndNullStatus) {
 }
 
 TEST_F(AlertsTest, ResultLogPrintsTheOutputsUnderTheirLabels) {
-  QXSessionState *session = qxapi::FindSession(control_.sessionId);
+  QXSessionState *session = qxapi::FindSession(control_.sessionId).get();
   ASSERT_NE(session, nullptr);
   session->resultLog = std::tmpfile();
   ASSERT_NE(session->resultLog, nullptr);

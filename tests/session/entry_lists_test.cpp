@@ -45,7 +45,7 @@ class EntryListsTest : public qxtest::EntrySessionTest {
     for (int n = 1; n <= 5; ++n)
       server_.entries[qxtest::EntryStore::Key("Form", Id(n))] = {{8, n}, {9, n % 2}};
   }
-  QXSessionState *Session() { return qxapi::FindSession(control_.sessionId); }
+  QXSessionState *Session() { return qxapi::FindSession(control_.sessionId).get(); }
   size_t CallsOf(uint32_t procedure) {
     size_t n = 0;
     for (const qxtest::RpcCall &call : server_.server.Calls()) n += call.procedure == procedure;

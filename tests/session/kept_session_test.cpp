@@ -26,7 +26,7 @@ using namespace sessiontest;
 
 class KeptSessionTest : public SessionServerTest {
  protected:
-  QXSessionState *Session() { return qxapi::FindSession(control_.sessionId); }
+  QXSessionState *Session() { return qxapi::FindSession(control_.sessionId).get(); }
 
   std::vector<Seen> SignOffs() {
     std::vector<Seen> out;
@@ -167,7 +167,7 @@ TEST_F(LastCreatedIdTest, QueueingThatRunsOutOfMemoryQueuesNothing) {
   QXFieldValueList values{1, &item};
   QXEntryId id;
   ASSERT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 0);
-  QXSessionState *session = qxapi::FindSession(control_.sessionId);
+  QXSessionState *session = qxapi::FindSession(control_.sessionId).get();
   ASSERT_NE(session, nullptr);
   // Each allocation of the record heap fails in turn, until a call gets
   // through without one failing.

@@ -31,7 +31,7 @@ class LocalCodecsTest : public ::testing::Test {
     previousCharset_ = InitMbutilExt(CS_UTF8);
     ASSERT_TRUE(workDir_.Enter("local_codecs"));
     ASSERT_EQ(QXInitialization(&control_, &status_), 0);
-    session_ = qxapi::FindSession(control_.sessionId);
+    session_ = qxapi::FindSession(control_.sessionId).get();
     ASSERT_NE(session_, nullptr);
   }
   void TearDown() override {

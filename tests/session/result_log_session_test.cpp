@@ -38,6 +38,10 @@ using qxtest::RpcCall;
 
 #define CODEC(name) reinterpret_cast<xdrproc_t>(xdr_##name)
 
+// The session's opening call is recorded with its result first.
+const std::string kInitResults =
+    "\n   QXInitialization results\nReturn Code: OK\nStatus List: 0 items\n";
+
 // Options 4 (a version text) and 151 (a password) answer with texts, the
 // rest with 0; entries keep integer values in memory.
 class RecordingServer {
@@ -222,6 +226,7 @@ TEST_F(ResultLogSessionTest, RecordsOfServerInformationAndEntryCalls) {
   ASSERT_EQ(QXGetClientCharSet(&control_, charset, &status_), 0);
 
   const std::string expected =
+      kInitResults +
       "\n   QXGetServerInfo results\n"
       "Return Code: OK\n"
       "Server Info List: 3 items\n"
@@ -273,6 +278,7 @@ TEST_F(ResultLogSessionTest, NoResultDataFlagKeepsOnlyTheCharacterSetLine) {
   // result record either.
   EXPECT_EQ(QXGetServerCharSet(&control_, nullptr, &status_), 2);
   EXPECT_EQ(ResultLog(),
+            kInitResults +
             "\n   QXCreateEntry results\nReturn Code: OK\nStatus List: 0 items\n"
             "\n   QXGetEntry results\nReturn Code: OK\nStatus List: 0 items\n"
             "\n   QXGetServerCharSet results\nReturn Code: OK\n"
@@ -288,7 +294,7 @@ TEST_F(ResultLogSessionTest, CallThatFailsAfterItsCommandRecordWritesTheShortRec
   ASSERT_EQ(QXGetEntry(&control_, "Form", &idList, nullptr, &got, &status_), 2);
   ASSERT_GE(status_.numItems, 1u);
   std::string log = ResultLog();
-  const std::string head = "\n   QXGetEntry results\nReturn Code: ERROR\nStatus List: " +
+  const std::string head = kInitResults + "\n   QXGetEntry results\nReturn Code: ERROR\nStatus List: " +
                            std::to_string(status_.numItems) + " items\nStatus Struct:\n   Message type: ERROR\n";
   EXPECT_EQ(log.substr(0, head.size()), head);
   EXPECT_EQ(log.find("Field Value List"), std::string::npos);

@@ -224,7 +224,7 @@ TEST(VersionStepsRepeatTest, RepeatedCallsAt10ReuseTheStubsReplyBlock) {
   QXEntryId id{};
   ASSERT_EQ(QXCreateEntry(&control, "Form", &values, id, &status), 0);
   QXEntryIdList ids{1, &id};
-  QXSessionState *session = qxapi::FindSession(control.sessionId);
+  QXSessionState *session = qxapi::FindSession(control.sessionId).get();
   ASSERT_NE(session, nullptr);
   auto block = [&](uint32_t version) { return session->stubReplyBuffers[FindStub(1, version)->slot]; };
   void *first = nullptr;

@@ -238,15 +238,53 @@ class DescriptorSink : public Sink {
 // ---------------------------------------------------------------------------
 // Compression: header, raw deflate stream over n source bytes, CRC-32.
 
+// The thread's deflate state, kept between compressions and reset for each:
+// a fresh one costs several hundred KB of allocations, whose pages the
+// allocator hands back and faults in again on every call. A reset stream
+// with the same parameters writes the same bytes as a new one.
+class ThreadDeflater {
+ public:
+  ~ThreadDeflater() {
+    if (level_ != 0) deflateEnd(&zs_);
+  }
+  // The stream, reset, at `level`; null with the error in *error.
+  z_stream *Take(int level, int *error) {
+    if (level_ == level && deflateReset(&zs_) == Z_OK) return &zs_;
+    if (level_ != 0) deflateEnd(&zs_);
+    level_ = 0;
+    memset(&zs_, 0, sizeof zs_);
+    const int init = deflateInit2(&zs_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    if (init != Z_OK) {
+      *error = init == Z_MEM_ERROR ? QX_CMP_NO_MEMORY : QX_CMP_DAMAGED;
+      return nullptr;
+    }
+    level_ = level;
+    return &zs_;
+  }
+  // Drops the caller's buffers from the stream once it is done.
+  void Release() {
+    zs_.next_in = nullptr;
+    zs_.avail_in = 0;
+    zs_.next_out = nullptr;
+    zs_.avail_out = 0;
+  }
+
+ private:
+  z_stream zs_{};
+  int level_ = 0;  // 0: no stream
+};
+
+thread_local ThreadDeflater tDeflater;
+
 int Compress(unsigned int level, Source &src, uint64_t n, Sink &sink) {
   unsigned char header[kHeaderSize] = {0x1F, 0x8C, 0x02, 0x00};
   PutLe32(header + 4, static_cast<uint32_t>(n));
   if (int rc = sink.Put(header, sizeof header)) return rc;
 
-  z_stream zs;
-  memset(&zs, 0, sizeof zs);
-  const int init = deflateInit2(&zs, EffectiveLevel(level), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  if (init != Z_OK) return init == Z_MEM_ERROR ? QX_CMP_NO_MEMORY : QX_CMP_DAMAGED;
+  int error = kOk;
+  z_stream *stream = tDeflater.Take(EffectiveLevel(level), &error);
+  if (stream == nullptr) return error;
+  z_stream &zs = *stream;
 
   uint32_t crc = 0;
   uint64_t left = n;
@@ -284,7 +322,7 @@ int Compress(unsigned int level, Source &src, uint64_t n, Sink &sink) {
     status = sink.Commit(avail - zs.avail_out);
     if (status != kOk || rc == Z_STREAM_END) break;
   }
-  deflateEnd(&zs);
+  tDeflater.Release();
   if (status != kOk) return status;
 
   unsigned char trailer[kTrailerSize];

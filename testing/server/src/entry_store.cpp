@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cstdint>
 #include <deque>
+#include <utility>
 
 #include <zlib.h>
 
@@ -23,6 +24,15 @@
 namespace qxtest {
 
 namespace {
+
+// The request words and bulk requests that tests read are kept for the
+// latest calls only, so that a long run of the server stays flat.
+constexpr size_t kRequestsKept = 4096;
+template <typename T, typename V>
+void KeepRecent(std::vector<T> &kept, V &&item) {
+  if (kept.size() >= kRequestsKept) kept.erase(kept.begin(), kept.begin() + kRequestsKept / 2);
+  kept.push_back(std::forward<V>(item));
+}
 
 tw_status *Missing() {
   static char text[] = "Entry does not exist";
@@ -357,8 +367,8 @@ Reply EntryStore::List(const RpcCall &call) {
   Decoded<tw_list_entry_args_v12> args(CODEC(tw_list_entry_args_v12), call.arguments);
   if (!args.ok()) return kGarbage;
   std::lock_guard<std::mutex> hold(lock);
-  listContinuations.push_back(args->control.long_2);
-  listReplySizes.push_back(args->control.flags_4);
+  KeepRecent(listContinuations, args->control.long_2);
+  KeepRecent(listReplySizes, args->control.flags_4);
   std::vector<Found> all = Search(*this, args->form, &args->qualifier);
   std::vector<Found> found = Window(all, args->first, args->max);
   size_t from = std::min(static_cast<size_t>(std::max(args->control.long_2, 0)), found.size());
@@ -632,8 +642,8 @@ Reply EntryStore::Blob(const RpcCall &call) {
   tw_text_result_v12 result{};
   EmptyTexts(&result.control);
   std::lock_guard<std::mutex> hold(lock);
-  blobContinuations.push_back(args->control.long_2);
-  blobReplySizes.push_back(args->control.flags_4);
+  KeepRecent(blobContinuations, args->control.long_2);
+  KeepRecent(blobReplySizes, args->control.flags_4);
   size_t offset = std::min(static_cast<size_t>(std::max(args->control.long_2, 0)), blob.size());
   size_t n = std::min(blobChunk, blob.size() - offset);
   result.text.text_len = static_cast<u_int>(n);
@@ -705,7 +715,7 @@ Reply EntryStore::EndBulk(const RpcCall &call) {
     seen.push_back({in.type, control != nullptr ? control->user : "",
                     control != nullptr ? control->locale : ""});
   }
-  bulkRequests.push_back(std::move(seen));
+  KeepRecent(bulkRequests, std::move(seen));
   tw_end_bulk_result_v12 result{};
   EmptyTexts(&result.control);
   result.results = {count, results.data()};

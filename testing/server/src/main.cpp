@@ -2,27 +2,38 @@
 // It answers the first contact and keeps entries in memory (the entry
 // store), so that a client session can run against it.
 //
-//   qxtestserver [--versions LOW-HIGH]
+//   qxtestserver [--versions LOW-HIGH] [--port N]
 //
-// Prints "listening on 127.0.0.1:<port>" once it serves.
+// Listens on 127.0.0.1 only, on port N (taken again at once after a server
+// before it stopped) or on a free one. Prints "listening on
+// 127.0.0.1:<port>" once it serves. It keeps no log of the calls it serves,
+// so a long run stays flat.
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "qxtest/entry_store.h"
 #include "qxtest/rpc_server.h"
 
 int main(int argc, char **argv) {
   unsigned low = 7, high = 12;
+  unsigned port = 0;
   for (int i = 1; i < argc; ++i) {
+    char end = 0;
     if (std::strcmp(argv[i], "--versions") == 0 && i + 1 < argc &&
-        std::sscanf(argv[i + 1], "%u-%u", &low, &high) == 2 && low <= high) {
+        std::sscanf(argv[i + 1], "%u-%u%c", &low, &high, &end) == 2 && low <= high) {
       ++i;
       continue;
     }
-    std::fprintf(stderr, "usage: %s [--versions LOW-HIGH]\n", argv[0]);
+    if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc && argv[i + 1][0] != '-' &&
+        std::sscanf(argv[i + 1], "%u%c", &port, &end) == 1 && port >= 1 && port <= 65535) {
+      ++i;
+      continue;
+    }
+    std::fprintf(stderr, "usage: %s [--versions LOW-HIGH] [--port N]\n", argv[0]);
     return 2;
   }
   // Wait for the stop signal synchronously; block it before any thread
@@ -41,9 +52,11 @@ int main(int argc, char **argv) {
   qxtest::EntryStore store;
   qxtest::RpcServer server;
   server.SetVersions(low, high);
+  server.SetCallLogLimit(0);
   store.Install(server);
-  if (!server.Start()) {
-    std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+  if (!server.Start(static_cast<uint16_t>(port))) {
+    std::fprintf(stderr, "cannot listen on 127.0.0.1%s%s\n", port != 0 ? ":" : "",
+                 port != 0 ? std::to_string(port).c_str() : "");
     return 1;
   }
   std::printf("listening on 127.0.0.1:%u\n", static_cast<unsigned>(server.port()));

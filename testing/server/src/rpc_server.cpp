@@ -251,17 +251,21 @@ RpcServer::RpcServer() = default;
 
 RpcServer::~RpcServer() { Stop(); }
 
-bool RpcServer::Start() {
+bool RpcServer::Start(uint16_t port) {
   std::lock_guard<std::mutex> hold(lock_);
   if (running_) return false;
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
+  // A restarted server takes its port again while the old connections are
+  // still in TIME_WAIT. Loopback only, as always.
+  int reuse = 1;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
+  address.sin_port = htons(port);
   socklen_t length = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+  if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+      bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
       listen(fd, 64) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
       pipe2(wake_, O_CLOEXEC) != 0) {
@@ -338,17 +342,34 @@ void RpcServer::SetEnvelope(std::shared_ptr<Envelope> envelope) {
 
 std::vector<RpcCall> RpcServer::Calls() const {
   std::lock_guard<std::mutex> hold(lock_);
-  return calls_;
+  return std::vector<RpcCall>(calls_.begin(), calls_.end());
 }
 
 void RpcServer::ClearCalls() {
   std::lock_guard<std::mutex> hold(lock_);
   calls_.clear();
+  callCount_ = 0;
+}
+
+void RpcServer::SetCallLogLimit(size_t limit) {
+  std::lock_guard<std::mutex> hold(lock_);
+  callLogLimit_ = limit;
+  while (calls_.size() > callLogLimit_) calls_.pop_front();
+}
+
+size_t RpcServer::CallLogLimit() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return callLogLimit_;
+}
+
+uint64_t RpcServer::CallCount() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return callCount_;
 }
 
 bool RpcServer::WaitForCalls(size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> hold(lock_);
-  return changed_.wait_for(hold, timeout, [&] { return calls_.size() >= count; });
+  return changed_.wait_for(hold, timeout, [&] { return callCount_ >= count; });
 }
 
 uint64_t RpcServer::ConnectionCount() const {
@@ -414,7 +435,11 @@ void RpcServer::Serve(std::shared_ptr<Connection> connection) {
     call.connection = connection->serial;
     {
       std::lock_guard<std::mutex> hold(lock_);
-      calls_.push_back(call);
+      ++callCount_;
+      if (callLogLimit_ > 0) {
+        if (calls_.size() == callLogLimit_) calls_.pop_front();
+        calls_.push_back(call);
+      }
     }
     changed_.notify_all();
     Reply reply = Decide(call);

@@ -66,7 +66,9 @@ class EntryStore {
     std::string user;
     std::string locale;
   };
-  std::vector<std::vector<BulkCall>> bulkRequests;  // per request, in call order
+  // Per request, in call order. This and the request words below are kept
+  // for the latest 2048 to 4096 requests only, so a long run stays flat.
+  std::vector<std::vector<BulkCall>> bulkRequests;
 
   // What procedure 80 hands out: the whole transfer (header and data) in
   // chunks of `blobChunk` bytes; the continuation word is the offset. With

@@ -1,7 +1,9 @@
 // A loopback ONC RPC server for tests.
 //
-// It listens on 127.0.0.1 on an ephemeral port, reads record-marked calls
-// itself and keeps every call it receives with its raw bytes, and answers as
+// It listens on 127.0.0.1 on an ephemeral or a given port, reads
+// record-marked calls itself and keeps the calls it receives with their raw
+// bytes (the latest ones, up to a limit, so that a long run stays flat), and
+// answers as
 // the test scripts it: any accept or reject status, result bytes, raw reply
 // bytes, bytes straight onto the socket, stalls, fragmented records and
 // closed connections. It serves a fixed set of programs over a configurable
@@ -141,9 +143,10 @@ class RpcServer {
   RpcServer(const RpcServer &) = delete;
   RpcServer &operator=(const RpcServer &) = delete;
 
-  // Listens on 127.0.0.1 on a free port and starts serving. False when the
-  // socket cannot be made or the server already runs.
-  bool Start();
+  // Listens on 127.0.0.1 on `port` (0: a free one) and starts serving; a
+  // port that a stopped server used is taken again at once. False when the
+  // socket cannot be made or bound, or the server already runs.
+  bool Start(uint16_t port = 0);
   // Stops serving: closes the listener and every connection, waits for their
   // threads. Stalled answers are abandoned. Safe to call twice.
   void Stop();
@@ -166,8 +169,18 @@ class RpcServer {
   // still answers first.
   void SetEnvelope(std::shared_ptr<Envelope> envelope);
 
+  // The calls received since the start or the last ClearCalls, oldest
+  // first; only the latest CallLogLimit() of them are kept.
   std::vector<RpcCall> Calls() const;
   void ClearCalls();
+  // How many calls are kept (default kDefaultCallLogLimit; 0 keeps none).
+  // Counting goes on either way.
+  void SetCallLogLimit(size_t limit);
+  size_t CallLogLimit() const;
+  static constexpr size_t kDefaultCallLogLimit = 1024;
+  // The number of calls received since the start or the last ClearCalls,
+  // kept or not.
+  uint64_t CallCount() const;
   // Waits until at least `count` calls have arrived.
   bool WaitForCalls(size_t count, std::chrono::milliseconds timeout) const;
   // Connections accepted since Start().
@@ -198,7 +211,9 @@ class RpcServer {
   std::vector<uint32_t> extraPrograms_;
   std::map<std::pair<uint32_t, uint32_t>, Handler> handlers_;  // (program or 0, procedure)
   std::map<uint32_t, std::deque<Reply>> scripts_;
-  std::vector<RpcCall> calls_;
+  std::deque<RpcCall> calls_;
+  size_t callLogLimit_ = kDefaultCallLogLimit;
+  uint64_t callCount_ = 0;
   std::shared_ptr<Envelope> envelope_;
 };
 
