@@ -2,6 +2,7 @@
 // of a text stored in the other coding of its Windows/Unix pair.
 #include "qx/cmn/lineformat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,6 +73,21 @@ int OSFindPlatformStringLength(char *text, int n) {
   std::memset(windows.data(), 0, static_cast<size_t>(n));
   UnixCodingToWindowsCodingExt(unix.data(), windows.data());
   return static_cast<int>(std::strlen(windows.data()));
+}
+
+int FindUTF8StringLength(char *text, int n) {
+  if (text == nullptr || n <= 0) return 0;
+  CGNString utf8(text);
+  utf8.ConvertToUTF8(nullptr);
+  // The cut goes back to the start of a UTF-8 character, so the kept bytes
+  // always convert back.
+  unsigned cut = std::min(static_cast<unsigned>(n), utf8.GetLength());
+  const char *bytes = utf8;
+  while (cut > 0 && cut < utf8.GetLength() && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+  CGNString left;
+  left.CopyNBytes(bytes, cut);
+  left.ConvertFromUTF8();
+  return static_cast<int>(left.GetLength());
 }
 
 int OSClientFormatString(CGNString &text) { return text.ClientFormat(); }

@@ -129,6 +129,31 @@ class QX_EXPORT CGNString {
   unsigned char MakeFilePath(const CGNString &dir, const CGNString &file);
   void ForceTo8By3();
 
+  // Rewriting for another medium, in place. The encoders work on the UTF-16
+  // copy in a multibyte code set and on the bytes otherwise.
+  void EncodeHtmlString();
+  void EncodeHtmlStringTextArea();
+  void EncodeHtmlQuotedString();
+  void EncodeXMLString();
+  void EncodeJavaScriptQuotedString(unsigned char flatten);
+  void EncodeReplace(const char *what, const char *with);
+  void ExpandQuotes(char q);
+  void UnexpandQuotes(char q);
+  void ExpandSpecials();
+  void UnexpandSpecials();
+  // Conversions of the bytes; a failed one leaves the string empty.
+  void ConvertToUTF8(char *locale);
+  void ConvertFromUTF8();
+  void UrlDecode();
+  void ConvertSingleToDouble();
+  void ConvertRomanjiToASCII();
+  void ConvertSpecialAlphaNumForXMLTag();
+  // The charset declaration of an HTML meta element for a locale (the
+  // process code set when the locale is empty), and its replacement in a
+  // page.
+  CGNString GetEncodingStringForHTML(CGNString &locale);
+  void ReplaceEncodingStringInHTML(CGNString &locale);
+
   // Formatted output.
   int sprintf(const char *format, ...) __attribute__((format(printf, 2, 3)));
   int sprintf2(const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -147,6 +172,8 @@ class QX_EXPORT CGNString {
   void EnsureWide() const;
   unsigned char TestAt(int i, int (*test)(int), bool emptyResult) const;
   void Trim(CGNString &out, bool left, bool right, bool tabs) const;
+  void RunSteps(const void *steps, unsigned count);
+  void TakeConverted(char *converted, bool ok);
 
   mutable unsigned short *m_wzBuffer;
   mutable unsigned int m_numChars;

@@ -20,5 +20,8 @@ QX_EXPORT int OSDosToUnix(char *buffer);
 // of n bytes and converting back (n itself unless the user's language is
 // Japanese, Korean or Chinese).
 QX_EXPORT int OSFindPlatformStringLength(char *text, int n);
+// The bytes of text whose UTF-8 form fits in n bytes, cut between
+// characters.
+QX_EXPORT int FindUTF8StringLength(char *text, int n);
 
 #endif
