@@ -99,7 +99,7 @@ class StepEngineTest : public ::testing::Test {
     std::strcpy(control_.server, "127.0.0.1");
     std::strcpy(control_.charset, "UTF-8");
     ASSERT_LT(QXInitialization(&control_, &status_), 2);
-    session_ = qxapi::FindSession(control_.sessionId);
+    session_ = qxapi::FindSession(control_.sessionId).get();
     ASSERT_NE(session_, nullptr);
   }
   void TearDown() override {
