@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "rpc/wire_container_records.h"
 #include "rpc/wire_entry_records.h"
 #include "rpc/wire_field_records.h"
 #include "rpc/wire_form_records.h"
