@@ -48,6 +48,26 @@ using R = GetListContainerResult;
 using GetListContainerResultLayout =
     Layout<Control<R>, M<&R::containers, xdr_QXContainerInfoList>, Status<R>>;
 
+using A = GetMultipleContainersArgs;
+using GetMultipleContainersLayout =
+    Layout<Control<A>, M<&A::names, xdr_QXNameList>, M<&A::wanted, xdr_QXUInt>,
+           M<&A::changedSince, xdr_QXTimestamp>, M<&A::types, xdr_QXContainerTypeList>,
+           M<&A::attributes, xdr_QXUInt>, M<&A::owners, xdr_QXContainerOwnerObjList>,
+           M<&A::referenceTypes, xdr_QXReferenceTypeList>>;
+
+using Y = GetMultipleContainersResult;
+using GetMultipleContainersResultLayout =
+    Layout<Control<Y>, M<&Y::exists, xdr_QXBooleanList>, M<&Y::names, xdr_QXNameList>,
+           M<&Y::permissions, xdr_QXPermissionListList>,
+           M<&Y::subAdminGroups, xdr_QXInternalIdListList>,
+           M<&Y::owners, xdr_QXContainerOwnerObjListList>,
+           M<&Y::labels, xdr_QXCountedTextList>, M<&Y::descriptions, xdr_QXCountedTextList>,
+           M<&Y::types, xdr_QXUnsignedIntList>, M<&Y::references, xdr_QXReferenceListList>,
+           M<&Y::helpTexts, xdr_QXCountedTextList>, M<&Y::timestamps, xdr_QXTimestampList>,
+           M<&Y::ownerNames, xdr_QXNameList>, M<&Y::lastChanged, xdr_QXNameList>,
+           M<&Y::changeDiaries, xdr_QXCountedTextList>,
+           M<&Y::properties, xdr_QXPropListList>, Status<Y>>;
+
 }  // namespace
 
 QX_WIRE_LIST(xdr_QXContainerTypeList, QXContainerTypeList, xdr_QXInt)

@@ -1,5 +1,5 @@
 // The protocol-12 records of the container procedures: get (74), set (75),
-// create (76), list (78), and the container sub-records they carry: owner
+// create (76), list (78), get several (85), and the container sub-records they carry: owner
 // objects, references (a server object by name, or an external reference
 // carrying its permitted groups, then its value) and container information.
 // A reference of any other kind fails its codec: encoding, decoding and
@@ -80,6 +80,39 @@ struct GetListContainerArgs {
 struct GetListContainerResult {
   WireControlRecord control;
   QXContainerInfoList containers;
+  QXStatusList status;
+};
+
+// Procedure 85: several containers by name, or every container when no
+// name is asked.
+struct GetMultipleContainersArgs {
+  WireControlRecord control;
+  QXNameList names;
+  uint32_t wanted;
+  QXTimestamp changedSince;
+  QXContainerTypeList types;
+  uint32_t attributes;
+  QXContainerOwnerObjList owners;
+  QXReferenceTypeList referenceTypes;
+};
+
+struct GetMultipleContainersResult {
+  WireControlRecord control;
+  QXBooleanList exists;
+  QXNameList names;
+  QXPermissionListList permissions;
+  QXInternalIdListList subAdminGroups;
+  QXContainerOwnerObjListList owners;
+  QXCountedTextList labels;
+  QXCountedTextList descriptions;
+  QXUnsignedIntList types;
+  QXReferenceListList references;
+  QXCountedTextList helpTexts;
+  QXTimestampList timestamps;
+  QXNameList ownerNames;
+  QXNameList lastChanged;
+  QXCountedTextList changeDiaries;
+  QXPropListList properties;
   QXStatusList status;
 };
 

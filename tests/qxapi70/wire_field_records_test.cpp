@@ -405,6 +405,36 @@ TEST_F(WireContainerRecords, ProcedureRecordsAgreeWithTheServer) {
   listed.containers = {2, infos};
   AgreedBytes(xdr_GetListContainerResult_v12, &listed,
               SERVER(tw_get_list_container_result_v12));
+
+  QXName containerNames[] = {"Box", "Crate"};
+  GetMultipleContainersArgs several;
+  Clear(&several);
+  several.names = {2, containerNames};
+  several.wanted = 0x7FFF;
+  several.changedSince = 3;
+  several.types = {2, containerTypes};
+  several.attributes = 1;
+  several.owners = {1, owners};
+  several.referenceTypes = {1, referenceTypes};
+  AgreedBytes(xdr_GetMultipleContainersArgs_v12, &several,
+              SERVER(tw_get_multiple_containers_args_v12));
+
+  QXBoolean found[] = {1, 0};
+  QXContainerOwnerObjList ownerLists[] = {{2, owners}, {}};
+  QXReferenceList referenceLists[] = {{2, refs}, {}};
+  QXCountedText texts[] = {text, {}};
+  uint32_t types[] = {1, 0};
+  GetMultipleContainersResult many;
+  Clear(&many);
+  many.exists = {2, found};
+  many.names = {2, containerNames};
+  many.owners = {2, ownerLists};
+  many.labels = {2, texts};
+  many.types = {2, types};
+  many.references = {2, referenceLists};
+  many.ownerNames = {2, containerNames};
+  AgreedBytes(xdr_GetMultipleContainersResult_v12, &many,
+              SERVER(tw_multiple_containers_result_v12));
 }
 
 }  // namespace

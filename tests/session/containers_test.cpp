@@ -176,4 +176,49 @@ TEST_F(ContainersTest, ListByTypeAndDelete) {
   EXPECT_EQ(FirstNumber(), qxtest::DefinitionStore::kNoSuchContainer);
 }
 
+TEST_F(ContainersTest, GetSeveralFillsTheWantedListsInParallel) {
+  ASSERT_EQ(Create("Box", 2), 0);
+  QXName asked[] = {"Box", "Missing"};
+  QXNameList names{2, asked};
+  QXBooleanList exists{};
+  QXTextStringList labels{};
+  QXReferenceListList refs{};
+  QXAccessNameList owners{};
+  ASSERT_EQ(QXGetMultipleContainers(&control_, 0, &names, nullptr, 0, nullptr, nullptr, &exists,
+                                    nullptr, nullptr, nullptr, nullptr, &labels, nullptr, nullptr,
+                                    &refs, nullptr, &owners, nullptr, nullptr, nullptr, nullptr,
+                                    &status_),
+            0);
+  auto sent = Last<tw_get_multiple_containers_args_v12>(
+      85, CODEC(tw_get_multiple_containers_args_v12));
+  ASSERT_TRUE(sent);
+  EXPECT_EQ((*sent)->mask, 0x1u | 0x20u | 0x100u | 0x800u);
+  EXPECT_EQ((*sent)->names.names_len, 2u);
+  ASSERT_EQ(exists.count, 2u);
+  EXPECT_EQ(exists.items[0], 1);
+  EXPECT_EQ(exists.items[1], 0);
+  ASSERT_EQ(labels.count, 2u);
+  EXPECT_STREQ(labels.items[0], "Label");
+  ASSERT_EQ(refs.count, 2u);
+  ASSERT_EQ(refs.items[0].count, 2u);
+  EXPECT_STREQ(refs.items[0].items[1].reference.u.name, "Form A");
+  ASSERT_EQ(owners.count, 2u);
+  EXPECT_STREQ(owners.items[0], "Demo");
+  FreeQXBooleanList(&exists, 0);
+  FreeQXTextStringList(&labels, 0);
+  FreeQXReferenceListList(&refs, 0);
+  FreeQXAccessNameList(&owners, 0);
+
+  // A container-type list with a count but no items: 165, no call.
+  QXContainerTypeList broken{1, nullptr};
+  const size_t calls = CallsOf(85);
+  EXPECT_EQ(QXGetMultipleContainers(&control_, 0, nullptr, &broken, 0, nullptr, nullptr, &exists,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    &status_),
+            2);
+  EXPECT_EQ(FirstNumber(), 165);
+  EXPECT_EQ(CallsOf(85), calls);
+}
+
 }  // namespace

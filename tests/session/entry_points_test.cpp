@@ -240,6 +240,15 @@ int32_t GetContainerNamed(QXControlStruct *c, const char *name, QXStatusList *s)
                         &containerReferences, &containerHelp, containerOwner, &containerTime,
                         containerLastChanged, &containerDiary, &containerProps, s);
 }
+QXBooleanList containerExists;
+QXPropListList containerPropLists;
+QXContainerTypeList brokenContainerTypes{1, nullptr};
+int32_t GetMultipleContainersOf(QXControlStruct *c, QXContainerTypeList *types, QXStatusList *s) {
+  return QXGetMultipleContainers(c, 0, nullptr, types, 0, nullptr, nullptr, &containerExists,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 &containerPropLists, s);
+}
 int32_t CreateContainerNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
   return QXCreateContainer(c, name, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0,
                            nullptr, nullptr, nullptr, nullptr, s);
@@ -801,6 +810,14 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { return true; },
         [](QXControlStruct *c, QXStatusList *s) { return QXDeleteContainer(c, nullptr, 0, s); },
         102}},
+      {"QXGetMultipleContainers",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetMultipleContainersOf(c, nullptr, s); },
+        [] { containerExists.count = containerPropLists.count = 3; },
+        [] { return containerExists.count == 0 && containerPropLists.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return GetMultipleContainersOf(c, &brokenContainerTypes, s);
+        },
+        165}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);

@@ -1,5 +1,5 @@
-// Containers on the server: read, change, create and delete one, and list
-// the containers of some types.
+// Containers on the server: read one or several, change, create and delete
+// one, and list the containers of some types.
 #include <cstring>
 
 #include "ops/definitions/definition_body.h"
@@ -57,12 +57,8 @@ class GetContainerBody : public DefinitionBody<GetContainerArgs, GetContainerRes
   }
   void ClearOutputs() override {
     const ContainerOutputs &o = out_;
-    for (uint32_t *count : {o.permissions ? &o.permissions->count : nullptr,
-                            o.subAdminGroups ? &o.subAdminGroups->count : nullptr,
-                            o.owners ? &o.owners->count : nullptr,
-                            o.references ? &o.references->count : nullptr,
-                            o.properties ? &o.properties->count : nullptr, o.type})
-      if (count != nullptr) *count = 0;
+    ZeroCounts(o.permissions, o.subAdminGroups, o.owners, o.references, o.properties);
+    if (o.type != nullptr) *o.type = 0;
     for (char **text : {o.label, o.description, o.helpText, o.changeDiary})
       if (text != nullptr) *text = nullptr;
   }
@@ -285,6 +281,141 @@ class GetListContainerBody
   QXContainerInfoList *out_;
 };
 
+// ---- QXGetMultipleContainers -------------------------------------------------
+
+struct MultipleContainerOutputs {
+  QXBooleanList *exists;
+  QXNameList *names;
+  QXPermissionListList *permissions;
+  QXInternalIdListList *subAdminGroups;
+  QXContainerOwnerObjListList *owners;
+  QXTextStringList *labels;
+  QXTextStringList *descriptions;
+  QXUnsignedIntList *types;
+  QXReferenceListList *references;
+  QXTextStringList *helpTexts;
+  QXAccessNameList *ownerNames;
+  QXTimestampList *timestamps;
+  QXAccessNameList *lastChanged;
+  QXTextStringList *changeDiaries;
+  QXPropListList *properties;
+};
+
+// The trailer lists under the names the shared hand-over expects (this
+// call's owners list has its own name beside the owner objects).
+struct ContainerTrailerLists {
+  QXTextStringList *helpTexts;
+  QXTimestampList *timestamps;
+  QXAccessNameList *owners;
+  QXAccessNameList *lastChanged;
+  QXTextStringList *changeDiaries;
+};
+struct ContainerTrailerReply {
+  QXCountedTextList &helpTexts;
+  QXTimestampList &timestamps;
+  QXNameList &owners;
+  QXNameList &lastChanged;
+  QXCountedTextList &changeDiaries;
+};
+
+class GetMultipleContainersBody
+    : public DefinitionBody<GetMultipleContainersArgs, GetMultipleContainersResult> {
+ public:
+  GetMultipleContainersBody(QXTimestamp changedSince, QXNameList *names,
+                            QXContainerTypeList *types, uint32_t attributes,
+                            QXContainerOwnerObjList *owners, QXReferenceTypeList *referenceTypes,
+                            const MultipleContainerOutputs &out)
+      : names_(names), types_(types), owners_(owners), referenceTypes_(referenceTypes),
+        out_(out),
+        trailer_{out.helpTexts, out.timestamps, out.ownerNames, out.lastChanged,
+                 out.changeDiaries} {
+    args_.changedSince = changedSince;
+    args_.attributes = attributes;
+    const MultipleContainerOutputs &o = out;
+    args_.wanted = MaskOf({{o.exists, 0x1}, {o.names, 0x2}, {o.permissions, 0x4},
+                           {o.subAdminGroups, 0x8}, {o.owners, 0x10}, {o.labels, 0x20},
+                           {o.descriptions, 0x40}, {o.types, 0x80}, {o.references, 0x100},
+                           {o.helpTexts, 0x200}, {o.timestamps, 0x400}, {o.ownerNames, 0x800},
+                           {o.lastChanged, 0x1000}, {o.changeDiaries, 0x2000},
+                           {o.properties, 0x4000}});
+  }
+  void ClearOutputs() override {
+    const MultipleContainerOutputs &o = out_;
+    ZeroCounts(o.exists, o.names, o.permissions, o.subAdminGroups, o.owners, o.labels,
+               o.descriptions, o.types, o.references, o.helpTexts, o.ownerNames, o.timestamps,
+               o.lastChanged, o.changeDiaries, o.properties);
+  }
+  // Each input list is checked, and sent, only when it has items.
+  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    status_ = status;
+    int32_t result = CheckControlRecord(control, status);
+    if (result != 0) return result;
+    if (names_ != nullptr && names_->count > 0) {
+      if ((result = CheckNameList(names_, true, status)) >= QX_RETURN_ERROR) return result;
+      args_.names = *names_;
+    }
+    if (types_ != nullptr && types_->count > 0) {
+      if ((result = CheckListItems(types_, status)) >= QX_RETURN_ERROR) return result;
+      args_.types = *types_;
+    }
+    if (owners_ != nullptr && owners_->count > 0) {
+      if ((result = CheckContainerOwnerObjList(owners_, status)) >= QX_RETURN_ERROR)
+        return result;
+      args_.owners = *owners_;
+    }
+    if (referenceTypes_ != nullptr && referenceTypes_->count > 0) {
+      if ((result = CheckListItems(referenceTypes_, status)) >= QX_RETURN_ERROR) return result;
+      args_.referenceTypes = *referenceTypes_;
+    }
+    return result;
+  }
+  CallArgs RecordedArgs() const override {
+    return {args_.changedSince, names_, types_, args_.attributes, owners_, referenceTypes_};
+  }
+  void HandOver(QXSessionState *, void *reply) override {
+    GetMultipleContainersResult *got = ReplyOf(reply);
+    const MultipleContainerOutputs &o = out_;
+    Take(o.exists, &got->exists, xdr_QXBooleanList);
+    Take(o.names, &got->names, xdr_QXNameList);
+    Take(o.permissions, &got->permissions, xdr_QXPermissionListList);
+    Take(o.subAdminGroups, &got->subAdminGroups, xdr_QXInternalIdListList);
+    Take(o.owners, &got->owners, xdr_QXContainerOwnerObjListList);
+    TakeTexts(o.labels, &got->labels, status_);
+    TakeTexts(o.descriptions, &got->descriptions, status_);
+    Take(o.types, &got->types, xdr_QXUnsignedIntList);
+    Take(o.references, &got->references, xdr_QXReferenceListList);
+    ContainerTrailerReply trailer{got->helpTexts, got->timestamps, got->ownerNames,
+                                  got->lastChanged, got->changeDiaries};
+    TakeTrailerLists(trailer_, &trailer, &views_, status_);
+    Take(o.properties, &got->properties, xdr_QXPropListList);
+  }
+  void PrintResults() override {
+    const MultipleContainerOutputs &o = out_;
+    qxapi::MultipleContainerResults r;
+    r.exists = o.exists;
+    r.names = o.names;
+    r.permissions = o.permissions;
+    r.subAdminGroups = o.subAdminGroups;
+    r.owners = o.owners;
+    r.label = o.labels;
+    r.description = o.descriptions;
+    r.type = o.types;
+    r.references = o.references;
+    r.trailer = TrailerListsOf(trailer_, views_);
+    r.properties = o.properties;
+    qxapi::PrintResultsQXGetMultipleContainers(r);
+  }
+
+ private:
+  QXNameList *names_;
+  QXContainerTypeList *types_;
+  QXContainerOwnerObjList *owners_;
+  QXReferenceTypeList *referenceTypes_;
+  MultipleContainerOutputs out_;
+  ContainerTrailerLists trailer_;
+  TrailerViews views_;
+};
+
 }  // namespace
 
 extern "C" {
@@ -345,6 +476,24 @@ QX_EXPORT int32_t QXGetListContainer(QXControlStruct *control, QXTimestamp chang
                                      QXContainerInfoList *containers, QXStatusList *status) {
   GetListContainerBody body(changedSince, types, attributes, owners, properties, containers);
   return RunEntry(Entry_QXGetListContainer, control, status, body);
+}
+
+QX_EXPORT int32_t QXGetMultipleContainers(
+    QXControlStruct *control, QXTimestamp changedSince, QXNameList *names,
+    QXContainerTypeList *types, uint32_t attributes, QXContainerOwnerObjList *owners,
+    QXReferenceTypeList *referenceTypes, QXBooleanList *exists, QXNameList *outNames,
+    QXPermissionListList *permissions, QXInternalIdListList *subAdminGroups,
+    QXContainerOwnerObjListList *ownerObjects, QXTextStringList *labels,
+    QXTextStringList *descriptions, QXUnsignedIntList *outTypes, QXReferenceListList *references,
+    QXTextStringList *helpTexts, QXAccessNameList *ownerNames, QXTimestampList *timestamps,
+    QXAccessNameList *lastChanged, QXTextStringList *changeDiaries, QXPropListList *properties,
+    QXStatusList *status) {
+  GetMultipleContainersBody body(
+      changedSince, names, types, attributes, owners, referenceTypes,
+      {exists, outNames, permissions, subAdminGroups, ownerObjects, labels, descriptions,
+       outTypes, references, helpTexts, ownerNames, timestamps, lastChanged, changeDiaries,
+       properties});
+  return RunEntry(Entry_QXGetMultipleContainers, control, status, body);
 }
 
 }  // extern "C"

@@ -1,5 +1,5 @@
-/* Containers on the server: read, change, create and delete one, and list
- * the containers of some types.
+/* Containers on the server: read one or several, change, create and delete
+ * one, and list the containers of some types.
  *
  * QXGetContainer asks only for the outputs given; the owner and
  * last-changed outputs are buffers of 255 bytes, and the owner comes before
@@ -7,7 +7,9 @@
  * (WARNING 54 and no call when there are none; a new name equal to the
  * container's is no change, and the remove flag is always sent). The
  * container type, remove flag, attribute selector and delete option are
- * the server's values, passed through. */
+ * the server's values, passed through. QXGetMultipleContainers reads the
+ * named containers (every one when no name is given) as parallel lists;
+ * its owners output comes before the last update times. */
 #ifndef QX_API_CONTAINERS_H
 #define QX_API_CONTAINERS_H
 
@@ -47,6 +49,16 @@ QX_EXPORT int32_t QXGetListContainer(QXControlStruct *control, QXTimestamp chang
                                      QXContainerTypeList *types, uint32_t attributes,
                                      QXContainerOwnerObjList *owners, QXPropList *properties,
                                      QXContainerInfoList *containers, QXStatusList *status);
+QX_EXPORT int32_t QXGetMultipleContainers(
+    QXControlStruct *control, QXTimestamp changedSince, QXNameList *names,
+    QXContainerTypeList *types, uint32_t attributes, QXContainerOwnerObjList *owners,
+    QXReferenceTypeList *referenceTypes, QXBooleanList *exists, QXNameList *outNames,
+    QXPermissionListList *permissions, QXInternalIdListList *subAdminGroups,
+    QXContainerOwnerObjListList *ownerObjects, QXTextStringList *labels,
+    QXTextStringList *descriptions, QXUnsignedIntList *outTypes, QXReferenceListList *references,
+    QXTextStringList *helpTexts, QXAccessNameList *ownerNames, QXTimestampList *timestamps,
+    QXAccessNameList *lastChanged, QXTextStringList *changeDiaries, QXPropListList *properties,
+    QXStatusList *status);
 
 QX_EXTERN_C_END
 

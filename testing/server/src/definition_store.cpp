@@ -40,6 +40,35 @@ tw_counted Counted(const char *text, std::string &keep) {
   return {static_cast<u_int>(keep.size()), keep.data()};
 }
 
+// The records of the asked names (every stored one when none is asked),
+// decoded and held; exists[i] tells whether asked[i] was found. False when
+// a stored record cannot be decoded.
+template <typename Record>
+struct AskedRecords {
+  std::vector<std::string> asked;
+  std::vector<std::unique_ptr<Decoded<Record>>> records;
+  std::vector<Record> items;
+  std::vector<u_char> exists;
+
+  bool Read(const tw_name *names, u_int count, const std::map<std::string, std::vector<uint8_t>> &store,
+            xdrproc_t codec) {
+    for (u_int i = 0; i < count; ++i) asked.push_back(NameOf(names[i]));
+    if (asked.empty())
+      for (const auto &entry : store) asked.push_back(entry.first);
+    items.resize(asked.size());
+    exists.resize(asked.size());
+    for (size_t i = 0; i < asked.size(); ++i) {
+      auto found = store.find(asked[i]);
+      if (found == store.end()) continue;
+      records.push_back(std::make_unique<Decoded<Record>>(codec, found->second));
+      if (!records.back()->ok()) return false;
+      items[i] = *records.back()->operator->();
+      exists[i] = 1;
+    }
+    return true;
+  }
+};
+
 template <typename Result>
 Reply Answer(xdrproc_t codec, Result *result, int32_t cacheId, int32_t error) {
   EmptyTexts(&result->control);
@@ -137,6 +166,7 @@ void DefinitionStore::Install(RpcServer &server) {
   server.Handle(76, [this](const RpcCall &call) { return CreateContainer(call); });
   server.Handle(77, [this](const RpcCall &call) { return DeleteContainer(call); });
   server.Handle(78, [this](const RpcCall &call) { return ListContainer(call); });
+  server.Handle(85, [this](const RpcCall &call) { return GetMultipleContainers(call); });
 }
 
 Reply DefinitionStore::GetSchema(const RpcCall &rpc) {
@@ -257,23 +287,13 @@ Reply DefinitionStore::GetMultipleSchemas(const RpcCall &rpc) {
                                              rpc.arguments);
   if (!args.ok()) return kGarbage;
   std::lock_guard<std::mutex> hold(lock);
-  std::vector<std::string> asked;
-  for (u_int i = 0; i < args->names.names_len; ++i) asked.push_back(NameOf(args->names.names_val[i]));
-  if (asked.empty())
-    for (const auto &form : forms) asked.push_back(form.first);
+  AskedRecords<tw_form_record> found;
+  if (!found.Read(args->names.names_val, args->names.names_len, forms, CODEC(tw_form_record)))
+    return Reply::Refuse(AcceptStat::SystemErr);
+  const std::vector<std::string> &asked = found.asked;
+  const std::vector<tw_form_record> &items = found.items;
+  std::vector<u_char> &exists = found.exists;
   const size_t n = asked.size();
-  std::vector<std::unique_ptr<Decoded<tw_form_record>>> records;
-  std::vector<tw_form_record> items(n);
-  std::vector<u_char> exists(n);
-  for (size_t i = 0; i < n; ++i) {
-    auto found = forms.find(asked[i]);
-    if (found == forms.end()) continue;
-    records.push_back(
-        std::make_unique<Decoded<tw_form_record>>(CODEC(tw_form_record), found->second));
-    if (!records.back()->ok()) return Reply::Refuse(AcceptStat::SystemErr);
-    items[i] = *records.back()->operator->();
-    exists[i] = 1;
-  }
   std::vector<tw_name> names(n);
   std::vector<tw_compound> schemas(n);
   std::vector<tw_inheritance_list> inheritance(n);
@@ -798,6 +818,66 @@ Reply DefinitionStore::ListContainer(const RpcCall &rpc) {
   tw_get_list_container_result_v12 result{};
   result.containers = {static_cast<u_int>(infos.size()), infos.data()};
   return Answer(CODEC(tw_get_list_container_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::GetMultipleContainers(const RpcCall &rpc) {
+  Decoded<tw_get_multiple_containers_args_v12> args(CODEC(tw_get_multiple_containers_args_v12),
+                                                    rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  AskedRecords<tw_container_record> found;
+  if (!found.Read(args->names.names_val, args->names.names_len, containers, CODEC(tw_container_record)))
+    return Reply::Refuse(AcceptStat::SystemErr);
+  const std::vector<std::string> &asked = found.asked;
+  const std::vector<tw_container_record> &items = found.items;
+  std::vector<u_char> &exists = found.exists;
+  const size_t n = asked.size();
+  std::vector<tw_name> names(n), owners(n), lastChanged(n);
+  std::vector<tw_permission_list> perms(n);
+  std::vector<tw_ids> subAdmins(n);
+  std::vector<tw_owner_obj_list> ownerObjects(n);
+  std::vector<tw_counted> labels(n), descriptions(n), help(n), diaries(n);
+  std::vector<u_int> types(n);
+  std::vector<tw_reference_list> refs(n);
+  std::vector<int> timestamps(n);
+  std::vector<tw_pair_list> props(n);
+  for (size_t i = 0; i < n; ++i) {
+    const tw_container_record &c = items[i];
+    SetName(names[i], asked[i].c_str());
+    perms[i] = c.perms;
+    subAdmins[i] = {c.sub_admins.sub_admins_len, c.sub_admins.sub_admins_val};
+    ownerObjects[i] = c.owners;
+    labels[i] = c.label;
+    descriptions[i] = c.description;
+    types[i] = c.type;
+    refs[i] = c.refs;
+    help[i] = c.help;
+    timestamps[i] = c.timestamp;
+    std::memcpy(owners[i], c.owner, sizeof(tw_name));
+    std::memcpy(lastChanged[i], c.last_changed, sizeof(tw_name));
+    diaries[i] = c.diary;
+    props[i] = c.props;
+  }
+  const uint32_t w = args->mask;
+  const u_int count = static_cast<u_int>(n);
+  auto pick = [count, w](uint32_t bit) { return (w & bit) != 0 ? count : 0u; };
+  tw_multiple_containers_result_v12 r{};
+  r.exists = {pick(0x1), exists.data()};
+  r.names = {pick(0x2), names.data()};
+  r.perms = {pick(0x4), perms.data()};
+  r.sub_admins = {pick(0x8), subAdmins.data()};
+  r.owners = {pick(0x10), ownerObjects.data()};
+  r.labels = {pick(0x20), labels.data()};
+  r.descriptions = {pick(0x40), descriptions.data()};
+  r.types = {pick(0x80), types.data()};
+  r.refs = {pick(0x100), refs.data()};
+  r.help = {pick(0x200), help.data()};
+  r.timestamps = {pick(0x400), timestamps.data()};
+  r.owner_names = {pick(0x800), owners.data()};
+  r.last_changed = {pick(0x1000), lastChanged.data()};
+  r.diaries = {pick(0x2000), diaries.data()};
+  r.props = {pick(0x4000), props.data()};
+  return Answer(CODEC(tw_multiple_containers_result_v12), &r, cacheId, 0);
 }
 
 }  // namespace qxtest

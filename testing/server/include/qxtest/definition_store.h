@@ -30,8 +30,9 @@
 //
 // Containers: get (74, members outside the wanted mask empty), set (75,
 // only the members of the change mask; bit 0x1 renames), create (76, the
-// owner defaults to the caller), delete (77) and list (78, those of the
-// asked types, or all). A container that does not exist is refused with
+// owner defaults to the caller), delete (77), list (78, those of the
+// asked types, or all) and get several (85, one item per asked name, or
+// per stored container; only the lists of the wanted mask are filled). A container that does not exist is refused with
 // ERROR kNoSuchContainer, a second container of a name with kFormExists.
 #ifndef QXTEST_DEFINITION_STORE_H
 #define QXTEST_DEFINITION_STORE_H
@@ -106,6 +107,7 @@ class DefinitionStore {
   Reply CreateContainer(const RpcCall &call);
   Reply DeleteContainer(const RpcCall &call);
   Reply ListContainer(const RpcCall &call);
+  Reply GetMultipleContainers(const RpcCall &call);
 };
 
 }  // namespace qxtest
