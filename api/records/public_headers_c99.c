@@ -13,5 +13,6 @@
 #include "qx/api/forms.h"
 #include "qx/api/fields.h"
 #include "qx/api/vuis.h"
+#include "qx/api/containers.h"
 
 typedef char qx_record_headers_compile_as_c99[sizeof(QXFieldInfoStruct) > 0 ? 1 : -1];

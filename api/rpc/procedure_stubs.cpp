@@ -2,6 +2,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "rpc/wire_container_records.h"
 #include "rpc/wire_entry_records.h"
 #include "rpc/wire_field_records.h"
 #include "rpc/wire_form_records.h"

@@ -1,14 +1,16 @@
 // The field-definition records (mappings, limits of every data type,
-// display instances), the field and view procedures' records: every arm read back
-// unchanged by the test server's generated codecs, a few pinned by
-// hand-written bytes, and every unknown discriminant refused.
+// display instances), the container records (owners, references, container
+// information), the field, view and container procedures' records: every
+// arm read back unchanged by the test server's generated codecs, a few
+// pinned by hand-written bytes, and every unknown discriminant refused.
 #include "wire_fixture.h"
 
 #include <functional>
 
+#include "rpc/wire_container_records.h"
 #include "rpc/wire_field_records.h"
 #include "rpc/wire_vui_records.h"
-#include "tw_vuis.h"
+#include "tw_containers.h"
 
 namespace {
 
@@ -280,6 +282,159 @@ TEST_F(WireFieldRecords, ViewLocaleWidths) {
   bool ok = true;
   Encode(xdr_CreateVUIArgs_v12, &create, &ok);
   EXPECT_FALSE(ok);
+}
+
+using WireContainerRecords = WireTest;
+
+QXContainerOwnerObject owners[] = {{1, "Form A"}, {2, ""}};
+int32_t containerTypes[] = {1, 2};
+uint32_t referenceTypes[] = {32793};
+
+// Kind 1: its permitted groups, then its value, after the common head.
+QXReferenceStruct External() {
+  QXReferenceStruct r;
+  Clear(&r);
+  r.label = S("L");
+  r.description = S("");
+  r.type = 3;
+  r.reference.dataType = 1;
+  r.reference.u.externalReference.groupList = {2, ids};
+  r.reference.u.externalReference.value.dataType = static_cast<QXDataType>(2);
+  r.reference.u.externalReference.value.value.integerValue = 4;
+  return r;
+}
+
+TEST_F(WireContainerRecords, ReferencesPinnedAndReadByTheServer) {
+  QXReferenceStruct external = External();
+  const Bytes externalBytes = Hex("00000001 'L' 000000 00000000 00000003 00000001 "
+                                  "00000002 00000007 00000008 00000002 00000004");
+  ExpectBothWays(xdr_QXReferenceStruct, &external, externalBytes, [](const QXReferenceStruct &r) {
+    EXPECT_EQ(r.reference.u.externalReference.groupList.count, 2u);
+    EXPECT_EQ(r.reference.u.externalReference.value.value.integerValue, 4);
+  });
+  ExpectServerAgrees(SERVER(tw_reference), externalBytes);
+
+  QXReferenceStruct named;
+  Clear(&named);
+  named.type = 2;
+  std::strcpy(named.reference.u.name, "Form A");
+  const Bytes namedBytes =
+      Hex("00000000 00000000 00000002 00000000 'Form A' 00x250");
+  ExpectBothWays(xdr_QXReferenceStruct, &named, namedBytes);
+  ExpectServerAgrees(SERVER(tw_reference), namedBytes);
+
+  QXContainerInfo info{"Box", 4, {1, owners}};
+  ExpectBothWays(xdr_QXContainerInfo, &info,
+                 Hex("'Box' 00x253 00000004 00000001 00000001 'Form A' 00x250"));
+}
+
+TEST_F(WireContainerRecords, UnknownReferenceKindFailsEveryWay) {
+  QXReferenceStruct bad = External();
+  bad.reference.dataType = 2;
+  bool ok = true;
+  Encode(xdr_QXReferenceStruct, &bad, &ok);
+  EXPECT_FALSE(ok);
+  QXReferenceList list{1, &bad};
+  Encode(xdr_QXReferenceList, &list, &ok);
+  EXPECT_FALSE(ok);
+
+  Decoded<QXReferenceStruct> back(xdr_QXReferenceStruct);
+  EXPECT_FALSE(Decode(xdr_QXReferenceStruct,
+                      Hex("00000001 'L' 000000 00000000 00000003 00000002 00000000"),
+                      &back.record));
+  XDR freeing{};
+  freeing.x_op = XDR_FREE;
+  EXPECT_FALSE(xdr_QXReferenceStruct(&freeing, &back.record));
+}
+
+TEST_F(WireContainerRecords, ProcedureRecordsAgreeWithTheServer) {
+  QXReferenceStruct refs[2] = {External(), External()};
+  refs[1].reference.dataType = 0;
+  std::strcpy(refs[1].reference.u.name, "Guide");
+  char help[] = "Help";
+  QXCountedText text{5, help};
+
+  GetContainerArgs get;
+  Clear(&get);
+  get.name = S("Box");
+  get.wanted = 0xC00;
+  get.referenceTypes = {1, referenceTypes};
+  AgreedBytes(xdr_GetContainerArgs_v12, &get, SERVER(tw_get_container_args_v12));
+
+  GetContainerResult got;
+  Clear(&got);
+  got.permissions = {1, permissions};
+  got.subAdminGroups = {2, ids};
+  got.owners = {2, owners};
+  got.label = text;
+  got.type = 1;
+  got.references = {2, refs};
+  got.helpText = text;
+  got.timestamp = 5;
+  std::strcpy(got.owner, "Owner");
+  std::strcpy(got.lastChanged, "Editor");
+  AgreedBytes(xdr_GetContainerResult_v12, &got, SERVER(tw_get_container_result_v12));
+
+  ContainerDefinitionArgs def;
+  Clear(&def);
+  def.name = S("Box");
+  def.changeMask = 0xFFF;
+  def.newName = S("Crate");
+  def.permissions = {1, permissions};
+  def.owners = {2, owners};
+  def.label = S("Label");
+  def.type = 2;
+  def.references = {2, refs};
+  def.removeFlag = 1;
+  def.owner = S("Owner");
+  AgreedBytes(xdr_SetContainerArgs_v12, &def, SERVER(tw_set_container_args_v12));
+  def.changeMask = 0;
+  AgreedBytes(xdr_CreateContainerArgs_v12, &def, SERVER(tw_create_container_args_v12));
+
+  GetListContainerArgs list;
+  Clear(&list);
+  list.changedSince = 9;
+  list.types = {2, containerTypes};
+  list.attributes = 1;
+  list.owners = {1, owners};
+  AgreedBytes(xdr_GetListContainerArgs_v12, &list, SERVER(tw_get_list_container_args_v12));
+
+  QXContainerInfo infos[] = {{"Box", 1, {2, owners}}, {"Crate", 2, {0, nullptr}}};
+  GetListContainerResult listed;
+  Clear(&listed);
+  listed.containers = {2, infos};
+  AgreedBytes(xdr_GetListContainerResult_v12, &listed,
+              SERVER(tw_get_list_container_result_v12));
+
+  QXName containerNames[] = {"Box", "Crate"};
+  GetMultipleContainersArgs several;
+  Clear(&several);
+  several.names = {2, containerNames};
+  several.wanted = 0x7FFF;
+  several.changedSince = 3;
+  several.types = {2, containerTypes};
+  several.attributes = 1;
+  several.owners = {1, owners};
+  several.referenceTypes = {1, referenceTypes};
+  AgreedBytes(xdr_GetMultipleContainersArgs_v12, &several,
+              SERVER(tw_get_multiple_containers_args_v12));
+
+  QXBoolean found[] = {1, 0};
+  QXContainerOwnerObjList ownerLists[] = {{2, owners}, {}};
+  QXReferenceList referenceLists[] = {{2, refs}, {}};
+  QXCountedText texts[] = {text, {}};
+  uint32_t types[] = {1, 0};
+  GetMultipleContainersResult many;
+  Clear(&many);
+  many.exists = {2, found};
+  many.names = {2, containerNames};
+  many.owners = {2, ownerLists};
+  many.labels = {2, texts};
+  many.types = {2, types};
+  many.references = {2, referenceLists};
+  many.ownerNames = {2, containerNames};
+  AgreedBytes(xdr_GetMultipleContainersResult_v12, &many,
+              SERVER(tw_multiple_containers_result_v12));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "qx/api/bulk.h"
+#include "qx/api/containers.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
 #include "qx/api/fields.h"
@@ -220,6 +221,41 @@ QXInternalId createdVuiId;
 int32_t GetVUIOf(QXControlStruct *c, const char *form, QXStatusList *s) {
   return QXGetVUI(c, form, 1, vuiName, vuiLocale, &vuiType, &vuiProps, &vuiHelp, &vuiTime,
                   vuiOwner, vuiLastChanged, &vuiDiary, s);
+}
+
+// Outputs of the container calls.
+QXPermissionList containerPermissions;
+QXInternalIdList containerSubAdmins;
+QXContainerOwnerObjList containerOwners;
+QXReferenceList containerReferences;
+QXPropList containerProps;
+QXContainerInfoList containerInfos;
+char *containerLabel, *containerDescription, *containerHelp, *containerDiary;
+char containerOwner[255], containerLastChanged[255];
+uint32_t containerType;
+QXTimestamp containerTime;
+int32_t GetContainerNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
+  return QXGetContainer(c, name, nullptr, &containerPermissions, &containerSubAdmins,
+                        &containerOwners, &containerLabel, &containerDescription, &containerType,
+                        &containerReferences, &containerHelp, containerOwner, &containerTime,
+                        containerLastChanged, &containerDiary, &containerProps, s);
+}
+QXBooleanList containerExists;
+QXPropListList containerPropLists;
+QXContainerTypeList brokenContainerTypes{1, nullptr};
+int32_t GetMultipleContainersOf(QXControlStruct *c, QXContainerTypeList *types, QXStatusList *s) {
+  return QXGetMultipleContainers(c, 0, nullptr, types, 0, nullptr, nullptr, &containerExists,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 &containerPropLists, s);
+}
+int32_t CreateContainerNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
+  return QXCreateContainer(c, name, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0,
+                           nullptr, nullptr, nullptr, nullptr, s);
+}
+int32_t SetContainerNamed(QXControlStruct *c, const char *newName, QXStatusList *s) {
+  return QXSetContainer(c, "C", newName, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, 0, nullptr, nullptr, nullptr, nullptr, s);
 }
 
 const std::map<std::string, Invoker> &Invokers() {
@@ -724,6 +760,64 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { fieldExists.count = vuiIds.count = 3; },
         [] { return fieldExists.count == 0 && vuiIds.count == 0; },
         nullptr}},
+      {"QXGetContainer",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetContainerNamed(c, "C", s); },
+        [] {
+          containerPermissions.count = containerSubAdmins.count = containerOwners.count = 3;
+          containerReferences.count = containerProps.count = containerType = 3;
+          containerLabel = containerDescription = containerHelp = containerDiary = charsetName;
+        },
+        [] {
+          return containerPermissions.count == 0 && containerSubAdmins.count == 0 &&
+                 containerOwners.count == 0 && containerReferences.count == 0 &&
+                 containerProps.count == 0 && containerType == 0 && containerLabel == nullptr &&
+                 containerDescription == nullptr && containerHelp == nullptr &&
+                 containerDiary == nullptr;
+        },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return GetContainerNamed(c, longForm.c_str(), s);
+        },
+        103}},
+      {"QXSetContainer",
+       {[](QXControlStruct *c, QXStatusList *s) { return SetContainerNamed(c, "D", s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return SetContainerNamed(c, longForm.c_str(), s);
+        },
+        103}},
+      {"QXCreateContainer",
+       {[](QXControlStruct *c, QXStatusList *s) { return CreateContainerNamed(c, "C", s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return CreateContainerNamed(c, longForm.c_str(), s);
+        },
+        103}},
+      {"QXGetListContainer",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListContainer(c, 0, nullptr, 0, nullptr, nullptr, &containerInfos, s);
+        },
+        [] { containerInfos.count = 3; },
+        [] { return containerInfos.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListContainer(c, 0, nullptr, 0, nullptr, nullptr, nullptr, s);
+        },
+        105}},
+      {"QXDeleteContainer",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteContainer(c, "C", 0, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXDeleteContainer(c, nullptr, 0, s); },
+        102}},
+      {"QXGetMultipleContainers",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetMultipleContainersOf(c, nullptr, s); },
+        [] { containerExists.count = containerPropLists.count = 3; },
+        [] { return containerExists.count == 0 && containerPropLists.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return GetMultipleContainersOf(c, &brokenContainerTypes, s);
+        },
+        165}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);

@@ -40,6 +40,12 @@ inline uint32_t MaskOf(std::initializer_list<std::pair<const void *, uint32_t>> 
   return mask;
 }
 
+// Empties the given out lists (a null list is not given).
+template <typename... Lists>
+void ZeroCounts(Lists *...lists) {
+  ((lists != nullptr ? static_cast<void>(lists->count = 0) : static_cast<void>(0)), ...);
+}
+
 // Frees a reply member with its codec and leaves it zeroed.
 template <typename T>
 void Drop(bool_t (*codec)(XDR *, T *), T *member) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "qxtest/server_records.h"
+#include "tw_containers.h"
 #include "tw_fields.h"
 #include "tw_forms.h"
 #include "tw_vuis.h"
@@ -38,6 +39,35 @@ tw_counted Counted(const char *text, std::string &keep) {
   keep.push_back('\0');
   return {static_cast<u_int>(keep.size()), keep.data()};
 }
+
+// The records of the asked names (every stored one when none is asked),
+// decoded and held; exists[i] tells whether asked[i] was found. False when
+// a stored record cannot be decoded.
+template <typename Record>
+struct AskedRecords {
+  std::vector<std::string> asked;
+  std::vector<std::unique_ptr<Decoded<Record>>> records;
+  std::vector<Record> items;
+  std::vector<u_char> exists;
+
+  bool Read(const tw_name *names, u_int count, const std::map<std::string, std::vector<uint8_t>> &store,
+            xdrproc_t codec) {
+    for (u_int i = 0; i < count; ++i) asked.push_back(NameOf(names[i]));
+    if (asked.empty())
+      for (const auto &entry : store) asked.push_back(entry.first);
+    items.resize(asked.size());
+    exists.resize(asked.size());
+    for (size_t i = 0; i < asked.size(); ++i) {
+      auto found = store.find(asked[i]);
+      if (found == store.end()) continue;
+      records.push_back(std::make_unique<Decoded<Record>>(codec, found->second));
+      if (!records.back()->ok()) return false;
+      items[i] = *records.back()->operator->();
+      exists[i] = 1;
+    }
+    return true;
+  }
+};
 
 template <typename Result>
 Reply Answer(xdrproc_t codec, Result *result, int32_t cacheId, int32_t error) {
@@ -131,6 +161,12 @@ void DefinitionStore::Install(RpcServer &server) {
   server.Handle(65, [this](const RpcCall &call) { return DeleteVui(call); });
   server.Handle(66, [this](const RpcCall &call) { return ListVui(call); });
   server.Handle(88, [this](const RpcCall &call) { return GetMultipleVuis(call); });
+  server.Handle(74, [this](const RpcCall &call) { return GetContainer(call); });
+  server.Handle(75, [this](const RpcCall &call) { return SetContainer(call); });
+  server.Handle(76, [this](const RpcCall &call) { return CreateContainer(call); });
+  server.Handle(77, [this](const RpcCall &call) { return DeleteContainer(call); });
+  server.Handle(78, [this](const RpcCall &call) { return ListContainer(call); });
+  server.Handle(85, [this](const RpcCall &call) { return GetMultipleContainers(call); });
 }
 
 Reply DefinitionStore::GetSchema(const RpcCall &rpc) {
@@ -251,23 +287,13 @@ Reply DefinitionStore::GetMultipleSchemas(const RpcCall &rpc) {
                                              rpc.arguments);
   if (!args.ok()) return kGarbage;
   std::lock_guard<std::mutex> hold(lock);
-  std::vector<std::string> asked;
-  for (u_int i = 0; i < args->names.names_len; ++i) asked.push_back(NameOf(args->names.names_val[i]));
-  if (asked.empty())
-    for (const auto &form : forms) asked.push_back(form.first);
+  AskedRecords<tw_form_record> found;
+  if (!found.Read(args->names.names_val, args->names.names_len, forms, CODEC(tw_form_record)))
+    return Reply::Refuse(AcceptStat::SystemErr);
+  const std::vector<std::string> &asked = found.asked;
+  const std::vector<tw_form_record> &items = found.items;
+  std::vector<u_char> &exists = found.exists;
   const size_t n = asked.size();
-  std::vector<std::unique_ptr<Decoded<tw_form_record>>> records;
-  std::vector<tw_form_record> items(n);
-  std::vector<u_char> exists(n);
-  for (size_t i = 0; i < n; ++i) {
-    auto found = forms.find(asked[i]);
-    if (found == forms.end()) continue;
-    records.push_back(
-        std::make_unique<Decoded<tw_form_record>>(CODEC(tw_form_record), found->second));
-    if (!records.back()->ok()) return Reply::Refuse(AcceptStat::SystemErr);
-    items[i] = *records.back()->operator->();
-    exists[i] = 1;
-  }
   std::vector<tw_name> names(n);
   std::vector<tw_compound> schemas(n);
   std::vector<tw_inheritance_list> inheritance(n);
@@ -669,6 +695,189 @@ Reply DefinitionStore::GetMultipleVuis(const RpcCall &rpc) {
   r.last_changed = {pick(0x100), lastChanged.data()};
   r.diaries = {pick(0x200), diaries.data()};
   return Answer(CODEC(tw_multiple_vuis_result_v12), &r, cacheId, 0);
+}
+
+// ---- containers ---------------------------------------------------------------
+
+namespace {
+
+// The members of a set or create request whose bit of `mask` is set, into
+// the stored record; `keep` holds the texts until the record is encoded.
+template <typename Args>
+void ApplyContainer(const Args &a, uint32_t mask, tw_container_record *c, std::string keep[4]) {
+  if (mask & 0x2) c->perms = a.perms;
+  if (mask & 0x4) c->sub_admins = {a.sub_admins.sub_admins_len, a.sub_admins.sub_admins_val};
+  if (mask & 0x8) c->owners = a.owners;
+  if (mask & 0x10) c->type = a.type;
+  if (mask & 0x20) c->refs = a.refs;
+  if (mask & 0x40) c->label = Counted(a.label, keep[0]);
+  if (mask & 0x80) c->description = Counted(a.description, keep[1]);
+  if (mask & 0x100) c->help = Counted(a.help, keep[2]);
+  if (mask & 0x200) SetName(c->owner, a.owner);
+  if (mask & 0x400) c->diary = Counted(a.diary, keep[3]);
+  if (mask & 0x800) c->props = a.props;
+}
+
+}  // namespace
+
+Reply DefinitionStore::CreateContainer(const RpcCall &rpc) {
+  Decoded<tw_create_container_args_v12> args(CODEC(tw_create_container_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  if (containers.count(args->name) != 0) return StatusAnswer(cacheId, kFormExists);
+  tw_container_record c{};
+  std::string keep[4];
+  ApplyContainer(*args.operator->(), ~0u, &c, keep);
+  if (args->owner[0] == '\0') SetName(c.owner, args->control.user);
+  SetName(c.last_changed, args->control.user);
+  c.timestamp = clock++;
+  containers[args->name] = Bytes(CODEC(tw_container_record), &c);
+  return StatusAnswer(cacheId, 0);
+}
+
+Reply DefinitionStore::GetContainer(const RpcCall &rpc) {
+  Decoded<tw_get_container_args_v12> args(CODEC(tw_get_container_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_get_container_result_v12 result{};
+  auto found = containers.find(args->name);
+  if (found == containers.end())
+    return Answer(CODEC(tw_get_container_result_v12), &result, cacheId, kNoSuchContainer);
+  Decoded<tw_container_record> stored(CODEC(tw_container_record), found->second);
+  if (!stored.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  tw_container_record &c = result.container;
+  c = *stored.operator->();
+  const uint32_t wanted = answerEverything ? ~0u : args->mask;
+  if (!(wanted & 0x1)) c.perms = {};
+  if (!(wanted & 0x2)) c.sub_admins = {};
+  if (!(wanted & 0x4)) c.owners = {};
+  if (!(wanted & 0x8)) c.label = {};
+  if (!(wanted & 0x10)) c.description = {};
+  if (!(wanted & 0x20)) c.type = 0;
+  if (!(wanted & 0x40)) c.refs = {};
+  if (!(wanted & 0x80)) c.help = {};
+  if (!(wanted & 0x100)) c.diary = {};
+  if (!(wanted & 0x200)) c.props = {};
+  if (!(wanted & 0x400)) SetName(c.owner, "");
+  if (!(wanted & 0x800)) SetName(c.last_changed, "");
+  return Answer(CODEC(tw_get_container_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::SetContainer(const RpcCall &rpc) {
+  Decoded<tw_set_container_args_v12> args(CODEC(tw_set_container_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  auto found = containers.find(args->name);
+  if (found == containers.end()) return StatusAnswer(cacheId, kNoSuchContainer);
+  Decoded<tw_container_record> stored(CODEC(tw_container_record), found->second);
+  if (!stored.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  tw_container_record next = *stored.operator->();
+  std::string keep[4];
+  ApplyContainer(*args.operator->(), args->mask, &next, keep);
+  SetName(next.last_changed, args->control.user);
+  next.timestamp = clock++;
+  std::vector<uint8_t> bytes = Bytes(CODEC(tw_container_record), &next);
+  if ((args->mask & 0x1) == 0) {
+    found->second = std::move(bytes);
+  } else {
+    containers.erase(found);
+    containers[args->new_name] = std::move(bytes);
+  }
+  return StatusAnswer(cacheId, 0);
+}
+
+Reply DefinitionStore::DeleteContainer(const RpcCall &rpc) {
+  Decoded<tw_name_option_args_v12> args(CODEC(tw_name_option_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  return StatusAnswer(cacheId, containers.erase(args->name) == 1 ? 0 : kNoSuchContainer);
+}
+
+Reply DefinitionStore::ListContainer(const RpcCall &rpc) {
+  Decoded<tw_get_list_container_args_v12> args(CODEC(tw_get_list_container_args_v12),
+                                               rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<std::unique_ptr<Decoded<tw_container_record>>> records;
+  std::vector<tw_container_info> infos;
+  const auto &types = args->types;
+  for (const auto &entry : containers) {
+    records.push_back(std::make_unique<Decoded<tw_container_record>>(CODEC(tw_container_record),
+                                                                      entry.second));
+    const tw_container_record &c = *records.back()->operator->();
+    bool wanted = types.types_len == 0;
+    for (u_int i = 0; i < types.types_len; ++i)
+      wanted = wanted || static_cast<u_int>(types.types_val[i]) == c.type;
+    if (!wanted) continue;
+    tw_container_info info{};
+    SetName(info.name, entry.first.c_str());
+    info.type = c.type;
+    info.owners = c.owners;
+    infos.push_back(info);
+  }
+  tw_get_list_container_result_v12 result{};
+  result.containers = {static_cast<u_int>(infos.size()), infos.data()};
+  return Answer(CODEC(tw_get_list_container_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::GetMultipleContainers(const RpcCall &rpc) {
+  Decoded<tw_get_multiple_containers_args_v12> args(CODEC(tw_get_multiple_containers_args_v12),
+                                                    rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  AskedRecords<tw_container_record> found;
+  if (!found.Read(args->names.names_val, args->names.names_len, containers, CODEC(tw_container_record)))
+    return Reply::Refuse(AcceptStat::SystemErr);
+  const std::vector<std::string> &asked = found.asked;
+  const std::vector<tw_container_record> &items = found.items;
+  std::vector<u_char> &exists = found.exists;
+  const size_t n = asked.size();
+  std::vector<tw_name> names(n), owners(n), lastChanged(n);
+  std::vector<tw_permission_list> perms(n);
+  std::vector<tw_ids> subAdmins(n);
+  std::vector<tw_owner_obj_list> ownerObjects(n);
+  std::vector<tw_counted> labels(n), descriptions(n), help(n), diaries(n);
+  std::vector<u_int> types(n);
+  std::vector<tw_reference_list> refs(n);
+  std::vector<int> timestamps(n);
+  std::vector<tw_pair_list> props(n);
+  for (size_t i = 0; i < n; ++i) {
+    const tw_container_record &c = items[i];
+    SetName(names[i], asked[i].c_str());
+    perms[i] = c.perms;
+    subAdmins[i] = {c.sub_admins.sub_admins_len, c.sub_admins.sub_admins_val};
+    ownerObjects[i] = c.owners;
+    labels[i] = c.label;
+    descriptions[i] = c.description;
+    types[i] = c.type;
+    refs[i] = c.refs;
+    help[i] = c.help;
+    timestamps[i] = c.timestamp;
+    std::memcpy(owners[i], c.owner, sizeof(tw_name));
+    std::memcpy(lastChanged[i], c.last_changed, sizeof(tw_name));
+    diaries[i] = c.diary;
+    props[i] = c.props;
+  }
+  const uint32_t w = args->mask;
+  const u_int count = static_cast<u_int>(n);
+  auto pick = [count, w](uint32_t bit) { return (w & bit) != 0 ? count : 0u; };
+  tw_multiple_containers_result_v12 r{};
+  r.exists = {pick(0x1), exists.data()};
+  r.names = {pick(0x2), names.data()};
+  r.perms = {pick(0x4), perms.data()};
+  r.sub_admins = {pick(0x8), subAdmins.data()};
+  r.owners = {pick(0x10), ownerObjects.data()};
+  r.labels = {pick(0x20), labels.data()};
+  r.descriptions = {pick(0x40), descriptions.data()};
+  r.types = {pick(0x80), types.data()};
+  r.refs = {pick(0x100), refs.data()};
+  r.help = {pick(0x200), help.data()};
+  r.timestamps = {pick(0x400), timestamps.data()};
+  r.owner_names = {pick(0x800), owners.data()};
+  r.last_changed = {pick(0x1000), lastChanged.data()};
+  r.diaries = {pick(0x2000), diaries.data()};
+  r.props = {pick(0x4000), props.data()};
+  return Answer(CODEC(tw_multiple_containers_result_v12), &r, cacheId, 0);
 }
 
 }  // namespace qxtest

@@ -27,6 +27,13 @@
 // list ids (66) and get several (88, one item per asked id, or per view of
 // the form; only the lists of the wanted mask are filled). A view that does not exist is refused with ERROR
 // kNoSuchVui.
+//
+// Containers: get (74, members outside the wanted mask empty), set (75,
+// only the members of the change mask; bit 0x1 renames), create (76, the
+// owner defaults to the caller), delete (77), list (78, those of the
+// asked types, or all) and get several (85, one item per asked name, or
+// per stored container; only the lists of the wanted mask are filled). A container that does not exist is refused with
+// ERROR kNoSuchContainer, a second container of a name with kFormExists.
 #ifndef QXTEST_DEFINITION_STORE_H
 #define QXTEST_DEFINITION_STORE_H
 
@@ -46,6 +53,7 @@ class DefinitionStore {
   static constexpr int32_t kFormExists = 8460;
   static constexpr int32_t kNoSuchField = 314;
   static constexpr int32_t kNoSuchVui = 315;
+  static constexpr int32_t kNoSuchContainer = 8786;
 
   DefinitionStore() = default;
   DefinitionStore(const DefinitionStore &) = delete;
@@ -70,6 +78,8 @@ class DefinitionStore {
   // Each view's record (tw_vui_record) as XDR bytes, by form and id.
   std::map<std::string, std::map<uint32_t, std::vector<uint8_t>>> vuis;
   uint32_t nextVuiId = 536870913;
+  // Each container's record (tw_container_record) as XDR bytes, by name.
+  std::map<std::string, std::vector<uint8_t>> containers;
 
  private:
   Reply GetSchema(const RpcCall &call);
@@ -92,6 +102,12 @@ class DefinitionStore {
   Reply DeleteVui(const RpcCall &call);
   Reply ListVui(const RpcCall &call);
   Reply GetMultipleVuis(const RpcCall &call);
+  Reply GetContainer(const RpcCall &call);
+  Reply SetContainer(const RpcCall &call);
+  Reply CreateContainer(const RpcCall &call);
+  Reply DeleteContainer(const RpcCall &call);
+  Reply ListContainer(const RpcCall &call);
+  Reply GetMultipleContainers(const RpcCall &call);
 };
 
 }  // namespace qxtest

@@ -1,0 +1,112 @@
+#include "rpc/wire_container_records.h"
+
+#include "rpc/wire_form_records.h"
+#include "rpc/wire_layout_v12.h"
+
+namespace {
+
+using namespace wirev12;
+
+using G = GetContainerArgs;
+using GetContainerLayout = Layout<Control<G>, M<&G::name, WireString<255>>,
+                                  M<&G::wanted, xdr_QXUInt>,
+                                  M<&G::referenceTypes, xdr_QXReferenceTypeList>>;
+
+using C = GetContainerResult;
+using GetContainerResultLayout =
+    Layout<Control<C>, M<&C::permissions, xdr_QXPermissionList>,
+           M<&C::subAdminGroups, xdr_QXInternalIdList>,
+           M<&C::owners, xdr_QXContainerOwnerObjList>, M<&C::label, xdr_QXCountedText>,
+           M<&C::description, xdr_QXCountedText>, M<&C::type, xdr_QXUInt>,
+           M<&C::references, xdr_QXReferenceList>, M<&C::helpText, xdr_QXCountedText>,
+           M<&C::timestamp, xdr_QXTimestamp>, M<&C::owner, xdr_QXName>,
+           M<&C::lastChanged, xdr_QXName>, M<&C::changeDiary, xdr_QXCountedText>,
+           M<&C::properties, xdr_QXPropList>, Status<C>>;
+
+using D = ContainerDefinitionArgs;
+// Set and create differ only in the new name after the mask word.
+template <typename... NewName>
+using ContainerDefinition =
+    Layout<Control<D>, M<&D::name, WireString<255>>, M<&D::changeMask, xdr_QXUInt>,
+           NewName..., M<&D::permissions, xdr_QXPermissionList>,
+           M<&D::subAdminGroups, xdr_QXInternalIdList>,
+           M<&D::owners, xdr_QXContainerOwnerObjList>, M<&D::label, WireString<kNoMax>>,
+           M<&D::description, WireString<kNoMax>>, M<&D::type, xdr_QXUInt>,
+           M<&D::references, xdr_QXReferenceList>, M<&D::removeFlag, xdr_QXBoolean>,
+           M<&D::helpText, WireString<kNoMax>>, M<&D::owner, WireString<255>>,
+           M<&D::changeDiary, WireString<kNoMax>>, M<&D::properties, xdr_QXPropList>>;
+using SetContainerLayout = ContainerDefinition<M<&D::newName, WireString<255>>>;
+using CreateContainerLayout = ContainerDefinition<>;
+
+using L = GetListContainerArgs;
+using GetListContainerLayout =
+    Layout<Control<L>, M<&L::changedSince, xdr_QXTimestamp>,
+           M<&L::types, xdr_QXContainerTypeList>, M<&L::attributes, xdr_QXUInt>,
+           M<&L::owners, xdr_QXContainerOwnerObjList>, M<&L::properties, xdr_QXPropList>>;
+
+using R = GetListContainerResult;
+using GetListContainerResultLayout =
+    Layout<Control<R>, M<&R::containers, xdr_QXContainerInfoList>, Status<R>>;
+
+using A = GetMultipleContainersArgs;
+using GetMultipleContainersLayout =
+    Layout<Control<A>, M<&A::names, xdr_QXNameList>, M<&A::wanted, xdr_QXUInt>,
+           M<&A::changedSince, xdr_QXTimestamp>, M<&A::types, xdr_QXContainerTypeList>,
+           M<&A::attributes, xdr_QXUInt>, M<&A::owners, xdr_QXContainerOwnerObjList>,
+           M<&A::referenceTypes, xdr_QXReferenceTypeList>>;
+
+using Y = GetMultipleContainersResult;
+using GetMultipleContainersResultLayout =
+    Layout<Control<Y>, M<&Y::exists, xdr_QXBooleanList>, M<&Y::names, xdr_QXNameList>,
+           M<&Y::permissions, xdr_QXPermissionListList>,
+           M<&Y::subAdminGroups, xdr_QXInternalIdListList>,
+           M<&Y::owners, xdr_QXContainerOwnerObjListList>,
+           M<&Y::labels, xdr_QXCountedTextList>, M<&Y::descriptions, xdr_QXCountedTextList>,
+           M<&Y::types, xdr_QXUnsignedIntList>, M<&Y::references, xdr_QXReferenceListList>,
+           M<&Y::helpTexts, xdr_QXCountedTextList>, M<&Y::timestamps, xdr_QXTimestampList>,
+           M<&Y::ownerNames, xdr_QXNameList>, M<&Y::lastChanged, xdr_QXNameList>,
+           M<&Y::changeDiaries, xdr_QXCountedTextList>,
+           M<&Y::properties, xdr_QXPropListList>, Status<Y>>;
+
+}  // namespace
+
+QX_WIRE_LIST(xdr_QXContainerTypeList, QXContainerTypeList, xdr_QXInt)
+QX_WIRE_LIST(xdr_QXReferenceTypeList, QXReferenceTypeList, xdr_QXUInt)
+
+bool_t xdr_QXContainerOwnerObj(XDR *stream, QXContainerOwnerObject *owner) {
+  using O = QXContainerOwnerObject;
+  return WireRecord<M<&O::ownerType, xdr_QXUInt>, M<&O::ownerName, xdr_QXName>>(stream, owner);
+}
+QX_WIRE_LIST(xdr_QXContainerOwnerObjList, QXContainerOwnerObjList, xdr_QXContainerOwnerObj)
+QX_WIRE_LIST(xdr_QXContainerOwnerObjListList, QXContainerOwnerObjListList,
+             xdr_QXContainerOwnerObjList)
+
+bool_t xdr_QXReferenceStruct(XDR *stream, QXReferenceStruct *reference) {
+  using F = QXReferenceStruct;
+  if (!WireRecord<M<&F::label, WireString<kNoMax>>, M<&F::description, WireString<kNoMax>>,
+                  M<&F::type, xdr_QXUInt>>(stream, reference))
+    return FALSE;
+  QXReferenceData &target = reference->reference;
+  if (!xdr_QXUInt(stream, &target.dataType)) return FALSE;
+  switch (target.dataType) {
+    case 0: return xdr_QXName(stream, &target.u.name);
+    case 1:
+      return xdr_QXInternalIdList(stream, &target.u.externalReference.groupList) &&
+             xdr_QXValueStruct(stream, &target.u.externalReference.value);
+    default: return FALSE;
+  }
+}
+QX_WIRE_LIST(xdr_QXReferenceList, QXReferenceList, xdr_QXReferenceStruct)
+QX_WIRE_LIST(xdr_QXReferenceListList, QXReferenceListList, xdr_QXReferenceList)
+
+bool_t xdr_QXContainerInfo(XDR *stream, QXContainerInfo *info) {
+  using I = QXContainerInfo;
+  return WireRecord<M<&I::name, xdr_QXName>, M<&I::type, xdr_QXUInt>,
+                    M<&I::ownerObjList, xdr_QXContainerOwnerObjList>>(stream, info);
+}
+QX_WIRE_LIST(xdr_QXContainerInfoList, QXContainerInfoList, xdr_QXContainerInfo)
+
+#define QX_WIRE_RECORD(codec, Type, ...) \
+  bool_t codec(XDR *stream, Type *record) { return __VA_ARGS__::Code(stream, record); }
+#include "rpc/wire_container_records.def"
+#undef QX_WIRE_RECORD
