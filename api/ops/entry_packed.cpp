@@ -150,17 +150,22 @@ class PackedParser {
  private:
   int32_t Entries(uint64_t count, const std::vector<uint32_t> &ids,
                   QXEntryListFieldValueList *list) {
+    // An empty reply leaves the list empty: nothing is allocated that the
+    // free routines, which look only at counted items, would miss.
+    if (count == 0) return 0;
     list->items = static_cast<QXEntryListFieldValueStruct *>(
-        QXHeapCalloc(count > 0 ? count : 1, sizeof(QXEntryListFieldValueStruct)));
+        QXHeapCalloc(count, sizeof(QXEntryListFieldValueStruct)));
     if (list->items == nullptr) return kMsgNoMemory;
     list->count = static_cast<uint32_t>(count);
     for (uint32_t e = 0; e < list->count; ++e) {
       QXEntryListFieldValueStruct &entry = list->items[e];
       entry.entryValues = static_cast<QXFieldValueList *>(QXHeapCalloc(1, sizeof(QXFieldValueList)));
       if (entry.entryValues == nullptr) return kMsgNoMemory;
-      entry.entryValues->items = static_cast<QXFieldValueStruct *>(
-          QXHeapCalloc(ids.empty() ? 1 : ids.size(), sizeof(QXFieldValueStruct)));
-      if (entry.entryValues->items == nullptr) return kMsgNoMemory;
+      if (!ids.empty()) {
+        entry.entryValues->items = static_cast<QXFieldValueStruct *>(
+            QXHeapCalloc(ids.size(), sizeof(QXFieldValueStruct)));
+        if (entry.entryValues->items == nullptr) return kMsgNoMemory;
+      }
       entry.entryValues->count = static_cast<uint32_t>(ids.size());
       char *line = nullptr;
       size_t length = 0;
@@ -470,7 +475,9 @@ int32_t JoinEntryListChunks(QXEntryListFieldValueList *chunk, QXEntryIdList *las
         FreeQXEntryIdList(&nextLast, 0);
         return kMsgBlockUndecodable;
       }
-      QXValueStruct *cut = end > 0 && end - 1 == from ? &earlier->items[from].value : nullptr;
+      // A cut text is mended only when the later chunk still holds a value.
+      QXValueStruct *cut = end > 0 && end - 1 == from && from < later->count
+                               ? &earlier->items[from].value : nullptr;
       if (cut != nullptr && HoldsText(cut->dataType) &&
           later->items[from].value.dataType == cut->dataType) {
         // The boundary cut this text in two.

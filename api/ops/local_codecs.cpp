@@ -314,6 +314,14 @@ class CodecCharsetForCall {
   qx::qual::CodecCharsetScope scope_;
 };
 
+// Lengths cannot be counted in a character set that is not converted (or
+// not known): such a codec set is refused before any text is read or written.
+constexpr int32_t kMsgUnknownCharset = 8853;
+bool CodecCharsetRefused(const QXSessionState *session, CharsetCode charset) {
+  return !qx::qual::CodecCharsetCountable(charset == QX_CODEC_SERVER_CHARSET ? session->wire.serverCharset
+                                                                             : charset);
+}
+
 // A codec error: its number with the codec's detail text.
 int32_t CodecFailure(QXStatusList *status, int32_t number) {
   return Fail(status, number, qx::qual::CodecDetail().c_str());
@@ -376,6 +384,7 @@ int32_t EncodeCompact(QXControlStruct *control, CharsetCode charset, typename Co
   if (session == nullptr) return early;
   if (text == nullptr) return Fail(status, kMsgNoOutput);
   if (Codec::Empty(record)) return QX_RETURN_OK;
+  if (CodecCharsetRefused(session, charset)) return Fail(status, kMsgUnknownCharset);
   int32_t checked = Codec::Check(record, status);
   if (checked >= QX_RETURN_ERROR) return checked;
   if (session->recordingOn) Codec::RecordEncode(record);
@@ -398,6 +407,7 @@ int32_t DecodeCompact(QXControlStruct *control, CharsetCode charset, const char 
   if (session == nullptr) return early;
   if (record == nullptr) return Fail(status, kMsgNoOutput);
   if (text == nullptr || *text == '\0') return QX_RETURN_OK;
+  if (CodecCharsetRefused(session, charset)) return Fail(status, kMsgUnknownCharset);
   if (session->recordingOn) Codec::RecordDecode(text);
   int32_t code;
   {

@@ -121,11 +121,20 @@ class Writer {
   void u(uint32_t n) { fmt("%u", n); }
   void l(int32_t n) { fmt("%d", n); }
   void real(double d) { fmt("%.10lg", d); }
-  // L\T\ with L counted in the codec character set.
+  // Set when a text could not be written so that it decodes again.
+  int32_t failed = 0;
+  // L\T\ with L counted in the codec character set. A text that ends
+  // inside a character of the client set is refused: its last bytes would
+  // join the backslash after it when the text is read back.
   void text(const char *t) {
     size_t len = t ? std::strlen(t) : 0;
-    fmt("%zu", CodecTextLength(t ? t : "", len));
+    bool cut = false;
+    fmt("%zu", CodecTextLength(t ? t : "", len, &cut));
     item(std::string_view(t ? t : "", len));
+    if (cut && failed == 0) {
+      SetDetail("text ends inside a character", t, kValueDetailCut);
+      failed = kMsgMalformed;
+    }
   }
 
  private:
@@ -1058,34 +1067,72 @@ int32_t CodecCharset() { return t_codecCharset; }
 const std::string &CodecDetail() { return t_detail; }
 void ClearCodecDetail() { t_detail.clear(); }
 
-size_t CodecTextLength(const char *text, size_t len) {
+namespace {
+
+// The length in the codec character set of one client character, converted
+// on its own. ASCII is one byte in every codec set that can be counted.
+size_t CharCodecLength(const char *c, size_t n, CharsetCode client, int32_t codec) {
+  if (n == 1 && static_cast<unsigned char>(*c) < 0x80) return 1;
+  char one[8] = {0};
+  char out[3 * sizeof one + 1] = {0};
+  std::memcpy(one, c, n < sizeof one ? n : sizeof one - 1);
+  convertStrExt(one, client, out, codec);
+  return std::strlen(out);
+}
+
+// Client text counted character by character in the codec character set,
+// the same way when encoding and decoding, so that every text the encoder
+// writes decodes again whatever characters it holds (a conversion of the
+// whole text would stop at a byte invalid in the client set, and unmappable
+// characters would count the length of a substitute). The walk takes at
+// most `avail` bytes and stops before a character that would take the count
+// past `limit`; characters that count nothing are taken where they stand.
+struct CodecCount {
+  size_t clientBytes = 0;
+  size_t codecBytes = 0;
+  bool cutCharacter = false;  // the last character runs past `avail`
+};
+CodecCount CountInCodec(const char *text, size_t avail, size_t limit, int32_t codec) {
+  CharsetCode client = ClientCharset();
+  CodecCount count;
+  while (count.clientBytes < avail) {
+    const char *c = text + count.clientBytes;
+    size_t n = static_cast<size_t>(mbbytesinchartype(c, client));
+    if (n == 0) break;
+    if (n > avail - count.clientBytes) {
+      count.cutCharacter = true;
+      n = avail - count.clientBytes;
+    }
+    size_t cost = CharCodecLength(c, n, client, codec);
+    if (cost > limit - count.codecBytes) break;
+    count.clientBytes += n;
+    count.codecBytes += cost;
+  }
+  return count;
+}
+
+}  // namespace
+
+bool CodecCharsetCountable(int32_t charset) { return charset < 0 || mbcanconvert(charset, CS_UTF8) != 0; }
+
+size_t CodecTextLength(const char *text, size_t len, bool *cutCharacter) {
+  if (cutCharacter) *cutCharacter = false;
   int32_t codec = t_codecCharset;
   if (codec < 0 || len == 0) return len;
-  std::string in(text, len);
-  char *out = static_cast<char *>(std::malloc(len * 3 + 1));
-  if (!out) return len;
-  convertStrExt(in.c_str(), ClientCharset(), out, codec);
-  size_t n = std::strlen(out);
-  std::free(out);
-  return n;
+  // Measured as the decoder will see it: followed by the backslash.
+  std::string written(text, len);
+  written += '\\';
+  CodecCount count = CountInCodec(written.c_str(), len, SIZE_MAX, codec);
+  if (cutCharacter) *cutCharacter = count.cutCharacter;
+  return count.codecBytes;
 }
 
 size_t CodecLengthToClientBytes(const char *text, size_t avail, size_t codecBytes) {
   int32_t codec = t_codecCharset;
-  if (codec < 0 || codecBytes == 0) return codecBytes;
-  size_t window = codecBytes > avail / 3 ? avail : codecBytes * 3;
-  if (window > INT_MAX) window = INT_MAX;
-  CharsetCode client = ClientCharset();
-  size_t whole = static_cast<size_t>(mbidxtype(text, static_cast<int>(window), client));
-  std::string in(text, whole);
-  std::string converted(whole * 3 + 1, '\0');
-  convertStrExt(in.c_str(), client, converted.data(), codec);
-  converted.resize(std::strlen(converted.c_str()));
-  if (converted.size() > codecBytes)
-    converted.resize(static_cast<size_t>(mbidxtype(converted.c_str(), static_cast<int>(codecBytes), codec)));
-  std::string back(converted.size() * 3 + 1, '\0');
-  convertStrExt(converted.c_str(), codec, back.data(), client);
-  return std::strlen(back.c_str());
+  if (codec < 0) return codecBytes;
+  CodecCount count = CountInCodec(text, avail, codecBytes, codec);
+  // Fewer codec bytes than declared: more than is there.
+  return count.codecBytes == codecBytes ? count.clientBytes : avail + 1;
 }
 
 int32_t EncodeCurrencyText(const QXCurrencyStruct *c, std::string *out) {
@@ -1150,6 +1197,7 @@ int32_t EncodeQualifierText(const QXQualifierStruct *q, char **out) {
   if (!q || q->operation == 0) return 0;
   Writer w;
   if (int32_t rc = WriteQualifier(w, q, 0)) return rc;
+  if (w.failed) return w.failed;
   return HandOut(w.out, out);
 }
 
@@ -1159,6 +1207,7 @@ int32_t EncodeAssignText(const QXAssignStruct *a, char **out) {
   if (!a || a->assignType == 0) return 0;
   Writer w;
   if (int32_t rc = WriteAssign(w, *a, 0)) return rc;
+  if (w.failed) return w.failed;
   return HandOut(w.out, out);
 }
 
@@ -1216,6 +1265,7 @@ extern "C" int32_t EncodeValueText(const QXValueStruct *value, uint32_t *positio
   int32_t rc;
   WriteValue(w, *value, &rc);
   if (rc) return rc;
+  if (w.failed) return w.failed;
   if (*position > bufferSize || w.out.size() + 1 > bufferSize - *position) return kCodecBufferShort;
   std::memcpy(buffer + *position, w.out.c_str(), w.out.size() + 1);
   *position += static_cast<uint32_t>(w.out.size());

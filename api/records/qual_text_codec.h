@@ -49,8 +49,12 @@ int32_t CodecCharset();
 const std::string &CodecDetail();
 void ClearCodecDetail();
 
-// The length of len bytes of client text counted in the codec character set.
-size_t CodecTextLength(const char *text, size_t len);
+// Whether lengths can be counted in `charset` (-1: plain bytes).
+bool CodecCharsetCountable(int32_t charset);
+// The length of len bytes of client text counted in the codec character
+// set, character by character; *cutCharacter tells whether the text ends
+// inside a character of the client set.
+size_t CodecTextLength(const char *text, size_t len, bool *cutCharacter = nullptr);
 // How many bytes of client text at text (avail bytes there) make up
 // codecBytes bytes in the codec character set.
 size_t CodecLengthToClientBytes(const char *text, size_t avail, size_t codecBytes);

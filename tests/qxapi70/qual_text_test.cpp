@@ -1078,6 +1078,79 @@ TEST_F(CodecTest, MultibyteClientTextUnderUtf8Codec) {
   }
 }
 
+// Every text the encoder writes decodes to the same text, whatever the
+// client and codec character sets, unmappable characters included: lengths
+// count the client text character by character in the codec set.
+TEST_F(CodecTest, EveryEncodedTextDecodesInEveryCodecCharacterSet) {
+  struct ClientTexts {
+    CharsetCode client;
+    std::vector<std::string> texts;
+  };
+  const ClientTexts clients[] = {
+      // windows-1252: S caron, e acute, euro sign, a byte that is no character.
+      {CS_WESTERN, {"a\x8A" "b", "caf\xE9", "\x80 5", "x\x81y", "\\"}},
+      // Shift_JIS: hiragana, a trail byte equal to a backslash, a vendor
+      // circled digit that EUC-JP lacks.
+      {CS_SJIS, {"\x82\xA0" "a", "\x83\x5C" "b", "\x87\x40" "z"}},
+      // EUC-JP: a kanji, a JIS X 0212 kanji that Shift_JIS lacks.
+      {CS_EUC, {"a\xC9\xB3" "b", "\x8F\xB0\xA1" "c"}},
+      // UTF-8: Cyrillic, CJK and a character outside the basic plane.
+      {CS_UTF8, {"\xD0\x96", "\xE6\x97\xA5\xE6\x9C\xAC", "x\xF0\x9F\x98\x80y", "\xC3\xA9"}},
+  };
+  const CharsetCode codecs[] = {-1, CS_WESTERN, CS_8859_1, CS_UTF8, CS_SJIS, CS_EUC};
+  for (const ClientTexts &c : clients) {
+    InitMbutilExt(c.client);
+    for (CharsetCode codec : codecs) {
+      CodecCharsetScope scope(codec);
+      for (const std::string &t : c.texts) {
+        SCOPED_TRACE("client " + std::to_string(c.client) + " codec " + std::to_string(codec) +
+                     " text " + t);
+        ValueOwner v;
+        v.v = Text(4, t.c_str());
+        std::string text = EncodeValue(v.v);
+        ValueOwner back;
+        const char *cursor = text.c_str();
+        ASSERT_EQ(DecodeValueText(&cursor, &back.v), 0) << text << " " << CodecDetail();
+        EXPECT_STREQ(back.v.value.text, t.c_str());
+        EXPECT_EQ(*cursor, '\0');
+      }
+    }
+  }
+}
+
+// Found by fuzzing: texts of the right length that were refused, and a text
+// that ends inside a character, which no length can describe.
+TEST_F(CodecTest, FuzzedTextsDecodeAndCutCharactersAreNotWritten) {
+  const struct {
+    CharsetCode client, codec;
+    const char *qualifier;
+    const char *text;
+  } rows[] = {
+      {CS_WESTERN, CS_EUC, "4\\1\\1\\8\\2\\4\\3\\a\x8A" "b\\", "a\x8A" "b"},
+      {CS_WESTERN, CS_8859_1, "4\\1\\1\\8\\2\\4\\3\\a\x8A" "b\\", "a\x8A" "b"},
+      {CS_EUC, CS_SJIS, "4\\1\\1\\8\\2\\4\\4\\a\xC9\xB3" "b\\", "a\xC9\xB3" "b"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.text);
+    InitMbutilExt(row.client);
+    CodecCharsetScope scope(row.codec);
+    const char *cursor = row.qualifier;
+    QXQualifierStruct q{};
+    ASSERT_EQ(DecodeQualifierText(&cursor, &q), 0) << CodecDetail();
+    ASSERT_EQ(q.operation, 4u);
+    EXPECT_STREQ(q.u.relationalOperation->operandRight.u.value.value.text, row.text);
+    FreeQXQualifierStruct(&q, 0);
+  }
+  InitMbutilExt(CS_SJIS);
+  CodecCharsetScope scope(CS_UTF8);
+  ValueOwner lead;
+  lead.v = Text(4, "a\x82");
+  char buffer[64];
+  uint32_t pos = 0;
+  EXPECT_EQ(EncodeValueText(&lead.v, &pos, sizeof buffer, buffer), kMsgMalformed);
+  EXPECT_EQ(pos, 0u);
+}
+
 // ---- memory ----------------------------------------------------------------
 
 TEST_F(CodecTest, RunningOutOfMemoryFreesWhatWasBuilt) {

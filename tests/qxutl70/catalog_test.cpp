@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -170,6 +171,34 @@ TEST_F(CatalogSearch, DamagedFilesFallThroughAndTheCurrentDirectoryIsNeverSearch
   Place("qxcatalog_DE.cat");
   EXPECT_EQ(InChild([] { return OpenAndRead("qxsystem.cat", 0); }),
             "0:qxcatalog_DE.cat | qxcatalog_DEU.dll qxcatalog_DE.dll");
+  // Damaged headers the C library cannot read safely are passed over too.
+  auto header = [](uint32_t magic, uint32_t size, uint32_t depth, size_t total, char last) {
+    std::string bytes(total, '\0');
+    const uint32_t words[3] = {magic, size, depth};
+    std::memcpy(&bytes[0], words, sizeof words);
+    bytes.back() = last;
+    return bytes;
+  };
+  // Found by fuzzing: plane size times depth overflows catopen's size check.
+  std::string fuzzed = "\xde\x08\x04\x96\x01" + std::string(28, '\xf3');
+  const struct {
+    const char *what;
+    std::string bytes;
+  } damaged[] = {
+      {"plane size times depth overflows", fuzzed},
+      {"tables larger than the file", header(0x960408de, 1000, 1000, 64, '\0')},
+      {"zero plane size", header(0x960408de, 0, 1, 64, '\0')},
+      {"no room for texts", header(0x960408de, 1, 1, 36, '\0')},
+      {"last text not ended", header(0x960408de, 1, 1, 64, 'x')},
+      {"wrong magic", header(0x12345678, 1, 1, 64, '\0')},
+      {"shorter than its header", std::string("\xde\x08\x04\x96", 4)},
+  };
+  for (const auto &d : damaged) {
+    SCOPED_TRACE(d.what);
+    std::ofstream(dir_.File("qxcatalog_DEU.cat"), std::ios::binary | std::ios::trunc) << d.bytes;
+    EXPECT_EQ(InChild([] { return OpenAndRead("qxsystem.cat", 0); }),
+              "0:qxcatalog_DE.cat | qxcatalog_DEU.dll qxcatalog_DE.dll");
+  }
   // A damaged file in the first directory of the path: the same name in the
   // next directory is used.
   TempDir second;

@@ -593,6 +593,19 @@ TEST(PackedEntryList, ParsesEveryValueFormAndRefusesWhatBreaksTheLayout) {
          EXPECT_EQ(ValueAt(l, 0, 2).value.integerValue, -7);
          EXPECT_EQ(ValueAt(l, 0, 3).dataType, 77u);
        }},
+      // Found by fuzzing: empty replies leaked a placeholder item or value.
+      {"no entries: nothing allocated", "0\n0\n1\n1\n", 0,
+       [](L l, uint32_t) {
+         EXPECT_EQ(l.count, 0u);
+         EXPECT_EQ(l.items, nullptr);
+       }},
+      {"no fields: an entry without values", "1\n0\n0\nX\n", 0,
+       [](L l, uint32_t) {
+         ASSERT_EQ(l.count, 1u);
+         EXPECT_STREQ(l.items[0].entryId.items[0], "X");
+         EXPECT_EQ(l.items[0].entryValues->count, 0u);
+         EXPECT_EQ(l.items[0].entryValues->items, nullptr);
+       }},
       {"not a number", "x\n0\n0\n", 9009, nullptr},
       {"more entries than the text can hold", "999999999\n0\n1\n8\n", 9009, nullptr},
       {"field given twice", "1\n1\n2\n8\n8\n1\n2\\1\\1 2\\1\\2 ", 9009, nullptr},
@@ -663,7 +676,11 @@ TEST(EntryListChunks, SharedEntryIdJoinsTheEntryAndMendsACutText) {
   };
   for (const Case &c : {Case{"text cut", {{8, "hel"}, {0, ""}}, {{8, "lo"}, {9, ""}}, "hello"},
                         Case{"cut between values", {{8, "hel"}, {0, ""}}, {{0, ""}, {9, ""}},
-                             "hel"}}) {
+                             "hel"},
+                        // Found by fuzzing: a later chunk whose values are all
+                        // still to come was read one value past its end.
+                        Case{"nothing new in the later chunk", {{8, "hel"}, {9, ""}, {10, "x"}},
+                             {{0, ""}, {0, ""}}, "hel"}}) {
     SCOPED_TRACE(c.what);
     QXEntryListFieldValueList joined{};
     QXEntryIdList lastId{};

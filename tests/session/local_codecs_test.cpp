@@ -369,6 +369,21 @@ TEST_F(LocalCodecsTest, CompactCodecErrorsCarryTheDetail) {
   QXAssignStruct none{};
   EXPECT_EQ(QXEncodeQXAssignStruct(&control_, &none, &text, &status_), 0);
   EXPECT_EQ(text, nullptr);
+  // Lengths cannot be counted in UTF-16 (nor in a set that is not known):
+  // such a codec set is refused both ways, also as the server's set.
+  QualifierOwner chars{FieldEquals(8, Chars("abc"))};
+  const CharsetCode server = session_->wire.serverCharset;
+  session_->wire.serverCharset = CS_UTF16;
+  for (CharsetCode charset : {CS_UTF16, 999, QX_CODEC_SERVER_CHARSET}) {
+    SCOPED_TRACE(charset);
+    EXPECT_EQ(QXEncodeQXQualifierStructC(&control_, charset, chars.q, &text, &status_), 2);
+    ExpectOnly(QX_MSG_ERROR, 8853);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(QXDecodeQXAssignStructC(&control_, charset, "101\\10\\0\\abc\\", &a, &status_), 2);
+    ExpectOnly(QX_MSG_ERROR, 8853);
+    EXPECT_EQ(a.assignType, 0u);
+  }
+  session_->wire.serverCharset = server;
   // A qualifier the checks refuse is not encoded.
   QXQualifierStruct bad{};
   bad.operation = 77;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -69,6 +70,39 @@ bool IsRegularFile(const std::string &path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Whether `path` holds a message catalog whose header the C library can
+// trust: the magic number in either byte order, non-empty hash planes, the
+// two tables of (set, number, offset) triples inside the file with room for
+// the texts after them, and a last byte that ends the final text. catopen
+// itself multiplies the plane size by the depth in 32 bits and divides by
+// the plane size, so a damaged header would overflow or crash it.
+bool CatalogFileSound(const std::string &path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  uint32_t header[3] = {0, 0, 0};
+  unsigned char last = 1;
+  bool read_ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                 static_cast<uint64_t>(st.st_size) > sizeof header &&
+                 pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+                 pread(fd, &last, 1, st.st_size - 1) == 1;
+  close(fd);
+  if (!read_ok || last != 0) return false;
+  constexpr uint32_t kMagic = 0x960408deu;
+  if (header[0] == __builtin_bswap32(kMagic)) {
+    header[1] = __builtin_bswap32(header[1]);
+    header[2] = __builtin_bswap32(header[2]);
+  } else if (header[0] != kMagic) {
+    return false;
+  }
+  if (header[1] == 0 || header[2] == 0) return false;
+  uint64_t cells = static_cast<uint64_t>(header[1]) * header[2];  // below 2^64
+  // The triples are counted in 32 bits; both tables and a text must fit.
+  if (cells > UINT32_MAX / 3) return false;
+  uint64_t tables = 2 * 3 * cells * sizeof(uint32_t);
+  return sizeof header + tables < static_cast<uint64_t>(st.st_size);
+}
+
 // Candidate paths of a catalog file, in search order.
 std::vector<std::string> CatalogCandidates(const std::string &file) {
   std::vector<std::string> out;
@@ -98,8 +132,8 @@ HMODULE OpenCatalog(const std::string &dll_name) {
   std::string base = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
   bool utf8 = base.size() >= 6 && base.compare(base.size() - 6, 6, "_W.cat") == 0;
   for (const std::string &path : CatalogCandidates(file)) {
-    if (!IsRegularFile(path)) continue;
-    // An unreadable or damaged file fails to open: try the next place.
+    // An unreadable or damaged file is passed over for the next place.
+    if (!IsRegularFile(path) || !CatalogFileSound(path)) continue;
     nl_catd cat = catopen(path.c_str(), 0);
     if (cat == reinterpret_cast<nl_catd>(-1)) continue;
     auto *module = new (std::nothrow) CatalogModule{cat, utf8};
