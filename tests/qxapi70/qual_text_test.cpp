@@ -350,7 +350,14 @@ TEST_F(CodecTest, ValueFormsBothWays) {
       {"coordinates", [] { return Coords({{1, 2}, {-3, 4}}); }, "41\\2\\1\\2\\-3\\4\\"},
       {"no coordinates", [] { return Coords({}); }, "41\\0\\\\"},
       {"view", [] { return Text(42, "v"); }, "42\\1\\v\\"},
-      {"empty currency", [] { return Currency("", "", 0, {}); }, "12\\0\\\\"},
+      {"empty currency",
+       [] {
+         QXValueStruct v = Currency("", "", 0, {});
+         QXHeapFree(v.value.currency->value);
+         v.value.currency->value = nullptr;
+         return v;
+       },
+       "12\\0\\\\"},
       {"currency", [] { return Currency("1.5", "USD", 0, {}); }, "12\\16\\3\\1.5\\3\\USD\\0\\0\\\\"},
       {"currency with functional currencies",
        [] { return Currency("10", "EUR", 1000, {{"11.2", "USD"}, {"", "JPY"}}); },

@@ -67,13 +67,13 @@ struct Calls {
   }
   void Clear() { FreeQXStatusList(&status, 0); }
 
-  // Creates an entry holding `text`, reads it back, lists the form, asks the
-  // server's information and deletes the entry.
-  void Round(const std::string &text) {
+  // Creates an entry holding `number`, reads it back, lists the form, asks
+  // the server's information and deletes the entry.
+  void Round(int32_t number) {
     QXFieldValueStruct item{};
     item.fieldId = 8;
-    item.value.dataType = QX_DATA_TYPE_CHAR;
-    item.value.value.text = const_cast<char *>(text.c_str());
+    item.value.dataType = QX_DATA_TYPE_INTEGER;
+    item.value.value.integerValue = number;
     QXFieldValueList values{1, &item};
     QXEntryId id{};
     Check(QXCreateEntry(&control, "Form", &values, id, &status) < 2, "create");
@@ -83,8 +83,8 @@ struct Calls {
     Check(QXGetEntry(&control, "Form", &ids, nullptr, &got, &status) < 2, "get");
     bool found = false;
     for (uint32_t i = 0; i < got.count; ++i)
-      found = found || (got.items[i].fieldId == 8 && got.items[i].value.value.text != nullptr &&
-                        text == got.items[i].value.value.text);
+      found = found || (got.items[i].fieldId == 8 && got.items[i].value.dataType == QX_DATA_TYPE_INTEGER &&
+                        got.items[i].value.value.integerValue == number);
     Check(found, "value read back");
     FreeQXFieldValueList(&got, 0);
     Clear();
@@ -157,7 +157,7 @@ TEST_F(ConcurrentSessionsTest, EightSessionsOnEightThreadsWithTheNetworkClosedFr
                   "start recording");
           c.Clear();
         }
-        c.Round("thread " + std::to_string(t) + " round " + std::to_string(round));
+        c.Round(t * 100 + round);
         if (t == 0 && round % 2 == 0) {
           c.Check(QXStopRecording(&c.control, &c.status) < 2, "stop recording");
           c.Clear();
@@ -223,7 +223,7 @@ TEST_F(ConcurrentSessionsTest, FourThreadsShareOneSession) {
     calls[t].control = control_;
     threads.emplace_back([&, t] {
       for (int round = 0; round < kRounds; ++round)
-        calls[t].Round("sharer " + std::to_string(t) + " round " + std::to_string(round));
+        calls[t].Round(1000 + t * 100 + round);
     });
   }
   for (std::thread &thread : threads) thread.join();
