@@ -1,6 +1,7 @@
 // The compact text decoders of qualifiers, assignments, values and currency
-// values. The first byte picks the decoder and the character set the length
-// items count in; the rest is the text. What decodes must encode, and its
+// values. The first byte picks the decoder (bits 0-1), the character set the
+// length items count in (bits 2-4) and the client's (bits 5-6); the rest is
+// the text. What decodes must encode, and its
 // encoding must decode to a record that encodes the same again.
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,10 @@ namespace {
 
 using namespace qx::qual;
 
-const int32_t kCounts[] = {-1, CS_UTF8, CS_SJIS, CS_8859_1};
+// The character sets that length items count in (-1: bytes), and the
+// client's.
+const int32_t kCounts[] = {-1, CS_UTF8, CS_SJIS, CS_8859_1, CS_EUC, CS_WESTERN, CS_BIG5, CS_1251};
+const CharsetCode kClients[] = {CS_UTF8, CS_WESTERN, CS_SJIS, CS_EUC};
 
 // The older assignment form gives a currency value with no currency code,
 // which the currency text form cannot carry: such a record need not read
@@ -63,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint8_t choice = in.Byte();
   std::string text = in.Rest();
   qxfuzz::BoundedRun bound(text.size());
-  CodecCharsetScope counting(kCounts[(choice >> 2) & 3]);
+  InitMbutilExt(kClients[(choice >> 5) & 3]);
+  CodecCharsetScope counting(kCounts[(choice >> 2) & 7]);
   switch (choice & 3) {
     case 0:
       RoundTrip<QXQualifierStruct>(text, DecodeQualifierText, EncodeQualifierText, FreeQXQualifierStruct);
