@@ -2,9 +2,9 @@
 // run of chunks in their wire form; each is joined to the list as the call
 // does, an entry that a boundary cut in two mended.
 #include <cstring>
-#include <vector>
 
 #include "fuzz_support.h"
+#include "fuzz_xdr.h"
 #include "ops/entry_lists.h"
 #include "qx/qxfree.h"
 #include "rpc/wire_context.h"
@@ -13,20 +13,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QXWireContext context;
   WireContextScope current(&context);
   qxfuzz::BoundedRun bound(size);
-  std::vector<char> buffer(data, data + size);
-  buffer.push_back(0);  // never a zero-size stream
-  XDR stream;
-  qxrpc_xdrmem_create(nullptr, &stream, buffer.data(), static_cast<uint32_t>(size), XDR_DECODE);
+  qxfuzz::XdrInput input(data, size);
   QXEntryListFieldValueList joined{};
   QXEntryIdList lastId{};
   for (int chunks = 0; chunks < 64; ++chunks) {
     QXEntryListFieldValueList chunk{};
-    bool decoded = xdr_QXEntryListFieldValueList(&stream, &chunk) != 0;
+    bool decoded = xdr_QXEntryListFieldValueList(input.stream(), &chunk) != 0;
     bool joins = decoded && JoinEntryListChunks(&chunk, &lastId, &joined) == 0;
     qxrpc_xdr_free(nullptr, reinterpret_cast<xdrproc_t>(xdr_QXEntryListFieldValueList), &chunk);
     if (!joins) break;
   }
-  xdr_destroy(&stream);
   FreeQXEntryIdList(&lastId, 0);
   FreeQXEntryListFieldValueList(&joined, 0);
   return 0;

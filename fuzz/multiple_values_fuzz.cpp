@@ -2,9 +2,9 @@
 // the server sends them (each decoded by the reply codec); their values are
 // joined and split into one list per entry, as the call does.
 #include <cstring>
-#include <vector>
 
 #include "fuzz_support.h"
+#include "fuzz_xdr.h"
 #include "ops/entry_lists.h"
 #include "qx/qxfree.h"
 #include "rpc/wire_context.h"
@@ -13,17 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QXWireContext context;
   WireContextScope current(&context);
   qxfuzz::BoundedRun bound(size);
-  std::vector<char> buffer(data, data + size);
-  buffer.push_back(0);  // never a zero-size stream
-  XDR stream;
-  qxrpc_xdrmem_create(nullptr, &stream, buffer.data(), static_cast<uint32_t>(size), XDR_DECODE);
+  qxfuzz::XdrInput input(data, size);
   MultipleValueStream values;
   uint32_t entries = 0;
   bool first = true, taken = true;
   for (int chunks = 0; chunks < 64 && taken; ++chunks) {
     MultipleEntriesResult chunk;
     std::memset(&chunk, 0, sizeof chunk);
-    bool decoded = xdr_GetMultipleEntriesResult_v12(&stream, &chunk) != 0;
+    bool decoded = xdr_GetMultipleEntriesResult_v12(input.stream(), &chunk) != 0;
     if (decoded) {
       if (first) entries = chunk.exists.count;
       first = false;
@@ -32,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     qxrpc_xdr_free(nullptr, reinterpret_cast<xdrproc_t>(xdr_GetMultipleEntriesResult_v12), &chunk);
     if (!decoded) break;
   }
-  xdr_destroy(&stream);
   QXFieldValueListList lists{};
   QXInternalIdList fieldIds{};
   if (values.Split(entries, &fieldIds, &lists) == 0) FreeQXFieldValueListList(&lists, 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "fuzz_xdr.h"
 #include "rpc/wire_context.h"
 #include "rpc/wire_procedures.h"
 
@@ -15,13 +16,8 @@ namespace {
 const CharsetCode kSets[] = {CS_UTF8, CS_8859_1, CS_SJIS, CS_1251};
 
 bool Decode(const StubInfo &stub, const uint8_t *bytes, size_t size, void *reply) {
-  std::vector<char> buffer(bytes, bytes + size);
-  buffer.push_back(0);  // never a zero-size stream
-  XDR stream;
-  qxrpc_xdrmem_create(nullptr, &stream, buffer.data(), static_cast<uint32_t>(size), XDR_DECODE);
-  bool done = stub.replyCodec(&stream, reply, 0) != 0;
-  xdr_destroy(&stream);
-  return done;
+  qxfuzz::XdrInput input(bytes, size);
+  return stub.replyCodec(input.stream(), reply, 0) != 0;
 }
 
 }  // namespace
