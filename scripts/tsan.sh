@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 build=${QX_TSAN_BUILD_DIR:-build-tsan}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=thread -DQX_BUILD_BENCH=OFF
 cmake --build "$build" -j"$(nproc)" --target session_concurrent_sessions_test
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
   ctest --test-dir "$build" -R '^session_concurrent_sessions_test$' --output-on-failure

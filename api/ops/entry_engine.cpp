@@ -84,8 +84,17 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   int32_t checked = 0;
   {
     // Names and texts are measured in the server's character set: the one
-    // the session's last bind chose.
-    WireContextScope charsets(&session->wire);
+    // the session's last bind chose, read under the locks that a bind of
+    // another thread's call on the session holds.
+    QXWireContext chosen;
+    osmutexlock(&session->callLock);
+    osmutexlock(&session->connectionListLock);
+    chosen.clientCharset = session->wire.clientCharset;
+    chosen.serverCharset = session->wire.serverCharset;
+    chosen.protocolVersion = session->wire.protocolVersion;
+    osmutexunlock(&session->connectionListLock);
+    osmutexunlock(&session->callLock);
+    WireContextScope charsets(&chosen);
     checked = body.Check(control, status);
   }
   if (checked >= QX_RETURN_ERROR) return checked;

@@ -367,7 +367,7 @@ bool CallServer(QXSessionState *session, QXControlStruct *control, const CallReq
     return StepDown(session, control, request, record, queue, program, callText,
                     error.re_status == RPC_PROGVERSMISMATCH, reply, status);
   }
-  if (session->closedByCaller) return false;
+  if (__atomic_load_n(&session->closedByCaller, __ATOMIC_ACQUIRE) != 0) return false;
   CallFlags again = flags;
   again.noRetry = true;
   return CallServer(session, control, request, again, reply, status);
@@ -390,7 +390,7 @@ bool CallServerLocked(QXControlStruct *control, const CallRequest &request, void
   QXSessionState *session = FindSession(control->sessionId);
   if (session == nullptr) return false;
   osmutexlock(&session->callLock);
-  session->closedByCaller = 0;
+  __atomic_store_n(&session->closedByCaller, 0, __ATOMIC_RELEASE);
   // Servers that take client properties get the identity, the native
   // authentication text and the impersonated user with the request.
   bool withProps = false;

@@ -16,8 +16,8 @@ extern "C" QX_EXPORT int32_t QXCloseNetworkConnections(QXControlStruct *control,
 
   // Set first, so that a call of another thread that fails on the dropped
   // connection gives up instead of retrying.
-  session->closedByCaller = 1;
-  session->connectionsReset = 1;
+  __atomic_store_n(&session->closedByCaller, 1, __ATOMIC_RELEASE);
+  __atomic_store_n(&session->connectionsReset, 1, __ATOMIC_RELEASE);
   // The clients are destroyed only once no call is using them.
   osmutexlock(&session->callLock);
   osmutexlock(&session->connectionListLock);

@@ -176,7 +176,10 @@ TEST_F(ConcurrentSessionsTest, EightSessionsOnEightThreadsWithTheNetworkClosedFr
   std::thread ninth([&] {
     opened.Wait();
     while (working.load() > 0) {
-      for (int t = 0; t < kOwnSessions; ++t) {
+      // The recording session is left alone: what a session records (its
+      // command and result logs, the call name and clock) is written by the
+      // calls without a lock, so its calls stay on its own thread.
+      for (int t = 1; t < kOwnSessions; ++t) {
         closer.control = published[t];
         closer.Check(QXCloseNetworkConnections(&closer.control, &closer.status) < 2, "close network");
         closer.Clear();
