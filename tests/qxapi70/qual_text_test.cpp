@@ -285,8 +285,11 @@ struct AssignOwner {
   ~AssignOwner() { FreeQXAssignStruct(&a, 0); }
 };
 struct ValueOwner {
-  QXValueStruct v{};
+  // Every byte zeroed: an empty initializer sets only the first member of
+  // the value union.
+  ValueOwner() { std::memset(&v, 0, sizeof v); }
   ~ValueOwner() { FreeQXValueStruct(&v, 0); }
+  QXValueStruct v;
 };
 
 std::string EncodeValue(const QXValueStruct &v) {
