@@ -117,8 +117,12 @@ function(qx_library target)
     PRIVATE ${Q_INCLUDES})
   target_link_options(${target} PRIVATE
     -Wl,--version-script=${gen_dir}/${Q_BASE}.map
-    -Wl,-Bsymbolic-functions
-    -Wl,--no-undefined)
+    -Wl,-Bsymbolic-functions)
+  # clang links its sanitizer runtimes into the program only, so a
+  # sanitized library leaves their symbols for the program to resolve.
+  if(NOT QX_SANITIZER_RUNTIME_IN_PROGRAM)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
   target_link_libraries(${target} PRIVATE ${Q_LIBS})
   set_property(GLOBAL APPEND PROPERTY QX_EXPORT_LISTS "${target}=${Q_EXPORTS}")
 endfunction()

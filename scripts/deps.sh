@@ -11,4 +11,5 @@ $SUDO apt-get install -y --no-install-recommends \
   libxerces-c-dev libxalan-c-dev libxml2-utils \
   openjdk-17-jdk-headless junit4 \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
-  libc-bin locales rpcsvc-proto iproute2 util-linux
+  libc-bin locales rpcsvc-proto iproute2 util-linux \
+  clang libclang-rt-14-dev

@@ -79,15 +79,20 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
     return QX_RETURN_OK;
   }
   int32_t early = 0;
-  qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
+  QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
   int32_t checked = 0;
   {
     // Names and texts are measured in the server's character set: the one
-    // the session's last bind chose, read under the call lock, as a call of
-    // another thread may be binding meanwhile.
+    // the session's last bind chose, read under the locks that a bind of
+    // another thread's call on the session holds.
+    QXWireContext chosen;
     osmutexlock(&session->callLock);
-    QXWireContext chosen = session->wire;
+    osmutexlock(&session->connectionListLock);
+    chosen.clientCharset = session->wire.clientCharset;
+    chosen.serverCharset = session->wire.serverCharset;
+    chosen.protocolVersion = session->wire.protocolVersion;
+    osmutexunlock(&session->connectionListLock);
     osmutexunlock(&session->callLock);
     WireContextScope charsets(&chosen);
     checked = body.Check(control, status);

@@ -5,6 +5,7 @@
 #define QX_API_OPS_ENTRY_LISTS_H
 
 #include <cstdint>
+#include <vector>
 
 #include "qx/api/session.h"
 #include "qx/qxrecords.h"
@@ -43,6 +44,32 @@ void CloseListQueueClient(QXSessionState *session, QXControlStruct *control);
 // Moves the chunk's entries to the end of the joined list; false (nothing
 // moved) when the joined list cannot grow.
 bool AppendEntries(QXEntryListList *joined, QXEntryListList *chunk);
+
+// The values of several entries as the server streams them in chunks: each
+// chunk's values join one flat array (a text that a chunk boundary cut in
+// two is mended), which is then split into one list per entry.
+class MultipleValueStream {
+ public:
+  MultipleValueStream() = default;
+  ~MultipleValueStream();
+  MultipleValueStream(const MultipleValueStream &) = delete;
+  MultipleValueStream &operator=(const MultipleValueStream &) = delete;
+  // Takes the values of one chunk (they are left empty in it). The first
+  // chunk gives the number of values per entry. 0, kMsgBlockUndecodable for
+  // a chunk that holds another number of values than it says or changes the
+  // number per entry, or kMsgNoMemory.
+  int32_t Take(QXFieldValueListList *chunk, int32_t chunkValues, int32_t perEntry);
+  // Hands the values over as one list per entry, a field id of 0 taken
+  // from `fieldIds` by position: 0, kMsgBlockUndecodable when the values do
+  // not make `entries` lists, or kMsgNoMemory.
+  int32_t Split(size_t entries, const QXInternalIdList *fieldIds, QXFieldValueListList *out);
+
+ private:
+  std::vector<QXFieldValueStruct> flat_;
+  uint32_t lastFieldId_ = 0;
+  int32_t perEntry_ = 0;
+  bool first_ = true;
+};
 
 // Expands an entry block and decodes its entries: 0, the expansion's number,
 // or kMsgBlockUndecodable (the list then stays empty).

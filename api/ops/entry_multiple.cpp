@@ -34,9 +34,6 @@ class MultipleBody : public EntryBody {
   }
   qxapi::recording::CallArgs RecordedArgs() const override { return {form_, ids_, fieldIds_}; }
   void PrintResults() override { qxapi::PrintResultsQXGetMultipleEntries(values_); }
-  ~MultipleBody() override {
-    for (QXFieldValueStruct &value : flat_) FreeQXFieldValueStruct(&value, 0);
-  }
   // The outputs are cleared only once the session is found and the
   // existence list is known to be given.
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
@@ -72,7 +69,6 @@ class MultipleBody : public EntryBody {
     if (first_) {
       *exists_ = chunk->exists;
       chunk->exists = QXBooleanList{};
-      perEntry_ = chunk->perEntry;
     }
     first_ = false;
     if (values_ == nullptr) return false;
@@ -100,78 +96,13 @@ class MultipleBody : public EntryBody {
   int32_t Error(int32_t number) {
     return static_cast<int32_t>(AppendStatus(status_, QX_MSG_ERROR, number, ""));
   }
-  // Moves the chunk's values to the end of the flat array. A first value
-  // that carries on the text the last chunk ended with is joined to it.
   bool Take(MultipleEntriesResult *chunk) {
-    std::vector<QXFieldValueStruct *> values;
-    for (uint32_t i = 0; i < chunk->values.count; ++i) {
-      QXFieldValueList &list = chunk->values.items[i];
-      for (uint32_t j = 0; j < list.count; ++j) values.push_back(&list.items[j]);
-    }
-    // A stream that says something else than it holds is refused.
-    if (chunk->chunkValues < 0 || values.size() != static_cast<size_t>(chunk->chunkValues) ||
-        chunk->perEntry != perEntry_ || perEntry_ < 0)
-      return Error(kMsgBlockUndecodable), false;
-    // The field id the next chunk may carry on.
-    uint32_t chunkLast = values.empty() ? lastFieldId_ : values.back()->fieldId;
-    size_t next = 0;
-    if (!values.empty() && !flat_.empty() && lastFieldId_ != 0 && lastFieldId_ != 15 &&
-        values[0]->fieldId == lastFieldId_ && HoldsText(values[0]->value.dataType) &&
-        flat_.back().value.dataType == values[0]->value.dataType) {
-      char *&kept = flat_.back().value.value.text;
-      const char *piece = values[0]->value.value.text != nullptr ? values[0]->value.value.text : "";
-      size_t keptLength = kept != nullptr ? std::strlen(kept) : 0;
-      size_t pieceLength = std::strlen(piece);
-      auto *joined = static_cast<char *>(QXHeapAlloc(keptLength + pieceLength + 1));
-      if (joined == nullptr) return Error(kMsgNoMemory), false;
-      if (keptLength > 0) std::memcpy(joined, kept, keptLength);
-      std::memcpy(joined + keptLength, piece, pieceLength + 1);
-      QXHeapFree(kept);
-      kept = joined;
-      next = 1;
-    }
-    try {
-      flat_.reserve(flat_.size() + values.size() - next);
-    } catch (const std::bad_alloc &) {
-      return Error(kMsgNoMemory), false;
-    }
-    for (size_t i = next; i < values.size(); ++i) {
-      flat_.push_back(*values[i]);
-      *values[i] = QXFieldValueStruct{};
-    }
-    lastFieldId_ = chunkLast;
+    int32_t rc = stream_.Take(&chunk->values, chunk->chunkValues, chunk->perEntry);
+    if (rc != 0) return Error(rc), false;
     return true;
   }
-  // One list of `perEntry_` values per existence flag.
   bool Split() {
-    size_t entries = exists_->count;
-    size_t per = static_cast<size_t>(perEntry_);
-    if (flat_.size() != entries * per) return Error(kMsgBlockUndecodable), false;
-    QXFieldValueListList out{};
-    out.items = static_cast<QXFieldValueList *>(QXHeapCalloc(entries > 0 ? entries : 1,
-                                                             sizeof(QXFieldValueList)));
-    if (out.items == nullptr) return Error(kMsgNoMemory), false;
-    out.count = static_cast<uint32_t>(entries);
-    for (size_t i = 0; i < entries; ++i) {
-      QXFieldValueList &list = out.items[i];
-      // An empty list holds no array: its free routine releases none.
-      if (per == 0) continue;
-      list.items = static_cast<QXFieldValueStruct *>(QXHeapCalloc(per, sizeof(QXFieldValueStruct)));
-      if (list.items == nullptr) {
-        FreeQXFieldValueListList(&out, 0);
-        return Error(kMsgNoMemory), false;
-      }
-      list.count = static_cast<uint32_t>(per);
-      for (size_t k = 0; k < per; ++k) {
-        QXFieldValueStruct &value = flat_[i * per + k];
-        if (value.fieldId == 0 && fieldIds_ != nullptr && k < fieldIds_->count)
-          value.fieldId = fieldIds_->items[k];
-        list.items[k] = value;
-        value = QXFieldValueStruct{};
-      }
-    }
-    flat_.clear();
-    *values_ = out;
+    if (int32_t rc = stream_.Split(exists_->count, fieldIds_, values_)) return Error(rc), false;
     for (uint32_t i = 0; i < values_->count; ++i)
       if (ExpandAttachments(&values_->items[i], status_) != 0) return false;
     return true;
@@ -184,15 +115,93 @@ class MultipleBody : public EntryBody {
   QXFieldValueListList *values_;
   QXStatusList *status_ = nullptr;
   MultipleEntriesArgs args_{};
-  std::vector<QXFieldValueStruct> flat_;
-  uint32_t lastFieldId_ = 0;
-  int32_t perEntry_ = 0;
+  MultipleValueStream stream_;
   bool first_ = true;
   bool done_ = false;
   bool failed_ = false;
 };
 
 }  // namespace
+
+MultipleValueStream::~MultipleValueStream() {
+  for (QXFieldValueStruct &value : flat_) FreeQXFieldValueStruct(&value, 0);
+}
+
+// A first value that carries on the text the last chunk ended with is joined
+// to it.
+int32_t MultipleValueStream::Take(QXFieldValueListList *chunk, int32_t chunkValues, int32_t perEntry) {
+  if (first_) perEntry_ = perEntry;
+  first_ = false;
+  std::vector<QXFieldValueStruct *> values;
+  for (uint32_t i = 0; i < chunk->count; ++i) {
+    QXFieldValueList &list = chunk->items[i];
+    for (uint32_t j = 0; j < list.count; ++j) values.push_back(&list.items[j]);
+  }
+  // A stream that says something else than it holds is refused.
+  if (chunkValues < 0 || values.size() != static_cast<size_t>(chunkValues) || perEntry != perEntry_ ||
+      perEntry_ < 0)
+    return kMsgBlockUndecodable;
+  // The field id the next chunk may carry on.
+  uint32_t chunkLast = values.empty() ? lastFieldId_ : values.back()->fieldId;
+  size_t next = 0;
+  if (!values.empty() && !flat_.empty() && lastFieldId_ != 0 && lastFieldId_ != 15 &&
+      values[0]->fieldId == lastFieldId_ && HoldsText(values[0]->value.dataType) &&
+      flat_.back().value.dataType == values[0]->value.dataType) {
+    char *&kept = flat_.back().value.value.text;
+    const char *piece = values[0]->value.value.text != nullptr ? values[0]->value.value.text : "";
+    size_t keptLength = kept != nullptr ? std::strlen(kept) : 0;
+    size_t pieceLength = std::strlen(piece);
+    auto *joined = static_cast<char *>(QXHeapAlloc(keptLength + pieceLength + 1));
+    if (joined == nullptr) return kMsgNoMemory;
+    if (keptLength > 0) std::memcpy(joined, kept, keptLength);
+    std::memcpy(joined + keptLength, piece, pieceLength + 1);
+    QXHeapFree(kept);
+    kept = joined;
+    next = 1;
+  }
+  try {
+    flat_.reserve(flat_.size() + values.size() - next);
+  } catch (const std::bad_alloc &) {
+    return kMsgNoMemory;
+  }
+  for (size_t i = next; i < values.size(); ++i) {
+    flat_.push_back(*values[i]);
+    *values[i] = QXFieldValueStruct{};
+  }
+  lastFieldId_ = chunkLast;
+  return 0;
+}
+
+int32_t MultipleValueStream::Split(size_t entries, const QXInternalIdList *fieldIds, QXFieldValueListList *out) {
+  size_t per = static_cast<size_t>(perEntry_ > 0 ? perEntry_ : 0);
+  if (flat_.size() != entries * per) return kMsgBlockUndecodable;
+  // Nothing is allocated for no entries or no values: the free routines
+  // look only at counted items and would miss it.
+  QXFieldValueListList lists{};
+  if (entries > 0) {
+    lists.items = static_cast<QXFieldValueList *>(QXHeapCalloc(entries, sizeof(QXFieldValueList)));
+    if (lists.items == nullptr) return kMsgNoMemory;
+  }
+  lists.count = static_cast<uint32_t>(entries);
+  for (size_t i = 0; i < entries && per > 0; ++i) {
+    QXFieldValueList &list = lists.items[i];
+    list.items = static_cast<QXFieldValueStruct *>(QXHeapCalloc(per, sizeof(QXFieldValueStruct)));
+    if (list.items == nullptr) {
+      FreeQXFieldValueListList(&lists, 0);
+      return kMsgNoMemory;
+    }
+    list.count = static_cast<uint32_t>(per);
+    for (size_t k = 0; k < per; ++k) {
+      QXFieldValueStruct &value = flat_[i * per + k];
+      if (value.fieldId == 0 && fieldIds != nullptr && k < fieldIds->count) value.fieldId = fieldIds->items[k];
+      list.items[k] = value;
+      value = QXFieldValueStruct{};
+    }
+  }
+  flat_.clear();
+  *out = lists;
+  return 0;
+}
 
 extern "C" QX_EXPORT int32_t QXGetMultipleEntries(QXControlStruct *control, const char *form,
                                                   QXEntryIdListList *entryIds,

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -85,7 +86,9 @@ uint32_t ToULong(const char *p) {
 }
 
 // A decimal real: [sign] digits [. digits] [e [sign] digits]; words such as
-// inf or nan and hexadecimal forms read as 0.
+// inf or nan and hexadecimal forms read as 0, and so does a number beyond
+// the range of a double: the text form has no word for infinity, so such a
+// value could not be written back.
 double ToReal(const char *p) {
   p = SkipSpace(p);
   std::string s;
@@ -106,7 +109,8 @@ double ToReal(const char *p) {
       s += e;
     }
   }
-  return std::strtod(s.c_str(), nullptr);
+  double value = std::strtod(s.c_str(), nullptr);
+  return std::isfinite(value) ? value : 0.0;
 }
 
 // ---- writer ---------------------------------------------------------------
@@ -540,12 +544,8 @@ int32_t ReadValueItem(Reader &r, uint32_t type, QXValueStruct *v, AttachForm att
   auto &x = v->value;
   switch (type) {
     case 0: return 0;
-    case 1: {
-      int32_t k;
-      if (!r.i(&k)) return kMsgMalformed;
-      x.keyword = static_cast<uint32_t>(k);
-      return 0;
-    }
+    // Read as written ("%u"), so that every keyword number reads back.
+    case 1: return r.u(&x.keyword) ? 0 : kMsgMalformed;
     case 2: return r.l(&x.integerValue) ? 0 : kMsgMalformed;
     case 3: return r.real(&x.realValue) ? 0 : kMsgMalformed;
     case 4: case 5: case 10: case 42: case 43: {
@@ -1137,7 +1137,11 @@ size_t CodecLengthToClientBytes(const char *text, size_t avail, size_t codecByte
 
 int32_t EncodeCurrencyText(const QXCurrencyStruct *c, std::string *out) {
   out->clear();
-  if (!c) return 0;
+  // An empty record is the empty text, as the decoder reads it (an empty
+  // code could not be read back).
+  if (!c || ((!c->value || !*c->value) && !c->currencyCode[0] && c->conversionDate == 0 &&
+             (!c->functionalCurrencies.items || c->functionalCurrencies.count == 0)))
+    return 0;
   auto text = [out](const char *t) {
     size_t len = t ? std::strlen(t) : 0;
     *out += std::to_string(len) + '\\';

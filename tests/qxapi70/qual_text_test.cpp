@@ -285,8 +285,11 @@ struct AssignOwner {
   ~AssignOwner() { FreeQXAssignStruct(&a, 0); }
 };
 struct ValueOwner {
-  QXValueStruct v{};
+  // Every byte zeroed: an empty initializer sets only the first member of
+  // the value union.
+  ValueOwner() { std::memset(&v, 0, sizeof v); }
   ~ValueOwner() { FreeQXValueStruct(&v, 0); }
+  QXValueStruct v;
 };
 
 std::string EncodeValue(const QXValueStruct &v) {
@@ -331,6 +334,7 @@ TEST_F(CodecTest, ValueFormsBothWays) {
   const std::vector<ValueRow> rows = {
       {"null", Null, "0\\"},
       {"keyword", [] { return Word(1, 3); }, "1\\3\\"},
+      {"keyword number beyond a signed int", [] { return Word(1, 4294967294u); }, "1\\4294967294\\"},
       {"integer", [] { return Int(-7); }, "2\\-7\\"},
       {"real", [] { return Real(1.5); }, "3\\1.5\\"},
       {"real ten digits", [] { return Real(0.3333333333); }, "3\\0.3333333333\\"},
@@ -349,6 +353,14 @@ TEST_F(CodecTest, ValueFormsBothWays) {
       {"coordinates", [] { return Coords({{1, 2}, {-3, 4}}); }, "41\\2\\1\\2\\-3\\4\\"},
       {"no coordinates", [] { return Coords({}); }, "41\\0\\\\"},
       {"view", [] { return Text(42, "v"); }, "42\\1\\v\\"},
+      {"empty currency",
+       [] {
+         QXValueStruct v = Currency("", "", 0, {});
+         QXHeapFree(v.value.currency->value);
+         v.value.currency->value = nullptr;
+         return v;
+       },
+       "12\\0\\\\"},
       {"currency", [] { return Currency("1.5", "USD", 0, {}); }, "12\\16\\3\\1.5\\3\\USD\\0\\0\\\\"},
       {"currency with functional currencies",
        [] { return Currency("10", "EUR", 1000, {{"11.2", "USD"}, {"", "JPY"}}); },
@@ -371,8 +383,10 @@ TEST_F(CodecTest, RealsCarryTenSignificantDigits) {
   EXPECT_EQ(EncodeValue(Real(1.0 / 3)), "3\\0.3333333333\\");
   EXPECT_EQ(EncodeValue(Real(-2e20)), "3\\-2e+20\\");
   EXPECT_EQ(EncodeValue(Real(123456789012.0)), "3\\1.23456789e+11\\");
-  // Words that a general number reader would take as numbers read as 0.
-  for (const char *text : {"3\\inf\\", "3\\nan\\", "3\\0x10\\"}) {
+  // Words that a general number reader would take as numbers read as 0, and
+  // so do numbers beyond the range of a double (their infinity would be
+  // written as a word).
+  for (const char *text : {"3\\inf\\", "3\\nan\\", "3\\0x10\\", "3\\1e999\\", "3\\-2.5e+400\\"}) {
     ValueOwner v;
     const char *cursor = text;
     ASSERT_EQ(DecodeValueText(&cursor, &v.v), 0);

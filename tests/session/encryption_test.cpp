@@ -42,30 +42,7 @@ class EncryptionTest : public SessionServerTest {
   }
 
   Reply Policy(const RpcCall &call) {
-    std::vector<uint8_t> key = half_->PublicKey();
-    tw_byte_list bytes{0, {static_cast<u_int>(key.size()), key.data()}};
-    tw_info_item items[4] = {};
-    items[0].option = 133;
-    items[0].value.data_type = 2;
-    items[0].value.tw_value_u.integer = policy_;
-    items[1].option = 129;
-    items[1].value.data_type = 9;
-    items[1].value.tw_value_u.bytes = &bytes;
-    items[2].option = 132;
-    items[2].value.data_type = 2;
-    items[2].value.tw_value_u.integer = dataAlgorithm_;
-    items[3].option = 168;
-    items[3].value.data_type = 2;
-    items[3].value.tw_value_u.integer = CryptoHalf::kKeyAlgorithm;
-    if (call.version < 11) {
-      tw_info_result_v7 result{};
-      result.items = {4, items};
-      return Reply::Success(Encode(reinterpret_cast<xdrproc_t>(xdr_tw_info_result_v7), &result));
-    }
-    tw_info_result_v12 result{};
-    EmptyTexts(&result.control);
-    result.items = {4, items};
-    return Reply::Success(Encode(reinterpret_cast<xdrproc_t>(xdr_tw_info_result_v12), &result));
+    return PolicyReply(call, half_->PublicKey(), policy_, dataAlgorithm_, CryptoHalf::kKeyAlgorithm);
   }
 
   // The procedures the server received, in order, from the n-th call on.

@@ -713,6 +713,40 @@ TEST(EntryListChunks, SharedEntryIdJoinsTheEntryAndMendsACutText) {
 
 // With recording on, the list and statistics calls write their command
 // records (code, form, qualifier, window) and their result records.
+TEST(MultipleValueStream, EmptyStreamsAllocateNothingAndMiscountedChunksAreRefused) {
+  // No entries, and entries without values: nothing for the free routines
+  // (which look only at counted items) to miss.
+  for (uint32_t entries : {0u, 3u}) {
+    SCOPED_TRACE(entries);
+    MultipleValueStream stream;
+    QXFieldValueListList chunk{};
+    ASSERT_EQ(stream.Take(&chunk, 0, 0), 0);
+    QXFieldValueListList out{};
+    ASSERT_EQ(stream.Split(entries, nullptr, &out), 0);
+    EXPECT_EQ(out.count, entries);
+    EXPECT_EQ(entries == 0, out.items == nullptr);
+    for (uint32_t i = 0; i < out.count; ++i) EXPECT_EQ(out.items[i].items, nullptr);
+    FreeQXFieldValueListList(&out, 0);
+  }
+  // A chunk holding another number of values than it says, or changing the
+  // number per entry, is refused; values that do not fill the entries are
+  // never split.
+  QXFieldValueStruct one[1]{};
+  one[0].fieldId = 8;
+  one[0].value.dataType = QX_DATA_TYPE_INTEGER;
+  QXFieldValueList list{1, one};
+  QXFieldValueListList chunk{1, &list};
+  MultipleValueStream miscounted;
+  EXPECT_EQ(miscounted.Take(&chunk, 2, 1), kMsgBlockUndecodable);
+  MultipleValueStream changing;
+  ASSERT_EQ(changing.Take(&chunk, 1, 1), 0);
+  list = {1, one};
+  EXPECT_EQ(changing.Take(&chunk, 1, 2), kMsgBlockUndecodable);
+  QXFieldValueListList out{};
+  EXPECT_EQ(changing.Split(2, nullptr, &out), kMsgBlockUndecodable);
+  EXPECT_EQ(out.items, nullptr);
+}
+
 TEST_F(EntryListsTest, RecordedListAndStatisticsCalls) {
   const std::string commands = workDir_.path() + "/lists.cmd";
   const std::string results = workDir_.path() + "/lists.res";

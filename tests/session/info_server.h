@@ -241,6 +241,35 @@ inline bool HasEntry(const QXStatusList &status, int32_t number, const char *app
   return false;
 }
 
+// The answer of procedure 97: the encryption policy (0 optional, 1
+// required, 2 off), the server's public key and its algorithms.
+inline Reply PolicyReply(const RpcCall &call, std::vector<uint8_t> key, int32_t policy,
+                         int32_t dataAlgorithm, int32_t keyAlgorithm) {
+  tw_byte_list bytes{0, {static_cast<u_int>(key.size()), key.data()}};
+  tw_info_item items[4] = {};
+  items[0].option = 133;
+  items[0].value.data_type = 2;
+  items[0].value.tw_value_u.integer = policy;
+  items[1].option = 129;
+  items[1].value.data_type = 9;
+  items[1].value.tw_value_u.bytes = &bytes;
+  items[2].option = 132;
+  items[2].value.data_type = 2;
+  items[2].value.tw_value_u.integer = dataAlgorithm;
+  items[3].option = 168;
+  items[3].value.data_type = 2;
+  items[3].value.tw_value_u.integer = keyAlgorithm;
+  if (call.version < 11) {
+    tw_info_result_v7 result{};
+    result.items = {4, items};
+    return Reply::Success(Encode(reinterpret_cast<xdrproc_t>(xdr_tw_info_result_v7), &result));
+  }
+  tw_info_result_v12 result{};
+  EmptyTexts(&result.control);
+  result.items = {4, items};
+  return Reply::Success(Encode(reinterpret_cast<xdrproc_t>(xdr_tw_info_result_v12), &result));
+}
+
 // A session of user "Demo" against the loopback server.
 class SessionServerTest : public ::testing::Test {
  protected:
