@@ -79,7 +79,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
     return QX_RETURN_OK;
   }
   int32_t early = 0;
-  QXSessionState *session = qxapi::BeginSessionCall(control, status, &early);
+  qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
   int32_t checked = 0;
   {
