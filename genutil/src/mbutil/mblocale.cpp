@@ -129,7 +129,7 @@ bool ParseSpec(const char *spec, Parsed &p) {
   return true;
 }
 
-// Steps shared by opening and closing: the name (from the specification or
+// Steps shared by opening and closing: the name (from the locale text or
 // the thread's locale) and the kind. The name is cut to what a handle keeps
 // so that a long name finds its own handle again.
 bool Normalise(const char *spec, int kind, Parsed &p) {
