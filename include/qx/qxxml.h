@@ -84,6 +84,50 @@ QX_EXPORT int GetListXMLObjects(QXXMLParserHandle *handle, const QXXMLInputDoc *
 QX_EXPORT int SetDocHeaderToXML(QXXMLOutputDoc *doc, unsigned char wrapper, QXStatusList *status);
 QX_EXPORT int SetDocFooterToXML(QXXMLOutputDoc *doc, unsigned char wrapper, QXStatusList *status);
 
+/* ---- definition objects ----
+ * Each writes one workflow object as an object element of the definition
+ * format. `header` 1 wraps it in the declaration and a root element. Every
+ * pointer may be null: the member is then absent. `version`, when given,
+ * is written as qxDocVersion; below 9 the document is converted to that
+ * version. Nothing reaches the output document after an error. */
+QX_EXPORT int SetContainerToXML(QXXMLOutputDoc *doc, unsigned char header, const char *name,
+                                const QXPermissionList *permissions, const QXInternalIdList *subAdmins,
+                                const QXContainerOwnerObjList *owners, const char *label, const char *description,
+                                const uint32_t *type, const QXReferenceList *references, const char *owner,
+                                const char *lastChangedBy, const QXTimestamp *modified, const char *helpText,
+                                const char *changeDiary, const QXPropList *properties, const int32_t *version,
+                                QXStatusList *status);
+QX_EXPORT int SetMenuToXML(QXXMLOutputDoc *doc, unsigned char header, const char *name, const uint32_t *refresh,
+                           const QXCharMenuStruct *menu, const char *owner, const char *lastChangedBy,
+                           const QXTimestamp *modified, const char *helpText, const char *changeDiary,
+                           const QXPropList *properties, const int32_t *version, QXStatusList *status);
+QX_EXPORT int SetVUIToXML(QXXMLOutputDoc *doc, unsigned char header, const char *formName,
+                          const QXVuiInfoList *views, const QXFieldInfoList *fields, const QXTimestamp *modified,
+                          const int32_t *version, QXStatusList *status);
+QX_EXPORT int SetDSOMappingToXML(QXXMLOutputDoc *doc, unsigned char header, const char *name, const char *fromForm,
+                                 const char *fromServer, const char *toForm, const char *toServer,
+                                 const uint32_t *enabled, const uint32_t *updateCode, const uint32_t *transferMode,
+                                 const uint32_t *mapType, const uint32_t *returnMapType, const uint32_t *defaultMap,
+                                 const uint32_t *duplicateAction, const uint32_t *patternMatch,
+                                 const uint32_t *requiredFields, const int32_t *retryTime, const char *mapping,
+                                 const char *returnMapping, const char *matchQualification, const char *owner,
+                                 const char *lastChangedBy, const QXTimestamp *modified, const char *helpText,
+                                 const char *changeDiary, const QXPropList *properties, const int32_t *version,
+                                 QXStatusList *status);
+QX_EXPORT int SetDSOPoolToXML(QXXMLOutputDoc *doc, unsigned char header, const char *name, const uint32_t *enabled,
+                              const uint32_t *defaultPool, const int32_t *threadCount, const char *connection,
+                              const char *owner, const char *lastChangedBy, const QXTimestamp *modified,
+                              const char *helpText, const char *changeDiary, const QXPropList *properties,
+                              const int32_t *version, QXStatusList *status);
+QX_EXPORT int SetFieldToXML(QXXMLOutputDoc *doc, unsigned char header, const char *fieldName,
+                            const QXInternalId *fieldId, const QXFieldMappingStruct *mapping,
+                            const QXDataType *dataType, const uint32_t *entryMode, const uint32_t *createMode,
+                            const uint32_t *fieldOption, const QXValueStruct *defaultValue,
+                            const QXPermissionList *permissions, const QXFieldLimitStruct *limits,
+                            const QXDisplayInstanceList *displayInstances, const char *owner,
+                            const char *lastChangedBy, const QXTimestamp *modified, const char *helpText,
+                            const char *changeHistory, const int32_t *version, QXStatusList *status);
+
 /* ---- frees: a nonzero flag releases the record itself too ---- */
 QX_EXPORT void FreeQXXMLInputDocInternal(QXXMLInputDoc *doc, unsigned char freeStruct);
 QX_EXPORT void FreeQXXMLOutputDocInternal(QXXMLOutputDoc *doc, unsigned char freeStruct);

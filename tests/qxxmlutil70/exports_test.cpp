@@ -47,7 +47,7 @@ TEST(XmlLibraryExports, FoundByTheNameTheApiLibraryLoads) {
   auto options = reinterpret_cast<ThreeArgs>(GetProcAddress(library, "GetOptionsDocFromXML"));
   ASSERT_NE(nullptr, options);
   EXPECT_EQ(2, options(0, 0, reinterpret_cast<QXXMLArg>(&status)));
-  auto mapping = reinterpret_cast<TwentyEight>(GetProcAddress(library, "SetDSOMappingToXML"));
+  auto mapping = reinterpret_cast<TwentyEight>(GetProcAddress(library, "GetDSOMappingFromXML"));
   ASSERT_NE(nullptr, mapping);
   EXPECT_EQ(2, mapping(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                        reinterpret_cast<QXXMLArg>(&status)));

@@ -26,6 +26,13 @@ enum : int32_t {
   kErrDateTime = 8957,
   kErrNoSuchDate = 8958,
   kErrDateKind = 8959,
+  // Definition writer.
+  kErrFieldType = 110,
+  kErrFilterAction = 135,
+  kErrActiveLinkAction = 190,
+  kErrChangeDiary = 339,
+  kErrEscalationAction = 422,
+  kErrContainerType = 8809,
 };
 
 class QXXMLException {

@@ -1,0 +1,448 @@
+// The definition writer: documents worked out by hand for each object
+// export (one of them byte for byte), the error table, number texts in a
+// point and a comma locale, and texts that need escaping.
+#include <gtest/gtest.h>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+
+#include <unistd.h>
+
+#include <clocale>
+#include <functional>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "common/output_buffer.h"
+#include "qx/qxfree.h"
+#include "qx/qxxml.h"
+#include "qx/utl/charset.h"
+#include "writer/emitter.h"
+#include "writer/expressions.h"
+#include "writer/objects.h"
+#include "xml_test_support.h"
+
+using namespace qx::xml;
+using namespace qx::xml::rows;
+
+namespace {
+
+constexpr char kNs[] =
+    " xmlns=\"urn:mirovex:schemas:qxs\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+    " xsi:schemaLocation=\"urn:mirovex:schemas:qxs qxs.xsd\"";
+
+struct Status {
+  QXStatusList list{};
+  ~Status() { FreeQXStatusList(&list, 0); }
+  int32_t FirstCode() const { return list.numItems ? list.statusList[0].messageNum : 0; }
+};
+
+// An export's text as a kind-1 document; `rc` receives its result.
+struct Out {
+  QXXMLOutputDoc doc{QX_XML_OUTPUT_STRING, {nullptr}};
+  ~Out() { std::free(doc.u.text); }
+  std::string Text() const { return doc.u.text ? doc.u.text : ""; }
+};
+
+void SetName(char *to, const char *from) { std::strcpy(to, from); }
+
+class DefinitionWriter : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitXMLParser(nullptr);
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  void SetUp() override { InitMbutilExt(CS_UTF8); }
+
+  // The nodes one row writes into a holder element, as the emitter writes
+  // them at depth 0 (the holder's own tags stripped).
+  std::string RowText(const Row &row, const void *record, int *rc = nullptr) {
+    auto *impl = xercesc::DOMImplementationRegistry::getDOMImplementation(u"Core");
+    xercesc::DOMDocument *dom = impl->createDocument(nullptr, u"holder", nullptr);
+    Ctx ctx(dom);
+    int result = WriteRow(ctx, dom->getDocumentElement(), row, record);
+    if (rc) *rc = result;
+    XmlOutputBuffer buffer(80);
+    for (auto *n = dom->getDocumentElement()->getFirstChild(); n; n = n->getNextSibling())
+      WriteDomNodeText(0, n, &buffer);
+    std::string text = buffer.GetText();
+    dom->release();
+    return text;
+  }
+};
+
+// ---- hand-worked documents -------------------------------------------------
+
+TEST_F(DefinitionWriter, ColorsMenuByteForByteWithHeader) {
+  QXCharMenuStruct more{};
+  more.menuType = 1;
+  QXCharMenuItemStruct blue{};
+  SetName(blue.label, "Blue");
+  blue.itemType = 1;
+  blue.u.value = const_cast<char *>("B");
+  more.u.listMenu = {1, &blue};
+  QXCharMenuItemStruct items[2]{};
+  SetName(items[0].label, "Red");
+  items[0].itemType = 1;
+  items[0].u.value = const_cast<char *>("R");
+  SetName(items[1].label, "More");
+  items[1].itemType = 2;
+  items[1].u.subMenu = &more;
+  QXCharMenuStruct menu{};
+  menu.menuType = 1;
+  menu.u.listMenu = {2, items};
+
+  Out out;
+  Status status;
+  ASSERT_EQ(0, SetMenuToXML(&out.doc, 1, "Colors", nullptr, &menu, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, &status.list));
+  const std::string expected = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>") +
+                               "                             \n<root>\n"
+                               "\t<menu" + kNs + " xsi:type=\"characterMenu\">\n"
+                               "\t\t<menuName>Colors</menuName>\n"
+                               "\t\t<characterMenu>\n"
+                               "\t\t\t<menuItem>\n"
+                               "\t\t\t\t<itemLabel>Red</itemLabel>\n"
+                               "\t\t\t\t<itemValue>R</itemValue>\n"
+                               "\t\t\t</menuItem>\n"
+                               "\t\t\t<menuItem>\n"
+                               "\t\t\t\t<itemLabel>More</itemLabel>\n"
+                               "\t\t\t\t<menuItems>\n"
+                               "\t\t\t\t\t<menuItem>\n"
+                               "\t\t\t\t\t\t<itemLabel>Blue</itemLabel>\n"
+                               "\t\t\t\t\t\t<itemValue>B</itemValue>\n"
+                               "\t\t\t\t\t</menuItem>\n"
+                               "\t\t\t\t</menuItems>\n"
+                               "\t\t\t</menuItem>\n"
+                               "\t\t</characterMenu>\n"
+                               "\t</menu>\n"
+                               "</root>\n";
+  EXPECT_EQ(expected, out.Text());
+}
+
+TEST_F(DefinitionWriter, RequiredCharacterField) {
+  QXFieldMappingStruct mapping{};
+  mapping.fieldType = 1;
+  QXInternalId id = 8;
+  QXDataType type = 4;
+  uint32_t entry = 1, create = 1, option = 5;
+  QXTimestamp when = 60;
+  Out out;
+  Status status;
+  ASSERT_EQ(0, SetFieldToXML(&out.doc, 0, "Summary", &id, &mapping, &type, &entry, &create, &option, nullptr, nullptr,
+                             nullptr, nullptr, "Demo", "", &when, nullptr, nullptr, nullptr, &status.list));
+  EXPECT_TRUE(xmltest::CanonicallyEqual(out.Text(), std::string("<field") + kNs + R"(>
+    <definition xsi:type="character">
+      <fieldName>Summary</fieldName>
+      <fieldID>8</fieldID>
+      <owner>Demo</owner>
+      <modifiedDate>1970-01-01T00:01:00Z</modifiedDate>
+      <entryMode>required</entryMode>
+      <createMode>open</createMode>
+      <fieldOption>fieldauditlogkey1</fieldOption>
+      <fieldMapping><regular/></fieldMapping>
+    </definition>
+  </field>)"));
+}
+
+// field 7 = field 8 + 1, as the qualification of a query menu.
+TEST_F(DefinitionWriter, QualifierFieldEqualsFieldPlusOne) {
+  QXArithOpStruct plus{};
+  plus.operation = 1;
+  plus.operandLeft.tag = 1;
+  plus.operandLeft.u.fieldId = 8;
+  plus.operandRight.tag = 2;
+  plus.operandRight.u.value.dataType = 2;
+  plus.operandRight.u.value.value.integerValue = 1;
+  QXRelOpStruct equal{};
+  equal.operation = 1;
+  equal.operandLeft.tag = 1;
+  equal.operandLeft.u.fieldId = 7;
+  equal.operandRight.tag = 3;
+  equal.operandRight.u.arithOp = &plus;
+  QXCharMenuStruct menu{};
+  menu.menuType = 2;
+  QXCharMenuQueryStruct &query = menu.u.queryMenu;
+  SetName(query.schema, "Parts");
+  SetName(query.server, "srv");
+  query.labelField[0] = 536870913;
+  query.labelField[2] = 536870914;
+  query.valueField = 1;
+  query.sortOnLabel = 1;
+  query.qualifier.operation = 4;
+  query.qualifier.u.relationalOperation = &equal;
+  int32_t version = 9;
+
+  Out out;
+  Status status;
+  ASSERT_EQ(0, SetMenuToXML(&out.doc, 0, "Q", nullptr, &menu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            &version, &status.list));
+  EXPECT_TRUE(xmltest::CanonicallyEqual(out.Text(), std::string("<menu") + kNs +
+                                                        R"( qxDocVersion="9" xsi:type="queryMenu">
+    <menuName>Q</menuName>
+    <serverName>srv</serverName>
+    <formName>Parts</formName>
+    <menuLabelFieldIDLv1>536870913</menuLabelFieldIDLv1>
+    <menuLabelFieldIDLv3>536870914</menuLabelFieldIDLv3>
+    <menuValueFieldID>1</menuValueFieldID>
+    <sortOnLabel>true</sortOnLabel>
+    <qualifier>
+      <relationalOperation>
+        <operation>equal</operation>
+        <left><fieldID>7</fieldID></left>
+        <right>
+          <arithmeticOperation>
+            <operation>add</operation>
+            <left><fieldID>8</fieldID></left>
+            <right><value><integerValue>1</integerValue></value></right>
+          </arithmeticOperation>
+        </right>
+      </relationalOperation>
+    </qualifier>
+    <sampleServer/>
+    <sampleForm/>
+  </menu>)"));
+}
+
+// Field 1000 set to upper("abc").
+TEST_F(DefinitionWriter, UpperFunctionAssignment) {
+  QXAssignStruct parameter{};
+  parameter.assignType = 1;
+  parameter.u.value.dataType = 4;
+  parameter.u.value.value.text = const_cast<char *>("abc");
+  QXFunctionAssignStruct upper{14, {1, &parameter}};
+  QXFieldAssignStruct set{};
+  set.fieldId = 1000;
+  set.assignment.assignType = 5;
+  set.assignment.u.function = &upper;
+  EXPECT_EQ("<setField>\n"
+            "\t<fieldID>1000</fieldID>\n"
+            "\t<fieldValue>\n"
+            "\t\t<function>\n"
+            "\t\t\t<functionType>upper</functionType>\n"
+            "\t\t\t<functionParameterList>\n"
+            "\t\t\t\t<functionParameter>\n"
+            "\t\t\t\t\t<value>\n"
+            "\t\t\t\t\t\t<characterValue>abc</characterValue>\n"
+            "\t\t\t\t\t</value>\n"
+            "\t\t\t\t</functionParameter>\n"
+            "\t\t\t</functionParameterList>\n"
+            "\t\t</function>\n"
+            "\t</fieldValue>\n"
+            "</setField>\n",
+            RowText(N(N_setField, 0, kFieldAssignRows), &set));
+}
+
+TEST_F(DefinitionWriter, DistributedMappingElementOrder) {
+  uint32_t on = 1, off = 0, update = 3, transfer = 2, map = 2, returnMap = 0, duplicate = 1;
+  int32_t retry = -5;
+  QXTimestamp when = 0;
+  Out out;
+  Status status;
+  ASSERT_EQ(0, SetDSOMappingToXML(&out.doc, 0, "M", "FromForm", "fromSrv", "ToForm", "toSrv", &on, &update, &transfer,
+                                  &map, &returnMap, &off, &duplicate, &on, &off, &retry, "1=2", "", "'1'=\"x\"",
+                                  "Demo", "Admin", &when, "", "", nullptr, nullptr, &status.list));
+  EXPECT_TRUE(xmltest::CanonicallyEqual(out.Text(), std::string("<distributedMapping") + kNs + R"(>
+    <distributedMappingName>M</distributedMappingName>
+    <owner>Demo</owner>
+    <lastModifiedBy>Admin</lastModifiedBy>
+    <modifiedDate>1970-01-01T00:00:00Z</modifiedDate>
+    <helpText/>
+    <changeHistory/>
+    <fromServer>fromSrv</fromServer>
+    <fromForm>FromForm</fromForm>
+    <toServer>toSrv</toServer>
+    <toForm>ToForm</toForm>
+    <enabled>true</enabled>
+    <updateCode>onReturn</updateCode>
+    <transferMode>copy</transferMode>
+    <mapType>fieldNames</mapType>
+    <returnMapType>fieldIDs</returnMapType>
+    <defaultMap>false</defaultMap>
+    <duplicateAction>overwrite</duplicateAction>
+    <patternMatch>true</patternMatch>
+    <requiredFields>false</requiredFields>
+    <retryTime>-5</retryTime>
+    <mapping>1=2</mapping>
+    <returnMapping/>
+    <matchQualification>'1'="x"</matchQualification>
+  </distributedMapping>)"));
+}
+
+TEST_F(DefinitionWriter, DistributedPoolPutsTheDefaultFlagLast) {
+  uint32_t on = 1;
+  int32_t threads = 4;
+  Out out;
+  Status status;
+  ASSERT_EQ(0, SetDSOPoolToXML(&out.doc, 0, "P", &on, &on, &threads, "conn", nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, &status.list));
+  EXPECT_TRUE(xmltest::CanonicallyEqual(out.Text(), std::string("<distributedPool") + kNs + R"(>
+    <distributedPoolName>P</distributedPoolName>
+    <enabled>true</enabled>
+    <threadCount>4</threadCount>
+    <connection>conn</connection>
+    <defaultPool>true</defaultPool>
+  </distributedPool>)"));
+}
+
+TEST_F(DefinitionWriter, ContainerWithReferencesOfEachKind) {
+  QXPermissionStruct permission{3, 1};
+  QXPermissionList permissions{1, &permission};
+  QXInternalIdList admins{0, nullptr};
+  QXContainerOwnerObject ownerObjects[2]{};
+  ownerObjects[0].ownerType = 2;
+  SetName(ownerObjects[0].ownerName, "F");
+  ownerObjects[1].ownerType = 3;
+  QXContainerOwnerObjList owners{2, ownerObjects};
+  QXReferenceStruct refs[3]{};
+  refs[0].label = const_cast<char *>("L");
+  refs[0].type = 3;
+  refs[0].reference.dataType = 0;
+  SetName(refs[0].reference.u.name, "Flt");
+  QXInternalId groups[] = {1, 4294967295u};
+  refs[1].type = 42;
+  refs[1].reference.dataType = 1;
+  refs[1].reference.u.externalReference.groupList = {2, groups};
+  refs[1].reference.u.externalReference.value.dataType = 4;
+  refs[1].reference.u.externalReference.value.value.text = const_cast<char *>("http://x");
+  refs[2].description = const_cast<char *>("D");
+  refs[2].reference.dataType = 2;
+  QXReferenceList references{3, refs};
+  uint32_t type = 2;
+  Out out;
+  Status status;
+  ASSERT_EQ(0, SetContainerToXML(&out.doc, 0, "App", &permissions, &admins, &owners, "", "About", &type, &references,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status.list));
+  EXPECT_TRUE(xmltest::CanonicallyEqual(out.Text(), std::string("<container") + kNs + R"(>
+    <containerName>App</containerName>
+    <viewPermissionList>
+      <viewPermission><groupID>3</groupID><viewRights>visible</viewRights></viewPermission>
+    </viewPermissionList>
+    <subAdminAccessList/>
+    <ownerObjectList>
+      <ownerObject><ownerType>form</ownerType><ownerName>F</ownerName></ownerObject>
+      <ownerObject><ownerType>none</ownerType><ownerName></ownerName></ownerObject>
+    </ownerObjectList>
+    <description>About</description>
+    <containerType>application</containerType>
+    <referenceList>
+      <reference><internalReference>
+        <label>L</label><description></description><referenceType>filter</referenceType><referenceName>Flt</referenceName>
+      </internalReference></reference>
+      <reference><externalReference>
+        <label></label><description></description><referenceType>42</referenceType>
+        <accessList><groupID>1</groupID><groupID>-1</groupID></accessList>
+        <referenceValue><characterValue>http://x</characterValue></referenceValue>
+      </externalReference></reference>
+      <reference><externalReference><label></label><description>D</description></externalReference></reference>
+    </referenceList>
+  </container>)"));
+}
+
+TEST_F(DefinitionWriter, ViewDocumentKeepsOnlyTheListedViewsOfEachField) {
+  QXVuiInfoStruct view{};
+  view.viewId = 4294967295u;
+  SetName(view.viewName, "Default");
+  view.vuiType = 2;
+  QXVuiInfoList views{1, &view};
+  QXPropStruct common{1, {}};
+  common.value.dataType = 2;
+  common.value.value.integerValue = 5;
+  QXDisplayInstanceStruct instances[2]{};
+  instances[0].vuiId = 4294967295u;
+  instances[1].vuiId = 7;
+  QXFieldInfoStruct field{};
+  field.fieldId = 2147483648u;
+  field.displayInstanceList = {{1, &common}, 2, instances};
+  QXFieldInfoList fields{1, &field};
+  Out out;
+  Status status;
+  ASSERT_EQ(0, SetVUIToXML(&out.doc, 0, "Form", &views, &fields, nullptr, nullptr, &status.list));
+  EXPECT_TRUE(xmltest::CanonicallyEqual(out.Text(), std::string("<vui") + kNs + R"(>
+    <formName>Form</formName>
+    <views><view>
+      <viewName>Default</viewName><viewID>4294967295</viewID><owner></owner><lastModifiedBy></lastModifiedBy>
+      <modifiedDate>1970-01-01T00:00:00Z</modifiedDate><vuiType>web</vuiType>
+    </view></views>
+    <fields><field>
+      <fieldID>-2147483648</fieldID>
+      <displayInstanceList>
+        <commonProperties><property><value><integerValue>5</integerValue></value><tag>1</tag></property></commonProperties>
+        <displayInstance><viewID>-1</viewID><displayProperties/></displayInstance>
+      </displayInstanceList>
+    </field></fields>
+  </vui>)"));
+
+  Out bare;
+  ASSERT_EQ(0, SetVUIToXML(&bare.doc, 0, "Form", nullptr, nullptr, nullptr, nullptr, &status.list));
+  EXPECT_TRUE(xmltest::CanonicallyEqual(bare.Text(), std::string("<vui") + kNs + "><formName>Form</formName></vui>"));
+}
+
+// ---- errors ----------------------------------------------------------------
+
+TEST_F(DefinitionWriter, ErrorsWriteNothingToAnyKindOfDocument) {
+  QXDataType badType = 9;
+  uint32_t badContainer = 6;
+  char brokenDiary[] = "60\x04" "Demo\x04" "created\x03" "61\x04" "Demo\x04" "cut";
+  const std::string diaryBefore = brokenDiary;
+  struct Case {
+    const char *what;
+    int32_t code;
+    std::function<int(QXXMLOutputDoc *, QXStatusList *)> call;
+  };
+  const std::vector<Case> cases = {
+      {"field type 9", 110,
+       [&](QXXMLOutputDoc *d, QXStatusList *s) {
+         return SetFieldToXML(d, 1, "F", nullptr, nullptr, &badType, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+       }},
+      {"container type 6", 8809,
+       [&](QXXMLOutputDoc *d, QXStatusList *s) {
+         return SetContainerToXML(d, 1, "C", nullptr, nullptr, nullptr, nullptr, nullptr, &badContainer, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+       }},
+      {"diary without its 0x03", 339,
+       [&](QXXMLOutputDoc *d, QXStatusList *s) {
+         QXCharMenuStruct menu{};
+         return SetMenuToXML(d, 1, "M", nullptr, &menu, nullptr, nullptr, nullptr, nullptr, brokenDiary, nullptr,
+                             nullptr, s);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Out text;
+    Status status;
+    EXPECT_EQ(2, c.call(&text.doc, &status.list));
+    EXPECT_EQ(nullptr, text.doc.u.text);
+    ASSERT_EQ(1u, status.list.numItems);
+    EXPECT_EQ(c.code, status.FirstCode());
+
+    std::string path = xmltest::TempFile("never.xml", "");
+    std::remove(path.c_str());
+    QXXMLOutputDoc file{QX_XML_OUTPUT_FILE, {nullptr}};
+    file.u.fileName = path.c_str();
+    Status fileStatus;
+    EXPECT_EQ(2, c.call(&file, &fileStatus.list));
+    EXPECT_NE(0, access(path.c_str(), F_OK)) << "no file is created";
+
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    QXXMLOutputDoc descriptor{QX_XML_OUTPUT_DESCRIPTOR, {nullptr}};
+    descriptor.u.fd = fds[1];
+    Status fdStatus;
+    EXPECT_EQ(2, c.call(&descriptor, &fdStatus.list));
+    close(fds[1]);
+    char byte;
+    EXPECT_EQ(0, read(fds[0], &byte, 1)) << "nothing is written to the descriptor";
+    close(fds[0]);
+  }
+  EXPECT_EQ(diaryBefore, brokenDiary) << "the caller's diary is only read";
+}
+
+}  // namespace

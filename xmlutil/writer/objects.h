@@ -1,0 +1,106 @@
+// Workflow objects as element tables. An object export gathers its
+// arguments into one of the bundles below, in the export's own order; the
+// bundle's rows then write the object element. Every pointer may be null:
+// the member is then absent, as the rows say.
+#ifndef QX_XMLUTIL_WRITER_OBJECTS_H
+#define QX_XMLUTIL_WRITER_OBJECTS_H
+
+#include "qx/qxrecords.h"
+#include "writer/rows.h"
+
+namespace qx::xml::rows {
+
+// The members every object carries. They stand in each bundle's tail, the
+// version last, in the order the exports take them.
+struct CommonArgs {
+  const char *owner;
+  const char *lastChangedBy;
+  const QXTimestamp *modified;
+  const char *helpText;
+  const char *diary;
+  const QXPropList *properties;
+  const int32_t *version;
+};
+
+struct MenuArgs {
+  const char *name;
+  const uint32_t *refresh;
+  const QXCharMenuStruct *menu;
+  CommonArgs common;
+};
+
+struct ContainerArgs {
+  const char *name;
+  const QXPermissionList *permissions;
+  const QXInternalIdList *subAdmins;
+  const QXContainerOwnerObjList *owners;
+  const char *label;
+  const char *description;
+  const uint32_t *type;
+  const QXReferenceList *references;
+  CommonArgs common;
+};
+
+struct DsoMappingArgs {
+  const char *name;
+  const char *fromForm;
+  const char *fromServer;
+  const char *toForm;
+  const char *toServer;
+  const uint32_t *enabled;
+  const uint32_t *updateCode;
+  const uint32_t *transferMode;
+  const uint32_t *mapType;
+  const uint32_t *returnMapType;
+  const uint32_t *defaultMap;
+  const uint32_t *duplicateAction;
+  const uint32_t *patternMatch;
+  const uint32_t *requiredFields;
+  const int32_t *retryTime;
+  const char *mapping;
+  const char *returnMapping;
+  const char *matchQualification;
+  CommonArgs common;
+};
+
+struct DsoPoolArgs {
+  const char *name;
+  const uint32_t *enabled;
+  const uint32_t *defaultPool;
+  const int32_t *threadCount;
+  const char *connection;
+  CommonArgs common;
+};
+
+struct VuiArgs {
+  const char *formName;
+  const QXVuiInfoList *views;
+  const QXFieldInfoList *fields;
+  const QXTimestamp *modified;
+  const int32_t *version;
+};
+
+// A single field: its record and the version of the document.
+struct FieldArgs {
+  const QXFieldInfoStruct *field;
+  const int32_t *version;
+};
+
+extern const RowSet kMenuObject;
+extern const RowSet kContainerObject;
+extern const RowSet kDsoMappingObject;
+extern const RowSet kDsoPoolObject;
+extern const RowSet kVuiObject;
+extern const RowSet kFieldObject;
+
+// A field record into its `field` element: `definition` with the field's
+// members; 110 for a data type without a word.
+int WriteFieldElement(Ctx &ctx, xercesc::DOMElement *field, const void *info);
+// A field record as the field part of a view document: its id and the
+// display instances of the listed views.
+int WriteFieldDisplayInstances(Ctx &ctx, xercesc::DOMElement *field, const QXVuiInfoList *views,
+                               const QXFieldInfoStruct *info);
+
+}  // namespace qx::xml::rows
+
+#endif
