@@ -90,6 +90,29 @@ QX_EXPORT int SetDocFooterToXML(QXXMLOutputDoc *doc, unsigned char wrapper, QXSt
  * pointer may be null: the member is then absent. `version`, when given,
  * is written as qxDocVersion; below 9 the document is converted to that
  * version. Nothing reaches the output document after an error. */
+QX_EXPORT int SetFilterToXML(QXXMLOutputDoc *doc, unsigned char header, const char *name, const int32_t *order,
+                             const QXWorkflowConnectStruct *connect, const uint32_t *executeMask,
+                             const uint32_t *enabled, const QXQualifierStruct *query,
+                             const QXFilterActionList *ifActions, const QXFilterActionList *elseActions,
+                             const char *owner, const char *lastChangedBy, const QXTimestamp *modified,
+                             const char *helpText, const char *changeDiary, const QXPropList *properties,
+                             const int32_t *version, QXStatusList *status);
+QX_EXPORT int SetActiveLinkToXML(QXXMLOutputDoc *doc, unsigned char header, const char *name, const int32_t *order,
+                                 const QXWorkflowConnectStruct *connect, const QXInternalIdList *groups,
+                                 const uint32_t *executeMask, const QXInternalId *controlField,
+                                 const QXInternalId *focusField, const uint32_t *enabled,
+                                 const QXQualifierStruct *query, const QXActiveLinkActionList *ifActions,
+                                 const QXActiveLinkActionList *elseActions, const QXSupportFileInfoList *supportFiles,
+                                 const char *owner, const char *lastChangedBy, const QXTimestamp *modified,
+                                 const char *helpText, const char *changeDiary, const QXPropList *properties,
+                                 const int32_t *version, QXStatusList *status);
+QX_EXPORT int SetEscalationToXML(QXXMLOutputDoc *doc, unsigned char header, const char *name,
+                                 const QXEscalationTmStruct *time, const QXWorkflowConnectStruct *connect,
+                                 const uint32_t *enabled, const QXQualifierStruct *query,
+                                 const QXFilterActionList *ifActions, const QXFilterActionList *elseActions,
+                                 const char *owner, const char *lastChangedBy, const QXTimestamp *modified,
+                                 const char *helpText, const char *changeDiary, const QXPropList *properties,
+                                 const int32_t *version, QXStatusList *status);
 QX_EXPORT int SetContainerToXML(QXXMLOutputDoc *doc, unsigned char header, const char *name,
                                 const QXPermissionList *permissions, const QXInternalIdList *subAdmins,
                                 const QXContainerOwnerObjList *owners, const char *label, const char *description,

@@ -384,7 +384,124 @@ TEST_F(DefinitionWriter, ViewDocumentKeepsOnlyTheListedViewsOfEachField) {
   EXPECT_TRUE(xmltest::CanonicallyEqual(bare.Text(), std::string("<vui") + kNs + "><formName>Form</formName></vui>"));
 }
 
+TEST_F(DefinitionWriter, FilterNotifyListsFieldIdsWithTheirBlank) {
+  QXInternalId ids[] = {1, 7};
+  QXNotifyAdvancedStruct advanced{};
+  advanced.cc = const_cast<char *>("boss");
+  advanced.headerTemplate = const_cast<char *>("h");
+  advanced.footerTemplate = const_cast<char *>("f");
+  advanced.contentTemplate = const_cast<char *>("c");
+  QXFilterActionStruct actions[2]{};
+  actions[0].action = 1;
+  QXNotifyAction &notify = actions[0].u.notify;
+  notify.user = const_cast<char *>("Demo");
+  notify.notifyText = const_cast<char *>("");
+  notify.notifyPriority = 1;
+  notify.notifyMechanism = 2;
+  notify.subjectText = nullptr;
+  notify.fieldIdListType = 2;
+  notify.fieldIdList = {2, ids};
+  notify.notifyAdvanced = &advanced;
+  actions[1].action = 8;
+  actions[1].u.gotoAction = {3, static_cast<uint32_t>(-2)};
+  QXFilterActionList list{2, actions};
+  int32_t order = 500;
+  uint32_t mask = 0x2 | 0x4 | 0x40, enabled = 1;
+  Out out;
+  Status status;
+  ASSERT_EQ(0, SetFilterToXML(&out.doc, 0, "F", &order, nullptr, &mask, &enabled, nullptr, &list, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status.list));
+  EXPECT_NE(std::string::npos, out.Text().find("<fieldID>1 </fieldID>")) << out.Text();
+  EXPECT_TRUE(xmltest::CanonicallyEqual(out.Text(), std::string("<filter") + kNs + R"(>
+    <filterName>F</filterName>
+    <executionOrder>500</executionOrder>
+    <executeOn>modify submit</executeOn>
+    <enabled>true</enabled>
+    <ifActions>
+      <action><notify>
+        <user>Demo</user><priority>1</priority><mechanism>2</mechanism><mechanismXRef>0</mechanismXRef>
+        <subject></subject><behavior>0</behavior><permission>0</permission>
+        <cc>boss</cc><headerTemplate>h</headerTemplate><contentTemplate>c</contentTemplate><footerTemplate>f</footerTemplate>
+        <fieldIncludeType>selected</fieldIncludeType>
+        <fieldIDList><fieldID>1 </fieldID><fieldID>7 </fieldID></fieldIDList>
+      </notify></action>
+      <action><goto><executionOrder><offsetForward>-2</offsetForward></executionOrder></goto></action>
+    </ifActions>
+  </filter>)"));
+}
+
+// Execute masks as words, and the escalation time of a day schedule.
+TEST_F(DefinitionWriter, MaskWords) {
+  struct Case {
+    const char *what;
+    uint32_t mask;
+    bool activeLink;
+    const char *element;
+  };
+  const Case cases[] = {
+      {"menu choice before menu open", 0x1 | 0x40 | 0x80 | 0x100000 | 0x200000, true,
+       "<executeOn>button menuChoice menuOpen onEvent</executeOn>"},
+      {"no bit", 0, true, "<executeOn>none</executeOn>"},
+      {"every filter bit", 0x7F, false, "<executeOn>getEntry modify submit delete merge guide</executeOn>"},
+      {"filters never write none", 0x40, false, "<executeOn></executeOn>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Out out;
+    Status status;
+    int rc = c.activeLink ? SetActiveLinkToXML(&out.doc, 0, "A", nullptr, nullptr, nullptr, &c.mask, nullptr, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, &status.list)
+                          : SetFilterToXML(&out.doc, 0, "F", nullptr, nullptr, &c.mask, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           &status.list);
+    ASSERT_EQ(0, rc);
+    EXPECT_NE(std::string::npos, out.Text().find(c.element)) << out.Text();
+  }
+
+  QXEscalationTmStruct time{};
+  time.escalationTmType = 2;
+  time.u.date = {0x5 | static_cast<int32_t>(0x80000000u), 0x41 | 0x80, 0x1 | 0x1000000, 30};
+  QXName forms[2] = {"A", "B"};
+  QXNameList formList{2, forms};
+  QXWorkflowConnectStruct connect{1, {&formList}};
+  Out out;
+  Status status;
+  ASSERT_EQ(0, SetEscalationToXML(&out.doc, 0, "E", &time, &connect, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status.list));
+  EXPECT_TRUE(xmltest::CanonicallyEqual(out.Text(), std::string("<escalation") + kNs + R"(>
+    <escalationName>E</escalationName>
+    <escalationTime><time>
+      <daysOfMonth>1 3</daysOfMonth><daysOfWeek>sunday saturday</daysOfWeek><hoursOfDay>0</hoursOfDay><minute>30</minute>
+    </time></escalationTime>
+    <workflowConnect><formNameList><formName>A</formName><formName>B</formName></formNameList></workflowConnect>
+  </escalation>)"));
+}
+
 // ---- errors ----------------------------------------------------------------
+
+// A list of a good action and one of the given kind, in the else branch.
+int ActiveLinkKind(uint32_t kind, QXXMLOutputDoc *doc, QXStatusList *status) {
+  QXActiveLinkActionStruct actions[2]{};
+  actions[0].action = 12;
+  actions[1].action = kind;
+  QXActiveLinkActionList list{2, actions};
+  return SetActiveLinkToXML(doc, 1, "A", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, &list, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            status);
+}
+int FilterKind(uint32_t kind, bool escalation, QXXMLOutputDoc *doc, QXStatusList *status) {
+  QXFilterActionStruct actions[2]{};
+  actions[0].action = 10;
+  actions[1].action = kind;
+  QXFilterActionList list{2, actions};
+  QXEscalationTmStruct time{1, {}};
+  if (escalation)
+    return SetEscalationToXML(doc, 1, "E", &time, nullptr, nullptr, nullptr, &list, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, status);
+  return SetFilterToXML(doc, 1, "F", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &list, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, status);
+}
 
 TEST_F(DefinitionWriter, ErrorsWriteNothingToAnyKindOfDocument) {
   QXDataType badType = 9;
@@ -413,6 +530,10 @@ TEST_F(DefinitionWriter, ErrorsWriteNothingToAnyKindOfDocument) {
          return SetMenuToXML(d, 1, "M", nullptr, &menu, nullptr, nullptr, nullptr, nullptr, brokenDiary, nullptr,
                              nullptr, s);
        }},
+      {"active-link action kind 0", 190, [&](QXXMLOutputDoc *d, QXStatusList *s) { return ActiveLinkKind(0, d, s); }},
+      {"active-link action kind 18", 190, [&](QXXMLOutputDoc *d, QXStatusList *s) { return ActiveLinkKind(18, d, s); }},
+      {"filter action kind 12", 135, [&](QXXMLOutputDoc *d, QXStatusList *s) { return FilterKind(12, false, d, s); }},
+      {"escalation action kind 12", 422, [&](QXXMLOutputDoc *d, QXStatusList *s) { return FilterKind(12, true, d, s); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -42,6 +42,49 @@ void CopyName(char *to, size_t room, const char *from) {
 using namespace qx::xml;
 using namespace qx::xml::rows;
 
+extern "C" int SetFilterToXML(QXXMLOutputDoc *doc, unsigned char header, const char *name, const int32_t *order,
+                              const QXWorkflowConnectStruct *connect, const uint32_t *executeMask,
+                              const uint32_t *enabled, const QXQualifierStruct *query,
+                              const QXFilterActionList *ifActions, const QXFilterActionList *elseActions,
+                              const char *owner, const char *lastChangedBy, const QXTimestamp *modified,
+                              const char *helpText, const char *changeDiary, const QXPropList *properties,
+                              const int32_t *version, QXStatusList *status) {
+  FilterArgs args{name,      order,       connect,
+                  executeMask, enabled,   query,
+                  ifActions, elseActions, {owner, lastChangedBy, modified, helpText, changeDiary, properties, version}};
+  return ExportRows(doc, header, N_filter, kFilterObject, args, version, status);
+}
+
+extern "C" int SetActiveLinkToXML(QXXMLOutputDoc *doc, unsigned char header, const char *name, const int32_t *order,
+                                  const QXWorkflowConnectStruct *connect, const QXInternalIdList *groups,
+                                  const uint32_t *executeMask, const QXInternalId *controlField,
+                                  const QXInternalId *focusField, const uint32_t *enabled,
+                                  const QXQualifierStruct *query, const QXActiveLinkActionList *ifActions,
+                                  const QXActiveLinkActionList *elseActions,
+                                  const QXSupportFileInfoList *supportFiles, const char *owner,
+                                  const char *lastChangedBy, const QXTimestamp *modified, const char *helpText,
+                                  const char *changeDiary, const QXPropList *properties, const int32_t *version,
+                                  QXStatusList *status) {
+  ActiveLinkArgs args{name,       order,     connect,     groups,       executeMask,
+                      controlField, focusField, enabled,   query,        ifActions,
+                      elseActions, supportFiles,
+                      {owner, lastChangedBy, modified, helpText, changeDiary, properties, version}};
+  return ExportRows(doc, header, N_activeLink, kActiveLinkObject, args, version, status);
+}
+
+extern "C" int SetEscalationToXML(QXXMLOutputDoc *doc, unsigned char header, const char *name,
+                                  const QXEscalationTmStruct *time, const QXWorkflowConnectStruct *connect,
+                                  const uint32_t *enabled, const QXQualifierStruct *query,
+                                  const QXFilterActionList *ifActions, const QXFilterActionList *elseActions,
+                                  const char *owner, const char *lastChangedBy, const QXTimestamp *modified,
+                                  const char *helpText, const char *changeDiary, const QXPropList *properties,
+                                  const int32_t *version, QXStatusList *status) {
+  EscalationArgs args{name,      time,        connect,
+                      enabled,   query,       ifActions,
+                      elseActions, {owner, lastChangedBy, modified, helpText, changeDiary, properties, version}};
+  return ExportRows(doc, header, N_escalation, kEscalationObject, args, version, status);
+}
+
 extern "C" int SetContainerToXML(QXXMLOutputDoc *doc, unsigned char header, const char *name,
                                  const QXPermissionList *permissions, const QXInternalIdList *subAdmins,
                                  const QXContainerOwnerObjList *owners, const char *label, const char *description,

@@ -23,7 +23,6 @@ constexpr uint8_t kRecord = kPtr | kEmptyIfNull;
 
 // ---- members every object shares ------------------------------------------
 #define QX_C(m) (offsetof(CommonArgs, m))
-constexpr Row kVersionAttr = R(N_qxDocVersion, 0, Conv::Signed, When::Always, kAttr | kPtr);
 constexpr Row kCommonR[] = {
     R(N_owner, QX_C(owner), Conv::Text, When::NonEmpty),
     R(N_lastModifiedBy, QX_C(lastChangedBy), Conv::Text, When::NonEmpty),
@@ -32,11 +31,7 @@ constexpr Row kCommonR[] = {
     H(N_changeHistory, QX_C(diary), Conv::Into, WriteChangeHistory, When::Always, kPtr),
     L(N_objectProperties, QX_C(properties), kPropertyItems, When::Listed, kPtr),
 };
-constexpr RowSet kCommon = Set(kCommonR);
 #undef QX_C
-// The version attribute and the shared members of a bundle.
-#define QX_VERSION(Args) {N_qxDocVersion, offsetof(Args, common.version), Conv::Signed, When::Always, kAttr | kPtr, nullptr, nullptr}
-#define QX_COMMON(Args) N(N_unknown, offsetof(Args, common), kCommon)
 
 // ---- character menus -------------------------------------------------------
 constexpr XmlNameId kMenuTypeW[] = {N_characterMenu, N_queryMenu, N_fileMenu, N_sqlMenu, N_unknown, N_dataDictionaryMenu};
@@ -560,6 +555,7 @@ constexpr Row kFieldObjectR[] = {
 
 }  // namespace
 
+const RowSet kCommonRows = Set(kCommonR);
 const ListSpec kMenuItems = {&kMenuItemRow, sizeof(QXCharMenuItemStruct)};
 const RowSet kSubMenu = Set(kSubMenuR);
 const RowSet kMenuObject = Set(kMenuR);

@@ -5,6 +5,8 @@
 #ifndef QX_XMLUTIL_WRITER_OBJECTS_H
 #define QX_XMLUTIL_WRITER_OBJECTS_H
 
+#include <cstddef>
+
 #include "qx/qxrecords.h"
 #include "writer/rows.h"
 
@@ -21,6 +23,14 @@ struct CommonArgs {
   const QXPropList *properties;
   const int32_t *version;
 };
+
+// Owner, last changer, modified date, help text, change history and object
+// properties of a CommonArgs, in this order.
+extern const RowSet kCommonRows;
+// The version attribute and the shared members of a bundle.
+#define QX_VERSION(Args) \
+  { N_qxDocVersion, offsetof(Args, common.version), Conv::Signed, When::Always, kAttr | kPtr, nullptr, nullptr }
+#define QX_COMMON(Args) N(N_unknown, offsetof(Args, common), kCommonRows)
 
 struct MenuArgs {
   const char *name;
@@ -72,6 +82,45 @@ struct DsoPoolArgs {
   CommonArgs common;
 };
 
+struct ActiveLinkArgs {
+  const char *name;
+  const int32_t *order;
+  const QXWorkflowConnectStruct *connect;
+  const QXInternalIdList *groups;
+  const uint32_t *executeMask;
+  const QXInternalId *controlField;
+  const QXInternalId *focusField;
+  const uint32_t *enabled;
+  const QXQualifierStruct *query;
+  const QXActiveLinkActionList *ifActions;
+  const QXActiveLinkActionList *elseActions;
+  const QXSupportFileInfoList *supportFiles;
+  CommonArgs common;
+};
+
+struct FilterArgs {
+  const char *name;
+  const int32_t *order;
+  const QXWorkflowConnectStruct *connect;
+  const uint32_t *executeMask;
+  const uint32_t *enabled;
+  const QXQualifierStruct *query;
+  const QXFilterActionList *ifActions;
+  const QXFilterActionList *elseActions;
+  CommonArgs common;
+};
+
+struct EscalationArgs {
+  const char *name;
+  const QXEscalationTmStruct *time;
+  const QXWorkflowConnectStruct *connect;
+  const uint32_t *enabled;
+  const QXQualifierStruct *query;
+  const QXFilterActionList *ifActions;
+  const QXFilterActionList *elseActions;
+  CommonArgs common;
+};
+
 struct VuiArgs {
   const char *formName;
   const QXVuiInfoList *views;
@@ -86,6 +135,9 @@ struct FieldArgs {
   const int32_t *version;
 };
 
+extern const RowSet kActiveLinkObject;
+extern const RowSet kFilterObject;
+extern const RowSet kEscalationObject;
 extern const RowSet kMenuObject;
 extern const RowSet kContainerObject;
 extern const RowSet kDsoMappingObject;

@@ -59,6 +59,9 @@ bool ScalarText(const Row &row, const void *member, std::string *out, char *scra
     case Conv::Unsigned:
       std::snprintf(scratch, room, "%" PRIu32, Load<uint32_t>(member));
       break;
+    case Conv::UnsignedBlank:
+      std::snprintf(scratch, room, "%" PRIu32 " ", Load<uint32_t>(member));
+      break;
     case Conv::Real:
       std::snprintf(scratch, room, "%lf", Load<double>(member));
       break;
@@ -71,10 +74,23 @@ bool ScalarText(const Row &row, const void *member, std::string *out, char *scra
       const auto *table = static_cast<const WordTable *>(row.aux);
       uint32_t mask = Load<uint32_t>(member);
       out->clear();
-      for (uint32_t bit = 0; bit < table->count && bit < 32; ++bit) {
-        if (!(mask & (1u << bit)) || table->words[bit] == N_unknown) continue;
+      for (uint32_t i = 0; i < table->count && i < 32; ++i) {
+        uint32_t bit = table->bits ? table->bits[i] : 1u << i;
+        if (!(mask & bit) || table->words[i] == N_unknown) continue;
         if (!out->empty()) out->push_back(' ');
-        out->append(XmlNameTable::Name(table->words[bit]));
+        out->append(XmlNameTable::Name(table->words[i]));
+      }
+      if (out->empty() && table->fallback != N_unknown) out->assign(XmlNameTable::Name(table->fallback));
+      return true;
+    }
+    case Conv::BitNumbers: {
+      const auto *table = static_cast<const WordTable *>(row.aux);
+      uint32_t mask = Load<uint32_t>(member);
+      out->clear();
+      for (uint32_t bit = 0; bit < table->count && bit < 32; ++bit) {
+        if (!(mask & (1u << bit))) continue;
+        if (!out->empty()) out->push_back(' ');
+        out->append(std::to_string(bit + table->first));
       }
       return true;
     }
@@ -117,6 +133,8 @@ bool Holds(const Row &row, const void *member, const void *record) {
       return Load<uint32_t>(member) != 0;
     case When::NotNegate:
       return Load<uint32_t>(record) != 6;
+    case When::TextNotEmpty:
+      return true;  // decided once the text is formed
   }
   return true;
 }
@@ -166,6 +184,7 @@ int WriteRow(Ctx &ctx, DOMElement *parent, const Row &row, const void *record) {
   char scratch[400];
   std::string text;
   if (ScalarText(row, member, &text, scratch, sizeof scratch)) {
+    if (row.when == When::TextNotEmpty && text.empty()) return 0;
     if (row.name == N_unknown) {
       ctx.AddText(parent, text.c_str());
     } else if (row.flags & kAttr) {

@@ -32,9 +32,13 @@ enum class Conv : uint8_t {
   Name,      // fixed char array member: the text up to its first zero byte
   Signed,    // 32-bit member, "%ld" of the signed value
   Unsigned,  // 32-bit member, "%lu"
+  UnsignedBlank,  // 32-bit member, "%lu " (the digits, then one blank)
   Real,      // double member, "%lf" in the process's numeric locale
   Word,      // 32-bit code through a WordTable (empty text outside it)
   Mask,      // 32-bit mask: the words of its set bits, blank-separated
+             // (the table's fallback word when none is set)
+  BitNumbers,  // 32-bit mask: "%ld" of (bit + first) per set bit below
+               // `count`, blank-separated
   Flag,      // one byte: "true" or "false"
   Flag32,    // 32-bit word: "true" when not 0, else "false"
   DateTime,  // 32-bit timestamp in the XML Schema dateTime form
@@ -56,6 +60,7 @@ enum class When : uint8_t {
   Known,      // code has a word in the row's WordTable
   Qualified,  // qualifier record whose operation is not 0
   NotNegate,  // the record's first word (an operation code) is not 6
+  TextNotEmpty,  // the scalar text the row forms is not empty
 };
 
 enum RowFlag : uint8_t {
@@ -84,6 +89,7 @@ struct WordTable {
   const XmlNameId *words;
   XmlNameId fallback;
   uint32_t mask;
+  const uint32_t *bits;  // Mask: the bit of each word, in text order (null: word i is bit i)
   const char *Word(uint32_t code) const;
   bool Has(uint32_t code) const { return Word(code) != nullptr; }
 };
@@ -174,8 +180,15 @@ constexpr ArmSet Arms(const Arm (&a)[N], uint32_t codeOffset, int missing = 0, c
 template <size_t N>
 constexpr WordTable Words(uint32_t first, const XmlNameId (&w)[N], XmlNameId fallback = N_unknown,
                           uint32_t mask = 0xFFFFFFFFu) {
-  return {first, N, w, fallback, mask};
+  return {first, N, w, fallback, mask, nullptr};
 }
+// Words of the bits `b` of a mask, in the order they are written.
+template <size_t N>
+constexpr WordTable MaskWords(const XmlNameId (&w)[N], const uint32_t (&b)[N], XmlNameId none = N_unknown) {
+  return {0, N, w, none, 0xFFFFFFFFu, b};
+}
+// Numbers of the set bits below `count`, each plus `add`.
+constexpr WordTable BitNumbers(uint32_t add, uint32_t count) { return {add, count, nullptr, N_unknown, 0, nullptr}; }
 
 }  // namespace qx::xml::rows
 
