@@ -90,6 +90,16 @@ QX_EXPORT int SetDocFooterToXML(QXXMLOutputDoc *doc, unsigned char wrapper, QXSt
  * pointer may be null: the member is then absent. `version`, when given,
  * is written as qxDocVersion; below 9 the document is converted to that
  * version. Nothing reaches the output document after an error. */
+QX_EXPORT int SetSchemaToXML(QXXMLOutputDoc *doc, unsigned char header, const char *name,
+                             const QXCompoundSchema *schema, const QXPermissionList *permissions,
+                             const QXInternalIdList *subAdmins, const QXEntryListFieldList *resultFields,
+                             const QXSortList *sort, const QXIndexList *indexes, const QXArchiveInfoStruct *archive,
+                             const QXAuditInfoStruct *audit, const char *defaultView, const int32_t *nextFieldId,
+                             const int32_t *coreVersion, const int32_t *upgradeVersion,
+                             const QXFieldInfoList *fields, const QXVuiInfoList *views, const char *owner,
+                             const char *lastChangedBy, const QXTimestamp *modified, const char *helpText,
+                             const char *changeDiary, const QXPropList *properties, const int32_t *version,
+                             QXStatusList *status);
 QX_EXPORT int SetFilterToXML(QXXMLOutputDoc *doc, unsigned char header, const char *name, const int32_t *order,
                              const QXWorkflowConnectStruct *connect, const uint32_t *executeMask,
                              const uint32_t *enabled, const QXQualifierStruct *query,

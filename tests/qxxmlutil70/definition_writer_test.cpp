@@ -22,6 +22,7 @@
 #include "qx/qxfree.h"
 #include "qx/qxxml.h"
 #include "qx/utl/charset.h"
+#include "qx/utl/xmlencoding.h"
 #include "writer/emitter.h"
 #include "writer/expressions.h"
 #include "writer/objects.h"
@@ -52,7 +53,7 @@ struct Out {
 void SetName(char *to, const char *from) { std::strcpy(to, from); }
 
 class DefinitionWriter : public ::testing::Test {
- protected:
+ public:
   static void SetUpTestSuite() {
     InitXMLParser(nullptr);
     setenv("TZ", "UTC", 1);
@@ -476,6 +477,242 @@ TEST_F(DefinitionWriter, MaskWords) {
     </time></escalationTime>
     <workflowConnect><formNameList><formName>A</formName><formName>B</formName></formNameList></workflowConnect>
   </escalation>)"));
+}
+
+TEST_F(DefinitionWriter, JoinFormWithHeaderIsOneString) {
+  QXCompoundSchema schema{};
+  schema.schemaType = 2;
+  SetName(schema.u.join.joinMemberA, "Orders");
+  SetName(schema.u.join.joinMemberB, "Lines");
+  schema.u.join.option = 1;
+  Out out;
+  Status status;
+  ASSERT_EQ(0, SetSchemaToXML(&out.doc, 1, "", &schema, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, &status.list));
+  EXPECT_EQ(std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>                             \n<root>\n"
+                        "\t<form") + kNs + ">\n"
+                        "\t\t<compoundForm>\n"
+                        "\t\t\t<joinForm>\n"
+                        "\t\t\t\t<primaryFormName>Orders</primaryFormName>\n"
+                        "\t\t\t\t<secondaryFormName>Lines</secondaryFormName>\n"
+                        "\t\t\t\t<joinOption>outer</joinOption>\n"
+                        "\t\t\t</joinForm>\n"
+                        "\t\t</compoundForm>\n"
+                        "\t</form>\n"
+                        "</root>\n",
+            out.Text());
+}
+
+TEST_F(DefinitionWriter, FormIndexHoldsAtMostSixteenFields) {
+  QXIndexStruct index{};
+  index.fieldCount = 1000;
+  for (uint32_t i = 0; i < QX_MAX_INDEX_FIELDS; ++i) index.fieldIds[i] = 100 + i;
+  SetName(index.indexName, "ix");
+  QXIndexList indexes{1, &index};
+  QXFieldInfoList noFields{0, nullptr};
+  Out out;
+  Status status;
+  ASSERT_EQ(0, SetSchemaToXML(&out.doc, 0, "F", nullptr, nullptr, nullptr, nullptr, nullptr, &indexes, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, &noFields, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, &status.list));
+  std::string ids;
+  for (int i = 0; i < QX_MAX_INDEX_FIELDS; ++i) ids += "<fieldID>" + std::to_string(100 + i) + "</fieldID>";
+  EXPECT_TRUE(xmltest::CanonicallyEqual(out.Text(), std::string("<form") + kNs +
+                                                        "><formName>F</formName><formIndexList><formIndex>"
+                                                        "<indexName>ix</indexName><uniqueIndex>false</uniqueIndex>"
+                                                        "<fieldIDList>" + ids + "</fieldIDList></formIndex>"
+                                                        "</formIndexList><fields/></form>"));
+}
+
+// The third of five fields has no type word: no document, one entry.
+TEST_F(DefinitionWriter, FormFailingOnItsThirdFieldWritesNothing) {
+  QXFieldInfoStruct fields[5]{};
+  for (auto &f : fields) f.dataType = 2;
+  fields[2].dataType = 1;
+  QXFieldInfoList list{5, fields};
+  Out out;
+  Status status;
+  EXPECT_EQ(2, SetSchemaToXML(&out.doc, 1, "F", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, &list, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, &status.list));
+  EXPECT_EQ(nullptr, out.doc.u.text);
+  ASSERT_EQ(1u, status.list.numItems);
+  EXPECT_EQ(110, status.FirstCode());
+}
+
+// Versions 8 and 7 of a filter: the hand-written older documents.
+TEST_F(DefinitionWriter, OlderVersionsOfAFilter) {
+  QXNotifyAdvancedStruct advanced{};
+  advanced.cc = const_cast<char *>("c");
+  advanced.bcc = const_cast<char *>("b");
+  QXFilterActionStruct actions[2]{};
+  actions[0].action = 1;
+  actions[0].u.notify.user = const_cast<char *>("u");
+  actions[0].u.notify.notifyAdvanced = &advanced;
+  actions[1].action = 4;
+  SetName(actions[1].u.setFields.sampleSchema, "S");
+  QXFilterActionList list{2, actions};
+  const std::string notify8 =
+      "<notify><user>u</user><priority>0</priority><mechanism>0</mechanism><mechanismXRef>0</mechanismXRef>"
+      "<subject></subject><behavior>0</behavior><permission>0</permission><fieldIncludeType>none</fieldIncludeType>"
+      "</notify>";
+  struct Case {
+    int32_t version;
+    std::string setFields;
+  };
+  const Case cases[] = {
+      {8, "<action><setFields><setFieldList/><sampleServer/><sampleForm>S</sampleForm></setFields></action>"},
+      {7, "<action><setFieldList/></action>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.version);
+    Out out;
+    Status status;
+    ASSERT_EQ(0, SetFilterToXML(&out.doc, 1, "F", nullptr, nullptr, nullptr, nullptr, nullptr, &list, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, &c.version, &status.list));
+    std::string text = out.Text();
+    size_t filter = text.find("<filter");
+    ASSERT_NE(std::string::npos, filter) << text;
+    size_t end = text.find("</filter>");
+    ASSERT_NE(std::string::npos, end) << text;
+    EXPECT_TRUE(xmltest::CanonicallyEqual(text.substr(filter, end + 9 - filter),
+                                          std::string("<filter") + kNs + " qxDocVersion=\"" +
+                                              std::to_string(c.version) + "\"><filterName>F</filterName><ifActions>" +
+                                              "<action>" + notify8 + "</action>" + c.setFields +
+                                              "</ifActions></filter>"));
+  }
+}
+
+// Number texts under a point and a comma locale.
+TEST_F(DefinitionWriter, NumberTexts) {
+  struct Case {
+    const char *what;
+    std::string point, comma;
+    std::function<std::string(DefinitionWriter *)> write;
+  };
+  auto value = [](QXValueStruct v) {
+    return [v](DefinitionWriter *t) { return t->RowText(A(N_value, 0, kValue), &v); };
+  };
+  QXValueStruct real{3, {}};
+  real.value.realValue = 0.1;
+  QXValueStruct enumeration{6, {}};
+  enumeration.value.enumValue = 4294967295u;
+  QXValueStruct negative{2, {}};
+  negative.value.integerValue = -5;
+  auto realLimits = [](double low, double high, int32_t precision) {
+    return [=](DefinitionWriter *t) {
+      QXFieldInfoStruct f{};
+      f.dataType = 3;
+      f.limits.dataType = 3;
+      f.limits.u.realLimit = {low, high, precision};
+      std::string text = t->RowText(H(N_field, 0, Conv::Into, WriteFieldElement), &f);
+      size_t at = text.find("<limits>");
+      return text.substr(at, text.find("</limits>") - at);
+    };
+  };
+  auto controlField = [](DefinitionWriter *t) {
+    QXInternalId control = 2147483648u;
+    Out out;
+    Status status;
+    SetActiveLinkToXML(&out.doc, 0, "A", nullptr, nullptr, nullptr, nullptr, &control, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       &status.list);
+    std::string text = out.Text();
+    size_t at = text.find("<controlFieldID>");
+    return text.substr(at, text.find("</controlFieldID>") - at);
+  };
+  const std::vector<Case> cases = {
+      {"real value", "<realValue>0.100000</realValue>", "<realValue>0,100000</realValue>", value(real)},
+      {"enumeration value", "<enumValue>4294967295</enumValue>", "", value(enumeration)},
+      {"negative integer", "<integerValue>-5</integerValue>", "", value(negative)},
+      {"precision 2", "<lowRange>0.50</lowRange>\n\t\t\t<highRange>99.25</highRange>",
+       "<lowRange>0,50</lowRange>\n\t\t\t<highRange>99,25</highRange>", realLimits(0.5, 99.25, 2)},
+      {"precision 16", "<lowRange>0.5000000000000000</lowRange>", "<lowRange>0,5000000000000000</lowRange>",
+       realLimits(0.5, 1, 16)},
+      {"precision 17", "<lowRange>0.3333333333</lowRange>\n\t\t\t<highRange>1e+20</highRange>\n\t\t\t<precision>17</precision>",
+       "<lowRange>0,3333333333</lowRange>\n\t\t\t<highRange>1e+20</highRange>", realLimits(1.0 / 3, 1e20, 17)},
+      {"precision -1", "<lowRange>2.5</lowRange>", "<lowRange>2,5</lowRange>", realLimits(2.5, 3, -1)},
+      {"control field", "<controlFieldID>-2147483648", "", controlField},
+  };
+  auto runAll = [&](bool comma) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::string &expected = comma && !c.comma.empty() ? c.comma : c.point;
+      std::string text = c.write(this);
+      EXPECT_NE(std::string::npos, text.find(expected)) << text;
+    }
+  };
+  std::setlocale(LC_NUMERIC, "C.UTF-8");
+  runAll(false);
+
+  // A German locale is generated into a private directory when the system
+  // has none.
+  std::string dir = xmltest::TempFile("locales", "");
+  std::remove(dir.c_str());
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+    if (std::system(("mkdir -p " + dir + " && localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1")
+                        .c_str()) != 0)
+      GTEST_SKIP() << "no de_DE locale can be made";
+    setenv("LOCPATH", dir.c_str(), 1);
+    ASSERT_NE(nullptr, std::setlocale(LC_NUMERIC, "de_DE.UTF-8"));
+  }
+  runAll(true);
+  std::setlocale(LC_NUMERIC, "C");
+  std::system(("rm -rf " + dir).c_str());
+  unsetenv("LOCPATH");
+}
+
+// Texts with every control byte, characters beyond ASCII, "]]>" and the
+// markup characters give documents an outside reader accepts.
+TEST_F(DefinitionWriter, AwkwardTextsStayWellFormed) {
+  std::string controls;
+  for (int c = 1; c < 0x20; ++c) controls.push_back(static_cast<char>(c));
+  const std::string texts[] = {controls, "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "a]]>b", "& < > \" '",
+                               "x\x03y\x04z"};
+  for (int charset : {CS_UTF8, 0}) {
+    InitMbutilExt(charset);
+    for (const std::string &raw : texts) {
+      std::string text = charset == CS_UTF8 ? raw : raw + " \xE9\x80\xFC";  // windows-1252 bytes
+      QXCharMenuItemStruct item{};
+      SetName(item.label, text.substr(0, 200).c_str());
+      item.itemType = 1;
+      item.u.value = const_cast<char *>(text.c_str());
+      QXCharMenuStruct menu{};
+      menu.menuType = 1;
+      menu.u.listMenu = {1, &item};
+      Out out;
+      Status status;
+      ASSERT_EQ(0, SetMenuToXML(&out.doc, 1, text.c_str(), nullptr, &menu, text.c_str(), nullptr, nullptr,
+                                text.c_str(), nullptr, nullptr, nullptr, &status.list));
+      std::string path = xmltest::TempFile("awkward.xml", out.Text());
+      EXPECT_EQ(0, std::system(("xmllint --noout " + path + " 2>&1").c_str())) << out.Text();
+      std::remove(path.c_str());
+    }
+  }
+  InitMbutilExt(CS_UTF8);
+}
+
+TEST_F(DefinitionWriter, LongCurrencyListsAreWrittenWhole) {
+  std::vector<QXCurrencyDetailStruct> items(10000);
+  for (size_t i = 0; i < items.size(); ++i) {
+    std::snprintf(items[i].currencyCode, sizeof items[i].currencyCode, "%c%c%c", 'A' + static_cast<int>(i % 26),
+                  'A' + static_cast<int>(i / 26 % 26), 'A' + static_cast<int>(i / 676 % 26));
+    items[i].precision = static_cast<int32_t>(i % 5);
+  }
+  QXFieldInfoStruct f{};
+  f.dataType = 12;
+  f.limits.dataType = 12;
+  f.limits.u.currencyLimit.allowableCurrencies = {static_cast<uint32_t>(items.size()), items.data()};
+  std::string text = RowText(H(N_field, 0, Conv::Into, WriteFieldElement), &f);
+  size_t at = text.find("<allowableCurrencies>") + std::strlen("<allowableCurrencies>");
+  std::string list = text.substr(at, text.find("</allowableCurrencies>") - at);
+  QXCurrencyDetailList back{0, nullptr};
+  ASSERT_EQ(0, stringtocurrencylist(list.c_str(), &back));
+  ASSERT_EQ(items.size(), back.count);
+  EXPECT_STREQ(items.back().currencyCode, back.items[back.count - 1].currencyCode);
+  EXPECT_EQ(items.back().precision, back.items[back.count - 1].precision);
+  std::free(back.items);
 }
 
 // ---- errors ----------------------------------------------------------------

@@ -42,6 +42,23 @@ void CopyName(char *to, size_t room, const char *from) {
 using namespace qx::xml;
 using namespace qx::xml::rows;
 
+extern "C" int SetSchemaToXML(QXXMLOutputDoc *doc, unsigned char header, const char *name,
+                              const QXCompoundSchema *schema, const QXPermissionList *permissions,
+                              const QXInternalIdList *subAdmins, const QXEntryListFieldList *resultFields,
+                              const QXSortList *sort, const QXIndexList *indexes, const QXArchiveInfoStruct *archive,
+                              const QXAuditInfoStruct *audit, const char *defaultView, const int32_t *nextFieldId,
+                              const int32_t *coreVersion, const int32_t *upgradeVersion,
+                              const QXFieldInfoList *fields, const QXVuiInfoList *views, const char *owner,
+                              const char *lastChangedBy, const QXTimestamp *modified, const char *helpText,
+                              const char *changeDiary, const QXPropList *properties, const int32_t *version,
+                              QXStatusList *status) {
+  FormArgs args{name,        schema,      permissions, subAdmins,      resultFields,
+                sort,        indexes,     archive,     audit,          defaultView,
+                nextFieldId, coreVersion, upgradeVersion, fields,      views,
+                {owner, lastChangedBy, modified, helpText, changeDiary, properties, version}};
+  return ExportRows(doc, header, N_form, kFormObject, args, version, status);
+}
+
 extern "C" int SetFilterToXML(QXXMLOutputDoc *doc, unsigned char header, const char *name, const int32_t *order,
                               const QXWorkflowConnectStruct *connect, const uint32_t *executeMask,
                               const uint32_t *enabled, const QXQualifierStruct *query,

@@ -7,6 +7,7 @@
 
 #include "common/xml_exception.h"
 #include "qx/utl/xmlencoding.h"
+#include "writer/actions.h"
 #include "writer/expressions.h"
 #include "writer/objects.h"
 
@@ -160,7 +161,6 @@ constexpr RowSet kViewPermission_ = Set(kViewPermissionR);
 constexpr Row kViewPermissionItem = N(N_viewPermission, 0, kViewPermission_);
 constexpr ListSpec kViewPermissions = {&kViewPermissionItem, sizeof(QXPermissionStruct)};
 constexpr Row kGroupIdItem = R(N_groupID, 0, Conv::Signed);
-constexpr ListSpec kGroupIds = {&kGroupIdItem, sizeof(QXInternalId)};
 constexpr XmlNameId kOwnerTypeW[] = {N_all, N_form};
 constexpr WordTable kOwnerTypes = Words(1, kOwnerTypeW, N_none);
 constexpr Row kOwnerObjectR[] = {
@@ -553,8 +553,134 @@ constexpr Row kFieldObjectR[] = {
     H(N_unknown, offsetof(FieldArgs, field), Conv::Hook, WriteFieldElement, When::Always, kPtr),
 };
 
+
+// ---- forms -----------------------------------------------------------------
+constexpr XmlNameId kJoinOptionW[] = {N_outer};
+constexpr WordTable kJoinOptions = Words(1, kJoinOptionW, N_inner);
+#define QX_CS(m) offsetof(QXCompoundSchema, m)
+constexpr Row kJoinFormR[] = {
+    R(N_primaryFormName, QX_CS(u.join.joinMemberA), Conv::Name),
+    R(N_secondaryFormName, QX_CS(u.join.joinMemberB), Conv::Name),
+    W(N_joinOption, QX_CS(u.join.option), kJoinOptions),
+    A(N_joinQualifier, QX_CS(u.join.joinQualifier), kQualifier, When::Qualified),
+};
+constexpr Row kViewFormR[] = {
+    R(N_tableName, QX_CS(u.view.tableName), Conv::Name),
+    R(N_keyFieldName, QX_CS(u.view.keyFieldName), Conv::Name),
+};
+constexpr Row kVendorFormR[] = {
+    R(N_vendorName, QX_CS(u.vendor.vendorName), Conv::Name),
+    R(N_tableName, QX_CS(u.vendor.tableName), Conv::Name),
+};
+#undef QX_CS
+constexpr RowSet kJoinForm = Set(kJoinFormR), kViewForm = Set(kViewFormR), kVendorForm = Set(kVendorFormR);
+constexpr Arm kFormTypeArms[] = {
+    {1, R(N_regularForm, 0, Conv::Empty)}, {2, N(N_joinForm, 0, kJoinForm)},   {3, N(N_viewForm, 0, kViewForm)},
+    {4, R(N_dialogForm, 0, Conv::Empty)},  {5, N(N_vendorForm, 0, kVendorForm)},
+};
+constexpr ArmSet kFormKinds = Arms(kFormTypeArms, offsetof(QXCompoundSchema, schemaType));
+
+constexpr Row kResultFieldR[] = {
+    R(N_fieldID, offsetof(QXEntryListFieldStruct, fieldId), Conv::Signed),
+    R(N_fieldSeparator, offsetof(QXEntryListFieldStruct, separator), Conv::Name, When::NonEmpty),
+    R(N_fieldWidth, offsetof(QXEntryListFieldStruct, columnWidth), Conv::Unsigned),
+};
+constexpr RowSet kResultField = Set(kResultFieldR);
+constexpr Row kResultFieldItem = N(N_resultListField, 0, kResultField);
+constexpr ListSpec kResultFields = {&kResultFieldItem, sizeof(QXEntryListFieldStruct)};
+
+// The ids of an index: as many as its count says, at most the 16 it holds.
+int WriteIndexFields(Ctx &ctx, DOMElement *list, const void *member) {
+  const auto *index = static_cast<const QXIndexStruct *>(member);
+  uint32_t n = index->fieldCount < QX_MAX_INDEX_FIELDS ? index->fieldCount : QX_MAX_INDEX_FIELDS;
+  char id[16];
+  for (uint32_t i = 0; i < n; ++i) {
+    std::snprintf(id, sizeof id, "%d", static_cast<int32_t>(index->fieldIds[i]));
+    ctx.AppendText(list, N_fieldID, id);
+  }
+  return 0;
+}
+constexpr Row kIndexR[] = {
+    R(N_indexName, offsetof(QXIndexStruct, indexName), Conv::Name),
+    R(N_uniqueIndex, offsetof(QXIndexStruct, unique), Conv::Flag),
+    H(N_fieldIDList, 0, Conv::Into, WriteIndexFields),
+};
+constexpr RowSet kIndex = Set(kIndexR);
+constexpr Row kIndexItem = N(N_formIndex, 0, kIndex);
+constexpr ListSpec kIndexes = {&kIndexItem, sizeof(QXIndexStruct)};
+
+constexpr Row kArchiveTimeR[] = {N(N_time, 0, kDayScheduleRows)};
+constexpr RowSet kArchiveTime = Set(kArchiveTimeR);
+// The destination shares one place: a form name (bit 0x1) or a directory
+// path (bits 0x4, 0x8).
+int WriteArchiveDestination(Ctx &ctx, DOMElement *archive, const void *member) {
+  const auto *a = static_cast<const QXArchiveInfoStruct *>(member);
+  if (a->archiveType & 0x1) ctx.AppendText(archive, N_formName, a->archiveDest.formName);
+  if (a->archiveType & 0xC) ctx.AppendText(archive, N_fileName, a->archiveDest.dirPath);
+  return 0;
+}
+#define QX_AR(m) offsetof(QXArchiveInfoStruct, m)
+constexpr Row kArchiveR[] = {
+    R(N_enabled, QX_AR(enable), Conv::Flag32),
+    R(N_type, QX_AR(archiveType), Conv::Signed),
+    H(N_unknown, 0, Conv::Hook, WriteArchiveDestination),
+    N(N_archiveTime, QX_AR(archiveTmInfo), kArchiveTime),
+    A(N_queryQualification, QX_AR(query), kQualifier, When::Qualified, kHoldError),
+    R(N_fromForm, QX_AR(archiveFrom), Conv::Name, When::NonEmpty),
+};
+#undef QX_AR
+constexpr RowSet kArchive = Set(kArchiveR);
+#define QX_AU(m) offsetof(QXAuditInfoStruct, m)
+constexpr Row kAuditR[] = {
+    R(N_enabled, QX_AU(enable), Conv::Flag32),
+    R(N_style, QX_AU(auditType), Conv::Signed),
+    R(N_formName, QX_AU(formName), Conv::Name),
+    A(N_queryQualification, QX_AU(query), kQualifier, When::Qualified),
+};
+#undef QX_AU
+constexpr RowSet kAudit = Set(kAuditR);
+
+// Archive and audit stand in a form only when they say something.
+int WriteArchive(Ctx &ctx, DOMElement *form, const void *member) {
+  const auto *a = static_cast<const QXArchiveInfoStruct *>(member);
+  if (a->archiveType == 0 && a->archiveFrom[0] == '\0') return 0;
+  return WriteRows(ctx, ctx.Append(form, N_archive), kArchive, a);
+}
+int WriteAudit(Ctx &ctx, DOMElement *form, const void *member) {
+  const auto *a = static_cast<const QXAuditInfoStruct *>(member);
+  if (a->auditType == 0 && a->formName[0] == '\0') return 0;
+  return WriteRows(ctx, ctx.Append(form, N_audit), kAudit, a);
+}
+
+constexpr Row kFieldItem = H(N_field, 0, Conv::Into, WriteFieldElement);
+constexpr ListSpec kFieldItems = {&kFieldItem, sizeof(QXFieldInfoStruct)};
+
+#define QX_FO(m) offsetof(FormArgs, m)
+constexpr Row kFormR[] = {
+    QX_VERSION(FormArgs),
+    R(N_formName, QX_FO(name), Conv::Text, When::NonEmpty),
+    QX_COMMON(FormArgs),
+    A(N_compoundForm, QX_FO(schema), kFormKinds, When::Always, kPtr),
+    L(N_resultListFields, QX_FO(resultFields), kResultFields, When::NonZero, kPtr),
+    L(N_sortList, QX_FO(sort), kSortItems, When::NonZero, kPtr),
+    L(N_formIndexList, QX_FO(indexes), kIndexes, When::NonZero, kPtr),
+    H(N_unknown, QX_FO(archive), Conv::Hook, WriteArchive, When::Always, kPtr),
+    H(N_unknown, QX_FO(audit), Conv::Hook, WriteAudit, When::Always, kPtr),
+    R(N_defaultVUI, QX_FO(defaultView), Conv::Text, When::NonEmpty),
+    L(N_viewPermissionList, QX_FO(permissions), kViewPermissions, When::NonZero, kPtr),
+    L(N_subAdminAccessList, QX_FO(subAdmins), kGroupIds, When::NonZero, kPtr),
+    L(N_fields, QX_FO(fields), kFieldItems, When::Always, kPtr),
+    L(N_views, QX_FO(views), kViews, When::Always, kPtr),
+    R(N_nextFieldID, QX_FO(nextFieldId), Conv::Signed, When::Always, kPtr),
+    R(N_coreVersion, QX_FO(coreVersion), Conv::Signed, When::Always, kPtr),
+    R(N_upgradeVersion, QX_FO(upgradeVersion), Conv::Signed, When::Always, kPtr),
+};
+#undef QX_FO
+
 }  // namespace
 
+const ListSpec kGroupIds = {&kGroupIdItem, sizeof(QXInternalId)};
+const RowSet kFormObject = Set(kFormR);
 const RowSet kCommonRows = Set(kCommonR);
 const ListSpec kMenuItems = {&kMenuItemRow, sizeof(QXCharMenuItemStruct)};
 const RowSet kSubMenu = Set(kSubMenuR);

@@ -27,6 +27,10 @@ struct CommonArgs {
 // Owner, last changer, modified date, help text, change history and object
 // properties of a CommonArgs, in this order.
 extern const RowSet kCommonRows;
+// Items of a QXInternalIdList as `groupID` elements.
+extern const ListSpec kGroupIds;
+// A QXDaySchedule as `daysOfMonth`, `daysOfWeek`, `hoursOfDay`, `minute`.
+extern const RowSet kDayScheduleRows;
 // The version attribute and the shared members of a bundle.
 #define QX_VERSION(Args) \
   { N_qxDocVersion, offsetof(Args, common.version), Conv::Signed, When::Always, kAttr | kPtr, nullptr, nullptr }
@@ -79,6 +83,25 @@ struct DsoPoolArgs {
   const uint32_t *defaultPool;
   const int32_t *threadCount;
   const char *connection;
+  CommonArgs common;
+};
+
+struct FormArgs {
+  const char *name;
+  const QXCompoundSchema *schema;
+  const QXPermissionList *permissions;
+  const QXInternalIdList *subAdmins;
+  const QXEntryListFieldList *resultFields;
+  const QXSortList *sort;
+  const QXIndexList *indexes;
+  const QXArchiveInfoStruct *archive;
+  const QXAuditInfoStruct *audit;
+  const char *defaultView;
+  const int32_t *nextFieldId;
+  const int32_t *coreVersion;
+  const int32_t *upgradeVersion;
+  const QXFieldInfoList *fields;
+  const QXVuiInfoList *views;
   CommonArgs common;
 };
 
@@ -135,6 +158,7 @@ struct FieldArgs {
   const int32_t *version;
 };
 
+extern const RowSet kFormObject;
 extern const RowSet kActiveLinkObject;
 extern const RowSet kFilterObject;
 extern const RowSet kEscalationObject;

@@ -66,8 +66,6 @@ constexpr Row kSupportFileR[] = {
 constexpr RowSet kSupportFile = Set(kSupportFileR);
 constexpr Row kSupportFileItem = N(N_supportFile, 0, kSupportFile);
 constexpr ListSpec kSupportFiles = {&kSupportFileItem, sizeof(QXSupportFileInfoStruct)};
-constexpr Row kGroupIdItem = R(N_groupID, 0, Conv::Signed);
-constexpr ListSpec kGroupIds = {&kGroupIdItem, sizeof(QXInternalId)};
 
 #define QX_AL(m) offsetof(ActiveLinkArgs, m)
 constexpr Row kActiveLinkR[] = {
@@ -111,10 +109,9 @@ constexpr Row kDayScheduleR[] = {
     R(N_minute, QX_DS(minute), Conv::Signed),
 };
 #undef QX_DS
-constexpr RowSet kDaySchedule = Set(kDayScheduleR);
 constexpr Arm kEscalationTimeArms[] = {
     {1, R(N_interval, offsetof(QXEscalationTmStruct, u.interval), Conv::Signed)},
-    {2, N(N_time, offsetof(QXEscalationTmStruct, u.date), kDaySchedule)},
+    {2, N(N_time, offsetof(QXEscalationTmStruct, u.date), kDayScheduleRows)},
 };
 constexpr ArmSet kEscalationTimes = Arms(kEscalationTimeArms, offsetof(QXEscalationTmStruct, escalationTmType));
 
@@ -134,6 +131,7 @@ constexpr Row kEscalationR[] = {
 
 }  // namespace
 
+const RowSet kDayScheduleRows = Set(kDayScheduleR);
 const RowSet kActiveLinkObject = Set(kActiveLinkR);
 const RowSet kFilterObject = Set(kFilterR);
 const RowSet kEscalationObject = Set(kEscalationR);
