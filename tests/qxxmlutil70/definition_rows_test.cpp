@@ -55,7 +55,9 @@ class EveryRow : public ::testing::Test {
   }
 
   void Keep(const std::string &what, const std::string &text, const char *element) {
-    if (element) EXPECT_NE(std::string::npos, text.find(element)) << what << "\n" << text;
+    if (element) {
+      EXPECT_NE(std::string::npos, text.find(element)) << what << "\n" << text;
+    }
     docs_.push_back({what, text});
   }
 
