@@ -26,6 +26,7 @@
 #include "writer/emitter.h"
 #include "writer/expressions.h"
 #include "writer/objects.h"
+#include "record_fixture.h"
 #include "xml_test_support.h"
 
 using namespace qx::xml;
@@ -717,63 +718,94 @@ TEST_F(DefinitionWriter, LongCurrencyListsAreWrittenWhole) {
 
 // ---- errors ----------------------------------------------------------------
 
-// A list of a good action and one of the given kind, in the else branch.
-int ActiveLinkKind(uint32_t kind, QXXMLOutputDoc *doc, QXStatusList *status) {
-  QXActiveLinkActionStruct actions[2]{};
-  actions[0].action = 12;
-  actions[1].action = kind;
-  QXActiveLinkActionList list{2, actions};
-  return SetActiveLinkToXML(doc, 1, "A", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                            nullptr, &list, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                            status);
-}
-int FilterKind(uint32_t kind, bool escalation, QXXMLOutputDoc *doc, QXStatusList *status) {
-  QXFilterActionStruct actions[2]{};
-  actions[0].action = 10;
-  actions[1].action = kind;
-  QXFilterActionList list{2, actions};
-  QXEscalationTmStruct time{1, {}};
-  if (escalation)
-    return SetEscalationToXML(doc, 1, "E", &time, nullptr, nullptr, nullptr, &list, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, nullptr, nullptr, nullptr, status);
-  return SetFilterToXML(doc, 1, "F", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &list, nullptr, nullptr,
-                        nullptr, nullptr, nullptr, nullptr, nullptr, status);
-}
-
+// Each error of the table: the export returns 2 with one entry of the
+// number, no kind of output document receives anything, and the caller's
+// records are as they were (the kit's record image).
 TEST_F(DefinitionWriter, ErrorsWriteNothingToAnyKindOfDocument) {
   QXDataType badType = 9;
+  QXValueStruct defaultValue{4, {}};
+  defaultValue.value.text = const_cast<char *>("d");
   uint32_t badContainer = 6;
+  QXReferenceStruct reference{};
+  reference.label = const_cast<char *>("L");
+  reference.reference.dataType = 1;
+  reference.reference.u.externalReference.value = defaultValue;
+  QXReferenceList references{1, &reference};
   char brokenDiary[] = "60\x04" "Demo\x04" "created\x03" "61\x04" "Demo\x04" "cut";
   const std::string diaryBefore = brokenDiary;
+  QXCharMenuItemStruct item{};
+  SetName(item.label, "I");
+  item.itemType = 1;
+  item.u.value = const_cast<char *>("v");
+  QXCharMenuStruct menu{};
+  menu.menuType = 1;
+  menu.u.listMenu = {1, &item};
+  QXActiveLinkActionStruct linkActions[2][2]{};
+  QXActiveLinkActionList linkLists[2];
+  for (int i = 0; i < 2; ++i) {
+    linkActions[i][0].action = 4;
+    linkActions[i][0].u.message.messageText = const_cast<char *>("m");
+    linkActions[i][1].action = i == 0 ? 0 : 18;
+    linkLists[i] = {2, linkActions[i]};
+  }
+  QXFilterActionStruct filterActions[2]{};
+  filterActions[0].action = 3;
+  filterActions[0].u.logFile = const_cast<char *>("log");
+  filterActions[1].action = 12;
+  QXFilterActionList filterList{2, filterActions};
+  QXEscalationTmStruct time{1, {}};
+
+  using Call = std::function<int(QXXMLOutputDoc *, QXStatusList *)>;
+  auto activeLink = [&](int list) -> Call {
+    return [&, list](QXXMLOutputDoc *d, QXStatusList *s) {
+      return SetActiveLinkToXML(d, 1, "A", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, &linkLists[list], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, s);
+    };
+  };
+  auto filterOrEscalation = [&](bool escalation) -> Call {
+    return [&, escalation](QXXMLOutputDoc *d, QXStatusList *s) {
+      if (escalation)
+        return SetEscalationToXML(d, 1, "E", &time, nullptr, nullptr, nullptr, &filterList, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+      return SetFilterToXML(d, 1, "F", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &filterList, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+    };
+  };
   struct Case {
     const char *what;
     int32_t code;
-    std::function<int(QXXMLOutputDoc *, QXStatusList *)> call;
+    Call call;
+    const qx::rec::TypeDesc *type;  // of the caller's record
+    const void *record;
   };
   const std::vector<Case> cases = {
       {"field type 9", 110,
        [&](QXXMLOutputDoc *d, QXStatusList *s) {
-         return SetFieldToXML(d, 1, "F", nullptr, nullptr, &badType, nullptr, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
-       }},
+         return SetFieldToXML(d, 1, "F", nullptr, nullptr, &badType, nullptr, nullptr, nullptr, &defaultValue,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+       },
+       &qx::rec::dValueStruct, &defaultValue},
       {"container type 6", 8809,
        [&](QXXMLOutputDoc *d, QXStatusList *s) {
-         return SetContainerToXML(d, 1, "C", nullptr, nullptr, nullptr, nullptr, nullptr, &badContainer, nullptr,
+         return SetContainerToXML(d, 1, "C", nullptr, nullptr, nullptr, nullptr, nullptr, &badContainer, &references,
                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
-       }},
+       },
+       &qx::rec::dReferenceList, &references},
       {"diary without its 0x03", 339,
        [&](QXXMLOutputDoc *d, QXStatusList *s) {
-         QXCharMenuStruct menu{};
          return SetMenuToXML(d, 1, "M", nullptr, &menu, nullptr, nullptr, nullptr, nullptr, brokenDiary, nullptr,
                              nullptr, s);
-       }},
-      {"active-link action kind 0", 190, [&](QXXMLOutputDoc *d, QXStatusList *s) { return ActiveLinkKind(0, d, s); }},
-      {"active-link action kind 18", 190, [&](QXXMLOutputDoc *d, QXStatusList *s) { return ActiveLinkKind(18, d, s); }},
-      {"filter action kind 12", 135, [&](QXXMLOutputDoc *d, QXStatusList *s) { return FilterKind(12, false, d, s); }},
-      {"escalation action kind 12", 422, [&](QXXMLOutputDoc *d, QXStatusList *s) { return FilterKind(12, true, d, s); }},
+       },
+       &qx::rec::dCharMenuStruct, &menu},
+      {"active-link action kind 0", 190, activeLink(0), &qx::rec::dActiveLinkActionList, &linkLists[0]},
+      {"active-link action kind 18", 190, activeLink(1), &qx::rec::dActiveLinkActionList, &linkLists[1]},
+      {"filter action kind 12", 135, filterOrEscalation(false), &qx::rec::dFilterActionList, &filterList},
+      {"escalation action kind 12", 422, filterOrEscalation(true), &qx::rec::dFilterActionList, &filterList},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
+    const std::string before = fixture::image(*c.type, c.record);
     Out text;
     Status status;
     EXPECT_EQ(2, c.call(&text.doc, &status.list));
@@ -799,6 +831,7 @@ TEST_F(DefinitionWriter, ErrorsWriteNothingToAnyKindOfDocument) {
     char byte;
     EXPECT_EQ(0, read(fds[0], &byte, 1)) << "nothing is written to the descriptor";
     close(fds[0]);
+    EXPECT_EQ(before, fixture::image(*c.type, c.record));
   }
   EXPECT_EQ(diaryBefore, brokenDiary) << "the caller's diary is only read";
 }
