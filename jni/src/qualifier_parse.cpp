@@ -145,14 +145,13 @@ int32_t NextToken(const LocaleSeparatorRow &row, const char *text, int32_t *kind
     *kind = kQtEnd;
     return 0;
   }
-  for (const Symbol &s : kSymbols) {
-    size_t n = std::strlen(s.text);
-    if (std::strncmp(p, s.text, n) == 0) {
-      *kind = s.kind;
-      *next = p + n;
-      return 0;
-    }
-  }
+  if (std::strchr("=!<>&|()+-*/%", *p))
+    for (const Symbol &s : kSymbols)
+      if (s.text[0] == *p && (!s.text[1] || s.text[1] == p[1])) {
+        *kind = s.kind;
+        *next = p + (s.text[1] ? 2 : 1);
+        return 0;
+      }
   if (*p == '"' || *p == '\'' || *p == '$') {
     std::string content;
     char quote = *p;
@@ -216,6 +215,14 @@ bool AllDigits(const std::string &s) { return !s.empty() && s.find_first_not_of(
 const QualifierFieldRecord *InList(const QualifierFieldList *list, uint32_t id) {
   for (uint32_t i = 0; list && i < list->count; ++i)
     if (list->records[i].fieldId == id) return &list->records[i];
+  return nullptr;
+}
+
+const QualifierFieldRecord *ByName(const QualifierFieldList *list, const char *name) {
+  for (uint32_t i = 0; list && i < list->count; ++i) {
+    const QualifierFieldRecord &r = list->records[i];
+    if (r.name[0] == name[0] && std::strcmp(r.name, name) == 0) return &r;
+  }
   return nullptr;
 }
 
@@ -466,11 +473,10 @@ int32_t ResolveOperand(int32_t kind, QXValueStruct *tokenValue, QXFieldValueOrAr
   const QualifierFieldRecord *history = nullptr, *status = nullptr, *match = nullptr;
   // 2. The name in the list, or the callback's answer.
   if (withList) {
-    for (uint32_t i = 0; list && i < list->count; ++i) {
-      const QualifierFieldRecord &r = list->records[i];
-      if (r.fieldId == 7) status = &r;
-      if (r.fieldId == 15) history = &r;
-      if (!match && name == r.name) match = &r;
+    match = ByName(list, name.c_str());
+    if (!match) {
+      status = InList(list, 7);
+      history = InList(list, 15);
     }
   } else {
     match = asked.ask(name, which);
@@ -736,8 +742,7 @@ class BridgeParser : public qx::qual::QualifierEngine<BridgeParser> {
     CallbackRecords asked;
     const QualifierFieldRecord *match = nullptr;
     if (withList) {
-      for (uint32_t i = 0; list && i < list->count && !match; ++i)
-        if (name == list->records[i].name) match = &list->records[i];
+      match = ByName(list, name.c_str());
     } else {
       match = asked.ask(name, 2);
       if (!match) match = asked.ask(name, 1);

@@ -153,6 +153,15 @@ void ReportEventText(int type, const char *text, int code) {
 
 void ReportErrorText(const char *text) { ReportEventText(kEventError, text, 0); }
 
+void ReportErrorFormatted(const char *format, ...) {
+  char text[1021];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format ? format : "", args);
+  va_end(args);
+  ReportEventText(kEventError, text, 0);
+}
+
 // ---- second set --------------------------------------------------------------
 
 int RunServiceEx(const char *name, ServiceMainFunction serviceMain) {

@@ -145,6 +145,8 @@ QX_EXPORT int SetServiceStateWithHint(uint32_t state, uint32_t exitCode, uint32_
 QX_EXPORT void ReportLastError(const char *text);
 QX_EXPORT void ReportEventText(int type, const char *text, int code);
 QX_EXPORT void ReportErrorText(const char *text);
+// The text formatted into 1020 characters, reported as an error event.
+QX_EXPORT void ReportErrorFormatted(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 QX_EXPORT int RunServiceEx(const char *name, ServiceMainFunction serviceMain);
 QX_EXPORT int RegisterServiceHandlerEx(ServiceControlHandler handler);

@@ -323,6 +323,7 @@ TEST(Services, FailWithNotImplemented) {
   EXPECT_EQ(KeepServiceStarting(), 0);
   ReportLastError("nothing to report to");
   ReportEventEx(1, "nothing", 3);
+  ReportErrorFormatted("%s %d", "nothing", 4);
 }
 
 }  // namespace
