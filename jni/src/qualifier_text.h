@@ -41,6 +41,7 @@ struct QualifierParseContext {
   char customDateFormat[33];
   char customTimeFormat[33];
   char separators[16];
+  // Kept in the record; the engine tracks its parentheses itself.
   uint8_t parenthesisKinds[64];
   uint8_t parseFlag;
   uint32_t lastFieldId;
