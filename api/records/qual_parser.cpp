@@ -1,8 +1,5 @@
-// Recursive-descent parser of qualifications. AND and OR group to the left,
-// NOT binds tighter than AND and AND tighter than OR; in operands * / % bind
-// tighter than + and -. Parentheses are tracked on one stack that tells a
-// parenthesis opened where a qualifier could start from one opened inside an
-// operand, so that "('x') + 1 = 2" reads as arithmetic.
+// The API's parser of qualifications: the shared precedence engine with the
+// API's tokens, keyword expansion and field table.
 #include "records/qual_parser.h"
 
 #include <strings.h>
@@ -13,16 +10,13 @@
 #include "qx/api/dates.h"
 #include "qx/qxfree.h"
 #include "records/keywords.h"
+#include "records/qual_engine.h"
 #include "records/qual_tokens.h"
 #include "records/record_desc.h"
 #include "records/record_heap.h"
 
 namespace qx::qual {
 namespace {
-
-constexpr int kMaxParentheses = 64;
-constexpr uint8_t kQualifierLevel = 1;
-constexpr uint8_t kArithmeticLevel = 0;
 
 // What the fields and keywords of one relation ask of its values.
 struct RelationMarks {
@@ -45,19 +39,17 @@ std::string TrimRight(std::string s) {
   return s;
 }
 
-class Parser {
+class Parser : public QualifierEngine<Parser> {
  public:
   Parser(QXControlStruct *control, const QualifierLoadContext *context, const QualifierFieldTable &table,
          const char *text)
       : control_(control), context_(context), table_(table), text_(text), p_(text) {}
 
-  int32_t parseTop(QXQualifierStruct *q) { return parseNode(q, nullptr, 0, 0); }
   const char *cursor() const { return p_; }
-  int depth() const { return depth_; }
   int32_t deferred() const { return deferred_; }
 
- private:
-  // ---- tokens ----
+  // ---- hooks of the engine ----
+  using Marks = RelationMarks;
   struct Token {
     int32_t code = kTokEnd;
     QXValueStruct value{};
@@ -83,160 +75,19 @@ class Parser {
     std::memset(&t->value, 0, sizeof t->value);
   }
 
-  bool innermostArithmetic() const { return depth_ > 0 && parens_[depth_ - 1] == kArithmeticLevel; }
-
-  // ---- qualifiers ----
-  int32_t parseNode(QXQualifierStruct *node, QXQualifierStruct *pending, int depthAtEntry, int nesting) {
-    if (nesting > rec::kMaxRecordNesting) return kMsgTooManyParentheses;
-    Token t;
-    if (int32_t rc = next(&t)) return rc;
-    if (t.code == kTokEnd) return 0;
-    if (t.code == kTokOpen) {
-      if (depth_ >= kMaxParentheses) return kMsgTooManyParentheses;
-      parens_[depth_++] = kQualifierLevel;
-      if (int32_t rc = parseNode(node, nullptr, depth_, nesting + 1)) return rc;
-    } else if (t.code == kTokNot) {
-      auto *child = HeapRecord<QXQualifierStruct>();
-      if (!child) return kw::kMsgKeywordNoMemory;
-      node->operation = 3;
-      node->u.notQualifier = child;
-      if (int32_t rc = parseNode(child, node, depth_, nesting + 1)) return rc;
-    } else {
-      giveBack(&t);
-      auto *rel = HeapRecord<QXRelOpStruct>();
-      if (!rel) return kw::kMsgKeywordNoMemory;
-      node->operation = 4;
-      node->u.relationalOperation = rel;
-      RelationMarks marks;
-      if (int32_t rc = parseRelation(rel, &marks, nesting)) return rc;
-      if (marks.any())
-        if (int32_t rc = coerce(rel, marks)) return rc;
-    }
-    return afterRelation(node, pending, depthAtEntry, nesting);
+  template <class T>
+  T *newRecord() {
+    return HeapRecord<T>();
   }
-
-  int32_t afterRelation(QXQualifierStruct *node, QXQualifierStruct *pending, int depthAtEntry, int nesting) {
-    Token t;
-    if (int32_t rc = next(&t)) return rc;
-    switch (t.code) {
-      case kTokEnd: return 0;
-      case kTokClose:
-        if (depth_ == 0) {
-          giveBack(&t);
-          return kMsgBadTokenAfterRelation;
-        }
-        return parens_[--depth_] == kArithmeticLevel ? kMsgTextAfterQualifier : 0;
-      case kTokAnd:
-      case kTokOr: {
-        QXQualifierStruct *point = node;
-        if (pending) {
-          uint32_t op = pending->operation;
-          if (t.code == kTokOr || op == 1 || op == 3 || (op == 2 && depth_ < depthAtEntry)) point = pending;
-        }
-        auto *left = HeapRecord<QXQualifierStruct>();
-        auto *right = HeapRecord<QXQualifierStruct>();
-        if (!left || !right) {
-          rec::heapFree(left);
-          rec::heapFree(right);
-          return kw::kMsgKeywordNoMemory;
-        }
-        *left = *point;
-        point->operation = t.code == kTokAnd ? 1 : 2;
-        point->u.andor.left = left;
-        point->u.andor.right = right;
-        return parseNode(right, pending ? pending : node, depth_, nesting + 1);
-      }
-      default:
-        giveBack(&t);
-        return kMsgBadTokenAfterRelation;
-    }
+  void freeRecord(void *block) { rec::heapFree(block); }
+  int32_t primary(Token *t, QXFieldValueOrArithStruct *op, RelationMarks *marks, bool) {
+    return parsePrimary(t, op, marks);
   }
+  int32_t relationParsed(QXRelOpStruct *rel, RelationMarks *marks) { return marks->any() ? coerce(rel, *marks) : 0; }
+  // The API's tokens have no EXTERNAL.
+  int32_t external(QXQualifierStruct *) { return kMsgOperandExpected; }
 
-  // ---- relations and operands ----
-  int32_t parseRelation(QXRelOpStruct *rel, RelationMarks *marks, int nesting) {
-    if (int32_t rc = parseOperand(true, &rel->operandLeft, &rel->operandLeft, marks, nesting + 1)) return rc;
-    if (innermostArithmetic()) return kMsgParenthesesOpen;
-    Token t;
-    if (int32_t rc = next(&t)) return rc;
-    static const int32_t kRelational[][2] = {{kTokEqual, 1},        {kTokGreater, 2}, {kTokGreaterEqual, 3},
-                                             {kTokLess, 4},         {kTokLessEqual, 5}, {kTokNotEqual, 6},
-                                             {kTokLike, 7}};
-    rel->operation = 0;
-    for (const auto &r : kRelational)
-      if (t.code == r[0]) rel->operation = static_cast<uint32_t>(r[1]);
-    if (!rel->operation) {
-      giveBack(&t);
-      return kMsgNoRelationalOperator;
-    }
-    if (int32_t rc = parseOperand(false, &rel->operandRight, &rel->operandRight, marks, nesting + 1)) return rc;
-    return innermostArithmetic() ? kMsgParenthesesOpen : 0;
-  }
-
-  // Parses into *op; *root is the operand that holds the current chain of
-  // arithmetic (its top node), or op itself when a new chain starts.
-  int32_t parseOperand(bool left, QXFieldValueOrArithStruct *op, QXFieldValueOrArithStruct *root,
-                       RelationMarks *marks, int nesting) {
-    if (nesting > rec::kMaxRecordNesting) return kMsgTooManyParentheses;
-    Token t;
-    if (int32_t rc = next(&t)) return rc;
-    switch (t.code) {
-      case kTokOpen:
-        if (depth_ >= kMaxParentheses) return kMsgTooManyParentheses;
-        parens_[depth_++] = kArithmeticLevel;
-        if (int32_t rc = parseOperand(left, op, op, marks, nesting + 1)) return rc;
-        break;
-      case kTokMinus: giveBack(&t); break;
-      case kTokNull:
-      case kTokNumber:
-      case kTokValue:
-      case kTokFieldWord:
-        if (int32_t rc = parsePrimary(&t, op, marks)) return rc;
-        break;
-      default: drop(&t); giveBack(&t); return kMsgOperandExpected;
-    }
-    bool closed = false;
-    Token n;
-    for (;;) {
-      if (int32_t rc = next(&n)) return rc;
-      if (n.code != kTokClose || depth_ == 0) break;
-      if (parens_[depth_ - 1] == kQualifierLevel && !left) {
-        giveBack(&n);
-        return 0;
-      }
-      if (parens_[--depth_] == kArithmeticLevel) return 0;
-      closed = true;
-    }
-    static const int32_t kArith[][2] = {{kTokPlus, 1},   {kTokMinus, 2},  {kTokTimes, 3},
-                                        {kTokDivide, 4}, {kTokModulo, 5}};
-    uint32_t operation = 0;
-    for (const auto &a : kArith)
-      if (n.code == a[0]) operation = static_cast<uint32_t>(a[1]);
-    if (!operation) {
-      giveBack(&n);
-      return 0;
-    }
-    auto *node = HeapRecord<QXArithOpStruct>();
-    if (!node) return kw::kMsgKeywordNoMemory;
-    if (operation == 2 && op->tag == 0) operation = 6;  // a minus with nothing before it negates
-    node->operation = operation;
-    const QXArithOpStruct *top = root->tag == 3 && root != op ? root->u.arithOp : nullptr;
-    // A negation always applies to the term after it, so it never takes the
-    // chain before it as an operand.
-    bool joinChain = top && operation != 6 && (operation <= 2 || closed || top->operation >= 3);
-    if (joinChain) {
-      node->operandLeft = *root;
-      root->tag = 3;
-      root->u.arithOp = node;
-    } else {
-      node->operandLeft = *op;
-      std::memset(op, 0, sizeof *op);
-      op->tag = 3;
-      op->u.arithOp = node;
-      if (!top) root = op;
-    }
-    return parseOperand(left, &node->operandRight, root, marks, nesting + 1);
-  }
-
+ private:
   // ---- primaries ----
   int32_t parsePrimary(Token *t, QXFieldValueOrArithStruct *op, RelationMarks *marks) {
     if (t->code == kTokNull) {
@@ -492,8 +343,6 @@ class Parser {
   const QualifierFieldTable &table_;
   const char *text_;
   const char *p_;
-  uint8_t parens_[kMaxParentheses] = {};
-  int depth_ = 0;
   int32_t deferred_ = 0;
 };
 

@@ -2,6 +2,7 @@
 #include <locale.h>
 
 #include "bridge_runtime.h"
+#include "qualifier_text.h"
 #include "qx/utl/charset.h"
 #include "qx/utl/osprim.h"
 #include "qx/utl/utf8mode.h"
@@ -24,6 +25,7 @@ extern "C" QX_EXPORT jint JNI_OnLoad(JavaVM *vm, void *) {
   setlocale(LC_ALL, "");
   InitializeLock();
   ostlsalloc(&g_qualifierSlot);
+  InitQualifierKeywords();
   InitMbutilExt(CS_UTF8);
   mbsetutf8mode(1);
 

@@ -1,0 +1,376 @@
+// Date and time literals of qualifications, read over ICU in the locale and
+// time zone of the caller: the custom formats first, then a fixed order of
+// strategies built from the locale's own patterns and a few fixed ones.
+// Results are seconds since 1970, Julian day numbers and seconds since
+// midnight.
+//
+// Locale, zone and calendar are made once per literal and shared by its
+// attempts; each attempt works on its own copy of the calendar, so the
+// results are those of building them afresh.
+#include <unicode/calendar.h>
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/ucnv.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qualifier_text.h"
+#include "qx/utl/charset.h"
+
+using icu::Calendar;
+using icu::DateFormat;
+using icu::Locale;
+using icu::SimpleDateFormat;
+using icu::TimeZone;
+using icu::UnicodeString;
+
+namespace qxjni {
+
+void PrintUnicodeText(const UnicodeString &text) {
+  std::string out;
+  text.toUTF8String(out);
+  std::fputs(out.c_str(), stdout);
+}
+
+UnicodeString NativeTextToUnicode(const char *text) {
+  char name[64] = {};
+  mbianacharsetname(name, mbnativecharset());
+  MapToWindowsCharsetName(name);
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter *converter = ucnv_open(name[0] ? name : "UTF-8", &status);
+  if (U_FAILURE(status)) {
+    status = U_ZERO_ERROR;
+    converter = ucnv_open("UTF-8", &status);
+  }
+  UnicodeString out;
+  if (U_SUCCESS(status) && text) {
+    int32_t length = static_cast<int32_t>(std::strlen(text));
+    std::vector<UChar> buffer(static_cast<size_t>(length) * 2 + 2);
+    int32_t n = ucnv_toUChars(converter, buffer.data(), static_cast<int32_t>(buffer.size()), text, length, &status);
+    if (U_SUCCESS(status)) out.setTo(buffer.data(), n);
+  }
+  if (converter) ucnv_close(converter);
+  return out;
+}
+
+// The zone of an ID, or null (with a line on standard output) when ICU
+// answers with a zone of another ID, as it does for IDs it does not know.
+TimeZone *CreateCheckedTimeZone(const UnicodeString &id) {
+  TimeZone *zone = TimeZone::createTimeZone(id);
+  UnicodeString own;
+  if (zone && zone->getID(own) == id) return zone;
+  std::fputs("Error: TimeZone::createTimeZone(", stdout);
+  PrintUnicodeText(id);
+  std::fputs(") returned zone with ID ", stdout);
+  PrintUnicodeText(own);
+  std::fputs("\n", stdout);
+  std::fflush(stdout);
+  delete zone;
+  return nullptr;
+}
+
+namespace {
+
+constexpr double kNothingParsed = -999999999999999.0;
+
+// The caller's locale, zone and formats, from the context of the parse.
+struct LiteralSettings {
+  std::string locale, zone, dateFormat, timeFormat;
+  LiteralSettings() {
+    if (const QualifierParseContext *ctx = CurrentQualifierContext()) {
+      locale = ctx->locale;
+      zone = ctx->timeZone;
+      dateFormat = ctx->customDateFormat;
+      timeFormat = ctx->customTimeFormat;
+    }
+  }
+};
+
+std::string Collapsed(std::string p) {
+  size_t a = p.find_first_not_of(' '), b = p.find_last_not_of(' ');
+  p = a == std::string::npos ? std::string() : p.substr(a, b - a + 1);
+  for (size_t at; (at = p.find("  ")) != std::string::npos;) p.erase(at, 1);
+  return p;
+}
+
+void ReplaceAll(std::string &s, const std::string &from, const std::string &to) {
+  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+}
+
+std::string PatternOf(const DateFormat *format) {
+  std::string out;
+  if (const auto *simple = dynamic_cast<const SimpleDateFormat *>(format)) {
+    UnicodeString p;
+    simple->toPattern(p);
+    p.toUTF8String(out);
+  }
+  return out;
+}
+
+// One literal's ICU objects, and the attempts of the strategies.
+class LiteralReader {
+ public:
+  LiteralReader(const char *text, const LiteralSettings &s) : settings_(s), text_(NativeTextToUnicode(text)) {
+    raw_ = text ? text : "";
+    locale_ = s.locale.empty() ? Locale::getDefault() : Locale(s.locale.c_str());
+    if (s.zone.empty()) {
+      zone_.reset(TimeZone::createDefault());
+    } else {
+      zone_.reset(CreateCheckedTimeZone(NativeTextToUnicode(s.zone.c_str())));
+    }
+  }
+
+  bool usable() const { return zone_ != nullptr; }
+
+  // One strategy; *ms receives the milliseconds of the instant read.
+  bool attempt(int strategy, const std::string &given, bool japanese, double *ms) {
+    *ms = kNothingParsed;
+    std::unique_ptr<Calendar> calendar = makeCalendar(japanese);
+    if (!calendar) return false;
+    const Locale &locale = japanese ? japaneseLocale() : locale_;
+    switch (strategy) {
+      case 0: return withPattern(given, *calendar, locale, ms);
+      case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: {
+        int k = strategy - 3;
+        std::unique_ptr<DateFormat> f(DateFormat::createDateTimeInstance(
+            static_cast<DateFormat::EStyle>(k / 3), static_cast<DateFormat::EStyle>(k % 3 + 1), locale));
+        return withFormat(f.get(), *calendar, locale, ms);
+      }
+      case 15:
+        if (!sameLanguage(Locale::getJapanese())) return false;
+        for (int s = 3; s <= 14; ++s)
+          if (attempt(s, given, true, ms)) return true;
+        return false;
+      case 16:
+        for (int d = 0; d <= 3; ++d)
+          for (int t = 1; t <= 3; ++t)
+            if (withPattern(swapClock(pattern(d, t)), *calendar, locale, ms)) return true;
+        return false;
+      case 17: return separatorSwap(*calendar, ms);
+      case 18:
+        if (settings_.locale != "it" && settings_.locale.find("it_") == std::string::npos) return false;
+        for (int d = 0; d <= 3; ++d)
+          for (int t = 0; t <= 3; ++t) {
+            std::string p = pattern(d, t);
+            ReplaceAll(p, ":", ".");
+            if (withPattern(p, *calendar, locale_, ms)) return true;
+          }
+        return false;
+      case 19: case 20: case 21: case 22: {
+        std::unique_ptr<DateFormat> f(
+            DateFormat::createDateInstance(static_cast<DateFormat::EStyle>(strategy - 19), locale));
+        return withFormat(f.get(), *calendar, locale, ms);
+      }
+      case 23: case 24: case 25: {
+        std::unique_ptr<DateFormat> f(
+            DateFormat::createTimeInstance(static_cast<DateFormat::EStyle>(strategy - 22), locale));
+        return withFormat(f.get(), *calendar, locale, ms);
+      }
+      case 26:
+        if (!sameLanguage(Locale::getKorean())) return false;
+        return withPattern("yyyy-MM-dd a h:mm:ss", *calendar, locale_, ms) ||
+               withPattern("yyyy'?' MM'?' dd'?' EEEE a h:mm:ss", *calendar, locale_, ms);
+      case 27:
+        if (!sameLanguage(Locale::getChinese())) return false;
+        return withPattern("yyyy/MM/dd tt hh:mm", *calendar, locale_, ms) ||
+               withPattern("yyyy'\xAA\x7E'MM'\xF1\x64'dd'\xF1\x54' tt hh:mm:ss", *calendar, locale_, ms);
+      case 28:
+        if (!digitsOnly()) return false;
+        *ms = static_cast<double>(std::strtoll(raw_.c_str(), nullptr, 10)) * 1000.0;
+        return true;
+      case 29: case 30: case 31: case 32:
+        return withPattern(pattern(strategy - 29, -1) + " G", *calendar, locale_, ms);
+      case 33:
+        for (int t = 1; t <= 3; ++t)
+          if (withPattern(swapClock(pattern(-1, t)), *calendar, locale_, ms)) return true;
+        return false;
+      case 34: {
+        if (!digitsOnly()) return false;
+        UErrorCode status = U_ZERO_ERROR;
+        long long day = std::strtoll(raw_.c_str(), nullptr, 10);
+        if (day > INT32_MAX) return false;
+        calendar->set(UCAL_JULIAN_DAY, static_cast<int32_t>(day));
+        *ms = calendar->getTime(status);
+        return U_SUCCESS(status);
+      }
+      default: return false;  // 1 and 2 read nothing here
+    }
+  }
+
+  std::unique_ptr<Calendar> makeCalendar(bool japanese = false) const {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<Calendar> c(
+        Calendar::createInstance(zone_->clone(), japanese ? japaneseLocale() : locale_, status));
+    if (U_FAILURE(status)) return nullptr;
+    c->setLenient(true);
+    return c;
+  }
+
+ private:
+  static const Locale &japaneseLocale() {
+    static const Locale kJapanese("ja@calendar=japanese");
+    return kJapanese;
+  }
+
+  bool sameLanguage(const Locale &other) const { return std::strcmp(locale_.getLanguage(), other.getLanguage()) == 0; }
+
+  bool digitsOnly() const { return !raw_.empty() && raw_.find_first_not_of("0123456789") == std::string::npos; }
+
+  // The locale's pattern of a date style and a time style (-1: none).
+  std::string pattern(int dateStyle, int timeStyle) const {
+    std::unique_ptr<DateFormat> f;
+    if (dateStyle < 0)
+      f.reset(DateFormat::createTimeInstance(static_cast<DateFormat::EStyle>(timeStyle), locale_));
+    else if (timeStyle < 0)
+      f.reset(DateFormat::createDateInstance(static_cast<DateFormat::EStyle>(dateStyle), locale_));
+    else
+      f.reset(DateFormat::createDateTimeInstance(static_cast<DateFormat::EStyle>(dateStyle),
+                                                 static_cast<DateFormat::EStyle>(timeStyle), locale_));
+    return PatternOf(f.get());
+  }
+
+  // A 12-hour pattern made 24-hour, or the other way, as the locale's short
+  // time pattern decides.
+  std::string swapClock(std::string p) const {
+    if (pattern(-1, DateFormat::kShort).find('a') != std::string::npos) {
+      ReplaceAll(p, "h", "H");
+      ReplaceAll(p, "a", "");
+    } else {
+      ReplaceAll(p, "H", "h");
+      if (p.find("ss") != std::string::npos) ReplaceAll(p, "ss", "ss a");
+      else ReplaceAll(p, "mm", "mm a");
+    }
+    return Collapsed(p);
+  }
+
+  bool separatorSwap(const Calendar &calendar, double *ms) {
+    std::string shortDate = pattern(DateFormat::kShort, -1);
+    const char *separator = shortDate.find('/') != std::string::npos   ? "/"
+                            : shortDate.find('-') != std::string::npos ? "-"
+                            : shortDate.find('.') != std::string::npos ? "."
+                                                                        : nullptr;
+    if (!separator) return false;
+    for (const char *with : {"/", "-", "."})
+      for (int t = 0; t <= 3; ++t) {
+        std::string original = pattern(DateFormat::kShort, t);
+        std::string p = original;
+        ReplaceAll(p, separator, with);
+        if (p != original && withPattern(p, calendar, locale_, ms)) return true;
+      }
+    return false;
+  }
+
+  bool store(UDate value, UErrorCode status, double *ms) {
+    if (U_FAILURE(status)) return false;
+    *ms = value;
+    return value != kNothingParsed;
+  }
+
+  bool withPattern(const std::string &pattern, const Calendar &calendar, const Locale &locale, double *ms) {
+    UErrorCode status = U_ZERO_ERROR;
+    SimpleDateFormat format(NativeTextToUnicode(pattern.c_str()), locale, status);
+    if (U_FAILURE(status)) return false;
+    format.setCalendar(calendar);
+    format.setLenient(true);
+    UDate value = format.parse(text_, status);
+    return store(value, status, ms);
+  }
+
+  bool withFormat(DateFormat *format, const Calendar &calendar, const Locale &locale, double *ms) {
+    if (!format) return false;
+    format->setCalendar(calendar);
+    format->setLenient(true);
+    UErrorCode status = U_ZERO_ERROR;
+    UDate value = format->parse(text_, status);
+    if (U_SUCCESS(status) && value != 0) return store(value, status, ms);
+    std::string p = Collapsed(PatternOf(format));
+    ReplaceAll(p, " a", "a");
+    return withPattern(p, calendar, locale, ms);
+  }
+
+  const LiteralSettings &settings_;
+  UnicodeString text_;
+  std::string raw_;
+  Locale locale_;
+  std::unique_ptr<TimeZone> zone_;
+};
+
+constexpr int kFieldStrategies[] = {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                    1, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28};
+constexpr int kDateStrategies[] = {0, 29, 30, 31, 32, 19, 20, 21, 22, 17, 34};
+constexpr int kTimeOfDayStrategies[] = {0, 23, 24, 25, 33};
+
+template <size_t N>
+bool FirstSuccess(LiteralReader &reader, const int (&strategies)[N], const std::string &pattern, double *ms) {
+  for (int s : strategies)
+    if (reader.attempt(s, pattern, false, ms)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool ParseDateTimeFields(const char *text, struct tm *out) {
+  LiteralSettings s;
+  LiteralReader reader(text, s);
+  if (!reader.usable()) return false;
+  std::string pattern =
+      !s.dateFormat.empty() && !s.timeFormat.empty() ? s.dateFormat + " " + s.timeFormat : std::string();
+  for (int strategy : kFieldStrategies) {
+    double ms;
+    if (!reader.attempt(strategy, pattern, false, &ms)) continue;
+    if (ms < 0) continue;
+    time_t seconds = static_cast<time_t>(ms * 0.001);
+    if (localtime_r(&seconds, out)) return true;
+  }
+  return false;
+}
+
+bool ParseTimestampText(const char *text, int32_t *seconds) {
+  struct tm fields = {};
+  if (!ParseDateTimeFields(text, &fields)) return false;
+  time_t t = mktime(&fields);
+  if (t < 0 || t > INT32_MAX) return false;
+  *seconds = static_cast<int32_t>(t);
+  return true;
+}
+
+bool ParseDateText(const char *text, int32_t *julianDay) {
+  LiteralSettings s;
+  LiteralReader reader(text, s);
+  double ms;
+  if (!reader.usable() || !FirstSuccess(reader, kDateStrategies, s.dateFormat, &ms)) return false;
+  std::unique_ptr<Calendar> calendar = reader.makeCalendar();
+  if (!calendar) return false;
+  UErrorCode status = U_ZERO_ERROR;
+  calendar->setTime(ms, status);
+  int32_t day = calendar->get(UCAL_JULIAN_DAY, status);
+  if (U_FAILURE(status)) return false;
+  *julianDay = day;
+  return true;
+}
+
+bool ParseTimeOfDayText(const char *text, int32_t *seconds) {
+  LiteralSettings s;
+  LiteralReader reader(text, s);
+  double ms;
+  if (!reader.usable() || !FirstSuccess(reader, kTimeOfDayStrategies, s.timeFormat, &ms)) return false;
+  std::unique_ptr<Calendar> calendar = reader.makeCalendar();
+  if (!calendar) return false;
+  UErrorCode status = U_ZERO_ERROR;
+  calendar->setTime(ms, status);
+  int32_t inDay = calendar->get(UCAL_MILLISECONDS_IN_DAY, status);
+  if (U_FAILURE(status)) return false;
+  *seconds = inDay / 1000;
+  return true;
+}
+
+}  // namespace qxjni
