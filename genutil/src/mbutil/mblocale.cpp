@@ -49,8 +49,8 @@ namespace qxcmn {
 #include "mbutil/iso_code_tables.inc"
 static_assert(sizeof kIso3166 / sizeof kIso3166[0] == 240, "country pairs as they stood before 2003");
 
-std::mutex &DateTimeLock() {
-  static std::mutex lock;
+std::recursive_mutex &DateTimeLock() {
+  static std::recursive_mutex lock;
   return lock;
 }
 
@@ -244,7 +244,7 @@ int CodeOfCharset(const std::string &charset) {
 // computed for the handle is tried first, then POSIX names built from the
 // handle's language, country and character set; false when none is taken.
 bool ApplyEnvironment(const MBLocaleHdl *h) {
-  std::lock_guard<std::mutex> lock(DateTimeLock());
+  std::lock_guard<std::recursive_mutex> lock(DateTimeLock());
   std::string base = h->name;
   size_t under = base.find('_');
   if (under != std::string::npos) {

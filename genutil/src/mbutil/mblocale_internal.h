@@ -15,8 +15,9 @@ struct IsoCodePair {
 };
 
 // Held around every change of the C run-time locale or TZ, and around the
-// calls that read them (localtime, mktime, getenv("TZ")).
-std::mutex &DateTimeLock();
+// calls that read them (localtime, mktime, getenv("TZ")). Recursive, so a
+// caller may hold it around a TZ switch and the time calls that follow.
+std::recursive_mutex &DateTimeLock();
 
 // Calls the current handle's error callback, if any, with the message cut
 // to 79 characters.
