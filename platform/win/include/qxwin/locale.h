@@ -3,7 +3,8 @@
  * separators, number and currency settings, from ICU's data for the locale,
  * overridden by values under HKCU "Control Panel\International" (sShortDate,
  * sTimeFormat, sDate, sTime, iDate, iTime, iTLZero, iDayLZero, iMonLZero,
- * iCentury, s1159, s2359, sDecimal, sThousand, sLanguage, ...).
+ * iCentury, s1159, s2359, sDecimal, sThousand, sLanguage, iCalendarType,
+ * iLZero, iNegNumber, iTimePrefix, sCountry, ...).
  */
 #ifndef QXWIN_LOCALE_H
 #define QXWIN_LOCALE_H
@@ -46,6 +47,16 @@ typedef DWORD LCTYPE;
 #define LOCALE_SMONTHNAME1 0x00000038 /* ..12 = 0x43 */
 #define LOCALE_SABBREVMONTHNAME1 0x00000044 /* ..12 = 0x4F */
 #define LOCALE_FONTSIGNATURE 0x00000058
+#define LOCALE_SCOUNTRY 0x00000006
+#define LOCALE_ILZERO 0x00000012
+#define LOCALE_SENGLANGUAGE 0x00001001
+#define LOCALE_SENGCOUNTRY 0x00001002
+#define LOCALE_ITIMEMARKPOSN 0x00001005
+#define LOCALE_ICALENDARTYPE 0x00001009
+#define LOCALE_IOPTIONALCALENDAR 0x0000100B
+#define LOCALE_SMONTHNAME13 0x0000100E
+#define LOCALE_SABBREVMONTHNAME13 0x0000100F
+#define LOCALE_INEGNUMBER 0x00001010
 
 /* Windows semantics: returns the characters written with the terminator, or
  * the needed room when size is 0; 0 on failure with last error. */
