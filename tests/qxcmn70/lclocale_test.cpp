@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qx/cmn/lclocale.h"
+#include "qx/cmn/localeinfo.h"
 #include "qx/cmn/mblocale.h"
 #include "qx/cmn/mbutil.h"
 #include "qxwin/codepage.h"
@@ -321,7 +322,7 @@ TEST(RegionalOverIcu, EveryIdentifierGivesUsableSettings) {
     ++rows;
     CLCLocale l;
     l.SetLocale(CGNString(row->name));
-    ASSERT_EQ(mbGetLCID(row->name), l.GetLocaleId()) << row->name;  // the first row of that name
+    ASSERT_EQ(static_cast<unsigned long>(LocaleInfo::GetLcidOfLocale(row->name)), l.GetLocaleId()) << row->name;
     CGNString out;
     for (long which : {1L, 2L}) {
       l.DateFormatString(which, out);

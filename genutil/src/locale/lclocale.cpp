@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "qx/cmn/localeinfo.h"
 #include "qx/cmn/mblocale.h"
 #include "qxwin/locale.h"
 #include "qxwin/profile.h"
@@ -300,9 +301,7 @@ void CLCLocale::GetDefaults(CGNString &timeFormat, CGNString &shortDateFormat, C
 void CLCLocale::SetLocale(CGNString name) {
   m_localeName = name;
   mbOpenLocale(static_cast<const char *>(name), 2, nullptr);
-  // The identifier of the locale of that name, or the user's default.
-  unsigned long lcid = mbGetLCID(static_cast<const char *>(name));
-  m_lcid = lcid != 0 ? static_cast<uint32_t>(lcid) : static_cast<uint32_t>(kUserDefault);
+  m_lcid = static_cast<uint32_t>(LocaleInfo::GetLcidOfLocale(static_cast<const char *>(name)));
   Init();
 }
 
@@ -460,6 +459,7 @@ CLCGlobalLocale *CLCGlobalLocale::Instance() {
 void CLCGlobalLocale::Free() {
   delete m_pInstance;
   m_pInstance = nullptr;
+  LocaleInfo::Free();
 }
 
 CLCDateTime::CLCDateTime() {}

@@ -355,9 +355,9 @@ class Provider {
         std::snprintf(hex, sizeof hex, "%04x", (unsigned)(loc_.getLCID() & 0xFFFF));
         return std::u16string(hex, hex + 4);
       }
-      case Source::kLanguageName: {
+      case Source::kLanguageName: {  // in the language of the user interface (ICU's default)
         icu::UnicodeString name;
-        loc_.getDisplayName(loc_, name);
+        loc_.getDisplayName(icu::Locale::getDefault(), name);
         return U16(name);
       }
       case Source::kAbbrevLanguage: return AbbrevLanguage(loc_);
@@ -487,7 +487,7 @@ struct Query {
 bool RunQuery(LCID lcid, LCTYPE type, Query &q) {
   const bool no_override = (type & LOCALE_NOUSEROVERRIDE) != 0;
   const bool as_number = (type & LOCALE_RETURN_NUMBER) != 0;
-  type &= ~(LCTYPE)(LOCALE_NOUSEROVERRIDE | LOCALE_RETURN_NUMBER);
+  type &= ~(LCTYPE)(LOCALE_NOUSEROVERRIDE | LOCALE_RETURN_NUMBER | LOCALE_USE_CP_ACP);
   icu::Locale loc;
   if (!ResolveLocale(lcid, loc)) {
     SetLastError(ERROR_INVALID_PARAMETER);

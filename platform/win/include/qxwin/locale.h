@@ -19,8 +19,9 @@ typedef DWORD LCTYPE;
 
 #define LOCALE_NOUSEROVERRIDE 0x80000000
 #define LOCALE_RETURN_NUMBER 0x20000000
+#define LOCALE_USE_CP_ACP 0x40000000 /* the A forms always answer in the ANSI code page */
 #define LOCALE_ILANGUAGE 0x00000001
-#define LOCALE_SLANGUAGE 0x00000002
+#define LOCALE_SLANGUAGE 0x00000002 /* language and country, named in the user interface's language */
 #define LOCALE_SABBREVLANGNAME 0x00000003
 #define LOCALE_IDEFAULTANSICODEPAGE 0x00001004
 #define LOCALE_SLIST 0x0000000C
