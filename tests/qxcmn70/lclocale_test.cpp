@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unicode/uloc.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "qx/cmn/lclocale.h"
@@ -314,37 +316,58 @@ bool OnlyDateTokens(const std::string &picture) {
   return !quoted;
 }
 
-TEST(RegionalOverIcu, EveryIdentifierGivesUsableSettings) {
-  TempRegistry registry;
-  int rows = 0;
-  for (const LcidLocaleRow *row = LcidLocaleTable; row->lcid != 0; ++row) {
-    if (row->lcid == 0x0400 || row->lcid == 0x0800) continue;
-    ++rows;
-    CLCLocale l;
-    l.SetLocale(CGNString(row->name));
-    ASSERT_EQ(static_cast<unsigned long>(LocaleInfo::GetLcidOfLocale(row->name)), l.GetLocaleId()) << row->name;
-    CGNString out;
-    for (long which : {1L, 2L}) {
-      l.DateFormatString(which, out);
-      EXPECT_FALSE(out.IsEmpty()) << row->name;
-      EXPECT_TRUE(OnlyDateTokens(S(out))) << row->name << ": " << S(out);
-    }
-    l.TimeFormatString(out);
-    EXPECT_FALSE(out.IsEmpty()) << row->name;
-    for (long i = 0; i < 12; ++i) {
-      l.MonthName(i, out);
-      EXPECT_FALSE(out.IsEmpty()) << row->name << " month " << i;
-    }
-    for (long i = 0; i < 7; ++i) {
-      l.DayAbbrev(i, out);
-      EXPECT_FALSE(out.IsEmpty()) << row->name << " day " << i;
-    }
-    l.GetDecDecimalSymbol(out);
-    EXPECT_FALSE(out.IsEmpty()) << row->name;
-  }
-  EXPECT_GT(rows, 100);
-  CLCGlobalLocale::Free();
-  mbCloseLocaleAll();
+// One test per row of the identifier table (the two default rows aside).
+std::vector<const LcidLocaleRow *> IdentifierRows() {
+  std::vector<const LcidLocaleRow *> rows;
+  for (const LcidLocaleRow *row = LcidLocaleTable; row->lcid != 0; ++row)
+    if (row->lcid != 0x0400 && row->lcid != 0x0800) rows.push_back(row);
+  return rows;
 }
+
+class RegionalOverIcu : public ::testing::TestWithParam<const LcidLocaleRow *> {
+ protected:
+  static void SetUpTestSuite() { registry_ = new TempRegistry(); }  // no overrides
+  static void TearDownTestSuite() {
+    CLCGlobalLocale::Free();
+    mbCloseLocaleAll();
+    delete registry_;
+  }
+  static TempRegistry *registry_;
+};
+TempRegistry *RegionalOverIcu::registry_ = nullptr;
+
+TEST_P(RegionalOverIcu, InitGivesUsableSettings) {
+  const LcidLocaleRow *row = GetParam();
+  CLCLocale l;
+  l.SetLocale(CGNString(row->name));
+  ASSERT_EQ(static_cast<unsigned long>(LocaleInfo::GetLcidOfLocale(row->name)), l.GetLocaleId());
+  CGNString out;
+  for (long which : {1L, 2L}) {
+    l.DateFormatString(which, out);
+    EXPECT_FALSE(out.IsEmpty());
+    EXPECT_TRUE(OnlyDateTokens(S(out))) << S(out);
+  }
+  l.TimeFormatString(out);
+  EXPECT_FALSE(out.IsEmpty());
+  for (long i = 0; i < 12; ++i) {
+    l.MonthName(i, out);
+    EXPECT_FALSE(out.IsEmpty()) << "month " << i;
+  }
+  for (long i = 0; i < 7; ++i) {
+    l.DayAbbrev(i, out);
+    EXPECT_FALSE(out.IsEmpty()) << "day " << i;
+  }
+  l.GetDecDecimalSymbol(out);
+  EXPECT_FALSE(out.IsEmpty());
+  l.DateSep(out);
+  EXPECT_FALSE(out.IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryIdentifier, RegionalOverIcu, ::testing::ValuesIn(IdentifierRows()),
+                         [](const ::testing::TestParamInfo<const LcidLocaleRow *> &info) {
+                           char name[32];
+                           std::snprintf(name, sizeof name, "x%04x_%zu", info.param->lcid, info.index);
+                           return std::string(name);
+                         });
 
 }  // namespace
