@@ -163,6 +163,10 @@ std::vector<std::string> Walk(const char *tz) {
 TEST_F(ZoneStrings, WalksTheZonesInOffsetOrderFromTheLocalOffset) {
   MBLocaleHdl *h = mbOpenLocale("en_US", 2, Record);
   std::vector<std::string> plus1 = Walk("CET-1");
+  EXPECT_EQ(3600, mbGetTZoneOffset(nullptr));  // the C run-time library's offset
+  EXPECT_EQ(3600, mbGetTZoneOffset("Mars/Base"));
+  EXPECT_EQ(-12600, mbGetTZoneOffset("America/St_Johns"));
+  EXPECT_EQ(20700, mbGetTZoneOffset("Asia/Katmandu"));
   ASSERT_EQ(74u, plus1.size());
   EXPECT_EQ(74u, std::set<std::string>(plus1.begin(), plus1.end()).size());
   const std::vector<std::string> first{"Europe/Paris", "Europe/Berlin", "Europe/Belgrade", "Europe/Sarajevo",
