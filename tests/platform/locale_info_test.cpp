@@ -70,6 +70,17 @@ const InfoCase kCases[] = {
     {"ru_RU", LOCALE_SSHORTDATE, u"dd.MM.yyyy"},
     {"ru_RU", LOCALE_SABBREVLANGNAME, u"RUS"},
     {"pt_BR", LOCALE_SABBREVLANGNAME, u"PTB"},
+    {"de_DE", LOCALE_ICALENDARTYPE, u"1"},
+    {"de_DE", LOCALE_IOPTIONALCALENDAR, u"0"},
+    {"de_DE", LOCALE_ILZERO, u"1"},
+    {"de_DE", LOCALE_INEGNUMBER, u"1"},
+    {"de_DE", LOCALE_ITIMEMARKPOSN, u"0"},
+    {"ko_KR", LOCALE_ITIMEMARKPOSN, u"1"},  // "a h:mm:ss": the marker first
+    {"de_DE", LOCALE_SMONTHNAME13, u""},
+    {"de_DE", LOCALE_SABBREVMONTHNAME13, u""},
+    {"de_DE", LOCALE_SENGLANGUAGE, u"German"},
+    {"de_DE", LOCALE_SCOUNTRY, u"Deutschland"},
+    {"de_DE", LOCALE_SENGCOUNTRY, u"Germany"},
 };
 
 TEST(LocaleInfo, ProcessLocaleTable) {

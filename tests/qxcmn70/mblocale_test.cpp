@@ -213,13 +213,15 @@ TEST_F(Locales, OpeningAHandleLeavesTheProcessCodeSet) {
 TEST_F(Locales, TzTextOfAnyLengthIsKept) {
   std::string value = "EST5EDT,M3.2.0/2:00:00,M11.1.0/2:00:00";
   setenv("TZ", value.c_str(), 1);
-  MBLocaleHdl *a = mbOpenLocale("en_US#America/New_York", 2, nullptr);
+  // A zone outside the zone table: the first handle keeps the environment's
+  // TZ text (a table zone would have its text built from the table).
+  MBLocaleHdl *a = mbOpenLocale("en_US#Mars/Base", 2, nullptr);
   EXPECT_EQ(std::string(a->tzString), "TZ=" + value);
   EXPECT_EQ(std::string(getenv("TZ")), value);
   // The next handle copies the TZ text and, having none, the zone name.
   MBLocaleHdl *b = mbOpenLocale("en_GB", 2, nullptr);
   EXPECT_EQ(std::string(b->tzString), "TZ=" + value);
-  EXPECT_STREQ(b->tzName, "America/New_York");
+  EXPECT_STREQ(b->tzName, "Mars/Base");
   EXPECT_STREQ(b->crtLocale, "eng_GBR.1252");
 }
 

@@ -15,6 +15,7 @@
 #include "mbutil/mbcore.h"
 #include "mbutil/mblocale_internal.h"
 #include "qx/cmn/mbutil.h"
+#include "qx/cmn/mbtimezone.h"
 #include "qxwin/codepage.h"
 #include "qxwin/locale.h"
 #include "qxwin/qxwin.h"
@@ -49,8 +50,8 @@ namespace qxcmn {
 #include "mbutil/iso_code_tables.inc"
 static_assert(sizeof kIso3166 / sizeof kIso3166[0] == 240, "country pairs as they stood before 2003");
 
-std::mutex &DateTimeLock() {
-  static std::mutex lock;
+std::recursive_mutex &DateTimeLock() {
+  static std::recursive_mutex lock;
   return lock;
 }
 
@@ -244,7 +245,7 @@ int CodeOfCharset(const std::string &charset) {
 // computed for the handle is tried first, then POSIX names built from the
 // handle's language, country and character set; false when none is taken.
 bool ApplyEnvironment(const MBLocaleHdl *h) {
-  std::lock_guard<std::mutex> lock(DateTimeLock());
+  std::lock_guard<std::recursive_mutex> lock(DateTimeLock());
   std::string base = h->name;
   size_t under = base.find('_');
   if (under != std::string::npos) {
@@ -263,12 +264,7 @@ bool ApplyEnvironment(const MBLocaleHdl *h) {
       taken = true;
       break;
     }
-  const char *value = h->tzString + 3;
-  if (*value != '\0')
-    setenv("TZ", value, 1);
-  else
-    unsetenv("TZ");
-  tzset();
+  ApplyTZ(h);
   return taken;
 }
 
@@ -343,6 +339,25 @@ int Recode(unsigned from, unsigned long flags, unsigned to, const char *s, char 
   return 1;
 }
 
+MBLocaleHdl *CurrentLocaleHandle() { return CurrentHandle(); }
+
+void ApplyTZ(const MBLocaleHdl *h) {
+  std::lock_guard<std::recursive_mutex> lock(DateTimeLock());
+  const char *value = h->tzString + 3;
+  if (*value != '\0')
+    setenv("TZ", value, 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+int HandleNameOf(const char *spec, std::string *name) {
+  Parsed p;
+  if (!ParseSpec(spec != nullptr ? spec : "", p)) return p.status;
+  *name = p.name.size() > kNameChars ? p.name.substr(0, kNameChars) : p.name;
+  return MBLOCALE_OK;
+}
+
 void ReportThroughCurrent(const char *operation, const char *message) {
   if (g_current == nullptr || g_current->errorCallback == nullptr) return;
   char text[kMessageChars + 1];
@@ -375,7 +390,7 @@ MBLocaleHdl *mbOpenLocale(const char *spec, int kind, MBLocaleErrorCallback call
     tz = g_current->tzString;
   } else {
     // The TZ text of the first handle is the environment's value as it
-    // stands; a text built from the zone's rules is not made here.
+    // stands; without one it is built from the zone's rules below.
     const char *value = std::getenv("TZ");
     if (value != nullptr) tz += value;
   }
@@ -420,6 +435,7 @@ MBLocaleHdl *mbOpenLocale(const char *spec, int kind, MBLocaleErrorCallback call
   } else {
     h->buffer = std::calloc(1, kBufferSize);
     h->bufferSize = h->buffer != nullptr ? kBufferSize : 0;
+    mbBuildTZString(h);
   }
   g_current = h;
   if (!ApplyEnvironment(h) && callback != nullptr) callback(nullptr, "mbOpenLocale-setlocale", h->crtLocale);

@@ -5,6 +5,9 @@
 #define QXCMN_MBUTIL_MBLOCALE_INTERNAL_H
 
 #include <mutex>
+#include <string>
+
+#include "qx/cmn/mblocale.h"
 
 namespace qxcmn {
 
@@ -15,8 +18,18 @@ struct IsoCodePair {
 };
 
 // Held around every change of the C run-time locale or TZ, and around the
-// calls that read them (localtime, mktime, getenv("TZ")).
-std::mutex &DateTimeLock();
+// calls that read them (localtime, mktime, getenv("TZ")). Recursive, so a
+// caller may hold it around a TZ switch and the time calls that follow.
+std::recursive_mutex &DateTimeLock();
+
+// The current handle, the default one opened when there is none.
+MBLocaleHdl *CurrentLocaleHandle();
+// Puts the handle's TZ text into the environment (unsets TZ when it holds
+// no value) and re-reads it, under the date-time lock.
+void ApplyTZ(const MBLocaleHdl *h);
+// The handle name of a locale specification (its time-zone part ignored),
+// as opening a handle builds it; MBLOCALE_OK, or MBLOCALE_TOO_LONG.
+int HandleNameOf(const char *spec, std::string *name);
 
 // Calls the current handle's error callback, if any, with the message cut
 // to 79 characters.

@@ -26,7 +26,7 @@ void OSGetTime(long &seconds, long &microseconds) {
   std::tm local;
   {
     // Locale handles change TZ under the same lock.
-    std::lock_guard<std::mutex> lock(qxcmn::DateTimeLock());
+    std::lock_guard<std::recursive_mutex> lock(qxcmn::DateTimeLock());
     localtime_r(&now.tv_sec, &local);
     local.tm_isdst = -1;  // daylight saving as mktime decides
     seconds = static_cast<long>(std::mktime(&local));

@@ -127,7 +127,7 @@ void CGNTrace::WriteMsg(const char *fileLine, short bits, const CGNString &name,
   if (m_dateTime) {
     std::time_t now = std::time(nullptr);
     std::tm local;
-    std::lock_guard<std::mutex> lock(qxcmn::DateTimeLock());  // TZ changes take it too
+    std::lock_guard<std::recursive_mutex> lock(qxcmn::DateTimeLock());  // TZ changes take it too
     if (localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%m/%d/%y %H:%M:%S :: ", &local);
   }
   char thread[48] = "";

@@ -271,7 +271,9 @@ std::u16string GroupingOf(const icu::Locale &loc) {
 // one. Derived answers read the (possibly overridden) picture they come from.
 enum class Source { kLanguage, kLanguageName, kAbbrevLanguage, kList, kDecimal, kThousand, kGrouping,
                     kCurrency, kDateSep, kTimeSep, kShortDate, kLongDate, kTimeFormat, kDateOrder,
-                    kLongDateOrder, kTime24, kCentury, kHourZero, kDayZero, kMonthZero, kAm, kPm };
+                    kLongDateOrder, kTime24, kCentury, kHourZero, kDayZero, kMonthZero, kAm, kPm,
+                    kCalendarType, kOptionalCalendar, kDecimalZero, kNegativeNumber, kMarkFirst,
+                    kEnglishLanguage, kCountry, kEnglishCountry };
 
 struct TypeRow {
   LCTYPE type;
@@ -302,6 +304,14 @@ constexpr TypeRow kTypes[] = {
     {LOCALE_IMONLZERO, "iMonLZero", Source::kMonthZero},
     {LOCALE_S1159, "s1159", Source::kAm},
     {LOCALE_S2359, "s2359", Source::kPm},
+    {LOCALE_ICALENDARTYPE, "iCalendarType", Source::kCalendarType},
+    {LOCALE_IOPTIONALCALENDAR, nullptr, Source::kOptionalCalendar},
+    {LOCALE_ILZERO, "iLZero", Source::kDecimalZero},
+    {LOCALE_INEGNUMBER, "iNegNumber", Source::kNegativeNumber},
+    {LOCALE_ITIMEMARKPOSN, "iTimePrefix", Source::kMarkFirst},
+    {LOCALE_SENGLANGUAGE, nullptr, Source::kEnglishLanguage},
+    {LOCALE_SCOUNTRY, "sCountry", Source::kCountry},
+    {LOCALE_SENGCOUNTRY, nullptr, Source::kEnglishCountry},
 };
 
 class Provider {
@@ -317,6 +327,11 @@ class Provider {
       return MonthName(type - LOCALE_SMONTHNAME1, false, out);
     if (type >= LOCALE_SABBREVMONTHNAME1 && type < LOCALE_SABBREVMONTHNAME1 + 12)
       return MonthName(type - LOCALE_SABBREVMONTHNAME1, true, out);
+    if (type == LOCALE_SMONTHNAME13 || type == LOCALE_SABBREVMONTHNAME13) {
+      // The Gregorian calendar has no thirteenth month: an empty name.
+      if (!MonthName(12, type == LOCALE_SABBREVMONTHNAME13, out)) out.clear();
+      return true;
+    }
     for (const TypeRow &row : kTypes) {
       if (row.type != type) continue;
       if (overrides_ && ReadOverride(row.value_name, out)) return true;
@@ -340,9 +355,9 @@ class Provider {
         std::snprintf(hex, sizeof hex, "%04x", (unsigned)(loc_.getLCID() & 0xFFFF));
         return std::u16string(hex, hex + 4);
       }
-      case Source::kLanguageName: {
+      case Source::kLanguageName: {  // in the language of the user interface (ICU's default)
         icu::UnicodeString name;
-        loc_.getDisplayName(loc_, name);
+        loc_.getDisplayName(icu::Locale::getDefault(), name);
         return U16(name);
       }
       case Source::kAbbrevLanguage: return AbbrevLanguage(loc_);
@@ -368,6 +383,30 @@ class Provider {
       case Source::kMonthZero: return Number(FactsOf(Picture(LOCALE_SSHORTDATE)).month_zero);
       case Source::kAm: return AmPm(0);
       case Source::kPm: return AmPm(1);
+      case Source::kCalendarType: return u"1";  // Gregorian
+      case Source::kOptionalCalendar: return u"0";
+      case Source::kDecimalZero: return u"1";
+      case Source::kNegativeNumber: return u"1";  // "-1.1"
+      case Source::kMarkFirst: {
+        std::u16string time = Picture(LOCALE_STIMEFORMAT);
+        size_t mark = time.find(u't'), hour = time.find_first_of(u"hH");
+        return Number(mark != std::u16string::npos && hour != std::u16string::npos && mark < hour ? 1 : 0);
+      }
+      case Source::kEnglishLanguage: {
+        icu::UnicodeString name;
+        loc_.getDisplayLanguage(icu::Locale::getEnglish(), name);
+        return U16(name);
+      }
+      case Source::kCountry: {
+        icu::UnicodeString name;
+        loc_.getDisplayCountry(loc_, name);
+        return U16(name);
+      }
+      case Source::kEnglishCountry: {
+        icu::UnicodeString name;
+        loc_.getDisplayCountry(icu::Locale::getEnglish(), name);
+        return U16(name);
+      }
     }
     return std::u16string();
   }
@@ -428,7 +467,8 @@ class Provider {
 bool IsNumberType(LCTYPE type) {
   switch (type) {
     case LOCALE_ILANGUAGE: case LOCALE_IDATE: case LOCALE_ILDATE: case LOCALE_ITIME: case LOCALE_ICENTURY:
-    case LOCALE_ITLZERO: case LOCALE_IDAYLZERO: case LOCALE_IMONLZERO:
+    case LOCALE_ITLZERO: case LOCALE_IDAYLZERO: case LOCALE_IMONLZERO: case LOCALE_ICALENDARTYPE:
+    case LOCALE_IOPTIONALCALENDAR: case LOCALE_ILZERO: case LOCALE_INEGNUMBER: case LOCALE_ITIMEMARKPOSN:
       return true;
     default:
       return false;
@@ -447,7 +487,7 @@ struct Query {
 bool RunQuery(LCID lcid, LCTYPE type, Query &q) {
   const bool no_override = (type & LOCALE_NOUSEROVERRIDE) != 0;
   const bool as_number = (type & LOCALE_RETURN_NUMBER) != 0;
-  type &= ~(LCTYPE)(LOCALE_NOUSEROVERRIDE | LOCALE_RETURN_NUMBER);
+  type &= ~(LCTYPE)(LOCALE_NOUSEROVERRIDE | LOCALE_RETURN_NUMBER | LOCALE_USE_CP_ACP);
   icu::Locale loc;
   if (!ResolveLocale(lcid, loc)) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -12,6 +12,7 @@
 
 #include "qxwin/registry_w.h"
 #include "registry_store.h"
+#include "timezone_keys.h"
 #include "utf16.h"
 
 struct QXRegKey {
@@ -78,6 +79,7 @@ LONG OpenKey(HKEY key, const char *sub_key, PHKEY result) {
   Key root;
   Key *found = nullptr;
   LONG rc = LoadKey(key, sub_key, &hive, &path, &root, &found);
+  if (rc == ERROR_FILE_NOT_FOUND && qxwin::tz::ProvidedZoneKey(hive, path, nullptr)) rc = ERROR_SUCCESS;
   if (rc == ERROR_SUCCESS) *result = NewHandle(hive, std::move(path));
   return rc;
 }
@@ -193,12 +195,23 @@ LONG ChangeKey(HKEY key, const char *sub_key, Change change) {
 }
 
 LONG QueryValue(Form form, HKEY key, const char *name, LPDWORD type, LPBYTE data, LPDWORD size) {
-  return WithKey(key, nullptr, [&](Key &k) -> LONG {
+  LONG rc = WithKey(key, nullptr, [&](Key &k) -> LONG {
     Value *v = k.FindValue(name ? name : "");
     if (!v) return ERROR_FILE_NOT_FOUND;
     if (type) *type = v->type;
     return CopyData(FromStored(form, *v), data, size);
   });
+  // A time-zone key's "TZI" that the hive does not hold comes from the
+  // time-zone provider.
+  Hive hive;
+  Path path;
+  std::string tzi;
+  if (rc == ERROR_FILE_NOT_FOUND && name && SameName(name, "TZI") && Resolve(key, nullptr, &hive, &path) == ERROR_SUCCESS &&
+      qxwin::tz::ProvidedZoneKey(hive, path, &tzi)) {
+    if (type) *type = REG_BINARY;
+    return CopyData(tzi, data, size);
+  }
+  return rc;
 }
 
 LONG SetValue(Form form, HKEY key, const char *name, DWORD type, const BYTE *data, DWORD size) {

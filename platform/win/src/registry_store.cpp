@@ -561,6 +561,12 @@ LONG UpdateHive(Hive hive, const std::function<LONG(Key &root, bool *changed)> &
   return rc;
 }
 
+std::string SettingsDirectory() { return HiveDirectory(); }
+
+LONG ReplaceFileText(const std::string &dir, const std::string &path, const std::string &text) {
+  return ReplaceFile(dir, path, text);
+}
+
 }  // namespace qxwin::reg
 
 extern "C" void QXRegistryTestInjectError(int read_errno, int write_errno) {

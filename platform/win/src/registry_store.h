@@ -64,6 +64,13 @@ LONG LoadHive(Hive hive, Key *root);
 // *changed when the file must be written; nothing is written on failure.
 LONG UpdateHive(Hive hive, const std::function<LONG(Key &root, bool *changed)> &change);
 
+// The folder of the hive files, with a trailing '/' ("" when none can be
+// found). Other settings files (the Windows profile) live there too.
+std::string SettingsDirectory();
+// Replaces the file at path (in folder dir) by text through a temporary file
+// and rename; the file keeps its permissions, a new one is 0600.
+LONG ReplaceFileText(const std::string &dir, const std::string &path, const std::string &text);
+
 }  // namespace qxwin::reg
 
 #endif

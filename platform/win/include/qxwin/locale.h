@@ -3,7 +3,8 @@
  * separators, number and currency settings, from ICU's data for the locale,
  * overridden by values under HKCU "Control Panel\International" (sShortDate,
  * sTimeFormat, sDate, sTime, iDate, iTime, iTLZero, iDayLZero, iMonLZero,
- * iCentury, s1159, s2359, sDecimal, sThousand, sLanguage, ...).
+ * iCentury, s1159, s2359, sDecimal, sThousand, sLanguage, iCalendarType,
+ * iLZero, iNegNumber, iTimePrefix, sCountry, ...).
  */
 #ifndef QXWIN_LOCALE_H
 #define QXWIN_LOCALE_H
@@ -18,8 +19,9 @@ typedef DWORD LCTYPE;
 
 #define LOCALE_NOUSEROVERRIDE 0x80000000
 #define LOCALE_RETURN_NUMBER 0x20000000
+#define LOCALE_USE_CP_ACP 0x40000000 /* the A forms always answer in the ANSI code page */
 #define LOCALE_ILANGUAGE 0x00000001
-#define LOCALE_SLANGUAGE 0x00000002
+#define LOCALE_SLANGUAGE 0x00000002 /* language and country, named in the user interface's language */
 #define LOCALE_SABBREVLANGNAME 0x00000003
 #define LOCALE_IDEFAULTANSICODEPAGE 0x00001004
 #define LOCALE_SLIST 0x0000000C
@@ -46,6 +48,16 @@ typedef DWORD LCTYPE;
 #define LOCALE_SMONTHNAME1 0x00000038 /* ..12 = 0x43 */
 #define LOCALE_SABBREVMONTHNAME1 0x00000044 /* ..12 = 0x4F */
 #define LOCALE_FONTSIGNATURE 0x00000058
+#define LOCALE_SCOUNTRY 0x00000006
+#define LOCALE_ILZERO 0x00000012
+#define LOCALE_SENGLANGUAGE 0x00001001
+#define LOCALE_SENGCOUNTRY 0x00001002
+#define LOCALE_ITIMEMARKPOSN 0x00001005
+#define LOCALE_ICALENDARTYPE 0x00001009
+#define LOCALE_IOPTIONALCALENDAR 0x0000100B
+#define LOCALE_SMONTHNAME13 0x0000100E
+#define LOCALE_SABBREVMONTHNAME13 0x0000100F
+#define LOCALE_INEGNUMBER 0x00001010
 
 /* Windows semantics: returns the characters written with the terminator, or
  * the needed room when size is 0; 0 on failure with last error. */

@@ -1,0 +1,142 @@
+// The process time zone and local time under the Windows rules.
+#include "qx/cmn/ostimezone.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "mbutil/mblocale_internal.h"
+#include "qx/cmn/lclst.h"
+#include "qx/cmn/osthread.h"
+#include "qxwin/timezone.h"
+
+OSTimeZone *OSTimeZone::m_instance = nullptr;
+
+OSTimeZone::OSTimeZone() : m_tzBuffer{} { m_systemTZ = GetTZ(); }
+
+OSTimeZone::OSTimeZone(const OSTimeZone &other) : m_systemTZ(other.m_systemTZ) {
+  std::memcpy(m_tzBuffer, other.m_tzBuffer, sizeof m_tzBuffer);
+}
+
+OSTimeZone &OSTimeZone::operator=(const OSTimeZone &other) {
+  if (this != &other) {
+    std::memcpy(m_tzBuffer, other.m_tzBuffer, sizeof m_tzBuffer);
+    m_systemTZ = other.m_systemTZ;
+  }
+  return *this;
+}
+
+OSTimeZone *OSTimeZone::GetInstance() {
+  if (m_instance == nullptr) m_instance = new OSTimeZone();
+  return m_instance;
+}
+
+void OSTimeZone::Free() {
+  delete m_instance;
+  m_instance = nullptr;
+}
+
+CGNString OSTimeZone::GetTZ() {
+  std::lock_guard<std::recursive_mutex> lock(qxcmn::DateTimeLock());
+  const char *value = std::getenv("TZ");
+  return CGNString(value != nullptr ? value : "");
+}
+
+CGNString OSTimeZone::GetSystemTZ() { return m_systemTZ; }
+
+void OSTimeZone::SetTZ(const char *tz) {
+  if (!OSIsThreaded() || tz == nullptr) return;
+  std::lock_guard<std::recursive_mutex> lock(qxcmn::DateTimeLock());
+  const char *current = std::getenv("TZ");
+  if (current != nullptr && std::strcmp(current, tz) == 0) return;
+  std::snprintf(m_tzBuffer, sizeof m_tzBuffer, "TZ=%s", tz);
+  if (current == nullptr || *current == '\0') {
+    setenv("TZ", "dummy", 1);
+    tzset();
+  }
+  setenv("TZ", tz, 1);
+  tzset();
+}
+
+void OSTimeZone::SetThreadTZ() {
+  if (OSIsThreaded()) {
+    char name[] = "timezone";
+    void *zone = CGNLclSt::Instance()->GetLocalVariable(name);
+    if (zone != nullptr) SetTZ(static_cast<const char *>(zone));
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> lock(qxcmn::DateTimeLock());
+  tzset();
+}
+
+namespace {
+
+// The day of the month of the week-th (5: the last) weekday wday (0 =
+// Sunday) in month (1-12) of year.
+int TransitionDay(int year, int month, int wday, int week) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int length = kDays[month - 1];
+  if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) length = 29;
+  struct tm first {};
+  first.tm_year = year - 1900;
+  first.tm_mon = month - 1;
+  first.tm_mday = 1;
+  time_t t = timegm(&first);
+  struct tm split;
+  gmtime_r(&t, &split);
+  int day = 1 + (wday - split.tm_wday + 7) % 7 + 7 * ((week < 1 ? 1 : week) - 1);
+  while (day > length) day -= 7;
+  return day;
+}
+
+// 1 when local standard time t (split as tm) is at or past the rule's
+// change in tm's year, else 0. The rule's clock time counts `ahead` seconds
+// in front of standard time (the daylight saving, for the change back).
+// The instant of the change itself already shows the new clock time (02:00
+// standard time on the spring day reads 03:00 daylight time).
+int CompareWithTransitionRule(time_t t, const struct tm &tm, const SYSTEMTIME &rule, time_t ahead) {
+  int year = tm.tm_year + 1900;
+  int day = rule.wYear != 0 ? rule.wDay : TransitionDay(year, rule.wMonth, rule.wDayOfWeek, rule.wDay);
+  struct tm change {};
+  change.tm_year = tm.tm_year;
+  change.tm_mon = rule.wMonth - 1;
+  change.tm_mday = day;
+  change.tm_hour = rule.wHour;
+  change.tm_min = rule.wMinute;
+  change.tm_sec = rule.wSecond;
+  return t >= timegm(&change) - ahead ? 1 : 0;
+}
+
+}  // namespace
+
+struct tm *GetLocalTimeFromUCT(long *utc) {
+  static thread_local struct tm result;
+  if (utc == nullptr) return nullptr;
+  TIME_ZONE_INFORMATION info;
+  {
+    // The process zone's rules are read through TZ, which SetTZ changes.
+    std::lock_guard<std::recursive_mutex> lock(qxcmn::DateTimeLock());
+    if (GetTimeZoneInformation(&info) == TIME_ZONE_ID_INVALID) std::memset(&info, 0, sizeof info);
+  }
+  time_t standard = static_cast<time_t>(*utc - static_cast<long>(info.Bias) * 60);
+  if (standard < 0 || gmtime_r(&standard, &result) == nullptr) return nullptr;
+  result.tm_isdst = 0;
+  if (info.DaylightDate.wMonth == 0 || info.DaylightBias == 0) return &result;
+  // The change to daylight time counts in local standard time, the change
+  // back in local daylight time, as the clocks show them before each change;
+  // both are placed in the year of local standard time.
+  time_t saving = -static_cast<time_t>(info.DaylightBias) * 60;
+  bool past_daylight = CompareWithTransitionRule(standard, result, info.DaylightDate, 0) != 0;
+  bool past_standard = CompareWithTransitionRule(standard, result, info.StandardDate, saving) != 0;
+  time_t daylight = standard + saving;
+  struct tm in_daylight;
+  if (gmtime_r(&daylight, &in_daylight) == nullptr) return &result;
+  bool applies = info.DaylightDate.wMonth <= info.StandardDate.wMonth ? past_daylight && !past_standard
+                                                                       : past_daylight || !past_standard;
+  if (applies) {
+    result = in_daylight;
+    result.tm_isdst = 1;
+  }
+  return &result;
+}
