@@ -56,12 +56,14 @@ QXServerInfoRequestList RequestList(jintArray requests) {
 
 using InfoCall = int32_t (*)(QXControlStruct *, const QXServerInfoRequestList *, QXServerInfoList *, QXStatusList *);
 
-// Server information and statistics: one ServerInfo per returned item.
+// Server information and statistics: one ServerInfo per returned item. A
+// null or empty request asks for nothing: the library refuses an empty list,
+// so the answer, an empty array, is given here without a call.
 jobjectArray GetInfo(InfoCall api, jobject proxy, jobject user, jintArray requests) {
   Call call(proxy, user);
   QXServerInfoRequestList request = RequestList(requests);
   QXServerInfoList result{0, nullptr};
-  int rc = api(&call.control, &request, &result, &call.status);
+  int rc = ArrayLength(requests) == 0 ? 0 : api(&call.control, &request, &result, &call.status);
   QXHeapFree(request.items);
   jobjectArray array = nullptr;
   if (rc < 2) {

@@ -158,6 +158,9 @@ const std::string kTimestamp = "L" + kPackage + "Timestamp;";
 const std::string kString = "Ljava/lang/String;";
 const std::string kDecimal = "Ljava/math/BigDecimal;";
 const std::string kDate = "Ljava/util/Date;";
+const std::string kNameID = "L" + kPackage + "NameID;";
+const std::string kInternalID = "L" + kPackage + "InternalID;";
+const std::string kFieldID = "L" + kPackage + "FieldID;";
 
 // `expr` of type `from` as type `to`, or "" when there is no conversion.
 std::string Convert(const std::string &expr, const std::string &from, const std::string &to) {
@@ -171,7 +174,20 @@ std::string Convert(const std::string &expr, const std::string &from, const std:
   if (from == kDecimal && to == kString) return "(" + expr + " == null ? null : " + expr + ".toPlainString())";
   if (from == kDate && to == "J") return "(" + expr + " == null ? 0 : " + expr + ".getTime() / 1000)";
   if (from == "J" && to == kDate) return "new java.util.Date(" + expr + " * 1000)";
+  if (from == kString && to == "[C") return "(" + expr + " == null ? null : " + expr + ".toCharArray())";
+  if (from == "[C" && to == kString) return "(" + expr + " == null ? null : new String(" + expr + "))";
   if (to == "[" + from) return "new " + JavaType(from) + "[] {" + expr + "}";
+  return "";
+}
+
+// The conversions above, and those that a constructor makes only into the
+// fields that its catalogue row names: a name from its text, an id from its
+// number.
+std::string ConvertNamed(const std::string &expr, const std::string &from, const std::string &to) {
+  std::string c = Convert(expr, from, to);
+  if (!c.empty()) return c;
+  if (from == kString && to == kNameID) return "(" + expr + " == null ? null : new " + JavaType(to) + "(" + expr + "))";
+  if (from == "J" && (to == kInternalID || to == kFieldID)) return "new " + JavaType(to) + "(" + expr + ")";
   return "";
 }
 
@@ -342,7 +358,8 @@ std::string ConstructorBody(const Catalogue &cat, const Class &c, const Row &r, 
           }
     }
     if (target == nullptr) continue;
-    std::string value = Convert("a" + std::to_string(i), args[i], target->sig);
+    std::string value = r.targets.empty() ? Convert("a" + std::to_string(i), args[i], target->sig)
+                                          : ConvertNamed("a" + std::to_string(i), args[i], target->sig);
     if (value.empty()) continue;
     used.insert(target->name);
     b << "    " << target->name << " = " << value << ";\n";

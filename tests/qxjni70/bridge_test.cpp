@@ -92,6 +92,44 @@ TEST_F(Bridge, TheTablesHaveTheRowsOfTheirClasses) {
   EXPECT_EQ(row::QXServerUser::init, 37);
   EXPECT_EQ(row::QXServerUser::init_6, 42);
   EXPECT_EQ(row::QXServerUser::kRows - 43, 80);
+  // The rule objects, actions, assignments, menus, containers, limits and
+  // criteria hold the rows that their tables give.
+  const struct {
+    const char *name;
+    int rows, expected;
+  } kCounts[] = {
+      {"ActiveLink", row::ActiveLink::kRows, 52}, {"Filter", row::Filter::kRows, 48},
+      {"Escalation", row::Escalation::kRows, 47}, {"ActiveLinkActionInfo", row::ActiveLinkActionInfo::kRows, 23},
+      {"FilterActionInfo", row::FilterActionInfo::kRows, 39}, {"ActiveLinkMacroInfo", row::ActiveLinkMacroInfo::kRows, 10},
+      {"AutomationInfo", row::AutomationInfo::kRows, 17}, {"COMMethodInfo", row::COMMethodInfo::kRows, 17},
+      {"COMMethodParmInfo", row::COMMethodParmInfo::kRows, 11}, {"COMValueInfo", row::COMValueInfo::kRows, 17},
+      {"CallGuideInfo", row::CallGuideInfo::kRows, 29}, {"CloseWindowInfo", row::CloseWindowInfo::kRows, 5},
+      {"CommitChangesInfo", row::CommitChangesInfo::kRows, 5}, {"DDEInfo", row::DDEInfo::kRows, 20},
+      {"ExitGuideInfo", row::ExitGuideInfo::kRows, 5}, {"FieldCharacteristicsInfo", row::FieldCharacteristicsInfo::kRows, 23},
+      {"FilterStatusInfo", row::FilterStatusInfo::kRows, 11}, {"GotoActionInfo", row::GotoActionInfo::kRows, 8},
+      {"GotoGuideLabelInfo", row::GotoGuideLabelInfo::kRows, 5}, {"AssignInfo", row::AssignInfo::kRows, 29},
+      {"ArithmeticOrRelationalOperand", row::ArithmeticOrRelationalOperand::kRows, 25},
+      {"AssignFieldInfo", row::AssignFieldInfo::kRows, 34}, {"AssignFilterApiInfo", row::AssignFilterApiInfo::kRows, 12},
+      {"AssignSQLInfo", row::AssignSQLInfo::kRows, 17}, {"ArithOpAssignInfo", row::ArithOpAssignInfo::kRows, 11},
+      {"FunctionAssignInfo", row::FunctionAssignInfo::kRows, 10}, {"FieldAssignInfo", row::FieldAssignInfo::kRows, 7},
+      {"CharMenuQueryInfo", row::CharMenuQueryInfo::kRows, 22}, {"CharMenuSQLInfo", row::CharMenuSQLInfo::kRows, 12},
+      {"CharMenuSSInfo", row::CharMenuSSInfo::kRows, 11}, {"CharMenuDDInfo", row::CharMenuDDInfo::kRows, 11},
+      {"CharMenuDDFormInfo", row::CharMenuDDFormInfo::kRows, 7}, {"CharMenuDDFieldInfo", row::CharMenuDDFieldInfo::kRows, 7},
+      {"Container", row::Container::kRows, 45}, {"ContainerOwner", row::ContainerOwner::kRows, 10},
+      {"ContainerListCriteria", row::ContainerListCriteria::kRows, 11},
+      {"ContainerMultiCriteria", row::ContainerMultiCriteria::kRows, 14},
+      {"ContainerListInfo", row::ContainerListInfo::kRows, 6}, {"CurrencyLimitInfo", row::CurrencyLimitInfo::kRows, 21},
+      {"EnumLimitInfo", row::EnumLimitInfo::kRows, 12}, {"AlertMessageInfo", row::AlertMessageInfo::kRows, 21},
+      {"ArchiveInfo", row::ArchiveInfo::kRows, 27}, {"AuditInfo", row::AuditInfo::kRows, 22},
+      {"EntryListCriteria", row::EntryListCriteria::kRows, 21}, {"EntryPointInfo", row::EntryPointInfo::kRows, 37},
+      {"EntryPointMultiCriteria", row::EntryPointMultiCriteria::kRows, 5},
+      {"EntryPointMultiListCriteria", row::EntryPointMultiListCriteria::kRows, 14},
+  };
+  for (const auto &c : kCounts) EXPECT_EQ(c.rows, c.expected) << c.name;
+  // Tagged unions keep the field of kind k in row k.
+  EXPECT_EQ(row::AssignInfo::m_filterApi, 8);
+  EXPECT_EQ(row::ActiveLinkActionInfo::m_gotoAction, 17);
+  EXPECT_EQ(row::FilterActionInfo::m_gotoGuideLabel, 11);
   // Every bound class resolved every row at load.
   for (int i = 0; i < qxjni::kTableCount; ++i) {
     const qxjni::ClassCache &c = *qxjni::kTableOrder[i];

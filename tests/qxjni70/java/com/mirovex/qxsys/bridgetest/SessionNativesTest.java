@@ -78,15 +78,17 @@ public class SessionNativesTest {
   }
 
   @Test
-  public void aNullRequestAsksForNothing() {
-    // The request goes to the library as an empty list, which the library
-    // refuses before asking the server.
-    try {
-      proxy.QXGetServerInfo(user, null);
-      fail("an empty request is refused");
-    } catch (QXException e) {
-      assertEquals(122, e.getLastStatus()[0].getMessageNum());
-      assertSame(user.getLastStatus(), e.getLastStatus());
+  public void aNullOrEmptyRequestAsksForNothing() throws QXException {
+    // The library refuses an empty request list; the bridge answers it
+    // itself with an empty array and an empty status.
+    for (int[] none : new int[][] {null, {}}) {
+      ServerInfo[] got = proxy.QXGetServerInfo(user, none);
+      assertNotNull(got);
+      assertEquals(0, got.length);
+      assertEquals(0, user.getLastStatus().length);
+      got = proxy.QXGetServerStatistics(user, none);
+      assertNotNull(got);
+      assertEquals(0, got.length);
     }
   }
 
