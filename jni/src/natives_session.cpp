@@ -12,6 +12,7 @@
 #include "bridge_runtime.h"
 #include "com_mirovex_qxsys_api_Proxy.h"
 #include "jni_calls.h"
+#include "native_call.h"
 #include "qx/api/server.h"
 #include "qx/api/server_admin.h"
 #include "qx/api/session.h"
@@ -23,23 +24,6 @@
 using namespace qxjni;
 
 namespace {
-
-// One native call: its control record and status list. The status list is
-// freed when the call ends.
-struct Call {
-  QXControlStruct control;
-  QXStatusList status{0, nullptr};
-  Call(jobject proxy, jobject user) { MakeQXControlStruct(&control, proxy, user); }
-  ~Call() { FreeQXStatusList(&status, 0); }
-  Call(const Call &) = delete;
-  Call &operator=(const Call &) = delete;
-};
-
-// Writes the context back and reports: the last JNI actions of a native.
-void Finish(jobject user, Call &call, int rc) {
-  UpdateContextInfo(user, &call.control);
-  VerifyStatus(user, &call.status, rc);
-}
 
 // A request list of 32-bit numbers from a Java int array (QXHeapFree the
 // items); a null array gives an empty list.

@@ -141,6 +141,34 @@ void GetServerInfoList(jobjectArray array, QXServerInfoList &list);
 jobjectArray NewFullTextInfos(QXFullTextInfoList *list);
 void GetFullTextInfoList(jobjectArray array, QXFullTextInfoList &list);
 
+// Entries. An entry's identity is an EntryID of one id or the JoinEntryID
+// of two or more; Entry and EntryKey give a join id through getJoinEntryID.
+jobject NewEntryIdentity(const QXEntryIdList *ids);
+// The ids of an EntryID or JoinEntryID into an empty list (QXHeapCalloc);
+// false, leaving the list, for a null object or another class.
+bool EntryIdListOf(jobject identity, QXEntryIdList *ids);
+void EntryIdListsOf(jobjectArray array, QXEntryIdListList &lists);
+jobjectArray NewEntryItems(const QXFieldValueList *values);  // null for null
+void GetFieldValues(jobjectArray items, QXFieldValueList &values);  // a null array leaves the list
+jobject NewEntry(const QXEntryListFieldValueStruct *record, const char *form);
+jobjectArray NewEntries(const QXEntryListFieldValueList *list, const char *form);
+// The entries of a multiple get: entry i from the requested id i and value
+// list i, present as flag i says.
+jobjectArray NewMultipleEntries(jobjectArray ids, const QXFieldValueListList *values, const char *form,
+                                const QXBooleanList *exists);
+void EntryFormOf(jobject entry, char *form);  // a 255-byte QXName
+void EntryIdsOf(jobject entry, QXEntryIdList *ids);
+void EntryValuesOf(jobject entry, QXFieldValueList &values);
+void SetEntryId(jobject entry, const char *id);  // a 16-byte entry id
+void SetEntryItems(jobject entry, const QXFieldValueList *values);
+void KeyOf(jobject key, char *form, QXEntryIdList *ids);
+void CriteriaFieldIds(jobject criteria, QXInternalIdList &ids);
+void CriteriaListFields(jobject criteria, QXEntryListFieldList &list);
+// The form of an EntryListCriteria (empty for null) and its entries to
+// retrieve.
+void ListCriteriaForm(jobject criteria, char *form);
+jobjectArray ListCriteriaEntries(jobject criteria);
+
 }  // namespace qxjni
 
 #endif

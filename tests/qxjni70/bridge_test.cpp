@@ -6,11 +6,13 @@
 #include <jni.h>
 #include <pthread.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bridge_runtime.h"
+#include "jni_calls.h"
 #include "member_tables.h"
 #include "qx/qxfree.h"
 #include "record_fixture.h"
@@ -678,6 +680,116 @@ TEST_F(Bridge, ManyValuesSharingOneTextKeepLocalReferencesBounded) {
   g_env->PopLocalFrame(nullptr);
   EXPECT_EQ(total, 409600000u);
   EXPECT_FALSE(g_env->ExceptionCheck());
+}
+
+// ---- entries --------------------------------------------------------------------
+
+// An entry record with `ids` ids and one field value per data type.
+QXEntryListFieldValueStruct EntryRecord(uint32_t ids) {
+  QXEntryListFieldValueStruct e;
+  std::memset(&e, 0, sizeof e);
+  e.entryId.count = ids;
+  e.entryId.items = static_cast<QXEntryId *>(QXHeapCalloc(ids, sizeof(QXEntryId)));
+  for (uint32_t i = 0; i < ids; ++i) std::snprintf(e.entryId.items[i], sizeof(QXEntryId), "%015u", 100 + i);
+  std::vector<QXValueStruct> values = EveryValue();
+  e.entryValues = static_cast<QXFieldValueList *>(QXHeapCalloc(1, sizeof(QXFieldValueList)));
+  e.entryValues->count = static_cast<uint32_t>(values.size());
+  e.entryValues->items = static_cast<QXFieldValueStruct *>(QXHeapCalloc(values.size(), sizeof(QXFieldValueStruct)));
+  for (size_t i = 0; i < values.size(); ++i) {
+    e.entryValues->items[i].fieldId = 536870913u + static_cast<uint32_t>(i);
+    e.entryValues->items[i].value = values[i];
+  }
+  return e;
+}
+
+TEST_F(Bridge, EntriesKeepTheirIdentityFormAndValues) {
+  namespace row = qxjni::row;
+  // One id gives an EntryID, two or more the JoinEntryID of all of them.
+  for (uint32_t ids : {1u, 2u, 3u}) {
+    SCOPED_TRACE(ids);
+    QXEntryListFieldValueStruct original = EntryRecord(ids);
+    jobject entry = qxjni::NewEntry(&original, "Trouble tickets");
+    ASSERT_NE(entry, nullptr);
+    jobject plain = qxjni::CallObject(entry, qxjni::Mid(qxjni::cache::Entry, row::Entry::getEntryID));
+    jobject join = qxjni::CallObject(entry, qxjni::Mid(qxjni::cache::Entry, row::Entry::getJoinEntryID));
+    EXPECT_EQ(plain != nullptr, ids == 1);
+    EXPECT_EQ(join != nullptr, ids > 1);
+
+    // C -> Java -> C: the same record image and form.
+    QXName form;
+    qxjni::EntryFormOf(entry, form);
+    EXPECT_STREQ(form, "Trouble tickets");
+    QXEntryListFieldValueStruct back;
+    std::memset(&back, 0, sizeof back);
+    qxjni::EntryIdsOf(entry, &back.entryId);
+    back.entryValues = static_cast<QXFieldValueList *>(QXHeapCalloc(1, sizeof(QXFieldValueList)));
+    qxjni::EntryValuesOf(entry, *back.entryValues);
+    EXPECT_EQ(fixture::image(qx::rec::dEntryListFieldValueStruct, &back),
+              fixture::image(qx::rec::dEntryListFieldValueStruct, &original));
+    // Java -> C -> Java: an equal entry.
+    EXPECT_TRUE(Equal(entry, qxjni::NewEntry(&back, "Trouble tickets")));
+    FreeQXEntryListFieldValueStruct(&back, 0);
+    FreeQXEntryListFieldValueStruct(&original, 0);
+  }
+
+  // Null and empty parts.
+  QXEntryIdList none{0, nullptr};
+  EXPECT_EQ(qxjni::NewEntryIdentity(&none), nullptr);
+  EXPECT_FALSE(qxjni::EntryIdListOf(nullptr, &none));
+  EXPECT_FALSE(qxjni::EntryIdListOf(NewPlain(qxjni::cache::NameID), &none));  // another class counts as none
+  EXPECT_EQ(none.items, nullptr);
+  EXPECT_EQ(qxjni::NewEntryItems(nullptr), nullptr);
+  QXFieldValueList empty{0, nullptr};
+  jobjectArray noItems = qxjni::NewEntryItems(&empty);
+  ASSERT_NE(noItems, nullptr);
+  EXPECT_EQ(g_env->GetArrayLength(noItems), 0);
+  QXName form = "left alone";
+  qxjni::EntryFormOf(nullptr, form);
+  EXPECT_STREQ(form, "");
+}
+
+TEST_F(Bridge, EntryTextsArriveCutOnCharacters) {
+  // A 300-byte form name of two-byte characters arrives as 254 bytes; the
+  // German word keeps its UTF-8 bytes.
+  const struct {
+    std::u16string name;
+    std::string bytes;
+  } kCases[] = {
+      {std::u16string(150, u'\u00e9'), std::string(254 / 2 * 2, ' ')},
+      {u"Gr\u00f6\u00dfe", "\x47\x72\xc3\xb6\xc3\x9f\x65"},
+  };
+  for (const auto &c : kCases) {
+    jobject name = g_env->NewObject(qxjni::cache::NameID.ref, qxjni::Mid(qxjni::cache::NameID, qxjni::row::NameID::init_3),
+                                    Utf16(c.name));
+    jobject entry = g_env->NewObject(qxjni::cache::Entry.ref, qxjni::Mid(qxjni::cache::Entry, qxjni::row::Entry::init_2),
+                                     name, nullptr, nullptr);
+    QXName form;
+    qxjni::EntryFormOf(entry, form);
+    ASSERT_EQ(std::strlen(form), c.bytes.size());
+    if (c.bytes[0] != ' ') EXPECT_EQ(std::string(form), c.bytes);
+    for (size_t i = 0; c.bytes[0] == ' ' && i < std::strlen(form); i += 2) EXPECT_EQ(std::string(form + i, 2), "\xc3\xa9");
+  }
+}
+
+TEST_F(Bridge, ManyEntryItemsConvertBothWaysWithBoundedReferences) {
+  // 100 000 field values to EntryItem[] and back under a 64 MB heap.
+  const uint32_t kCount = 100000;
+  QXFieldValueList values{kCount, static_cast<QXFieldValueStruct *>(QXHeapCalloc(kCount, sizeof(QXFieldValueStruct)))};
+  for (uint32_t i = 0; i < kCount; ++i) {
+    values.items[i].fieldId = i + 1;
+    values.items[i].value.dataType = 2;
+    values.items[i].value.value.integerValue = static_cast<int32_t>(i) * 3;
+  }
+  jobjectArray items = qxjni::NewEntryItems(&values);
+  ASSERT_NE(items, nullptr);
+  ASSERT_EQ(g_env->GetArrayLength(items), static_cast<jsize>(kCount));
+  QXFieldValueList back{0, nullptr};
+  qxjni::GetFieldValues(items, back);
+  ASSERT_EQ(back.count, kCount);
+  EXPECT_EQ(std::memcmp(back.items, values.items, kCount * sizeof(QXFieldValueStruct)), 0);
+  EXPECT_FALSE(g_env->ExceptionCheck());
+  FreeQXFieldValueList(&back, 0);
+  FreeQXFieldValueList(&values, 0);
 }
 
 }  // namespace

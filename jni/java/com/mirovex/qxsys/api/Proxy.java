@@ -66,4 +66,26 @@ public class Proxy {
       throws QXException;
 
   public native String QXGetTextForErrorMessage(QXServerUser user, int number);
+
+  // Entries. An entry id argument is an EntryID or a JoinEntryID.
+  public native void QXCreateEntry(QXServerUser user, Entry entry) throws QXException;
+
+  public native void QXGetEntry(QXServerUser user, EntryKey key, EntryCriteria criteria, Entry entry)
+      throws QXException;
+
+  public native void QXSetEntry(QXServerUser user, Entry entry, Timestamp getTime, int option) throws QXException;
+
+  public native void QXDeleteEntry(QXServerUser user, EntryKey key) throws QXException;
+
+  public native void QXMergeEntry(QXServerUser user, Entry entry, NameID form, int mergeType) throws QXException;
+
+  public native Entry[] QXGetMultipleEntries(QXServerUser user, EntryListCriteria criteria, EntryCriteria fields)
+      throws QXException;
+
+  public native void QXGetEntryBlob(QXServerUser user, NameID form, Object entryId, InternalID field,
+      AttachmentInfo attachment) throws QXException;
+
+  public native void QXBeginBulkEntryTransaction(QXServerUser user) throws QXException;
+
+  public native BulkEntryReturn[] QXEndBulkEntryTransaction(QXServerUser user, int action) throws QXBulkException;
 }

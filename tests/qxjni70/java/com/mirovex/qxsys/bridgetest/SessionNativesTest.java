@@ -24,33 +24,10 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.stream.Stream;
-import org.junit.After;
-import org.junit.Before;
 import org.junit.Test;
 
 // The session and server natives against the loopback test server.
-public class SessionNativesTest {
-  Proxy proxy;
-  QXServerUser user;
-
-  @Before
-  public void open() {
-    proxy = new Proxy();
-    user = new QXServerUser();
-    user.m_user = new AccessNameID("Demo");
-    user.m_password = new AccessNameID("");
-    user.m_server = "127.0.0.1";
-    user.m_charset = "UTF-8";
-    long id = proxy.QXInitialization();
-    assertNotEquals(0, id);
-    assertEquals(id, proxy.getSessionId());
-  }
-
-  @After
-  public void close() throws QXException {
-    if (proxy.getSessionId() != 0) proxy.QXTermination(user);
-  }
-
+public class SessionNativesTest extends ServerSession {
   @Test
   public void terminationClearsTheSessionAndALaterCallFails() throws QXException {
     assertEquals(0, proxy.QXTermination(user));
