@@ -4,6 +4,7 @@
 // converts the results when the call did not fail, and ends with the
 // write-back and the report, so that a thrown exception is its last JNI
 // action.
+#include <stdio.h>
 #include <string.h>
 
 #include "com_mirovex_qxsys_api_Proxy.h"
@@ -43,9 +44,124 @@ void NewIdInto(jobject entry, int rc, const QXEntryId id) {
   if (rc < 2) SetEntryId(entry, id);
 }
 
+// The query of a list native: form, qualifier, sort list, first entry and
+// maximum from the EntryListCriteria (a null criteria gives an empty form and
+// nothing else), and the fields of the EntryCriteria.
+struct ListQuery {
+  QXName form;
+  QXQualifierStruct qualifier;
+  bool hasQualifier = false;
+  bool tooDeep = false;
+  QXSortList sort{0, nullptr};
+  uint32_t first = 0, max = 0;
+  QXEntryListFieldList fields{0, nullptr};
+
+  ListQuery(jobject criteria, jobject fieldCriteria) {
+    memset(&qualifier, 0, sizeof qualifier);
+    ListCriteriaForm(criteria, form);
+    if (criteria != nullptr) {
+      const ClassCache &c = cache::EntryListCriteria;
+      jobject q = GetObjectField(criteria, Fid(c, row::EntryListCriteria::_qualifier));
+      hasQualifier = q != nullptr;
+      tooDeep = !GetQualifierTree(q, &qualifier);
+      DeleteLocal(q);
+      jobjectArray sorts = static_cast<jobjectArray>(GetObjectField(criteria, Fid(c, row::EntryListCriteria::_sortInfos)));
+      GetSortList(sorts, sort);
+      DeleteLocal(sorts);
+      first = static_cast<uint32_t>(GetLongField(criteria, Fid(c, row::EntryListCriteria::_firstRetrieve)));
+      JNIEnv *env = GetJNIEnv();
+      jfieldID limit = Fid(c, row::EntryListCriteria::_maxLimit);
+      if (env != nullptr && limit != nullptr) max = static_cast<uint32_t>(env->GetIntField(criteria, limit));
+    }
+    CriteriaListFields(fieldCriteria, fields);
+  }
+  ~ListQuery() {
+    FreeQXQualifierStruct(&qualifier, 0);
+    FreeQXSortList(&sort, 0);
+    FreeQXEntryListFieldList(&fields, 0);
+  }
+  ListQuery(const ListQuery &) = delete;
+  ListQuery &operator=(const ListQuery &) = delete;
+
+  QXQualifierStruct *Qualifier() { return hasQualifier ? &qualifier : nullptr; }
+
+  // A qualifier deeper than the bridge converts is refused before any call:
+  // code 2 with the status that says so.
+  bool Refused(Call &call) {
+    if (!tooDeep) return false;
+    char text[64];
+    snprintf(text, sizeof text, "qualifier deeper than %d levels", kMaxQualifierDepth);
+    AppendStatus(&call.status, QX_MSG_ERROR, 321, text);
+    return true;
+  }
+};
+
+// Writes a count into a caller's Integer holder (nothing for a null holder
+// or when the class or its field cannot be found).
+void SetCount(jobject holder, uint32_t count) {
+  JNIEnv *env = GetJNIEnv();
+  if (env == nullptr || holder == nullptr) return;
+  jclass integer = env->FindClass("java/lang/Integer");
+  jfieldID value = integer != nullptr ? env->GetFieldID(integer, "value", "I") : nullptr;
+  ClearPendingJavaException();
+  if (value != nullptr) env->SetIntField(holder, value, static_cast<jint>(count));
+  DeleteLocal(integer);
+}
+
+
+void Free(QXEntryListList *list) { FreeQXEntryListList(list, 0); }
+void Free(QXEntryListFieldValueList *list) { FreeQXEntryListFieldValueList(list, 0); }
+
+// When a list native writes the number of matches into its holder.
+enum class CountWhen { Always, OnSuccess };
+
+// A list query: the API call `ask` fills `List`, which `convert` turns into
+// the result when the call did not fail.
+template <typename List, typename Ask, typename Convert>
+jobject ListEntries(jobject proxy, jobject user, jobject criteria, jobject fieldCriteria, bool useLocale,
+                    jobject holder, CountWhen when, Ask ask, Convert convert) {
+  ListQuery query(criteria, fieldCriteria);
+  Call call(proxy, user);
+  List list{0, nullptr};
+  uint32_t matches = 0;
+  int rc = query.Refused(call) ? 2
+                               : ask(&call.control, query.form, query.Qualifier(), &query.fields, &query.sort,
+                                     query.first, query.max, useLocale ? 1 : 0, &list,
+                                     holder != nullptr ? &matches : nullptr, &call.status);
+  jobject result = rc < 2 ? convert(&list, query.form) : nullptr;
+  if (rc < 2 || when == CountWhen::Always) SetCount(holder, matches);
+  Free(&list);
+  Finish(user, call, rc);
+  return result;
+}
+
 }  // namespace
 
 extern "C" {
+
+JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetListEntry(JNIEnv *, jobject proxy, jobject user,
+                                                                               jobject criteria, jobject fieldCriteria,
+                                                                               jboolean useLocale, jobject holder) {
+  return static_cast<jobjectArray>(ListEntries<QXEntryListList>(
+      proxy, user, criteria, fieldCriteria, useLocale != JNI_FALSE, holder, CountWhen::Always, QXGetListEntry,
+      [](QXEntryListList *list, const char *) { return NewEntryListInfos(list); }));
+}
+
+JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetListEntryWithFields(
+    JNIEnv *, jobject proxy, jobject user, jobject criteria, jobject fieldCriteria, jboolean useLocale, jobject holder) {
+  return static_cast<jobjectArray>(ListEntries<QXEntryListFieldValueList>(
+      proxy, user, criteria, fieldCriteria, useLocale != JNI_FALSE, holder, CountWhen::OnSuccess,
+      QXGetListEntryWithFields, [](QXEntryListFieldValueList *list, const char *form) { return NewEntries(list, form); }));
+}
+
+JNIEXPORT jobject JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetCompactEntryList(JNIEnv *, jobject proxy,
+                                                                                 jobject user, jobject criteria,
+                                                                                 jobject fieldCriteria,
+                                                                                 jobject holder) {
+  return ListEntries<QXEntryListFieldValueList>(
+      proxy, user, criteria, fieldCriteria, false, holder, CountWhen::OnSuccess, QXGetListEntryWithFields,
+      [](QXEntryListFieldValueList *list, const char *) { return NewCompactQueryResult(list); });
+}
 
 JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXCreateEntry(JNIEnv *, jobject proxy, jobject user,
                                                                       jobject entry) {

@@ -99,6 +99,16 @@ class QX_EXPORT JAttachmentInfo {
   static void SetValue(jobject object, const QXLocStruct *location);
 };
 
+class QX_EXPORT JQualifierInfo {
+ public:
+  // The QualifierInfo tree of a record, or null (also for a tree deeper than
+  // the bridge's limit).
+  static jobject NewObject(const QXQualifierStruct *qualifier);
+  // Fills `qualifier` (zeroed first) from a QualifierInfo; the record, or
+  // null for a null record or object and for a tree deeper than the limit.
+  static QXQualifierStruct *GetQXStruct(jobject object, QXQualifierStruct *qualifier);
+};
+
 // A QXException carrying `status`, and the QXBulkException of a failed bulk
 // transaction.
 jobject NewQXException(jobjectArray status);
@@ -141,6 +151,18 @@ void GetServerInfoList(jobjectArray array, QXServerInfoList &list);
 jobjectArray NewFullTextInfos(QXFullTextInfoList *list);
 void GetFullTextInfoList(jobjectArray array, QXFullTextInfoList &list);
 
+// Search conditions are converted at most this many levels deep, qualifier
+// nodes and nested arithmetic counted together.
+constexpr int kMaxQualifierDepth = 1000;
+// A qualifier from Java into `qualifier` (zeroed first; a null object or
+// another class leaves it empty); false, with the record empty, for a tree
+// deeper than kMaxQualifierDepth.
+bool GetQualifierTree(jobject object, QXQualifierStruct *qualifier);
+jobject NewOperandObject(const QXFieldValueOrArithStruct *operand);
+bool GetOperandRecord(jobject object, QXFieldValueOrArithStruct *operand);
+void GetSortList(jobjectArray array, QXSortList &list);  // a null array leaves the list
+jobjectArray NewSortInfos(const QXSortList *list);
+
 // Entries. An entry's identity is an EntryID of one id or the JoinEntryID
 // of two or more; Entry and EntryKey give a join id through getJoinEntryID.
 jobject NewEntryIdentity(const QXEntryIdList *ids);
@@ -156,6 +178,8 @@ jobjectArray NewEntries(const QXEntryListFieldValueList *list, const char *form)
 // list i, present as flag i says.
 jobjectArray NewMultipleEntries(jobjectArray ids, const QXFieldValueListList *values, const char *form,
                                 const QXBooleanList *exists);
+jobjectArray NewEntryListInfos(QXEntryListList *list);  // consumes the items' ids and texts
+jobject NewCompactQueryResult(const QXEntryListFieldValueList *list);
 void EntryFormOf(jobject entry, char *form);  // a 255-byte QXName
 void EntryIdsOf(jobject entry, QXEntryIdList *ids);
 void EntryValuesOf(jobject entry, QXFieldValueList &values);

@@ -4,6 +4,8 @@
 // items, and the form and ids of an EntryListCriteria.
 #include <string.h>
 
+#include <string>
+
 #include "jni_calls.h"
 #include "qx/qxfree.h"
 #include "units.h"
@@ -184,6 +186,85 @@ void SetEntryItems(jobject entry, const QXFieldValueList *values) {
   jobjectArray items = NewEntryItems(values);
   CallVoid(entry, Mid(cache::Entry, row::Entry::setEntryItems), items);
   DeleteLocal(items);
+}
+
+// ---- entry lists -------------------------------------------------------------------
+
+// Consumes the items it converts: each item's ids and description are freed
+// once they are in Java.
+jobjectArray NewEntryListInfos(QXEntryListList *list) {
+  if (list == nullptr || list->count == 0) return nullptr;
+  return BuildFramed(cache::EntryListInfo, static_cast<int>(list->count), 4, [&](int i) {
+    QXEntryListStruct &item = list->items[i];
+    jobject identity = NewEntryIdentity(&item.entryId);
+    jcharArray description = CharToJCharArray(item.shortDescription);
+    int constructor = item.entryId.count < 2 ? row::EntryListInfo::init : row::EntryListInfo::init_2;
+    jobject info = Construct(cache::EntryListInfo, constructor, identity, description);
+    FreeQXEntryIdList(&item.entryId, 0);
+    QXHeapFree(item.shortDescription);
+    item.shortDescription = nullptr;
+    return info;
+  });
+}
+
+namespace {
+
+// The ids of an entry joined with "|".
+std::string JoinedIds(const QXEntryIdList &ids) {
+  std::string text;
+  for (uint32_t i = 0; i < ids.count; ++i) {
+    if (i > 0) text += '|';
+    text.append(ids.items[i], strnlen(ids.items[i], sizeof(QXEntryId)));
+  }
+  return text;
+}
+
+}  // namespace
+
+// The field ids come from the first entry; every entry gives as many values,
+// its own as far as it has them and null values after (an entry with fewer
+// values is never read past its end).
+jobject NewCompactQueryResult(const QXEntryListFieldValueList *list) {
+  if (list == nullptr || list->count == 0) return nullptr;
+  int entries = static_cast<int>(list->count);
+  const QXFieldValueList *first = list->items[0].entryValues;
+  jsize n = first != nullptr ? static_cast<jsize>(first->count) : 0;
+  JNIEnv *env = GetJNIEnv();
+  if (env == nullptr) return nullptr;
+  jlongArray fieldIds = env->NewLongArray(n);
+  if (IsJavaExceptionPending(true) || fieldIds == nullptr) return nullptr;
+  for (jsize k = 0; k < n; ++k) {
+    jlong id = static_cast<jlong>(first->items[k].fieldId);
+    env->SetLongArrayRegion(fieldIds, k, 1, &id);
+  }
+  jclass stringClass = env->FindClass("java/lang/String");
+  jobjectArray ids = stringClass != nullptr ? env->NewObjectArray(entries, stringClass, nullptr) : nullptr;
+  ClearPendingJavaException();
+  DeleteLocal(stringClass);
+  for (int i = 0; ids != nullptr && i < entries; ++i)
+    if (!StoreElement(ids, i, CharToJString(JoinedIds(list->items[i].entryId).c_str()))) break;
+  jobject result = ids != nullptr ? Construct(cache::CompactQueryResult, row::CompactQueryResult::init, fieldIds, ids)
+                                  : nullptr;
+  DeleteLocal(fieldIds);
+  DeleteLocal(ids);
+  QXValueList line{static_cast<uint32_t>(n), static_cast<QXValueStruct *>(QXHeapCalloc(n > 0 ? n : 1, sizeof(QXValueStruct)))};
+  for (int i = 0; result != nullptr && line.items != nullptr && i < entries; ++i) {
+    const QXFieldValueList *own = list->items[i].entryValues;
+    uint32_t have = own != nullptr ? own->count : 0;
+    for (uint32_t k = 0; k < line.count; ++k) {
+      if (k < have)
+        line.items[k] = own->items[k].value;  // borrowed, not freed here
+      else
+        memset(&line.items[k], 0, sizeof line.items[k]);
+    }
+    if (!PushFrame(static_cast<int>(line.count) * 4 + 2)) break;
+    jobjectArray values = JValue::NewObjects(&line);
+    CallVoid(result, Mid(cache::CompactQueryResult, row::CompactQueryResult::setContents), static_cast<jint>(i),
+             values);
+    PopFrame(nullptr);
+  }
+  QXHeapFree(line.items);
+  return result;
 }
 
 // ---- keys and criteria -----------------------------------------------------------

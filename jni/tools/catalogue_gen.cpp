@@ -33,6 +33,7 @@ struct Class {
   std::string style;  // table, lookup, plain
   bool generated = false;
   std::string extends;
+  std::vector<std::string> implements;
   std::vector<Row> rows;
 };
 
@@ -84,8 +85,10 @@ bool Read(const std::string &path, Catalogue &cat) {
       if (c.style != "table" && c.style != "lookup" && c.style != "plain")
         return Fail("line " + std::to_string(number) + ": bad style");
       c.generated = gen == "gen";
-      while (words >> word)
+      while (words >> word) {
         if (word == "extends") words >> c.extends;
+        if (word == "implements" && words >> word) c.implements.push_back(word);
+      }
       cat.classes.push_back(c);
       continue;
     }
@@ -188,6 +191,7 @@ std::string ConvertNamed(const std::string &expr, const std::string &from, const
   if (!c.empty()) return c;
   if (from == kString && to == kNameID) return "(" + expr + " == null ? null : new " + JavaType(to) + "(" + expr + "))";
   if (from == "J" && (to == kInternalID || to == kFieldID)) return "new " + JavaType(to) + "(" + expr + ")";
+  if (from == kInternalID && to == "J") return "(" + expr + " == null ? 0 : " + expr + ".getValue())";
   return "";
 }
 
@@ -372,7 +376,9 @@ std::string JavaClass(const Catalogue &cat, const Class &c) {
   j << "// Generated from the member catalogue; do not edit.\npackage com.mirovex.qxsys.api;\n\n";
   j << "@SuppressWarnings({\"deprecation\", \"removal\"})\npublic class " << c.name;
   if (!c.extends.empty()) j << " extends " << c.extends;
-  j << " implements Cloneable, java.io.Serializable {\n";
+  j << " implements Cloneable, java.io.Serializable";
+  for (const std::string &i : c.implements) j << ", " << i;
+  j << " {\n";
   for (const Row &r : c.rows)
     if (r.kind == "field" && !r.inherited) j << "  public " << JavaType(r.sig) << " " << r.name << ";\n";
   for (const Row &r : c.rows) {

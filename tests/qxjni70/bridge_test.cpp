@@ -792,4 +792,177 @@ TEST_F(Bridge, ManyEntryItemsConvertBothWaysWithBoundedReferences) {
   FreeQXFieldValueList(&values, 0);
 }
 
+// ---- qualifiers -----------------------------------------------------------------
+
+template <typename T>
+T *Heap() {
+  return static_cast<T *>(QXHeapCalloc(1, sizeof(T)));
+}
+
+QXQualifierStruct *Node(uint32_t operation, QXQualifierStruct *left, QXQualifierStruct *right) {
+  QXQualifierStruct *q = Heap<QXQualifierStruct>();
+  q->operation = operation;
+  if (operation == 3) {
+    q->u.notQualifier = left;
+  } else {
+    q->u.andor.left = left;
+    q->u.andor.right = right;
+  }
+  return q;
+}
+
+// A relation whose left operand is `left` and whose right operand is the
+// integer value `value`.
+QXQualifierStruct *Relation(uint32_t operation, const QXFieldValueOrArithStruct &left, int32_t value) {
+  QXQualifierStruct *q = Heap<QXQualifierStruct>();
+  q->operation = 4;
+  q->u.relationalOperation = Heap<QXRelOpStruct>();
+  q->u.relationalOperation->operation = operation;
+  q->u.relationalOperation->operandLeft = left;
+  q->u.relationalOperation->operandRight.tag = 2;
+  q->u.relationalOperation->operandRight.u.value.dataType = 2;
+  q->u.relationalOperation->operandRight.u.value.value.integerValue = value;
+  return q;
+}
+
+// One operand of every tag the operand unit carries.
+std::vector<QXFieldValueOrArithStruct> EveryOperand() {
+  std::vector<QXFieldValueOrArithStruct> out;
+  auto add = [&](uint32_t tag, auto fill) {
+    QXFieldValueOrArithStruct o;
+    std::memset(&o, 0, sizeof o);
+    o.tag = tag;
+    fill(o);
+    out.push_back(o);
+  };
+  for (uint32_t tag : {1u, 50u, 51u, 99u}) add(tag, [&](QXFieldValueOrArithStruct &o) { o.u.fieldId = 4000000000u + tag; });
+  add(2, [](QXFieldValueOrArithStruct &o) {
+    o.u.value.dataType = 2;
+    o.u.value.value.integerValue = -7;
+  });
+  add(3, [](QXFieldValueOrArithStruct &o) {
+    o.u.arithOp = Heap<QXArithOpStruct>();
+    o.u.arithOp->operation = 1;
+    o.u.arithOp->operandLeft.tag = 1;
+    o.u.arithOp->operandLeft.u.fieldId = 8;
+    o.u.arithOp->operandRight.tag = 2;
+    o.u.arithOp->operandRight.u.value.dataType = 3;
+    o.u.arithOp->operandRight.u.value.value.realValue = 0.5;
+  });
+  add(4, [](QXFieldValueOrArithStruct &o) { o.u.statusHistory = {3, 2}; });
+  add(5, [](QXFieldValueOrArithStruct &o) {
+    o.u.valueSet.count = 2;
+    o.u.valueSet.items = static_cast<QXValueStruct *>(QXHeapCalloc(2, sizeof(QXValueStruct)));
+    o.u.valueSet.items[0].dataType = 2;
+    o.u.valueSet.items[0].value.integerValue = 1;
+    o.u.valueSet.items[1].dataType = 6;
+    o.u.valueSet.items[1].value.enumValue = 2;
+  });
+  for (uint32_t tag : {6u, 54u, 55u, 56u})
+    add(tag, [&](QXFieldValueOrArithStruct &o) {
+      o.u.currencyField = Heap<QXCurrencyPart>();
+      o.u.currencyField->fieldId = 9;
+      o.u.currencyField->partTag = tag - 50;
+      std::memcpy(o.u.currencyField->currencyCode, "USD", 4);
+    });
+  add(52, [](QXFieldValueOrArithStruct &o) { o.u.variableNumber = 12; });
+  return out;
+}
+
+TEST_F(Bridge, QualifierTreesAndEveryOperandRoundTrip) {
+  // OR of one relation per operand kind, joined with AND, NOT and a
+  // field-held condition.
+  std::vector<QXFieldValueOrArithStruct> operands = EveryOperand();
+  QXQualifierStruct *tree = Node(3, Relation(1, operands[0], 1), nullptr);
+  for (size_t i = 1; i < operands.size(); ++i)
+    tree = Node(i % 2 ? 2 : 1, tree, Relation(static_cast<uint32_t>(1 + i % 6), operands[i], static_cast<int32_t>(i)));
+  QXQualifierStruct *fromField = Heap<QXQualifierStruct>();
+  fromField->operation = 5;
+  fromField->u.fieldId = 536870999;
+  tree = Node(2, tree, fromField);
+
+  jobject object = JQualifierInfo::NewObject(tree);
+  ASSERT_NE(object, nullptr);
+  QXQualifierStruct back;
+  ASSERT_EQ(JQualifierInfo::GetQXStruct(object, &back), &back);
+  EXPECT_EQ(fixture::imageQualifier(&back), fixture::imageQualifier(tree));
+  EXPECT_TRUE(Equal(object, JQualifierInfo::NewObject(&back)));
+  FreeQXQualifierStruct(&back, 0);
+  FreeQXQualifierStruct(tree, 1);
+}
+
+TEST_F(Bridge, QualifierNodesFollowTheirRules) {
+  namespace row = qxjni::row;
+  QXFieldValueOrArithStruct field;
+  std::memset(&field, 0, sizeof field);
+  field.tag = 1;
+  field.u.fieldId = 7;
+  // NOT is (3, operand, null).
+  QXQualifierStruct *notNode = Node(3, Relation(1, field, 1), nullptr);
+  jobject object = JQualifierInfo::NewObject(notNode);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(g_env->GetIntField(object, qxjni::Fid(qxjni::cache::QualifierInfo, row::QualifierInfo::m_operation)), 3);
+  EXPECT_NE(g_env->GetObjectField(object, qxjni::Fid(qxjni::cache::QualifierInfo, row::QualifierInfo::m_operandLeft)),
+            nullptr);
+  EXPECT_EQ(g_env->GetObjectField(object, qxjni::Fid(qxjni::cache::QualifierInfo, row::QualifierInfo::m_operandRight)),
+            nullptr);
+  // AND with a null right arm, NOT of nothing and unknown operations give null.
+  QXQualifierStruct *halfAnd = Node(1, Relation(1, field, 1), nullptr);
+  EXPECT_EQ(JQualifierInfo::NewObject(halfAnd), nullptr);
+  QXQualifierStruct empty{};
+  for (uint32_t op : {0u, 3u, 4u, 5u, 6u}) {
+    empty.operation = op;
+    EXPECT_EQ(JQualifierInfo::NewObject(&empty), nullptr) << op;
+  }
+  // From Java, an AND whose right arm is missing keeps two empty operands.
+  jobject left = JQualifierInfo::NewObject(notNode);
+  jobject andObject = g_env->NewObject(qxjni::cache::QualifierInfo.ref,
+                                       qxjni::Mid(qxjni::cache::QualifierInfo, row::QualifierInfo::init_2), 1, left,
+                                       nullptr);
+  QXQualifierStruct read;
+  ASSERT_EQ(JQualifierInfo::GetQXStruct(andObject, &read), &read);
+  ASSERT_NE(read.u.andor.left, nullptr);
+  ASSERT_NE(read.u.andor.right, nullptr);
+  EXPECT_EQ(read.u.andor.left->operation, 0u);
+  EXPECT_EQ(read.u.andor.right->operation, 0u);
+  FreeQXQualifierStruct(&read, 0);
+  FreeQXQualifierStruct(notNode, 1);
+  FreeQXQualifierStruct(halfAnd, 1);
+}
+
+TEST_F(Bridge, SortItemsAndCurrencyCodesAreBounded) {
+  namespace row = qxjni::row;
+  // A SortInfo[] with a null second element: three items, the walk stops
+  // at the null one.
+  jobjectArray sorts = g_env->NewObjectArray(3, qxjni::cache::SortInfo.ref, nullptr);
+  jmethodID init = qxjni::Mid(qxjni::cache::SortInfo, row::SortInfo::init);
+  g_env->SetObjectArrayElement(sorts, 0, g_env->NewObject(qxjni::cache::SortInfo.ref, init, 4000000001LL, 2));
+  g_env->SetObjectArrayElement(sorts, 2, g_env->NewObject(qxjni::cache::SortInfo.ref, init, 8LL, 1));
+  QXSortList list{0, nullptr};
+  qxjni::GetSortList(sorts, list);
+  ASSERT_EQ(list.count, 3u);
+  EXPECT_EQ(list.items[0].fieldId, 4000000001u);
+  EXPECT_EQ(list.items[0].sortOrder, 2u);
+  EXPECT_EQ(list.items[1].fieldId, 0u);
+  EXPECT_EQ(list.items[2].fieldId, 0u);
+  FreeQXSortList(&list, 0);
+  // A currency code "EURO" arrives as "EUR".
+  jobject id = g_env->NewObject(qxjni::cache::InternalID.ref, qxjni::Mid(qxjni::cache::InternalID, row::InternalID::init_2),
+                                5LL);
+  jobject part = g_env->NewObject(qxjni::cache::CurrencyPartInfo.ref,
+                                  qxjni::Mid(qxjni::cache::CurrencyPartInfo, row::CurrencyPartInfo::init_2), id, 4,
+                                  g_env->NewStringUTF("EURO"));
+  jobject operand = g_env->NewObject(qxjni::cache::ArithmeticOrRelationalOperand.ref,
+                                     qxjni::Mid(qxjni::cache::ArithmeticOrRelationalOperand,
+                                                row::ArithmeticOrRelationalOperand::init_11),
+                                     6, part);
+  QXFieldValueOrArithStruct record;
+  ASSERT_TRUE(qxjni::GetOperandRecord(operand, &record));
+  ASSERT_NE(record.u.currencyField, nullptr);
+  EXPECT_EQ(std::string(record.u.currencyField->currencyCode), "EUR");
+  EXPECT_EQ(record.u.currencyField->fieldId, 5u);
+  EXPECT_EQ(record.u.currencyField->partTag, 4u);
+  FreeQXFieldValueOrArithStruct(&record, 0);
+}
+
 }  // namespace

@@ -88,4 +88,14 @@ public class Proxy {
   public native void QXBeginBulkEntryTransaction(QXServerUser user) throws QXException;
 
   public native BulkEntryReturn[] QXEndBulkEntryTransaction(QXServerUser user, int action) throws QXBulkException;
+
+  // Entry lists. A null Integer holder does not want the number of matches.
+  public native EntryListInfo[] QXGetListEntry(QXServerUser user, EntryListCriteria criteria, EntryCriteria fields,
+      boolean useLocale, Integer matches) throws QXException;
+
+  public native Entry[] QXGetListEntryWithFields(QXServerUser user, EntryListCriteria criteria, EntryCriteria fields,
+      boolean useLocale, Integer matches) throws QXException;
+
+  public native CompactQueryResult QXGetCompactEntryList(QXServerUser user, EntryListCriteria criteria,
+      EntryCriteria fields, Integer matches) throws QXException;
 }

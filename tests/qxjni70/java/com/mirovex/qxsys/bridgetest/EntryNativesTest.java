@@ -1,5 +1,6 @@
 package com.mirovex.qxsys.bridgetest;
 
+import static org.junit.Assert.assertArrayEquals;
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertNotEquals;
@@ -7,8 +8,9 @@ import static org.junit.Assert.assertNotNull;
 import static org.junit.Assert.assertTrue;
 import static org.junit.Assert.fail;
 
-import com.mirovex.qxsys.api.AccessNameID;
+import com.mirovex.qxsys.api.ArithmeticOrRelationalOperand;
 import com.mirovex.qxsys.api.BulkEntryReturn;
+import com.mirovex.qxsys.api.CompactQueryResult;
 import com.mirovex.qxsys.api.Entry;
 import com.mirovex.qxsys.api.EntryCriteria;
 import com.mirovex.qxsys.api.EntryID;
@@ -16,6 +18,7 @@ import com.mirovex.qxsys.api.EntryItem;
 import com.mirovex.qxsys.api.EntryKey;
 import com.mirovex.qxsys.api.EntryListCriteria;
 import com.mirovex.qxsys.api.EntryListFieldInfo;
+import com.mirovex.qxsys.api.EntryListInfo;
 import com.mirovex.qxsys.api.EntryReturn;
 import com.mirovex.qxsys.api.FieldID;
 import com.mirovex.qxsys.api.NameID;
@@ -23,6 +26,8 @@ import com.mirovex.qxsys.api.Proxy;
 import com.mirovex.qxsys.api.QXBulkException;
 import com.mirovex.qxsys.api.QXException;
 import com.mirovex.qxsys.api.QXServerUser;
+import com.mirovex.qxsys.api.QualifierInfo;
+import com.mirovex.qxsys.api.RelationalOperationInfo;
 import com.mirovex.qxsys.api.Value;
 import java.util.HashMap;
 import java.util.Map;
@@ -148,6 +153,99 @@ public class EntryNativesTest extends ServerSession {
       fail("an end without a transaction fails");
     } catch (QXBulkException e) {
       assertEquals(9711, e.getLastStatus()[0].getMessageNum());
+    }
+  }
+
+  // A relational operation between field 536870913 and an integer.
+  static QualifierInfo compare(int operation, int value) {
+    return new QualifierInfo(new RelationalOperationInfo(operation, new ArithmeticOrRelationalOperand(1, 536870913L),
+        new ArithmeticOrRelationalOperand(new Value(value))));
+  }
+
+  EntryListCriteria listOf(String form, QualifierInfo qualifier) {
+    EntryListCriteria criteria = new EntryListCriteria();
+    criteria.setSchemaID(new NameID(form));
+    criteria.setQualifier(qualifier);
+    return criteria;
+  }
+
+  static final EntryCriteria FIRST_FIELD =
+      new EntryCriteria(new EntryListFieldInfo[] {new EntryListFieldInfo(536870913L, 10, " ")});
+
+  @Test
+  @SuppressWarnings({"deprecation", "removal"})
+  public void aQualifierBuiltInJavaFindsWhatTheServerFinds() throws QXException {
+    String form = "Lists";
+    EntryID[] ids = new EntryID[7];
+    for (int v = 1; v <= 6; ++v) {
+      Entry entry = new Entry(new NameID(form), (EntryID) null, new EntryItem[] {item(536870913L, v)});
+      proxy.QXCreateEntry(user, entry);
+      ids[v] = entry.getEntryID();
+    }
+    // (value > 2 AND NOT value = 4) OR value = 1
+    QualifierInfo qualifier = new QualifierInfo(2,
+        new QualifierInfo(1, compare(2, 2), new QualifierInfo(3, compare(1, 4), null)), compare(1, 1));
+    Integer matches = new Integer(-1);
+    Entry[] found = proxy.QXGetListEntryWithFields(user, listOf(form, qualifier), FIRST_FIELD, false, matches);
+    int[] values = new int[found.length];
+    for (int i = 0; i < found.length; ++i) values[i] = valuesOf(found[i]).get(536870913L);
+    assertArrayEquals(new int[] {1, 3, 5, 6}, values);
+    assertEquals(4, matches.intValue());
+    assertEquals(new NameID(form), found[0].getSchemaID());
+
+    Integer listed = new Integer(-1);
+    EntryListInfo[] infos = proxy.QXGetListEntry(user, listOf(form, qualifier), null, false, listed);
+    assertEquals(4, infos.length);
+    assertEquals(4, listed.intValue());
+    assertEquals(ids[1], infos[0].getEntryID());
+    assertEquals(ids[6], infos[3].getEntryID());
+
+    CompactQueryResult compact = proxy.QXGetCompactEntryList(user, listOf(form, qualifier), FIRST_FIELD, null);
+    assertArrayEquals(new long[] {536870913L}, compact.getFieldIds());
+    assertArrayEquals(new String[] {ids[1].getValue(), ids[3].getValue(), ids[5].getValue(), ids[6].getValue()},
+        compact.getEntryIds());
+    assertEquals(5, compact.getEntryValues()[2][0].getIntValue());
+
+    // The first and the maximum choose a window of the matches.
+    EntryListCriteria window = listOf(form, qualifier);
+    window.setFirstRetrieve(1);
+    window.setMaxLimit(2);
+    assertEquals(2, proxy.QXGetListEntry(user, window, null, false, null).length);
+  }
+
+  @Test
+  @SuppressWarnings({"deprecation", "removal"})
+  public void aTooDeepQualifierIsRefusedAndTheCountsFollowTheirRules() throws QXException {
+    // A chain of 100 000 NOT nodes built in Java: refused before any call,
+    // with the VM still running.
+    QualifierInfo deep = compare(1, 1);
+    for (int i = 0; i < 100000; ++i) deep = new QualifierInfo(3, deep, null);
+    Integer listed = new Integer(-1);
+    try {
+      proxy.QXGetListEntry(user, listOf("Lists", deep), null, false, listed);
+      fail("a tree that deep is refused");
+    } catch (QXException e) {
+      assertEquals(321, e.getLastStatus()[0].getMessageNum());
+    }
+    assertEquals(0, listed.intValue());  // written even after a failure
+    Integer kept = new Integer(-1);
+    try {
+      proxy.QXGetListEntryWithFields(user, listOf("Lists", deep), null, false, kept);
+      fail("a tree that deep is refused");
+    } catch (QXException e) {
+      assertEquals(321, e.getLastStatus()[0].getMessageNum());
+    }
+    assertEquals(-1, kept.intValue());  // written only after success
+    // 1000 levels go (999 NOT nodes above the relation), 1001 do not.
+    QualifierInfo limit = compare(1, 1);
+    for (int i = 0; i < 999; ++i) limit = new QualifierInfo(3, limit, null);
+    proxy.QXGetListEntry(user, listOf("Lists", limit), null, false, null);
+    assertEquals(0, user.getLastStatus().length);
+    try {
+      proxy.QXGetListEntry(user, listOf("Lists", new QualifierInfo(3, limit, null)), null, false, null);
+      fail("one level more is refused");
+    } catch (QXException e) {
+      assertEquals(321, e.getLastStatus()[0].getMessageNum());
     }
   }
 
