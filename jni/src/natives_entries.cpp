@@ -9,6 +9,7 @@
 
 #include "com_mirovex_qxsys_api_Proxy.h"
 #include "jni_calls.h"
+#include "list_query.h"
 #include "native_call.h"
 #include "qx/api/bulk.h"
 #include "qx/api/entry.h"
@@ -17,6 +18,54 @@
 #include "units.h"
 
 using namespace qxjni;
+
+namespace qxjni {
+
+ListQuery::ListQuery(jobject criteria, jobject fieldCriteria) {
+  memset(&qualifier, 0, sizeof qualifier);
+  ListCriteriaForm(criteria, form);
+  if (criteria != nullptr) {
+    const ClassCache &c = cache::EntryListCriteria;
+    jobject q = GetObjectField(criteria, Fid(c, row::EntryListCriteria::_qualifier));
+    hasQualifier = q != nullptr;
+    tooDeep = !GetQualifierTree(q, &qualifier);
+    DeleteLocal(q);
+    jobjectArray sorts = static_cast<jobjectArray>(GetObjectField(criteria, Fid(c, row::EntryListCriteria::_sortInfos)));
+    GetSortList(sorts, sort);
+    DeleteLocal(sorts);
+    first = static_cast<uint32_t>(GetLongField(criteria, Fid(c, row::EntryListCriteria::_firstRetrieve)));
+    JNIEnv *env = GetJNIEnv();
+    jfieldID limit = Fid(c, row::EntryListCriteria::_maxLimit);
+    if (env != nullptr && limit != nullptr) max = static_cast<uint32_t>(env->GetIntField(criteria, limit));
+  }
+  CriteriaListFields(fieldCriteria, fields);
+}
+
+ListQuery::~ListQuery() {
+  FreeQXQualifierStruct(&qualifier, 0);
+  FreeQXSortList(&sort, 0);
+  FreeQXEntryListFieldList(&fields, 0);
+}
+
+bool ListQuery::Refused(Call &call) {
+  if (!tooDeep) return false;
+  char text[64];
+  snprintf(text, sizeof text, "qualifier deeper than %d levels", kMaxQualifierDepth);
+  AppendStatus(&call.status, QX_MSG_ERROR, 321, text);
+  return true;
+}
+
+void SetCount(jobject holder, uint32_t count) {
+  JNIEnv *env = GetJNIEnv();
+  if (env == nullptr || holder == nullptr) return;
+  jclass integer = env->FindClass("java/lang/Integer");
+  jfieldID value = integer != nullptr ? env->GetFieldID(integer, "value", "I") : nullptr;
+  ClearPendingJavaException();
+  if (value != nullptr) env->SetIntField(holder, value, static_cast<jint>(count));
+  DeleteLocal(integer);
+}
+
+}  // namespace qxjni
 
 namespace {
 
@@ -43,71 +92,6 @@ struct EntryParts {
 void NewIdInto(jobject entry, int rc, const QXEntryId id) {
   if (rc < 2) SetEntryId(entry, id);
 }
-
-// The query of a list native: form, qualifier, sort list, first entry and
-// maximum from the EntryListCriteria (a null criteria gives an empty form and
-// nothing else), and the fields of the EntryCriteria.
-struct ListQuery {
-  QXName form;
-  QXQualifierStruct qualifier;
-  bool hasQualifier = false;
-  bool tooDeep = false;
-  QXSortList sort{0, nullptr};
-  uint32_t first = 0, max = 0;
-  QXEntryListFieldList fields{0, nullptr};
-
-  ListQuery(jobject criteria, jobject fieldCriteria) {
-    memset(&qualifier, 0, sizeof qualifier);
-    ListCriteriaForm(criteria, form);
-    if (criteria != nullptr) {
-      const ClassCache &c = cache::EntryListCriteria;
-      jobject q = GetObjectField(criteria, Fid(c, row::EntryListCriteria::_qualifier));
-      hasQualifier = q != nullptr;
-      tooDeep = !GetQualifierTree(q, &qualifier);
-      DeleteLocal(q);
-      jobjectArray sorts = static_cast<jobjectArray>(GetObjectField(criteria, Fid(c, row::EntryListCriteria::_sortInfos)));
-      GetSortList(sorts, sort);
-      DeleteLocal(sorts);
-      first = static_cast<uint32_t>(GetLongField(criteria, Fid(c, row::EntryListCriteria::_firstRetrieve)));
-      JNIEnv *env = GetJNIEnv();
-      jfieldID limit = Fid(c, row::EntryListCriteria::_maxLimit);
-      if (env != nullptr && limit != nullptr) max = static_cast<uint32_t>(env->GetIntField(criteria, limit));
-    }
-    CriteriaListFields(fieldCriteria, fields);
-  }
-  ~ListQuery() {
-    FreeQXQualifierStruct(&qualifier, 0);
-    FreeQXSortList(&sort, 0);
-    FreeQXEntryListFieldList(&fields, 0);
-  }
-  ListQuery(const ListQuery &) = delete;
-  ListQuery &operator=(const ListQuery &) = delete;
-
-  QXQualifierStruct *Qualifier() { return hasQualifier ? &qualifier : nullptr; }
-
-  // A qualifier deeper than the bridge converts is refused before any call:
-  // code 2 with the status that says so.
-  bool Refused(Call &call) {
-    if (!tooDeep) return false;
-    char text[64];
-    snprintf(text, sizeof text, "qualifier deeper than %d levels", kMaxQualifierDepth);
-    AppendStatus(&call.status, QX_MSG_ERROR, 321, text);
-    return true;
-  }
-};
-
-// Writes a count into a caller's Integer holder (nothing for a null holder
-// or when the class or its field cannot be found).
-void SetCount(jobject holder, uint32_t count) {
-  JNIEnv *env = GetJNIEnv();
-  if (env == nullptr || holder == nullptr) return;
-  jclass integer = env->FindClass("java/lang/Integer");
-  jfieldID value = integer != nullptr ? env->GetFieldID(integer, "value", "I") : nullptr;
-  ClearPendingJavaException();
-  if (value != nullptr) env->SetIntField(holder, value, static_cast<jint>(count));
-  DeleteLocal(integer);
-}
-
 
 void Free(QXEntryListList *list) { FreeQXEntryListList(list, 0); }
 void Free(QXEntryListFieldValueList *list) { FreeQXEntryListFieldValueList(list, 0); }

@@ -98,4 +98,12 @@ public class Proxy {
 
   public native CompactQueryResult QXGetCompactEntryList(QXServerUser user, EntryListCriteria criteria,
       EntryCriteria fields, Integer matches) throws QXException;
+
+  // Entry blocks: the blocks of a query kept under a handle until it is freed.
+  public native int QXGetListEntryBlocks(QXServerUser user, EntryListCriteria criteria, EntryCriteria fields,
+      int rowsPerBlock, boolean useLocale, Integer blocks, Integer rowsReturned, Integer matches) throws QXException;
+
+  public native Entry[] QXGetEntryBlock(int handle, int block) throws QXException;
+
+  public native void QXFreeEntryBlock(int handle);
 }

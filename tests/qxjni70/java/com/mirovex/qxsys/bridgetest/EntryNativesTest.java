@@ -250,6 +250,71 @@ public class EntryNativesTest extends ServerSession {
   }
 
   @Test
+  @SuppressWarnings({"deprecation", "removal"})
+  public void entryBlocksLiveUnderHandlesUntilFreed() throws Exception {
+    String form = "Blocks";
+    for (int v = 1; v <= 5; ++v)
+      proxy.QXCreateEntry(user, new Entry(new NameID(form), (EntryID) null, new EntryItem[] {item(536870913L, v)}));
+    Integer blocks = new Integer(-1), rows = new Integer(-1), matches = new Integer(-1);
+    // The first handles of the process are 0 and 1; a freed handle is not
+    // given out again while the counter moves on.
+    int first = proxy.QXGetListEntryBlocks(user, listOf(form, null), FIRST_FIELD, 2, false, blocks, rows, matches);
+    assertEquals(0, first);
+    assertEquals(3, blocks.intValue());
+    assertEquals(5, rows.intValue());
+    assertEquals(5, matches.intValue());
+    int second = proxy.QXGetListEntryBlocks(user, listOf(form, null), FIRST_FIELD, 2, false, null, null, null);
+    assertEquals(1, second);
+    proxy.QXFreeEntryBlock(first);
+    assertEquals(2, proxy.QXGetListEntryBlocks(user, listOf(form, null), FIRST_FIELD, 2, false, null, null, null));
+
+    Entry[] block = proxy.QXGetEntryBlock(second, 2);
+    assertEquals(1, block.length);
+    assertEquals(5, (int) valuesOf(block[0]).get(536870913L));
+    assertEquals(new NameID(form), block[0].getSchemaID());
+    try {
+      proxy.QXGetEntryBlock(second, 3);
+      fail("there is no fourth block");
+    } catch (QXException e) {
+      assertTrue(e.getLastStatus().length > 0);
+    }
+
+    // An unknown or freed handle gives null and changes no last status; a
+    // second free does nothing.
+    Object stored = user.getLastStatus();
+    assertEquals(null, proxy.QXGetEntryBlock(first, 0));
+    assertEquals(null, proxy.QXGetEntryBlock(4711, 0));
+    assertTrue(stored == user.getLastStatus());
+    proxy.QXFreeEntryBlock(second);
+    com.mirovex.qxsys.api.EntryBlockManager.FreeQXEntryBlock(second);
+    proxy.QXFreeEntryBlock(2);
+
+    // Eight threads getting, reading and freeing blocks at once never lose
+    // a handle or get one twice.
+    java.util.Set<Integer> seen = java.util.Collections.synchronizedSet(new java.util.HashSet<>());
+    java.util.List<Throwable> failures = java.util.Collections.synchronizedList(new java.util.ArrayList<>());
+    Thread[] threads = new Thread[8];
+    for (int t = 0; t < threads.length; ++t) {
+      threads[t] = new Thread(() -> {
+        try {
+          for (int round = 0; round < 25; ++round) {
+            int handle = proxy.QXGetListEntryBlocks(user, listOf(form, null), FIRST_FIELD, 2, false, null, null, null);
+            if (!seen.add(handle)) throw new AssertionError("handle " + handle + " given twice");
+            if (proxy.QXGetEntryBlock(handle, 0).length != 2) throw new AssertionError("block lost");
+            proxy.QXFreeEntryBlock(handle);
+          }
+        } catch (Throwable e) {
+          failures.add(e);
+        }
+      });
+      threads[t].start();
+    }
+    for (Thread t : threads) t.join();
+    assertEquals(failures.toString(), 0, failures.size());
+    assertEquals(200, seen.size());
+  }
+
+  @Test
   public void nullArgumentsFailCleanly() {
     Object[][] calls = {{"create"}, {"get"}, {"delete"}, {"multiple"}, {"set"}};
     for (Object[] call : calls) {
