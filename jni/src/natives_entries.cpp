@@ -119,9 +119,117 @@ jobject ListEntries(jobject proxy, jobject user, jobject criteria, jobject field
   return result;
 }
 
+// The iterator object of FindAndIterate and its two methods.
+struct Iterator {
+  jobject object;
+  jmethodID callback = nullptr, setFieldIds = nullptr;
+  bool fieldIdsSet = false;
+
+  // Finds the methods; false with the status entry that says which part is
+  // missing.
+  bool Bind(QXStatusList *status) {
+    JNIEnv *env = GetJNIEnv();
+    jclass c = env != nullptr && object != nullptr ? env->GetObjectClass(object) : nullptr;
+    if (c == nullptr) {
+      ClearPendingJavaException();
+      AppendStatus(status, QX_MSG_ERROR, 444, "findAndIterate():iterator");
+      return false;
+    }
+    callback = env->GetMethodID(c, "iteratorCallback", "(Ljava/lang/String;[Lcom/mirovex/qxsys/api/Value;)V");
+    ClearQuietly(env);
+    setFieldIds = callback != nullptr ? env->GetMethodID(c, "setFieldIds", "([J)V") : nullptr;
+    ClearQuietly(env);
+    DeleteLocal(c);
+    if (callback == nullptr) AppendStatus(status, QX_MSG_ERROR, 445, "findAndIterate():iteratorCallback");
+    else if (setFieldIds == nullptr) AppendStatus(status, QX_MSG_ERROR, 445, "findAndIterate():setFieldIds");
+    return callback != nullptr && setFieldIds != nullptr;
+  }
+
+  // Clears a pending exception without describing it (GetJNIEnv would
+  // describe it, so the caller's environment is used).
+  static bool ClearQuietly(JNIEnv *env) {
+    if (!env->ExceptionCheck()) return false;
+    env->ExceptionClear();
+    return true;
+  }
+
+  // A Java exception the call raised is cleared without being described and
+  // reported as 445 with `where`.
+  static bool Raised(JNIEnv *env, QXStatusList *status, const char *where) {
+    if (!ClearQuietly(env)) return false;
+    AppendStatus(status, QX_MSG_ERROR, 445, where);
+    return true;
+  }
+
+  // Hands the entries of `list` to the iterator; false when it raised.
+  bool Walk(const QXEntryListFieldValueList &list, QXStatusList *status) {
+    JNIEnv *env = GetJNIEnv();
+    for (uint32_t i = 0; env != nullptr && i < list.count; ++i) {
+      const QXEntryListFieldValueStruct *entry = &list.items[i];
+      if (!PushFrame(kIteratorFrame)) return true;
+      if (!fieldIdsSet) {
+        fieldIdsSet = true;
+        env->CallVoidMethod(object, setFieldIds, NewFieldIdArray(entry));
+        if (Raised(env, status, "findAndIterate():setFieldIds")) return PopFrame(nullptr), false;
+      }
+      uint32_t count = entry->entryValues != nullptr ? entry->entryValues->count : 0;
+      env->CallVoidMethod(object, callback, NewEntryIdText(entry), NewEntryValues(entry, count));
+      if (Raised(env, status, "findAndIterate():iteratorCallback")) return PopFrame(nullptr), false;
+      PopFrame(nullptr);
+    }
+    return true;
+  }
+
+  static constexpr int kIteratorFrame = 16;
+};
+
 }  // namespace
 
 extern "C" {
+
+// Streams the entries of a query to the iterator, in entry blocks of 1000
+// rows (mode 1) or from one list of entries with their values.
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_FindAndIterate(JNIEnv *, jobject proxy, jobject user,
+                                                                       jobject criteria, jobject fieldCriteria,
+                                                                       jboolean useLocale, jobject holder, jint mode,
+                                                                       jobject iteratorObject) {
+  Call call(proxy, user);
+  Iterator iterator{iteratorObject};
+  if (!iterator.Bind(&call.status)) {
+    Finish(user, call, 2);
+    return;
+  }
+  ListQuery query(criteria, fieldCriteria);
+  uint32_t matches = 0;
+  uint32_t *wanted = holder != nullptr ? &matches : nullptr;
+  QXBoolean locale = useLocale ? 1 : 0;
+  int rc = 2;
+  if (query.Refused(call)) {
+  } else if (mode == 1) {
+    QXEntryBlockList blocks{0, nullptr};
+    rc = QXGetListEntryBlocks(&call.control, query.form, query.Qualifier(), &query.fields, &query.sort, 1000,
+                              query.first, query.max, locale, &blocks, nullptr, wanted, &call.status);
+    for (uint32_t b = 0; rc < 2 && b < blocks.count; ++b) {
+      FreeQXStatusList(&call.status, 0);
+      QXEntryListFieldValueList list{0, nullptr};
+      rc = QXGetEntryBlock(&blocks, b, &list, &call.status);
+      if (rc < 2 && !iterator.Walk(list, &call.status)) rc = 2;
+      FreeQXEntryListFieldValueList(&list, 0);
+    }
+    FreeQXEntryBlockList(&blocks, 0);
+  } else {
+    QXEntryListFieldValueList list{0, nullptr};
+    rc = QXGetListEntryWithFields(&call.control, query.form, query.Qualifier(), &query.fields, &query.sort,
+                                  query.first, query.max, locale, &list, wanted, &call.status);
+    if (rc < 2) {
+      FreeQXStatusList(&call.status, 0);
+      if (!iterator.Walk(list, &call.status)) rc = 2;
+    }
+    FreeQXEntryListFieldValueList(&list, 0);
+  }
+  if (rc < 2) SetCount(holder, matches);
+  Finish(user, call, rc);
+}
 
 JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetListEntry(JNIEnv *, jobject proxy, jobject user,
                                                                                jobject criteria, jobject fieldCriteria,

@@ -180,6 +180,12 @@ jobjectArray NewMultipleEntries(jobjectArray ids, const QXFieldValueListList *va
                                 const QXBooleanList *exists);
 jobjectArray NewEntryListInfos(QXEntryListList *list);  // consumes the items' ids and texts
 jobject NewCompactQueryResult(const QXEntryListFieldValueList *list);
+// One entry's ids joined with "|", the ids of its field values, and `count`
+// of its values (null values past its own); null for a null entry or one
+// without values.
+jstring NewEntryIdText(const QXEntryListFieldValueStruct *entry);
+jlongArray NewFieldIdArray(const QXEntryListFieldValueStruct *entry);
+jobjectArray NewEntryValues(const QXEntryListFieldValueStruct *entry, uint32_t count);
 void EntryFormOf(jobject entry, char *form);  // a 255-byte QXName
 void EntryIdsOf(jobject entry, QXEntryIdList *ids);
 void EntryValuesOf(jobject entry, QXFieldValueList &values);

@@ -221,49 +221,68 @@ std::string JoinedIds(const QXEntryIdList &ids) {
 
 }  // namespace
 
-// The field ids come from the first entry; every entry gives as many values,
-// its own as far as it has them and null values after (an entry with fewer
-// values is never read past its end).
+// The per-entry pieces of a compact result and of an iterated query.
+
+jstring NewEntryIdText(const QXEntryListFieldValueStruct *entry) {
+  return entry != nullptr ? CharToJString(JoinedIds(entry->entryId).c_str()) : nullptr;
+}
+
+jlongArray NewFieldIdArray(const QXEntryListFieldValueStruct *entry) {
+  JNIEnv *env = GetJNIEnv();
+  if (env == nullptr || entry == nullptr || entry->entryValues == nullptr) return nullptr;
+  const QXFieldValueList &values = *entry->entryValues;
+  jlongArray ids = env->NewLongArray(static_cast<jsize>(values.count));
+  if (IsJavaExceptionPending(true) || ids == nullptr) return nullptr;
+  for (uint32_t k = 0; k < values.count; ++k) {
+    jlong id = static_cast<jlong>(values.items[k].fieldId);
+    env->SetLongArrayRegion(ids, static_cast<jsize>(k), 1, &id);
+  }
+  return ids;
+}
+
+// `count` values of an entry: its own as far as it has them (borrowed into
+// a temporary list), null values after, so that an entry with fewer values
+// is never read past its end.
+jobjectArray NewEntryValues(const QXEntryListFieldValueStruct *entry, uint32_t count) {
+  if (entry == nullptr || entry->entryValues == nullptr) return nullptr;
+  const QXFieldValueList &own = *entry->entryValues;
+  QXValueList line{count, static_cast<QXValueStruct *>(QXHeapCalloc(count > 0 ? count : 1, sizeof(QXValueStruct)))};
+  if (line.items == nullptr) return nullptr;
+  for (uint32_t k = 0; k < count && k < own.count; ++k) line.items[k] = own.items[k].value;
+  jobjectArray values = JValue::NewObjects(&line);
+  QXHeapFree(line.items);
+  return values;
+}
+
+// The field ids come from the first entry; every entry gives as many values.
 jobject NewCompactQueryResult(const QXEntryListFieldValueList *list) {
   if (list == nullptr || list->count == 0) return nullptr;
   int entries = static_cast<int>(list->count);
   const QXFieldValueList *first = list->items[0].entryValues;
-  jsize n = first != nullptr ? static_cast<jsize>(first->count) : 0;
+  uint32_t n = first != nullptr ? first->count : 0;
   JNIEnv *env = GetJNIEnv();
   if (env == nullptr) return nullptr;
-  jlongArray fieldIds = env->NewLongArray(n);
-  if (IsJavaExceptionPending(true) || fieldIds == nullptr) return nullptr;
-  for (jsize k = 0; k < n; ++k) {
-    jlong id = static_cast<jlong>(first->items[k].fieldId);
-    env->SetLongArrayRegion(fieldIds, k, 1, &id);
-  }
+  jlongArray fieldIds = first != nullptr ? NewFieldIdArray(&list->items[0]) : env->NewLongArray(0);
   jclass stringClass = env->FindClass("java/lang/String");
   jobjectArray ids = stringClass != nullptr ? env->NewObjectArray(entries, stringClass, nullptr) : nullptr;
   ClearPendingJavaException();
   DeleteLocal(stringClass);
   for (int i = 0; ids != nullptr && i < entries; ++i)
-    if (!StoreElement(ids, i, CharToJString(JoinedIds(list->items[i].entryId).c_str()))) break;
-  jobject result = ids != nullptr ? Construct(cache::CompactQueryResult, row::CompactQueryResult::init, fieldIds, ids)
-                                  : nullptr;
+    if (!StoreElement(ids, i, NewEntryIdText(&list->items[i]))) break;
+  jobject result = ids != nullptr && fieldIds != nullptr
+                       ? Construct(cache::CompactQueryResult, row::CompactQueryResult::init, fieldIds, ids)
+                       : nullptr;
   DeleteLocal(fieldIds);
   DeleteLocal(ids);
-  QXValueList line{static_cast<uint32_t>(n), static_cast<QXValueStruct *>(QXHeapCalloc(n > 0 ? n : 1, sizeof(QXValueStruct)))};
-  for (int i = 0; result != nullptr && line.items != nullptr && i < entries; ++i) {
-    const QXFieldValueList *own = list->items[i].entryValues;
-    uint32_t have = own != nullptr ? own->count : 0;
-    for (uint32_t k = 0; k < line.count; ++k) {
-      if (k < have)
-        line.items[k] = own->items[k].value;  // borrowed, not freed here
-      else
-        memset(&line.items[k], 0, sizeof line.items[k]);
-    }
-    if (!PushFrame(static_cast<int>(line.count) * 4 + 2)) break;
-    jobjectArray values = JValue::NewObjects(&line);
+  static const QXFieldValueList kNoValues{0, nullptr};
+  for (int i = 0; result != nullptr && i < entries; ++i) {
+    if (!PushFrame(static_cast<int>(n) * 4 + 2)) break;
+    QXEntryListFieldValueStruct entry = list->items[i];
+    if (entry.entryValues == nullptr) entry.entryValues = const_cast<QXFieldValueList *>(&kNoValues);
     CallVoid(result, Mid(cache::CompactQueryResult, row::CompactQueryResult::setContents), static_cast<jint>(i),
-             values);
+             NewEntryValues(&entry, n));
     PopFrame(nullptr);
   }
-  QXHeapFree(line.items);
   return result;
 }
 

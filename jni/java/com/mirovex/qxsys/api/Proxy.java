@@ -106,4 +106,11 @@ public class Proxy {
   public native Entry[] QXGetEntryBlock(int handle, int block) throws QXException;
 
   public native void QXFreeEntryBlock(int handle);
+
+  // Streams the entries of a query to `iterator`, which has the methods
+  // setFieldIds(long[]) (called once, before the first entry) and
+  // iteratorCallback(String, Value[]) (called per entry). Mode 1 reads the
+  // entries in blocks.
+  public native void FindAndIterate(QXServerUser user, EntryListCriteria criteria, EntryCriteria fields,
+      boolean useLocale, Integer matches, int mode, Object iterator) throws QXException;
 }

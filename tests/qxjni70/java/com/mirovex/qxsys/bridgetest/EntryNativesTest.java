@@ -314,6 +314,82 @@ public class EntryNativesTest extends ServerSession {
     assertEquals(200, seen.size());
   }
 
+  // An iterator that records what FindAndIterate hands it; it throws from
+  // its callback once `failAt` entries arrived.
+  public static class Collector {
+    int fieldIdCalls;
+    long[] fieldIds;
+    java.util.List<String> ids = new java.util.ArrayList<>();
+    java.util.List<Integer> values = new java.util.ArrayList<>();
+    int failAt = -1;
+
+    public void setFieldIds(long[] ids) {
+      ++fieldIdCalls;
+      fieldIds = ids;
+    }
+
+    public void iteratorCallback(String id, Value[] row) {
+      if (ids.size() == failAt) throw new IllegalStateException("stop");
+      ids.add(id);
+      values.add(row[0].getIntValue());
+    }
+  }
+
+  public static class WithoutFieldIds {
+    public void iteratorCallback(String id, Value[] row) {}
+  }
+
+  void assertRefused(Object iterator, long number, String where) {
+    try {
+      proxy.FindAndIterate(user, listOf("Iterate", null), FIRST_FIELD, false, null, 0, iterator);
+      fail("the iterator is refused");
+    } catch (QXException e) {
+      assertEquals(1, e.getLastStatus().length);
+      assertEquals(number, e.getLastStatus()[0].getMessageNum());
+      // (445 has no catalog text yet: the status then names the number
+      // before the appended text.)
+      assertTrue(e.getLastStatus()[0].getAppendedText().endsWith(where));
+    }
+  }
+
+  @Test
+  @SuppressWarnings({"deprecation", "removal"})
+  public void findAndIterateStreamsTheEntriesInBothModes() throws QXException {
+    for (int v = 1; v <= 3; ++v)
+      proxy.QXCreateEntry(user, new Entry(new NameID("Iterate"), (EntryID) null, new EntryItem[] {item(536870913L, v)}));
+    for (int mode : new int[] {0, 1}) {
+      Collector collector = new Collector();
+      Integer matches = new Integer(-1);
+      proxy.FindAndIterate(user, listOf("Iterate", null), FIRST_FIELD, false, matches, mode, collector);
+      assertEquals(1, collector.fieldIdCalls);
+      assertArrayEquals(new long[] {536870913L}, collector.fieldIds);
+      assertEquals(java.util.Arrays.asList(1, 2, 3), collector.values);
+      assertEquals(15, collector.ids.get(0).length());
+      assertEquals(3, matches.intValue());
+    }
+    // No matches: neither method is called.
+    Collector none = new Collector();
+    proxy.FindAndIterate(user, listOf("Iterate", compare(1, 99)), FIRST_FIELD, false, null, 1, none);
+    assertEquals(0, none.fieldIdCalls);
+    assertEquals(0, none.ids.size());
+
+    // An exception inside the callback stops the walk.
+    Collector failing = new Collector();
+    failing.failAt = 1;
+    try {
+      proxy.FindAndIterate(user, listOf("Iterate", null), FIRST_FIELD, false, null, 1, failing);
+      fail("the walk stops");
+    } catch (QXException e) {
+      assertEquals(445, e.getLastStatus()[0].getMessageNum());
+      assertTrue(e.getLastStatus()[0].getAppendedText().endsWith("findAndIterate():iteratorCallback"));
+    }
+    assertEquals(1, failing.ids.size());
+
+    assertRefused(new WithoutFieldIds(), 445, "findAndIterate():setFieldIds");
+    assertRefused(new Object(), 445, "findAndIterate():iteratorCallback");
+    assertRefused(null, 444, "findAndIterate():iterator");
+  }
+
   @Test
   public void nullArgumentsFailCleanly() {
     Object[][] calls = {{"create"}, {"get"}, {"delete"}, {"multiple"}, {"set"}};
