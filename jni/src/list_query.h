@@ -34,6 +34,9 @@ struct ListQuery {
   bool Refused(Call &call);
 };
 
+// The appended text of the refusal of a tree deeper than kMaxQualifierDepth.
+extern const char *const kTooDeep;
+
 // Writes a count into a caller's Integer holder; nothing for a null holder
 // or when the class or its field "value" cannot be found.
 void SetCount(jobject holder, uint32_t count);

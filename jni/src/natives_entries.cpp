@@ -47,12 +47,12 @@ ListQuery::~ListQuery() {
   FreeQXEntryListFieldList(&fields, 0);
 }
 
+const char *const kTooDeep = "qualifier deeper than 1000 levels";
+static_assert(kMaxQualifierDepth == 1000, "the refusal names the limit");
+
 bool ListQuery::Refused(Call &call) {
-  if (!tooDeep) return false;
-  char text[64];
-  snprintf(text, sizeof text, "qualifier deeper than %d levels", kMaxQualifierDepth);
-  AppendStatus(&call.status, QX_MSG_ERROR, 321, text);
-  return true;
+  if (tooDeep) AppendStatus(&call.status, QX_MSG_ERROR, 321, kTooDeep);
+  return tooDeep;
 }
 
 void SetCount(jobject holder, uint32_t count) {
@@ -338,6 +338,34 @@ JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetMultipleEnt
   FreeQXFieldValueListList(&values, 0);
   Finish(user, call, rc);
   return entries;
+}
+
+JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetEntryStatistics(
+    JNIEnv *, jobject proxy, jobject user, jobject form, jobject qualifier, jobject target, jint statistic,
+    jobjectArray groupBy) {
+  QXName name = "";
+  NameOf(form, name, sizeof name);
+  QXQualifierStruct condition;
+  bool deep = !GetQualifierTree(qualifier, &condition);
+  QXFieldValueOrArithStruct operand;
+  deep = !GetOperandRecord(target, &operand) || deep;
+  QXInternalIdList groups{0, nullptr};
+  GetInternalIdList(groupBy, &groups);
+  Call call(proxy, user);
+  QXStatisticsResultList results{0, nullptr};
+  int rc = 2;
+  if (deep)
+    AppendStatus(&call.status, QX_MSG_ERROR, 321, kTooDeep);
+  else
+    rc = QXGetEntryStatistics(&call.control, name, qualifier != nullptr ? &condition : nullptr, &operand,
+                              static_cast<uint32_t>(statistic), &groups, &results, &call.status);
+  jobjectArray array = rc < 2 ? NewStatisticsResults(&results) : nullptr;
+  FreeQXQualifierStruct(&condition, 0);
+  FreeQXFieldValueOrArithStruct(&operand, 0);
+  FreeQXInternalIdList(&groups, 0);
+  FreeQXStatisticsResultList(&results, 0);
+  Finish(user, call, rc);
+  return array;
 }
 
 JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetEntryBlob(JNIEnv *, jobject proxy, jobject user,

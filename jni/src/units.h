@@ -186,6 +186,7 @@ jobject NewCompactQueryResult(const QXEntryListFieldValueList *list);
 jstring NewEntryIdText(const QXEntryListFieldValueStruct *entry);
 jlongArray NewFieldIdArray(const QXEntryListFieldValueStruct *entry);
 jobjectArray NewEntryValues(const QXEntryListFieldValueStruct *entry, uint32_t count);
+jobjectArray NewStatisticsResults(const QXStatisticsResultList *list);  // null for null
 void EntryFormOf(jobject entry, char *form);  // a 255-byte QXName
 void EntryIdsOf(jobject entry, QXEntryIdList *ids);
 void EntryValuesOf(jobject entry, QXFieldValueList &values);

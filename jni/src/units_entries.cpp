@@ -286,6 +286,17 @@ jobject NewCompactQueryResult(const QXEntryListFieldValueList *list) {
   return result;
 }
 
+// ---- statistics ---------------------------------------------------------------------
+
+jobjectArray NewStatisticsResults(const QXStatisticsResultList *list) {
+  if (list == nullptr) return nullptr;
+  return BuildFramed(cache::StatisticsResultInfo, static_cast<int>(list->count), kItemFrame, [&](int i) {
+    jobjectArray groups = JValue::NewObjects(&list->items[i].groupValues);
+    jobject result = JValue::NewObject(&list->items[i].result);
+    return Construct(cache::StatisticsResultInfo, row::StatisticsResultInfo::init, groups, result);
+  });
+}
+
 // ---- keys and criteria -----------------------------------------------------------
 
 void KeyOf(jobject key, char *form, QXEntryIdList *ids) {

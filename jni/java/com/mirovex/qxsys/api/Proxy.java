@@ -113,4 +113,9 @@ public class Proxy {
   // entries in blocks.
   public native void FindAndIterate(QXServerUser user, EntryListCriteria criteria, EntryCriteria fields,
       boolean useLocale, Integer matches, int mode, Object iterator) throws QXException;
+
+  // A statistic (1 count, 2 sum, 3 average, 4 minimum, 5 maximum) of `target`
+  // over the matching entries, one result per group of the group-by fields.
+  public native StatisticsResultInfo[] QXGetEntryStatistics(QXServerUser user, NameID form, QualifierInfo qualifier,
+      ArithmeticOrRelationalOperand target, int statistic, InternalID[] groupBy) throws QXException;
 }

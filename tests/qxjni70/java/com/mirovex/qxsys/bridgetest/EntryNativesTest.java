@@ -21,6 +21,7 @@ import com.mirovex.qxsys.api.EntryListFieldInfo;
 import com.mirovex.qxsys.api.EntryListInfo;
 import com.mirovex.qxsys.api.EntryReturn;
 import com.mirovex.qxsys.api.FieldID;
+import com.mirovex.qxsys.api.InternalID;
 import com.mirovex.qxsys.api.NameID;
 import com.mirovex.qxsys.api.Proxy;
 import com.mirovex.qxsys.api.QXBulkException;
@@ -28,6 +29,7 @@ import com.mirovex.qxsys.api.QXException;
 import com.mirovex.qxsys.api.QXServerUser;
 import com.mirovex.qxsys.api.QualifierInfo;
 import com.mirovex.qxsys.api.RelationalOperationInfo;
+import com.mirovex.qxsys.api.StatisticsResultInfo;
 import com.mirovex.qxsys.api.Value;
 import java.util.HashMap;
 import java.util.Map;
@@ -388,6 +390,21 @@ public class EntryNativesTest extends ServerSession {
     assertRefused(new WithoutFieldIds(), 445, "findAndIterate():setFieldIds");
     assertRefused(new Object(), 445, "findAndIterate():iteratorCallback");
     assertRefused(null, 444, "findAndIterate():iterator");
+  }
+
+  @Test
+  public void statisticsComeBackPerGroup() throws QXException {
+    for (int v = 1; v <= 4; ++v)
+      proxy.QXCreateEntry(user, new Entry(new NameID("Stats"), (EntryID) null, new EntryItem[] {item(536870913L, v)}));
+    ArithmeticOrRelationalOperand field = new ArithmeticOrRelationalOperand(1, 536870913L);
+    StatisticsResultInfo[] sum = proxy.QXGetEntryStatistics(user, new NameID("Stats"), compare(2, 1), field, 2, null);
+    assertEquals(1, sum.length);
+    assertEquals(9, sum[0].getResult().getIntValue());
+    StatisticsResultInfo[] counts = proxy.QXGetEntryStatistics(user, new NameID("Stats"), compare(2, 1), field, 1,
+        new InternalID[] {new InternalID(536870913L)});
+    assertEquals(3, counts.length);
+    assertArrayEquals(new Value[] {new Value(3)}, counts[1].getGroupByValues());
+    assertEquals(1, counts[1].getResult().getIntValue());
   }
 
   @Test
