@@ -99,6 +99,18 @@ class QX_EXPORT JAttachmentInfo {
   static void SetValue(jobject object, const QXLocStruct *location);
 };
 
+class QX_EXPORT JCurrencyDetail {
+ public:
+  static jobjectArray NewObjects(const QXCurrencyDetailList *list);
+  static void GetQXCurrencyDetailList(jobjectArray array, QXCurrencyDetailList &list);
+};
+
+class QX_EXPORT JEnumItem {
+ public:
+  static jobjectArray NewObjects(const QXEnumItemList *list);
+  static QXEnumItemList *GetQXList(jobjectArray array, QXEnumItemList *list);
+};
+
 class QX_EXPORT JQualifierInfo {
  public:
   // The QualifierInfo tree of a record, or null (also for a tree deeper than
@@ -150,6 +162,12 @@ jobjectArray NewServerInfos(const QXServerInfoList *list);
 void GetServerInfoList(jobjectArray array, QXServerInfoList &list);
 jobjectArray NewFullTextInfos(QXFullTextInfoList *list);
 void GetFullTextInfoList(jobjectArray array, QXFullTextInfoList &list);
+
+// Schedule days and diary items.
+jobject NewDayInfo(const QXDaySchedule *day);
+void GetDaySchedule(jobject object, QXDaySchedule *day);  // zeroed first
+jobjectArray NewDiaryInfos(const QXDiaryList *list);    // null for null or empty
+void GetDiaryList(jobjectArray array, QXDiaryList &list);
 
 // Search conditions are converted at most this many levels deep, qualifier
 // nodes and nested arithmetic counted together.

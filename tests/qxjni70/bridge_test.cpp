@@ -965,4 +965,70 @@ TEST_F(Bridge, SortItemsAndCurrencyCodesAreBounded) {
   FreeQXFieldValueOrArithStruct(&record, 0);
 }
 
+// ---- details of limits, schedules and diaries -------------------------------------------
+
+TEST_F(Bridge, DetailRecordsRoundTrip) {
+  // Currency details, with a code that Java made too long.
+  QXCurrencyDetailStruct details[2] = {{"USD", 2}, {"JPY", 0}};
+  QXCurrencyDetailList detailList{2, details};
+  jobjectArray detailArray = JCurrencyDetail::NewObjects(&detailList);
+  ASSERT_NE(detailArray, nullptr);
+  QXCurrencyDetailList detailBack{0, nullptr};
+  JCurrencyDetail::GetQXCurrencyDetailList(detailArray, detailBack);
+  ASSERT_EQ(detailBack.count, 2u);
+  EXPECT_EQ(std::memcmp(detailBack.items, details, sizeof details), 0);
+  QXHeapFree(detailBack.items);
+  jobject euro = g_env->NewObject(qxjni::cache::CurrencyDetail.ref,
+                                  qxjni::Mid(qxjni::cache::CurrencyDetail, qxjni::row::CurrencyDetail::init_2),
+                                  g_env->NewStringUTF("EURO"), 2);
+  g_env->SetObjectArrayElement(detailArray, 1, euro);
+  JCurrencyDetail::GetQXCurrencyDetailList(detailArray, detailBack);
+  ASSERT_EQ(detailBack.count, 2u);
+  EXPECT_STREQ(detailBack.items[1].currencyCode, "EUR");
+  QXHeapFree(detailBack.items);
+  g_env->SetObjectArrayElement(detailArray, 1, nullptr);  // a null element: nothing at all
+  JCurrencyDetail::GetQXCurrencyDetailList(detailArray, detailBack);
+  EXPECT_EQ(detailBack.count, 0u);
+  EXPECT_EQ(detailBack.items, nullptr);
+
+  // Enumeration items keep the full unsigned number.
+  QXEnumItemStruct items[2];
+  std::memset(items, 0, sizeof items);
+  std::strcpy(items[0].itemName, "Open");
+  items[0].itemNumber = 4294967295u;
+  std::strcpy(items[1].itemName, "Ferm\xC3\xA9");
+  items[1].itemNumber = 7;
+  QXEnumItemList itemList{2, items};
+  QXEnumItemList itemBack{0, nullptr};
+  ASSERT_EQ(JEnumItem::GetQXList(JEnumItem::NewObjects(&itemList), &itemBack), &itemBack);
+  ASSERT_EQ(itemBack.count, 2u);
+  EXPECT_EQ(std::memcmp(itemBack.items, items, sizeof items), 0);
+  FreeQXEnumItemList(&itemBack, 0);
+
+  // A schedule day, minute unsigned.
+  QXDaySchedule day{0x40000001, 0x7F, -1, 59};
+  QXDaySchedule dayBack;
+  qxjni::GetDaySchedule(qxjni::NewDayInfo(&day), &dayBack);
+  EXPECT_EQ(std::memcmp(&dayBack, &day, sizeof day), 0);
+
+  // Diary items.
+  QXDiaryStruct diary[2];
+  std::memset(diary, 0, sizeof diary);
+  std::strcpy(diary[0].user, "Demo");
+  diary[0].timestamp = 1700000000;
+  diary[0].text = static_cast<char *>(QXHeapCalloc(8, 1));
+  std::strcpy(diary[0].text, "first");
+  std::strcpy(diary[1].user, "Admin");
+  diary[1].timestamp = -1;
+  QXDiaryList diaryList{2, diary};
+  jobjectArray diaryArray = qxjni::NewDiaryInfos(&diaryList);
+  QXDiaryList diaryBack{0, nullptr};
+  qxjni::GetDiaryList(diaryArray, diaryBack);
+  EXPECT_EQ(fixture::image(qx::rec::dDiaryList, &diaryBack), fixture::image(qx::rec::dDiaryList, &diaryList));
+  EXPECT_TRUE(Equal(g_env->GetObjectArrayElement(diaryArray, 0),
+                    g_env->GetObjectArrayElement(qxjni::NewDiaryInfos(&diaryBack), 0)));
+  FreeQXDiaryList(&diaryBack, 0);
+  QXHeapFree(diary[0].text);
+}
+
 }  // namespace
