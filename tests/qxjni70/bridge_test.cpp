@@ -766,8 +766,12 @@ TEST_F(Bridge, EntryTextsArriveCutOnCharacters) {
     QXName form;
     qxjni::EntryFormOf(entry, form);
     ASSERT_EQ(std::strlen(form), c.bytes.size());
-    if (c.bytes[0] != ' ') EXPECT_EQ(std::string(form), c.bytes);
-    for (size_t i = 0; c.bytes[0] == ' ' && i < std::strlen(form); i += 2) EXPECT_EQ(std::string(form + i, 2), "\xc3\xa9");
+    if (c.bytes[0] != ' ') {
+      EXPECT_EQ(std::string(form), c.bytes);
+    }
+    for (size_t i = 0; c.bytes[0] == ' ' && i < std::strlen(form); i += 2) {
+      EXPECT_EQ(std::string(form + i, 2), "\xc3\xa9");
+    }
   }
 }
 
@@ -1029,6 +1033,46 @@ TEST_F(Bridge, DetailRecordsRoundTrip) {
                     g_env->GetObjectArrayElement(qxjni::NewDiaryInfos(&diaryBack), 0)));
   FreeQXDiaryList(&diaryBack, 0);
   QXHeapFree(diary[0].text);
+}
+
+TEST_F(Bridge, CompactResultsReadNoEntryPastItsValues) {
+  // The second entry has one value where the first has two: its row gets
+  // its own value and a null value, and nothing past its list is read.
+  QXFieldValueStruct firstValues[2];
+  std::memset(firstValues, 0, sizeof firstValues);
+  firstValues[0] = QXFieldValueStruct{};
+  firstValues[0].fieldId = 8;
+  firstValues[0].value.dataType = 2;
+  firstValues[0].value.value.integerValue = 1;
+  firstValues[1].fieldId = 9;
+  firstValues[1].value.dataType = 2;
+  firstValues[1].value.value.integerValue = 2;
+  QXFieldValueList first{2, firstValues};
+  QXFieldValueList *shortList = static_cast<QXFieldValueList *>(QXHeapCalloc(1, sizeof(QXFieldValueList)));
+  shortList->count = 1;
+  shortList->items = static_cast<QXFieldValueStruct *>(QXHeapCalloc(1, sizeof(QXFieldValueStruct)));
+  shortList->items[0].fieldId = 8;
+  shortList->items[0].value.dataType = 2;
+  shortList->items[0].value.value.integerValue = 3;
+  QXEntryId ids[3] = {"000000000000001", "000000000000002", "000000000000003"};
+  QXEntryListFieldValueStruct entries[2] = {{{1, &ids[0]}, &first}, {{2, &ids[1]}, shortList}};
+  QXEntryListFieldValueList list{2, entries};
+  jobject result = qxjni::NewCompactQueryResult(&list);
+  ASSERT_NE(result, nullptr);
+  jclass c = qxjni::cache::CompactQueryResult.ref;
+  auto rows = static_cast<jobjectArray>(
+      qxjni::CallObject(result, g_env->GetMethodID(c, "getEntryValues", "()[[Lcom/mirovex/qxsys/api/Value;")));
+  auto ids2 = static_cast<jobjectArray>(
+      qxjni::CallObject(result, g_env->GetMethodID(c, "getEntryIds", "()[Ljava/lang/String;")));
+  EXPECT_EQ(Text(static_cast<jstring>(g_env->GetObjectArrayElement(ids2, 1))), "000000000000002|000000000000003");
+  auto second = static_cast<jobjectArray>(g_env->GetObjectArrayElement(rows, 1));
+  ASSERT_EQ(g_env->GetArrayLength(second), 2);
+  QXValueStruct v;
+  JValue::GetQXStruct(g_env->GetObjectArrayElement(second, 0), &v);
+  EXPECT_EQ(v.value.integerValue, 3);
+  JValue::GetQXStruct(g_env->GetObjectArrayElement(second, 1), &v);
+  EXPECT_EQ(v.dataType, 0u);
+  FreeQXFieldValueList(shortList, 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ import static org.junit.Assert.assertTrue;
 import static org.junit.Assert.fail;
 
 import com.mirovex.qxsys.api.ArithmeticOrRelationalOperand;
+import com.mirovex.qxsys.api.AttachmentInfo;
 import com.mirovex.qxsys.api.BulkEntryReturn;
 import com.mirovex.qxsys.api.CompactQueryResult;
 import com.mirovex.qxsys.api.Entry;
@@ -405,6 +406,21 @@ public class EntryNativesTest extends ServerSession {
     assertEquals(3, counts.length);
     assertArrayEquals(new Value[] {new Value(3)}, counts[1].getGroupByValues());
     assertEquals(1, counts[1].getResult().getIntValue());
+  }
+
+  @Test
+  public void anUnreadableAttachmentFileGivesTheLibrarysError() {
+    AttachmentInfo attachment = new AttachmentInfo("missing.bin", 0, 0);
+    attachment.setValue("/nonexistent/missing.bin");
+    Entry entry = new Entry(new NameID(FORM), (EntryID) null,
+        new EntryItem[] {new EntryItem(new FieldID(536870920L), new Value(attachment))});
+    try {
+      proxy.QXCreateEntry(user, entry);
+      fail("the file cannot be read");
+    } catch (QXException e) {
+      assertEquals(2, e.getLastStatus()[0].getMessageType());
+    }
+    assertEquals(null, entry.getEntryID());
   }
 
   @Test
