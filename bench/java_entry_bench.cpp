@@ -16,31 +16,17 @@
 #include "qx/api/entry.h"
 #include "qx/api/session.h"
 #include "qx/qxfree.h"
-#include "qxtest/entry_store.h"
-#include "qxtest/rpc_server.h"
+#include "java_bench_common.h"
 
 namespace {
+
+using javabench::Measure;
+using javabench::TheServer;
 
 constexpr const char *kForm = "Bench";
 constexpr uint32_t kFirstField = 536870913;
 constexpr int kFields = 100;
 constexpr int kAttachmentBytes = 4096;
-
-struct Server {
-  Server() {
-    store.Install(rpc);
-    if (!rpc.Start()) std::abort();
-    setenv("QXTCPPORT", std::to_string(rpc.port()).c_str(), 1);
-  }
-  ~Server() { rpc.Stop(); }
-  qxtest::EntryStore store;
-  qxtest::RpcServer rpc;
-};
-
-Server &TheServer() {
-  static Server server;
-  return server;
-}
 
 // The kind of field i of the entry: a date, the attachment, else texts and
 // integers in turn.
@@ -90,12 +76,7 @@ struct Java {
   }
 
   Java() {
-    std::string classPath = std::string("-Djava.class.path=") + QX_API_JAR;
-    std::string libraryPath = std::string("-Djava.library.path=") + QX_LIB_DIR;
-    JavaVMOption options[] = {{const_cast<char *>(classPath.c_str()), nullptr},
-                              {const_cast<char *>(libraryPath.c_str()), nullptr}};
-    JavaVMInitArgs args{JNI_VERSION_1_8, 2, options, JNI_FALSE};
-    if (JNI_CreateJavaVM(&vm, reinterpret_cast<void **>(&env), &args) != JNI_OK) return;
+    if (!javabench::StartVm(&vm, &env)) return;
     jclass proxyClass = Class("Proxy");
     jclass userClass = Class("QXServerUser");
     if (proxyClass == nullptr || userClass == nullptr) return;
@@ -189,17 +170,6 @@ struct CSession {
     FreeQXStatusList(&status, 0);
   }
 };
-
-template <typename Call>
-void Measure(benchmark::State &state, Call call) {
-  for (auto _ : state) {
-    if (!call()) {
-      state.SkipWithError("call failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
-}
 
 void BM_JavaCreateEntry(benchmark::State &state) {
   TheServer();
