@@ -349,8 +349,6 @@ public class EntryNativesTest extends ServerSession {
     } catch (QXException e) {
       assertEquals(1, e.getLastStatus().length);
       assertEquals(number, e.getLastStatus()[0].getMessageNum());
-      // (445 has no catalog text yet: the status then names the number
-      // before the appended text.)
       assertTrue(e.getLastStatus()[0].getAppendedText().endsWith(where));
     }
   }
