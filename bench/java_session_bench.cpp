@@ -12,26 +12,12 @@
 #include "qx/api/server.h"
 #include "qx/api/session.h"
 #include "qx/qxfree.h"
-#include "qxtest/entry_store.h"
-#include "qxtest/rpc_server.h"
+#include "java_bench_common.h"
 
 namespace {
 
-struct Server {
-  Server() {
-    store.Install(rpc);
-    if (!rpc.Start()) std::abort();
-    setenv("QXTCPPORT", std::to_string(rpc.port()).c_str(), 1);
-  }
-  ~Server() { rpc.Stop(); }
-  qxtest::EntryStore store;
-  qxtest::RpcServer rpc;
-};
-
-Server &TheServer() {
-  static Server server;
-  return server;
-}
+using javabench::Measure;
+using javabench::TheServer;
 
 // The VM with the package, one Proxy with an open session and its user.
 struct Java {
@@ -42,12 +28,7 @@ struct Java {
   bool ok = false;
 
   Java() {
-    std::string classPath = std::string("-Djava.class.path=") + QX_API_JAR;
-    std::string libraryPath = std::string("-Djava.library.path=") + QX_LIB_DIR;
-    JavaVMOption options[] = {{const_cast<char *>(classPath.c_str()), nullptr},
-                              {const_cast<char *>(libraryPath.c_str()), nullptr}};
-    JavaVMInitArgs args{JNI_VERSION_1_8, 2, options, JNI_FALSE};
-    if (JNI_CreateJavaVM(&vm, reinterpret_cast<void **>(&env), &args) != JNI_OK) return;
+    if (!javabench::StartVm(&vm, &env)) return;
     jclass proxyClass = env->FindClass("com/mirovex/qxsys/api/Proxy");
     jclass userClass = env->FindClass("com/mirovex/qxsys/api/QXServerUser");
     if (proxyClass == nullptr || userClass == nullptr) return;
@@ -70,18 +51,6 @@ struct Java {
 Java &TheJava() {
   static Java java;
   return java;
-}
-
-// Times `call` (true when it succeeded) once per iteration.
-template <typename Call>
-void Measure(benchmark::State &state, Call call) {
-  for (auto _ : state) {
-    if (!call()) {
-      state.SkipWithError("call failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
 }
 
 void BM_JavaGetServerInfo(benchmark::State &state) {

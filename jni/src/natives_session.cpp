@@ -12,6 +12,7 @@
 #include "bridge_runtime.h"
 #include "com_mirovex_qxsys_api_Proxy.h"
 #include "jni_calls.h"
+#include "native_call.h"
 #include "qx/api/server.h"
 #include "qx/api/server_admin.h"
 #include "qx/api/session.h"
@@ -23,23 +24,6 @@
 using namespace qxjni;
 
 namespace {
-
-// One native call: its control record and status list. The status list is
-// freed when the call ends.
-struct Call {
-  QXControlStruct control;
-  QXStatusList status{0, nullptr};
-  Call(jobject proxy, jobject user) { MakeQXControlStruct(&control, proxy, user); }
-  ~Call() { FreeQXStatusList(&status, 0); }
-  Call(const Call &) = delete;
-  Call &operator=(const Call &) = delete;
-};
-
-// Writes the context back and reports: the last JNI actions of a native.
-void Finish(jobject user, Call &call, int rc) {
-  UpdateContextInfo(user, &call.control);
-  VerifyStatus(user, &call.status, rc);
-}
 
 // A request list of 32-bit numbers from a Java int array (QXHeapFree the
 // items); a null array gives an empty list.
@@ -56,12 +40,14 @@ QXServerInfoRequestList RequestList(jintArray requests) {
 
 using InfoCall = int32_t (*)(QXControlStruct *, const QXServerInfoRequestList *, QXServerInfoList *, QXStatusList *);
 
-// Server information and statistics: one ServerInfo per returned item.
+// Server information and statistics: one ServerInfo per returned item. A
+// null or empty request asks for nothing: the library refuses an empty list,
+// so the answer, an empty array, is given here without a call.
 jobjectArray GetInfo(InfoCall api, jobject proxy, jobject user, jintArray requests) {
   Call call(proxy, user);
   QXServerInfoRequestList request = RequestList(requests);
   QXServerInfoList result{0, nullptr};
-  int rc = api(&call.control, &request, &result, &call.status);
+  int rc = ArrayLength(requests) == 0 ? 0 : api(&call.control, &request, &result, &call.status);
   QXHeapFree(request.items);
   jobjectArray array = nullptr;
   if (rc < 2) {

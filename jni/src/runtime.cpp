@@ -178,8 +178,17 @@ char *JStringToBytes(jstring text, int *size) {
   if (text == nullptr) return nullptr;
   JNIEnv *env = GetJNIEnv();
   if (env == nullptr) return nullptr;
-  env->GetStringLength(text);
+  jsize chars = env->GetStringLength(text);
   if (IsJavaExceptionPending(false)) return nullptr;
+  // A String of ASCII characters only (the VM's form then has one byte per
+  // character; U+0000 takes two) is copied directly.
+  if (env->GetStringUTFLength(text) == chars) {
+    char *copy = static_cast<char *>(QXHeapCalloc(static_cast<size_t>(chars) + 1, 1));
+    if (copy == nullptr) return nullptr;
+    env->GetStringUTFRegion(text, 0, chars, copy);
+    if (size != nullptr) *size = static_cast<int>(chars) + 1;
+    return copy;
+  }
   jbyteArray bytes = static_cast<jbyteArray>(
       g_string.encoding != nullptr ? env->CallObjectMethod(text, g_string.getBytesWithEncoding, g_string.encoding)
                                    : env->CallObjectMethod(text, g_string.getBytes));
@@ -329,6 +338,15 @@ jstring CharToJString(const char *text) {
     return nullptr;
   }
   jsize length = static_cast<jsize>(strlen(text));
+  // Plain ASCII reads the same in every encoding the bridge uses and in the
+  // VM's own form: it becomes a String directly.
+  bool ascii = true;
+  for (jsize i = 0; i < length && ascii; ++i) ascii = static_cast<unsigned char>(text[i]) < 0x80;
+  if (ascii) {
+    jstring direct = env->NewStringUTF(text);
+    ClearPendingJavaException();
+    return direct;
+  }
   jbyteArray bytes = env->NewByteArray(length);
   if (bytes == nullptr || env->ExceptionCheck()) {
     ClearPendingJavaException();

@@ -99,6 +99,28 @@ class QX_EXPORT JAttachmentInfo {
   static void SetValue(jobject object, const QXLocStruct *location);
 };
 
+class QX_EXPORT JCurrencyDetail {
+ public:
+  static jobjectArray NewObjects(const QXCurrencyDetailList *list);
+  static void GetQXCurrencyDetailList(jobjectArray array, QXCurrencyDetailList &list);
+};
+
+class QX_EXPORT JEnumItem {
+ public:
+  static jobjectArray NewObjects(const QXEnumItemList *list);
+  static QXEnumItemList *GetQXList(jobjectArray array, QXEnumItemList *list);
+};
+
+class QX_EXPORT JQualifierInfo {
+ public:
+  // The QualifierInfo tree of a record, or null (also for a tree deeper than
+  // the bridge's limit).
+  static jobject NewObject(const QXQualifierStruct *qualifier);
+  // Fills `qualifier` (zeroed first) from a QualifierInfo; the record, or
+  // null for a null record or object and for a tree deeper than the limit.
+  static QXQualifierStruct *GetQXStruct(jobject object, QXQualifierStruct *qualifier);
+};
+
 // A QXException carrying `status`, and the QXBulkException of a failed bulk
 // transaction.
 jobject NewQXException(jobjectArray status);
@@ -140,6 +162,61 @@ jobjectArray NewServerInfos(const QXServerInfoList *list);
 void GetServerInfoList(jobjectArray array, QXServerInfoList &list);
 jobjectArray NewFullTextInfos(QXFullTextInfoList *list);
 void GetFullTextInfoList(jobjectArray array, QXFullTextInfoList &list);
+
+// Schedule days and diary items.
+jobject NewDayInfo(const QXDaySchedule *day);
+void GetDaySchedule(jobject object, QXDaySchedule *day);  // zeroed first
+jobjectArray NewDiaryInfos(const QXDiaryList *list);    // null for null or empty
+void GetDiaryList(jobjectArray array, QXDiaryList &list);
+
+// Search conditions are converted at most this many levels deep, qualifier
+// nodes and nested arithmetic counted together.
+constexpr int kMaxQualifierDepth = 1000;
+// A qualifier from Java into `qualifier` (zeroed first; a null object or
+// another class leaves it empty); false, with the record empty, for a tree
+// deeper than kMaxQualifierDepth.
+bool GetQualifierTree(jobject object, QXQualifierStruct *qualifier);
+jobject NewOperandObject(const QXFieldValueOrArithStruct *operand);
+bool GetOperandRecord(jobject object, QXFieldValueOrArithStruct *operand);
+void GetSortList(jobjectArray array, QXSortList &list);  // a null array leaves the list
+jobjectArray NewSortInfos(const QXSortList *list);
+
+// Entries. An entry's identity is an EntryID of one id or the JoinEntryID
+// of two or more; Entry and EntryKey give a join id through getJoinEntryID.
+jobject NewEntryIdentity(const QXEntryIdList *ids);
+// The ids of an EntryID or JoinEntryID into an empty list (QXHeapCalloc);
+// false, leaving the list, for a null object or another class.
+bool EntryIdListOf(jobject identity, QXEntryIdList *ids);
+void EntryIdListsOf(jobjectArray array, QXEntryIdListList &lists);
+jobjectArray NewEntryItems(const QXFieldValueList *values);  // null for null
+void GetFieldValues(jobjectArray items, QXFieldValueList &values);  // a null array leaves the list
+jobject NewEntry(const QXEntryListFieldValueStruct *record, const char *form);
+jobjectArray NewEntries(const QXEntryListFieldValueList *list, const char *form);
+// The entries of a multiple get: entry i from the requested id i and value
+// list i, present as flag i says.
+jobjectArray NewMultipleEntries(jobjectArray ids, const QXFieldValueListList *values, const char *form,
+                                const QXBooleanList *exists);
+jobjectArray NewEntryListInfos(QXEntryListList *list);  // consumes the items' ids and texts
+jobject NewCompactQueryResult(const QXEntryListFieldValueList *list);
+// One entry's ids joined with "|", the ids of its field values, and `count`
+// of its values (null values past its own); null for a null entry or one
+// without values.
+jstring NewEntryIdText(const QXEntryListFieldValueStruct *entry);
+jlongArray NewFieldIdArray(const QXEntryListFieldValueStruct *entry);
+jobjectArray NewEntryValues(const QXEntryListFieldValueStruct *entry, uint32_t count);
+jobjectArray NewStatisticsResults(const QXStatisticsResultList *list);  // null for null
+void EntryFormOf(jobject entry, char *form);  // a 255-byte QXName
+void EntryIdsOf(jobject entry, QXEntryIdList *ids);
+void EntryValuesOf(jobject entry, QXFieldValueList &values);
+void SetEntryId(jobject entry, const char *id);  // a 16-byte entry id
+void SetEntryItems(jobject entry, const QXFieldValueList *values);
+void KeyOf(jobject key, char *form, QXEntryIdList *ids);
+void CriteriaFieldIds(jobject criteria, QXInternalIdList &ids);
+void CriteriaListFields(jobject criteria, QXEntryListFieldList &list);
+// The form of an EntryListCriteria (empty for null) and its entries to
+// retrieve.
+void ListCriteriaForm(jobject criteria, char *form);
+jobjectArray ListCriteriaEntries(jobject criteria);
 
 }  // namespace qxjni
 

@@ -33,6 +33,7 @@ struct Class {
   std::string style;  // table, lookup, plain
   bool generated = false;
   std::string extends;
+  std::vector<std::string> implements;
   std::vector<Row> rows;
 };
 
@@ -84,8 +85,10 @@ bool Read(const std::string &path, Catalogue &cat) {
       if (c.style != "table" && c.style != "lookup" && c.style != "plain")
         return Fail("line " + std::to_string(number) + ": bad style");
       c.generated = gen == "gen";
-      while (words >> word)
+      while (words >> word) {
         if (word == "extends") words >> c.extends;
+        if (word == "implements" && words >> word) c.implements.push_back(word);
+      }
       cat.classes.push_back(c);
       continue;
     }
@@ -158,6 +161,9 @@ const std::string kTimestamp = "L" + kPackage + "Timestamp;";
 const std::string kString = "Ljava/lang/String;";
 const std::string kDecimal = "Ljava/math/BigDecimal;";
 const std::string kDate = "Ljava/util/Date;";
+const std::string kNameID = "L" + kPackage + "NameID;";
+const std::string kInternalID = "L" + kPackage + "InternalID;";
+const std::string kFieldID = "L" + kPackage + "FieldID;";
 
 // `expr` of type `from` as type `to`, or "" when there is no conversion.
 std::string Convert(const std::string &expr, const std::string &from, const std::string &to) {
@@ -171,7 +177,21 @@ std::string Convert(const std::string &expr, const std::string &from, const std:
   if (from == kDecimal && to == kString) return "(" + expr + " == null ? null : " + expr + ".toPlainString())";
   if (from == kDate && to == "J") return "(" + expr + " == null ? 0 : " + expr + ".getTime() / 1000)";
   if (from == "J" && to == kDate) return "new java.util.Date(" + expr + " * 1000)";
+  if (from == kString && to == "[C") return "(" + expr + " == null ? null : " + expr + ".toCharArray())";
+  if (from == "[C" && to == kString) return "(" + expr + " == null ? null : new String(" + expr + "))";
   if (to == "[" + from) return "new " + JavaType(from) + "[] {" + expr + "}";
+  return "";
+}
+
+// The conversions above, and those that a constructor makes only into the
+// fields that its catalogue row names: a name from its text, an id from its
+// number.
+std::string ConvertNamed(const std::string &expr, const std::string &from, const std::string &to) {
+  std::string c = Convert(expr, from, to);
+  if (!c.empty()) return c;
+  if (from == kString && to == kNameID) return "(" + expr + " == null ? null : new " + JavaType(to) + "(" + expr + "))";
+  if (from == "J" && (to == kInternalID || to == kFieldID)) return "new " + JavaType(to) + "(" + expr + ")";
+  if (from == kInternalID && to == "J") return "(" + expr + " == null ? 0 : " + expr + ".getValue())";
   return "";
 }
 
@@ -342,7 +362,8 @@ std::string ConstructorBody(const Catalogue &cat, const Class &c, const Row &r, 
           }
     }
     if (target == nullptr) continue;
-    std::string value = Convert("a" + std::to_string(i), args[i], target->sig);
+    std::string value = r.targets.empty() ? Convert("a" + std::to_string(i), args[i], target->sig)
+                                          : ConvertNamed("a" + std::to_string(i), args[i], target->sig);
     if (value.empty()) continue;
     used.insert(target->name);
     b << "    " << target->name << " = " << value << ";\n";
@@ -355,7 +376,9 @@ std::string JavaClass(const Catalogue &cat, const Class &c) {
   j << "// Generated from the member catalogue; do not edit.\npackage com.mirovex.qxsys.api;\n\n";
   j << "@SuppressWarnings({\"deprecation\", \"removal\"})\npublic class " << c.name;
   if (!c.extends.empty()) j << " extends " << c.extends;
-  j << " implements Cloneable, java.io.Serializable {\n";
+  j << " implements Cloneable, java.io.Serializable";
+  for (const std::string &i : c.implements) j << ", " << i;
+  j << " {\n";
   for (const Row &r : c.rows)
     if (r.kind == "field" && !r.inherited) j << "  public " << JavaType(r.sig) << " " << r.name << ";\n";
   for (const Row &r : c.rows) {

@@ -6,11 +6,13 @@
 #include <jni.h>
 #include <pthread.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bridge_runtime.h"
+#include "jni_calls.h"
 #include "member_tables.h"
 #include "qx/qxfree.h"
 #include "record_fixture.h"
@@ -92,6 +94,44 @@ TEST_F(Bridge, TheTablesHaveTheRowsOfTheirClasses) {
   EXPECT_EQ(row::QXServerUser::init, 37);
   EXPECT_EQ(row::QXServerUser::init_6, 42);
   EXPECT_EQ(row::QXServerUser::kRows - 43, 80);
+  // The rule objects, actions, assignments, menus, containers, limits and
+  // criteria hold the rows that their tables give.
+  const struct {
+    const char *name;
+    int rows, expected;
+  } kCounts[] = {
+      {"ActiveLink", row::ActiveLink::kRows, 52}, {"Filter", row::Filter::kRows, 48},
+      {"Escalation", row::Escalation::kRows, 47}, {"ActiveLinkActionInfo", row::ActiveLinkActionInfo::kRows, 23},
+      {"FilterActionInfo", row::FilterActionInfo::kRows, 39}, {"ActiveLinkMacroInfo", row::ActiveLinkMacroInfo::kRows, 10},
+      {"AutomationInfo", row::AutomationInfo::kRows, 17}, {"COMMethodInfo", row::COMMethodInfo::kRows, 17},
+      {"COMMethodParmInfo", row::COMMethodParmInfo::kRows, 11}, {"COMValueInfo", row::COMValueInfo::kRows, 17},
+      {"CallGuideInfo", row::CallGuideInfo::kRows, 29}, {"CloseWindowInfo", row::CloseWindowInfo::kRows, 5},
+      {"CommitChangesInfo", row::CommitChangesInfo::kRows, 5}, {"DDEInfo", row::DDEInfo::kRows, 20},
+      {"ExitGuideInfo", row::ExitGuideInfo::kRows, 5}, {"FieldCharacteristicsInfo", row::FieldCharacteristicsInfo::kRows, 23},
+      {"FilterStatusInfo", row::FilterStatusInfo::kRows, 11}, {"GotoActionInfo", row::GotoActionInfo::kRows, 8},
+      {"GotoGuideLabelInfo", row::GotoGuideLabelInfo::kRows, 5}, {"AssignInfo", row::AssignInfo::kRows, 29},
+      {"ArithmeticOrRelationalOperand", row::ArithmeticOrRelationalOperand::kRows, 25},
+      {"AssignFieldInfo", row::AssignFieldInfo::kRows, 34}, {"AssignFilterApiInfo", row::AssignFilterApiInfo::kRows, 12},
+      {"AssignSQLInfo", row::AssignSQLInfo::kRows, 17}, {"ArithOpAssignInfo", row::ArithOpAssignInfo::kRows, 11},
+      {"FunctionAssignInfo", row::FunctionAssignInfo::kRows, 10}, {"FieldAssignInfo", row::FieldAssignInfo::kRows, 7},
+      {"CharMenuQueryInfo", row::CharMenuQueryInfo::kRows, 22}, {"CharMenuSQLInfo", row::CharMenuSQLInfo::kRows, 12},
+      {"CharMenuSSInfo", row::CharMenuSSInfo::kRows, 11}, {"CharMenuDDInfo", row::CharMenuDDInfo::kRows, 11},
+      {"CharMenuDDFormInfo", row::CharMenuDDFormInfo::kRows, 7}, {"CharMenuDDFieldInfo", row::CharMenuDDFieldInfo::kRows, 7},
+      {"Container", row::Container::kRows, 45}, {"ContainerOwner", row::ContainerOwner::kRows, 10},
+      {"ContainerListCriteria", row::ContainerListCriteria::kRows, 11},
+      {"ContainerMultiCriteria", row::ContainerMultiCriteria::kRows, 14},
+      {"ContainerListInfo", row::ContainerListInfo::kRows, 6}, {"CurrencyLimitInfo", row::CurrencyLimitInfo::kRows, 21},
+      {"EnumLimitInfo", row::EnumLimitInfo::kRows, 12}, {"AlertMessageInfo", row::AlertMessageInfo::kRows, 21},
+      {"ArchiveInfo", row::ArchiveInfo::kRows, 27}, {"AuditInfo", row::AuditInfo::kRows, 22},
+      {"EntryListCriteria", row::EntryListCriteria::kRows, 21}, {"EntryPointInfo", row::EntryPointInfo::kRows, 37},
+      {"EntryPointMultiCriteria", row::EntryPointMultiCriteria::kRows, 5},
+      {"EntryPointMultiListCriteria", row::EntryPointMultiListCriteria::kRows, 14},
+  };
+  for (const auto &c : kCounts) EXPECT_EQ(c.rows, c.expected) << c.name;
+  // Tagged unions keep the field of kind k in row k.
+  EXPECT_EQ(row::AssignInfo::m_filterApi, 8);
+  EXPECT_EQ(row::ActiveLinkActionInfo::m_gotoAction, 17);
+  EXPECT_EQ(row::FilterActionInfo::m_gotoGuideLabel, 11);
   // Every bound class resolved every row at load.
   for (int i = 0; i < qxjni::kTableCount; ++i) {
     const qxjni::ClassCache &c = *qxjni::kTableOrder[i];
@@ -640,6 +680,399 @@ TEST_F(Bridge, ManyValuesSharingOneTextKeepLocalReferencesBounded) {
   g_env->PopLocalFrame(nullptr);
   EXPECT_EQ(total, 409600000u);
   EXPECT_FALSE(g_env->ExceptionCheck());
+}
+
+// ---- entries --------------------------------------------------------------------
+
+// An entry record with `ids` ids and one field value per data type.
+QXEntryListFieldValueStruct EntryRecord(uint32_t ids) {
+  QXEntryListFieldValueStruct e;
+  std::memset(&e, 0, sizeof e);
+  e.entryId.count = ids;
+  e.entryId.items = static_cast<QXEntryId *>(QXHeapCalloc(ids, sizeof(QXEntryId)));
+  for (uint32_t i = 0; i < ids; ++i) std::snprintf(e.entryId.items[i], sizeof(QXEntryId), "%015u", 100 + i);
+  std::vector<QXValueStruct> values = EveryValue();
+  e.entryValues = static_cast<QXFieldValueList *>(QXHeapCalloc(1, sizeof(QXFieldValueList)));
+  e.entryValues->count = static_cast<uint32_t>(values.size());
+  e.entryValues->items = static_cast<QXFieldValueStruct *>(QXHeapCalloc(values.size(), sizeof(QXFieldValueStruct)));
+  for (size_t i = 0; i < values.size(); ++i) {
+    e.entryValues->items[i].fieldId = 536870913u + static_cast<uint32_t>(i);
+    e.entryValues->items[i].value = values[i];
+  }
+  return e;
+}
+
+TEST_F(Bridge, EntriesKeepTheirIdentityFormAndValues) {
+  namespace row = qxjni::row;
+  // One id gives an EntryID, two or more the JoinEntryID of all of them.
+  for (uint32_t ids : {1u, 2u, 3u}) {
+    SCOPED_TRACE(ids);
+    QXEntryListFieldValueStruct original = EntryRecord(ids);
+    jobject entry = qxjni::NewEntry(&original, "Trouble tickets");
+    ASSERT_NE(entry, nullptr);
+    jobject plain = qxjni::CallObject(entry, qxjni::Mid(qxjni::cache::Entry, row::Entry::getEntryID));
+    jobject join = qxjni::CallObject(entry, qxjni::Mid(qxjni::cache::Entry, row::Entry::getJoinEntryID));
+    EXPECT_EQ(plain != nullptr, ids == 1);
+    EXPECT_EQ(join != nullptr, ids > 1);
+
+    // C -> Java -> C: the same record image and form.
+    QXName form;
+    qxjni::EntryFormOf(entry, form);
+    EXPECT_STREQ(form, "Trouble tickets");
+    QXEntryListFieldValueStruct back;
+    std::memset(&back, 0, sizeof back);
+    qxjni::EntryIdsOf(entry, &back.entryId);
+    back.entryValues = static_cast<QXFieldValueList *>(QXHeapCalloc(1, sizeof(QXFieldValueList)));
+    qxjni::EntryValuesOf(entry, *back.entryValues);
+    EXPECT_EQ(fixture::image(qx::rec::dEntryListFieldValueStruct, &back),
+              fixture::image(qx::rec::dEntryListFieldValueStruct, &original));
+    // Java -> C -> Java: an equal entry.
+    EXPECT_TRUE(Equal(entry, qxjni::NewEntry(&back, "Trouble tickets")));
+    FreeQXEntryListFieldValueStruct(&back, 0);
+    FreeQXEntryListFieldValueStruct(&original, 0);
+  }
+
+  // Null and empty parts.
+  QXEntryIdList none{0, nullptr};
+  EXPECT_EQ(qxjni::NewEntryIdentity(&none), nullptr);
+  EXPECT_FALSE(qxjni::EntryIdListOf(nullptr, &none));
+  EXPECT_FALSE(qxjni::EntryIdListOf(NewPlain(qxjni::cache::NameID), &none));  // another class counts as none
+  EXPECT_EQ(none.items, nullptr);
+  EXPECT_EQ(qxjni::NewEntryItems(nullptr), nullptr);
+  QXFieldValueList empty{0, nullptr};
+  jobjectArray noItems = qxjni::NewEntryItems(&empty);
+  ASSERT_NE(noItems, nullptr);
+  EXPECT_EQ(g_env->GetArrayLength(noItems), 0);
+  QXName form = "left alone";
+  qxjni::EntryFormOf(nullptr, form);
+  EXPECT_STREQ(form, "");
+}
+
+TEST_F(Bridge, EntryTextsArriveCutOnCharacters) {
+  // A 300-byte form name of two-byte characters arrives as 254 bytes; the
+  // German word keeps its UTF-8 bytes.
+  const struct {
+    std::u16string name;
+    std::string bytes;
+  } kCases[] = {
+      {std::u16string(150, u'\u00e9'), std::string(254 / 2 * 2, ' ')},
+      {u"Gr\u00f6\u00dfe", "\x47\x72\xc3\xb6\xc3\x9f\x65"},
+  };
+  for (const auto &c : kCases) {
+    jobject name = g_env->NewObject(qxjni::cache::NameID.ref, qxjni::Mid(qxjni::cache::NameID, qxjni::row::NameID::init_3),
+                                    Utf16(c.name));
+    jobject entry = g_env->NewObject(qxjni::cache::Entry.ref, qxjni::Mid(qxjni::cache::Entry, qxjni::row::Entry::init_2),
+                                     name, nullptr, nullptr);
+    QXName form;
+    qxjni::EntryFormOf(entry, form);
+    ASSERT_EQ(std::strlen(form), c.bytes.size());
+    if (c.bytes[0] != ' ') {
+      EXPECT_EQ(std::string(form), c.bytes);
+    }
+    for (size_t i = 0; c.bytes[0] == ' ' && i < std::strlen(form); i += 2) {
+      EXPECT_EQ(std::string(form + i, 2), "\xc3\xa9");
+    }
+  }
+}
+
+TEST_F(Bridge, ManyEntryItemsConvertBothWaysWithBoundedReferences) {
+  // 100 000 field values to EntryItem[] and back under a 64 MB heap.
+  const uint32_t kCount = 100000;
+  QXFieldValueList values{kCount, static_cast<QXFieldValueStruct *>(QXHeapCalloc(kCount, sizeof(QXFieldValueStruct)))};
+  for (uint32_t i = 0; i < kCount; ++i) {
+    values.items[i].fieldId = i + 1;
+    values.items[i].value.dataType = 2;
+    values.items[i].value.value.integerValue = static_cast<int32_t>(i) * 3;
+  }
+  jobjectArray items = qxjni::NewEntryItems(&values);
+  ASSERT_NE(items, nullptr);
+  ASSERT_EQ(g_env->GetArrayLength(items), static_cast<jsize>(kCount));
+  QXFieldValueList back{0, nullptr};
+  qxjni::GetFieldValues(items, back);
+  ASSERT_EQ(back.count, kCount);
+  EXPECT_EQ(std::memcmp(back.items, values.items, kCount * sizeof(QXFieldValueStruct)), 0);
+  EXPECT_FALSE(g_env->ExceptionCheck());
+  FreeQXFieldValueList(&back, 0);
+  FreeQXFieldValueList(&values, 0);
+}
+
+// ---- qualifiers -----------------------------------------------------------------
+
+template <typename T>
+T *Heap() {
+  return static_cast<T *>(QXHeapCalloc(1, sizeof(T)));
+}
+
+QXQualifierStruct *Node(uint32_t operation, QXQualifierStruct *left, QXQualifierStruct *right) {
+  QXQualifierStruct *q = Heap<QXQualifierStruct>();
+  q->operation = operation;
+  if (operation == 3) {
+    q->u.notQualifier = left;
+  } else {
+    q->u.andor.left = left;
+    q->u.andor.right = right;
+  }
+  return q;
+}
+
+// A relation whose left operand is `left` and whose right operand is the
+// integer value `value`.
+QXQualifierStruct *Relation(uint32_t operation, const QXFieldValueOrArithStruct &left, int32_t value) {
+  QXQualifierStruct *q = Heap<QXQualifierStruct>();
+  q->operation = 4;
+  q->u.relationalOperation = Heap<QXRelOpStruct>();
+  q->u.relationalOperation->operation = operation;
+  q->u.relationalOperation->operandLeft = left;
+  q->u.relationalOperation->operandRight.tag = 2;
+  q->u.relationalOperation->operandRight.u.value.dataType = 2;
+  q->u.relationalOperation->operandRight.u.value.value.integerValue = value;
+  return q;
+}
+
+// One operand of every tag the operand unit carries.
+std::vector<QXFieldValueOrArithStruct> EveryOperand() {
+  std::vector<QXFieldValueOrArithStruct> out;
+  auto add = [&](uint32_t tag, auto fill) {
+    QXFieldValueOrArithStruct o;
+    std::memset(&o, 0, sizeof o);
+    o.tag = tag;
+    fill(o);
+    out.push_back(o);
+  };
+  for (uint32_t tag : {1u, 50u, 51u, 99u}) add(tag, [&](QXFieldValueOrArithStruct &o) { o.u.fieldId = 4000000000u + tag; });
+  add(2, [](QXFieldValueOrArithStruct &o) {
+    o.u.value.dataType = 2;
+    o.u.value.value.integerValue = -7;
+  });
+  add(3, [](QXFieldValueOrArithStruct &o) {
+    o.u.arithOp = Heap<QXArithOpStruct>();
+    o.u.arithOp->operation = 1;
+    o.u.arithOp->operandLeft.tag = 1;
+    o.u.arithOp->operandLeft.u.fieldId = 8;
+    o.u.arithOp->operandRight.tag = 2;
+    o.u.arithOp->operandRight.u.value.dataType = 3;
+    o.u.arithOp->operandRight.u.value.value.realValue = 0.5;
+  });
+  add(4, [](QXFieldValueOrArithStruct &o) { o.u.statusHistory = {3, 2}; });
+  add(5, [](QXFieldValueOrArithStruct &o) {
+    o.u.valueSet.count = 2;
+    o.u.valueSet.items = static_cast<QXValueStruct *>(QXHeapCalloc(2, sizeof(QXValueStruct)));
+    o.u.valueSet.items[0].dataType = 2;
+    o.u.valueSet.items[0].value.integerValue = 1;
+    o.u.valueSet.items[1].dataType = 6;
+    o.u.valueSet.items[1].value.enumValue = 2;
+  });
+  for (uint32_t tag : {6u, 54u, 55u, 56u})
+    add(tag, [&](QXFieldValueOrArithStruct &o) {
+      o.u.currencyField = Heap<QXCurrencyPart>();
+      o.u.currencyField->fieldId = 9;
+      o.u.currencyField->partTag = tag - 50;
+      std::memcpy(o.u.currencyField->currencyCode, "USD", 4);
+    });
+  add(52, [](QXFieldValueOrArithStruct &o) { o.u.variableNumber = 12; });
+  return out;
+}
+
+TEST_F(Bridge, QualifierTreesAndEveryOperandRoundTrip) {
+  // OR of one relation per operand kind, joined with AND, NOT and a
+  // field-held condition.
+  std::vector<QXFieldValueOrArithStruct> operands = EveryOperand();
+  QXQualifierStruct *tree = Node(3, Relation(1, operands[0], 1), nullptr);
+  for (size_t i = 1; i < operands.size(); ++i)
+    tree = Node(i % 2 ? 2 : 1, tree, Relation(static_cast<uint32_t>(1 + i % 6), operands[i], static_cast<int32_t>(i)));
+  QXQualifierStruct *fromField = Heap<QXQualifierStruct>();
+  fromField->operation = 5;
+  fromField->u.fieldId = 536870999;
+  tree = Node(2, tree, fromField);
+
+  jobject object = JQualifierInfo::NewObject(tree);
+  ASSERT_NE(object, nullptr);
+  QXQualifierStruct back;
+  ASSERT_EQ(JQualifierInfo::GetQXStruct(object, &back), &back);
+  EXPECT_EQ(fixture::imageQualifier(&back), fixture::imageQualifier(tree));
+  EXPECT_TRUE(Equal(object, JQualifierInfo::NewObject(&back)));
+  FreeQXQualifierStruct(&back, 0);
+  FreeQXQualifierStruct(tree, 1);
+}
+
+TEST_F(Bridge, QualifierNodesFollowTheirRules) {
+  namespace row = qxjni::row;
+  QXFieldValueOrArithStruct field;
+  std::memset(&field, 0, sizeof field);
+  field.tag = 1;
+  field.u.fieldId = 7;
+  // NOT is (3, operand, null).
+  QXQualifierStruct *notNode = Node(3, Relation(1, field, 1), nullptr);
+  jobject object = JQualifierInfo::NewObject(notNode);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(g_env->GetIntField(object, qxjni::Fid(qxjni::cache::QualifierInfo, row::QualifierInfo::m_operation)), 3);
+  EXPECT_NE(g_env->GetObjectField(object, qxjni::Fid(qxjni::cache::QualifierInfo, row::QualifierInfo::m_operandLeft)),
+            nullptr);
+  EXPECT_EQ(g_env->GetObjectField(object, qxjni::Fid(qxjni::cache::QualifierInfo, row::QualifierInfo::m_operandRight)),
+            nullptr);
+  // AND with a null right arm, NOT of nothing and unknown operations give null.
+  QXQualifierStruct *halfAnd = Node(1, Relation(1, field, 1), nullptr);
+  EXPECT_EQ(JQualifierInfo::NewObject(halfAnd), nullptr);
+  QXQualifierStruct empty{};
+  for (uint32_t op : {0u, 3u, 4u, 5u, 6u}) {
+    empty.operation = op;
+    EXPECT_EQ(JQualifierInfo::NewObject(&empty), nullptr) << op;
+  }
+  // From Java, an AND whose right arm is missing keeps two empty operands.
+  jobject left = JQualifierInfo::NewObject(notNode);
+  jobject andObject = g_env->NewObject(qxjni::cache::QualifierInfo.ref,
+                                       qxjni::Mid(qxjni::cache::QualifierInfo, row::QualifierInfo::init_2), 1, left,
+                                       nullptr);
+  QXQualifierStruct read;
+  ASSERT_EQ(JQualifierInfo::GetQXStruct(andObject, &read), &read);
+  ASSERT_NE(read.u.andor.left, nullptr);
+  ASSERT_NE(read.u.andor.right, nullptr);
+  EXPECT_EQ(read.u.andor.left->operation, 0u);
+  EXPECT_EQ(read.u.andor.right->operation, 0u);
+  FreeQXQualifierStruct(&read, 0);
+  FreeQXQualifierStruct(notNode, 1);
+  FreeQXQualifierStruct(halfAnd, 1);
+}
+
+TEST_F(Bridge, SortItemsAndCurrencyCodesAreBounded) {
+  namespace row = qxjni::row;
+  // A SortInfo[] with a null second element: three items, the walk stops
+  // at the null one.
+  jobjectArray sorts = g_env->NewObjectArray(3, qxjni::cache::SortInfo.ref, nullptr);
+  jmethodID init = qxjni::Mid(qxjni::cache::SortInfo, row::SortInfo::init);
+  g_env->SetObjectArrayElement(sorts, 0, g_env->NewObject(qxjni::cache::SortInfo.ref, init, 4000000001LL, 2));
+  g_env->SetObjectArrayElement(sorts, 2, g_env->NewObject(qxjni::cache::SortInfo.ref, init, 8LL, 1));
+  QXSortList list{0, nullptr};
+  qxjni::GetSortList(sorts, list);
+  ASSERT_EQ(list.count, 3u);
+  EXPECT_EQ(list.items[0].fieldId, 4000000001u);
+  EXPECT_EQ(list.items[0].sortOrder, 2u);
+  EXPECT_EQ(list.items[1].fieldId, 0u);
+  EXPECT_EQ(list.items[2].fieldId, 0u);
+  FreeQXSortList(&list, 0);
+  // A currency code "EURO" arrives as "EUR".
+  jobject id = g_env->NewObject(qxjni::cache::InternalID.ref, qxjni::Mid(qxjni::cache::InternalID, row::InternalID::init_2),
+                                5LL);
+  jobject part = g_env->NewObject(qxjni::cache::CurrencyPartInfo.ref,
+                                  qxjni::Mid(qxjni::cache::CurrencyPartInfo, row::CurrencyPartInfo::init_2), id, 4,
+                                  g_env->NewStringUTF("EURO"));
+  jobject operand = g_env->NewObject(qxjni::cache::ArithmeticOrRelationalOperand.ref,
+                                     qxjni::Mid(qxjni::cache::ArithmeticOrRelationalOperand,
+                                                row::ArithmeticOrRelationalOperand::init_11),
+                                     6, part);
+  QXFieldValueOrArithStruct record;
+  ASSERT_TRUE(qxjni::GetOperandRecord(operand, &record));
+  ASSERT_NE(record.u.currencyField, nullptr);
+  EXPECT_EQ(std::string(record.u.currencyField->currencyCode), "EUR");
+  EXPECT_EQ(record.u.currencyField->fieldId, 5u);
+  EXPECT_EQ(record.u.currencyField->partTag, 4u);
+  FreeQXFieldValueOrArithStruct(&record, 0);
+}
+
+// ---- details of limits, schedules and diaries -------------------------------------------
+
+TEST_F(Bridge, DetailRecordsRoundTrip) {
+  // Currency details, with a code that Java made too long.
+  QXCurrencyDetailStruct details[2] = {{"USD", 2}, {"JPY", 0}};
+  QXCurrencyDetailList detailList{2, details};
+  jobjectArray detailArray = JCurrencyDetail::NewObjects(&detailList);
+  ASSERT_NE(detailArray, nullptr);
+  QXCurrencyDetailList detailBack{0, nullptr};
+  JCurrencyDetail::GetQXCurrencyDetailList(detailArray, detailBack);
+  ASSERT_EQ(detailBack.count, 2u);
+  EXPECT_EQ(std::memcmp(detailBack.items, details, sizeof details), 0);
+  QXHeapFree(detailBack.items);
+  jobject euro = g_env->NewObject(qxjni::cache::CurrencyDetail.ref,
+                                  qxjni::Mid(qxjni::cache::CurrencyDetail, qxjni::row::CurrencyDetail::init_2),
+                                  g_env->NewStringUTF("EURO"), 2);
+  g_env->SetObjectArrayElement(detailArray, 1, euro);
+  JCurrencyDetail::GetQXCurrencyDetailList(detailArray, detailBack);
+  ASSERT_EQ(detailBack.count, 2u);
+  EXPECT_STREQ(detailBack.items[1].currencyCode, "EUR");
+  QXHeapFree(detailBack.items);
+  g_env->SetObjectArrayElement(detailArray, 1, nullptr);  // a null element: nothing at all
+  JCurrencyDetail::GetQXCurrencyDetailList(detailArray, detailBack);
+  EXPECT_EQ(detailBack.count, 0u);
+  EXPECT_EQ(detailBack.items, nullptr);
+
+  // Enumeration items keep the full unsigned number.
+  QXEnumItemStruct items[2];
+  std::memset(items, 0, sizeof items);
+  std::strcpy(items[0].itemName, "Open");
+  items[0].itemNumber = 4294967295u;
+  std::strcpy(items[1].itemName, "Ferm\xC3\xA9");
+  items[1].itemNumber = 7;
+  QXEnumItemList itemList{2, items};
+  QXEnumItemList itemBack{0, nullptr};
+  ASSERT_EQ(JEnumItem::GetQXList(JEnumItem::NewObjects(&itemList), &itemBack), &itemBack);
+  ASSERT_EQ(itemBack.count, 2u);
+  EXPECT_EQ(std::memcmp(itemBack.items, items, sizeof items), 0);
+  FreeQXEnumItemList(&itemBack, 0);
+
+  // A schedule day, minute unsigned.
+  QXDaySchedule day{0x40000001, 0x7F, -1, 59};
+  QXDaySchedule dayBack;
+  qxjni::GetDaySchedule(qxjni::NewDayInfo(&day), &dayBack);
+  EXPECT_EQ(std::memcmp(&dayBack, &day, sizeof day), 0);
+
+  // Diary items.
+  QXDiaryStruct diary[2];
+  std::memset(diary, 0, sizeof diary);
+  std::strcpy(diary[0].user, "Demo");
+  diary[0].timestamp = 1700000000;
+  diary[0].text = static_cast<char *>(QXHeapCalloc(8, 1));
+  std::strcpy(diary[0].text, "first");
+  std::strcpy(diary[1].user, "Admin");
+  diary[1].timestamp = -1;
+  QXDiaryList diaryList{2, diary};
+  jobjectArray diaryArray = qxjni::NewDiaryInfos(&diaryList);
+  QXDiaryList diaryBack{0, nullptr};
+  qxjni::GetDiaryList(diaryArray, diaryBack);
+  EXPECT_EQ(fixture::image(qx::rec::dDiaryList, &diaryBack), fixture::image(qx::rec::dDiaryList, &diaryList));
+  EXPECT_TRUE(Equal(g_env->GetObjectArrayElement(diaryArray, 0),
+                    g_env->GetObjectArrayElement(qxjni::NewDiaryInfos(&diaryBack), 0)));
+  FreeQXDiaryList(&diaryBack, 0);
+  QXHeapFree(diary[0].text);
+}
+
+TEST_F(Bridge, CompactResultsReadNoEntryPastItsValues) {
+  // The second entry has one value where the first has two: its row gets
+  // its own value and a null value, and nothing past its list is read.
+  QXFieldValueStruct firstValues[2];
+  std::memset(firstValues, 0, sizeof firstValues);
+  firstValues[0] = QXFieldValueStruct{};
+  firstValues[0].fieldId = 8;
+  firstValues[0].value.dataType = 2;
+  firstValues[0].value.value.integerValue = 1;
+  firstValues[1].fieldId = 9;
+  firstValues[1].value.dataType = 2;
+  firstValues[1].value.value.integerValue = 2;
+  QXFieldValueList first{2, firstValues};
+  QXFieldValueList *shortList = static_cast<QXFieldValueList *>(QXHeapCalloc(1, sizeof(QXFieldValueList)));
+  shortList->count = 1;
+  shortList->items = static_cast<QXFieldValueStruct *>(QXHeapCalloc(1, sizeof(QXFieldValueStruct)));
+  shortList->items[0].fieldId = 8;
+  shortList->items[0].value.dataType = 2;
+  shortList->items[0].value.value.integerValue = 3;
+  QXEntryId ids[3] = {"000000000000001", "000000000000002", "000000000000003"};
+  QXEntryListFieldValueStruct entries[2] = {{{1, &ids[0]}, &first}, {{2, &ids[1]}, shortList}};
+  QXEntryListFieldValueList list{2, entries};
+  jobject result = qxjni::NewCompactQueryResult(&list);
+  ASSERT_NE(result, nullptr);
+  jclass c = qxjni::cache::CompactQueryResult.ref;
+  auto rows = static_cast<jobjectArray>(
+      qxjni::CallObject(result, g_env->GetMethodID(c, "getEntryValues", "()[[Lcom/mirovex/qxsys/api/Value;")));
+  auto ids2 = static_cast<jobjectArray>(
+      qxjni::CallObject(result, g_env->GetMethodID(c, "getEntryIds", "()[Ljava/lang/String;")));
+  EXPECT_EQ(Text(static_cast<jstring>(g_env->GetObjectArrayElement(ids2, 1))), "000000000000002|000000000000003");
+  auto second = static_cast<jobjectArray>(g_env->GetObjectArrayElement(rows, 1));
+  ASSERT_EQ(g_env->GetArrayLength(second), 2);
+  QXValueStruct v;
+  JValue::GetQXStruct(g_env->GetObjectArrayElement(second, 0), &v);
+  EXPECT_EQ(v.value.integerValue, 3);
+  JValue::GetQXStruct(g_env->GetObjectArrayElement(second, 1), &v);
+  EXPECT_EQ(v.dataType, 0u);
+  FreeQXFieldValueList(shortList, 1);
 }
 
 }  // namespace

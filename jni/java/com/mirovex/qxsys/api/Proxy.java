@@ -66,4 +66,56 @@ public class Proxy {
       throws QXException;
 
   public native String QXGetTextForErrorMessage(QXServerUser user, int number);
+
+  // Entries. An entry id argument is an EntryID or a JoinEntryID.
+  public native void QXCreateEntry(QXServerUser user, Entry entry) throws QXException;
+
+  public native void QXGetEntry(QXServerUser user, EntryKey key, EntryCriteria criteria, Entry entry)
+      throws QXException;
+
+  public native void QXSetEntry(QXServerUser user, Entry entry, Timestamp getTime, int option) throws QXException;
+
+  public native void QXDeleteEntry(QXServerUser user, EntryKey key) throws QXException;
+
+  public native void QXMergeEntry(QXServerUser user, Entry entry, NameID form, int mergeType) throws QXException;
+
+  public native Entry[] QXGetMultipleEntries(QXServerUser user, EntryListCriteria criteria, EntryCriteria fields)
+      throws QXException;
+
+  public native void QXGetEntryBlob(QXServerUser user, NameID form, Object entryId, InternalID field,
+      AttachmentInfo attachment) throws QXException;
+
+  public native void QXBeginBulkEntryTransaction(QXServerUser user) throws QXException;
+
+  public native BulkEntryReturn[] QXEndBulkEntryTransaction(QXServerUser user, int action) throws QXBulkException;
+
+  // Entry lists. A null Integer holder does not want the number of matches.
+  public native EntryListInfo[] QXGetListEntry(QXServerUser user, EntryListCriteria criteria, EntryCriteria fields,
+      boolean useLocale, Integer matches) throws QXException;
+
+  public native Entry[] QXGetListEntryWithFields(QXServerUser user, EntryListCriteria criteria, EntryCriteria fields,
+      boolean useLocale, Integer matches) throws QXException;
+
+  public native CompactQueryResult QXGetCompactEntryList(QXServerUser user, EntryListCriteria criteria,
+      EntryCriteria fields, Integer matches) throws QXException;
+
+  // Entry blocks: the blocks of a query kept under a handle until it is freed.
+  public native int QXGetListEntryBlocks(QXServerUser user, EntryListCriteria criteria, EntryCriteria fields,
+      int rowsPerBlock, boolean useLocale, Integer blocks, Integer rowsReturned, Integer matches) throws QXException;
+
+  public native Entry[] QXGetEntryBlock(int handle, int block) throws QXException;
+
+  public native void QXFreeEntryBlock(int handle);
+
+  // Streams the entries of a query to `iterator`, which has the methods
+  // setFieldIds(long[]) (called once, before the first entry) and
+  // iteratorCallback(String, Value[]) (called per entry). Mode 1 reads the
+  // entries in blocks.
+  public native void FindAndIterate(QXServerUser user, EntryListCriteria criteria, EntryCriteria fields,
+      boolean useLocale, Integer matches, int mode, Object iterator) throws QXException;
+
+  // A statistic (1 count, 2 sum, 3 average, 4 minimum, 5 maximum) of `target`
+  // over the matching entries, one result per group of the group-by fields.
+  public native StatisticsResultInfo[] QXGetEntryStatistics(QXServerUser user, NameID form, QualifierInfo qualifier,
+      ArithmeticOrRelationalOperand target, int statistic, InternalID[] groupBy) throws QXException;
 }

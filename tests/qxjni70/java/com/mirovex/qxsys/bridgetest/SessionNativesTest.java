@@ -24,33 +24,10 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.stream.Stream;
-import org.junit.After;
-import org.junit.Before;
 import org.junit.Test;
 
 // The session and server natives against the loopback test server.
-public class SessionNativesTest {
-  Proxy proxy;
-  QXServerUser user;
-
-  @Before
-  public void open() {
-    proxy = new Proxy();
-    user = new QXServerUser();
-    user.m_user = new AccessNameID("Demo");
-    user.m_password = new AccessNameID("");
-    user.m_server = "127.0.0.1";
-    user.m_charset = "UTF-8";
-    long id = proxy.QXInitialization();
-    assertNotEquals(0, id);
-    assertEquals(id, proxy.getSessionId());
-  }
-
-  @After
-  public void close() throws QXException {
-    if (proxy.getSessionId() != 0) proxy.QXTermination(user);
-  }
-
+public class SessionNativesTest extends ServerSession {
   @Test
   public void terminationClearsTheSessionAndALaterCallFails() throws QXException {
     assertEquals(0, proxy.QXTermination(user));
@@ -78,15 +55,17 @@ public class SessionNativesTest {
   }
 
   @Test
-  public void aNullRequestAsksForNothing() {
-    // The request goes to the library as an empty list, which the library
-    // refuses before asking the server.
-    try {
-      proxy.QXGetServerInfo(user, null);
-      fail("an empty request is refused");
-    } catch (QXException e) {
-      assertEquals(122, e.getLastStatus()[0].getMessageNum());
-      assertSame(user.getLastStatus(), e.getLastStatus());
+  public void aNullOrEmptyRequestAsksForNothing() throws QXException {
+    // The library refuses an empty request list; the bridge answers it
+    // itself with an empty array and an empty status.
+    for (int[] none : new int[][] {null, {}}) {
+      ServerInfo[] got = proxy.QXGetServerInfo(user, none);
+      assertNotNull(got);
+      assertEquals(0, got.length);
+      assertEquals(0, user.getLastStatus().length);
+      got = proxy.QXGetServerStatistics(user, none);
+      assertNotNull(got);
+      assertEquals(0, got.length);
     }
   }
 

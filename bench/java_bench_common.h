@@ -1,0 +1,57 @@
+// What the bridge benchmarks share: the loopback server in this process, a
+// VM started here with the package, and the timing loop.
+#ifndef QX_BENCH_JAVA_BENCH_COMMON_H
+#define QX_BENCH_JAVA_BENCH_COMMON_H
+
+#include <benchmark/benchmark.h>
+#include <jni.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "qxtest/entry_store.h"
+#include "qxtest/rpc_server.h"
+
+namespace javabench {
+
+struct Server {
+  Server() {
+    store.Install(rpc);
+    if (!rpc.Start()) std::abort();
+    setenv("QXTCPPORT", std::to_string(rpc.port()).c_str(), 1);
+  }
+  ~Server() { rpc.Stop(); }
+  qxtest::EntryStore store;
+  qxtest::RpcServer rpc;
+};
+
+inline Server &TheServer() {
+  static Server server;
+  return server;
+}
+
+// Starts the VM with the package's jar and the bridge library's directory.
+inline bool StartVm(JavaVM **vm, JNIEnv **env) {
+  std::string classPath = std::string("-Djava.class.path=") + QX_API_JAR;
+  std::string libraryPath = std::string("-Djava.library.path=") + QX_LIB_DIR;
+  JavaVMOption options[] = {{const_cast<char *>(classPath.c_str()), nullptr},
+                            {const_cast<char *>(libraryPath.c_str()), nullptr}};
+  JavaVMInitArgs args{JNI_VERSION_1_8, 2, options, JNI_FALSE};
+  return JNI_CreateJavaVM(vm, reinterpret_cast<void **>(env), &args) == JNI_OK;
+}
+
+// Times `call` (true when it succeeded) once per iteration.
+template <typename Call>
+void Measure(benchmark::State &state, Call call) {
+  for (auto _ : state) {
+    if (!call()) {
+      state.SkipWithError("call failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace javabench
+
+#endif

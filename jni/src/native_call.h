@@ -1,0 +1,30 @@
+// The common shape of a native: its control record built from the Proxy and
+// the QXServerUser, one API call, and the write-back and report that end it.
+#ifndef QX_JNI_NATIVE_CALL_H
+#define QX_JNI_NATIVE_CALL_H
+
+#include "bridge_runtime.h"
+#include "qx/qxfree.h"
+
+namespace qxjni {
+
+// One native call: its control record and status list. The status list is
+// freed when the call ends.
+struct Call {
+  QXControlStruct control;
+  QXStatusList status{0, nullptr};
+  Call(jobject proxy, jobject user) { MakeQXControlStruct(&control, proxy, user); }
+  ~Call() { FreeQXStatusList(&status, 0); }
+  Call(const Call &) = delete;
+  Call &operator=(const Call &) = delete;
+};
+
+// Writes the context back and reports: the last JNI actions of a native.
+inline void Finish(jobject user, Call &call, int rc) {
+  UpdateContextInfo(user, &call.control);
+  VerifyStatus(user, &call.status, rc);
+}
+
+}  // namespace qxjni
+
+#endif
