@@ -438,3 +438,51 @@ TEST_F(WireContainerRecords, ProcedureRecordsAgreeWithTheServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entry points of applications (125): the display tag is a fixed field
+// of 255 bytes, padded to 256, before the view type and the selector.
+TEST_F(WireContainerRecords, EntryPointRecordsAgreeWithTheServer) {
+  QXName applications[] = {"Desk", "Fleet"};
+  GetMultipleEntryPointsArgs ask;
+  Clear(&ask);
+  ask.wanted = 0x3FF;
+  ask.changedSince = 12;
+  ask.applications = {2, applications};
+  ask.referenceTypes = {1, referenceTypes};
+  std::strcpy(ask.displayTag, "Tag");
+  ask.viewType = 7;
+  ask.selector = 9;
+  Bytes sent = AgreedBytes(xdr_GetMultipleEntryPointsArgs_v12, &ask,
+                           SERVER(tw_get_multiple_entry_points_args_v12));
+  const Bytes tail = Hex("'Tag' 00x253 00000007 00000009");
+  ASSERT_GE(sent.size(), tail.size());
+  EXPECT_BYTES(Bytes(sent.end() - static_cast<std::ptrdiff_t>(tail.size()), sent.end()), tail);
+
+  QXReferenceStruct refs[1] = {External()};
+  QXReferenceList referenceLists[] = {{1, refs}, {}};
+  QXContainerOwnerObjList ownerLists[] = {{2, owners}, {}};
+  QXPermissionList permissionLists[] = {{1, permissions}, {}};
+  char label[] = "Start";
+  QXCountedText texts[] = {{6, label}, {}};
+  uint32_t types[] = {1, 2};
+  QXTimestamp times[] = {5, 6};
+  GetMultipleEntryPointsResult got;
+  Clear(&got);
+  got.names = {2, applications};
+  got.types = {2, types};
+  got.displayLabels = {2, texts};
+  got.ownerApplications = {2, applications};
+  got.ownerApplicationLabels = {2, texts};
+  got.permissions = {2, permissionLists};
+  got.owners = {2, ownerLists};
+  got.descriptions = {2, texts};
+  got.references = {2, referenceLists};
+  got.helpTexts = {2, texts};
+  got.timestamps = {2, times};
+  AgreedBytes(xdr_GetMultipleEntryPointsResult_v12, &got,
+              SERVER(tw_multiple_entry_points_result_v12));
+}
+
+}  // namespace

@@ -249,6 +249,14 @@ int32_t GetMultipleContainersOf(QXControlStruct *c, QXContainerTypeList *types, 
                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                  &containerPropLists, s);
 }
+QXNameList entryPointNames;
+QXUnsignedIntList entryPointTypes;
+QXPropListList entryPointProps;
+int32_t GetMultipleEntryPointsTagged(QXControlStruct *c, const char *tag, QXStatusList *s) {
+  return QXGetMultipleEntryPoints(c, 0, nullptr, nullptr, tag, nullptr, 0, &entryPointNames,
+                                  &entryPointTypes, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, &entryPointProps, s);
+}
 int32_t CreateContainerNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
   return QXCreateContainer(c, name, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0,
                            nullptr, nullptr, nullptr, nullptr, s);
@@ -818,6 +826,17 @@ const std::map<std::string, Invoker> &Invokers() {
           return GetMultipleContainersOf(c, &brokenContainerTypes, s);
         },
         165}},
+      {"QXGetMultipleEntryPoints",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetMultipleEntryPointsTagged(c, "", s); },
+        [] { entryPointNames.count = entryPointTypes.count = entryPointProps.count = 3; },
+        [] {
+          return entryPointNames.count == 0 && entryPointTypes.count == 0 &&
+                 entryPointProps.count == 0;
+        },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return GetMultipleEntryPointsTagged(c, longForm.c_str(), s);
+        },
+        103}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);

@@ -77,7 +77,7 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
 // with the call driver's error. Every other protocol-12 stub must step down.
 bool OlderLayoutsPending(uint32_t procedure) {
   static const std::set<uint32_t> pending{7,  8,  9,  10, 11, 12, 13, 14, 15, 43, 56, 60, 62, 63,
-                                          64, 65, 66, 74, 75, 76, 77, 78, 79, 85, 86, 88, 101};
+                                          64, 65, 66, 74, 75, 76, 77, 78, 79, 85, 86, 88, 101, 125};
   return pending.count(procedure) != 0;
 }
 

@@ -167,6 +167,7 @@ void DefinitionStore::Install(RpcServer &server) {
   server.Handle(77, [this](const RpcCall &call) { return DeleteContainer(call); });
   server.Handle(78, [this](const RpcCall &call) { return ListContainer(call); });
   server.Handle(85, [this](const RpcCall &call) { return GetMultipleContainers(call); });
+  server.Handle(125, [this](const RpcCall &call) { return GetMultipleEntryPoints(call); });
 }
 
 Reply DefinitionStore::GetSchema(const RpcCall &rpc) {
@@ -878,6 +879,68 @@ Reply DefinitionStore::GetMultipleContainers(const RpcCall &rpc) {
   r.diaries = {pick(0x2000), diaries.data()};
   r.props = {pick(0x4000), props.data()};
   return Answer(CODEC(tw_multiple_containers_result_v12), &r, cacheId, 0);
+}
+
+Reply DefinitionStore::GetMultipleEntryPoints(const RpcCall &rpc) {
+  Decoded<tw_get_multiple_entry_points_args_v12> args(
+      CODEC(tw_get_multiple_entry_points_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<std::string> asked;
+  for (u_int i = 0; i < args->applications.applications_len; ++i)
+    asked.push_back(NameOf(args->applications.applications_val[i]));
+  std::vector<std::unique_ptr<Decoded<tw_entry_point_record>>> records;
+  std::vector<std::pair<std::string, const tw_entry_point_record *>> matched;
+  for (const auto &entry : entryPoints) {
+    records.push_back(std::make_unique<Decoded<tw_entry_point_record>>(
+        CODEC(tw_entry_point_record), entry.second));
+    if (!records.back()->ok()) return Reply::Refuse(AcceptStat::SystemErr);
+    const tw_entry_point_record *e = records.back()->operator->();
+    bool wanted = asked.empty();
+    for (const std::string &name : asked) wanted = wanted || name == NameOf(e->application);
+    if (wanted) matched.emplace_back(entry.first, e);
+  }
+  const size_t n = matched.size();
+  std::vector<tw_name> names(n), applications(n);
+  std::vector<u_int> types(n);
+  std::vector<tw_counted> labels(n), applicationLabels(n), descriptions(n), help(n);
+  std::vector<tw_permission_list> perms(n);
+  std::vector<tw_owner_obj_list> owners(n);
+  std::vector<tw_reference_list> refs(n);
+  std::vector<int> timestamps(n);
+  std::vector<tw_pair_list> props(n);
+  for (size_t i = 0; i < n; ++i) {
+    const tw_entry_point_record &e = *matched[i].second;
+    SetName(names[i], matched[i].first.c_str());
+    std::memcpy(applications[i], e.application, sizeof(tw_name));
+    types[i] = e.type;
+    labels[i] = e.label;
+    applicationLabels[i] = e.application_label;
+    perms[i] = e.perms;
+    owners[i] = e.owners;
+    descriptions[i] = e.description;
+    refs[i] = e.refs;
+    help[i] = e.help;
+    timestamps[i] = e.timestamp;
+    props[i] = e.props;
+  }
+  const uint32_t w = args->mask;
+  const u_int count = static_cast<u_int>(n);
+  auto pick = [count, w](uint32_t bit) { return (w & bit) != 0 ? count : 0u; };
+  tw_multiple_entry_points_result_v12 r{};
+  r.names = {count, names.data()};
+  r.types = {count, types.data()};
+  r.labels = {pick(0x1), labels.data()};
+  r.applications = {pick(0x2), applications.data()};
+  r.application_labels = {pick(0x4), applicationLabels.data()};
+  r.perms = {pick(0x8), perms.data()};
+  r.owners = {pick(0x10), owners.data()};
+  r.descriptions = {pick(0x20), descriptions.data()};
+  r.refs = {pick(0x40), refs.data()};
+  r.help = {pick(0x80), help.data()};
+  r.timestamps = {pick(0x100), timestamps.data()};
+  r.props = {pick(0x200), props.data()};
+  return Answer(CODEC(tw_multiple_entry_points_result_v12), &r, cacheId, 0);
 }
 
 }  // namespace qxtest

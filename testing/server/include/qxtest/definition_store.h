@@ -34,6 +34,10 @@
 // asked types, or all) and get several (85, one item per asked name, or
 // per stored container; only the lists of the wanted mask are filled). A container that does not exist is refused with
 // ERROR kNoSuchContainer, a second container of a name with kFormExists.
+//
+// Entry points: get several (125), those of the asked applications (every
+// one when none is asked), in name order; names and types always, the other
+// lists as the wanted mask says.
 #ifndef QXTEST_DEFINITION_STORE_H
 #define QXTEST_DEFINITION_STORE_H
 
@@ -80,6 +84,8 @@ class DefinitionStore {
   uint32_t nextVuiId = 536870913;
   // Each container's record (tw_container_record) as XDR bytes, by name.
   std::map<std::string, std::vector<uint8_t>> containers;
+  // Each entry point's record (tw_entry_point_record) as XDR bytes, by name.
+  std::map<std::string, std::vector<uint8_t>> entryPoints;
 
  private:
   Reply GetSchema(const RpcCall &call);
@@ -108,6 +114,7 @@ class DefinitionStore {
   Reply DeleteContainer(const RpcCall &call);
   Reply ListContainer(const RpcCall &call);
   Reply GetMultipleContainers(const RpcCall &call);
+  Reply GetMultipleEntryPoints(const RpcCall &call);
 };
 
 }  // namespace qxtest
