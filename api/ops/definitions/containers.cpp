@@ -27,14 +27,8 @@ int32_t CheckListItems(const List *list, QXStatusList *status) {
   return list != nullptr ? CheckItemsPresent(list->count, list->items, status) : 0;
 }
 
-// A name list, and a list of types, checked and put into the request only
-// when it has items (else the request keeps its empty list).
-int32_t SendNames(QXNameList *given, QXNameList *sent, QXStatusList *status) {
-  if (given == nullptr || given->count == 0) return 0;
-  int32_t result = CheckNameList(given, true, status);
-  if (result < QX_RETURN_ERROR) *sent = *given;
-  return result;
-}
+// A list of types checked and put into the request only when it has items
+// (else the request keeps its empty list).
 template <typename List>
 int32_t SendTypes(List *given, List *sent, QXStatusList *status) {
   if (given == nullptr || given->count == 0) return 0;
@@ -247,21 +241,6 @@ class CreateContainerBody : public ContainerDefinitionBody {
 };
 
 // ---- QXDeleteContainer and QXGetListContainer --------------------------------
-
-class DeleteContainerBody : public DefinitionBody<NameOptionArgs, StatusResult> {
- public:
-  DeleteContainerBody(const char *name, uint32_t option) : name_(name) {
-    args_.name = Text(name);
-    args_.option = option;
-  }
-  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
-    return CheckControlAndName(control, name_, false, status);
-  }
-  CallArgs RecordedArgs() const override { return {name_, args_.option}; }
-
- private:
-  const char *name_;
-};
 
 class GetListContainerBody
     : public DefinitionBody<GetListContainerArgs, GetListContainerResult> {
@@ -595,7 +574,7 @@ QX_EXPORT int32_t QXCreateContainer(QXControlStruct *control, const char *name,
 
 QX_EXPORT int32_t QXDeleteContainer(QXControlStruct *control, const char *name,
                                     uint32_t deleteOption, QXStatusList *status) {
-  DeleteContainerBody body(name, deleteOption);
+  DeleteByNameBody body(name, deleteOption);
   return RunEntry(Entry_QXDeleteContainer, control, status, body);
 }
 

@@ -9,6 +9,7 @@
 #include "tw_containers.h"
 #include "tw_fields.h"
 #include "tw_forms.h"
+#include "tw_menus.h"
 #include "tw_vuis.h"
 
 namespace qxtest {
@@ -168,6 +169,12 @@ void DefinitionStore::Install(RpcServer &server) {
   server.Handle(78, [this](const RpcCall &call) { return ListContainer(call); });
   server.Handle(85, [this](const RpcCall &call) { return GetMultipleContainers(call); });
   server.Handle(125, [this](const RpcCall &call) { return GetMultipleEntryPoints(call); });
+  server.Handle(16, [this](const RpcCall &call) { return GetMenu(call); });
+  server.Handle(17, [this](const RpcCall &call) { return SetMenu(call); });
+  server.Handle(18, [this](const RpcCall &call) { return CreateMenu(call); });
+  server.Handle(19, [this](const RpcCall &call) { return DeleteMenu(call); });
+  server.Handle(20, [this](const RpcCall &call) { return ListMenu(call); });
+  server.Handle(87, [this](const RpcCall &call) { return GetMultipleMenus(call); });
 }
 
 Reply DefinitionStore::GetSchema(const RpcCall &rpc) {
@@ -941,6 +948,147 @@ Reply DefinitionStore::GetMultipleEntryPoints(const RpcCall &rpc) {
   r.timestamps = {pick(0x100), timestamps.data()};
   r.props = {pick(0x200), props.data()};
   return Answer(CODEC(tw_multiple_entry_points_result_v12), &r, cacheId, 0);
+}
+
+// ---- character menus -----------------------------------------------------------
+
+namespace {
+
+// The members of a set or create request whose bit of `mask` is set, into
+// the stored record; `keep` holds the texts until the record is encoded.
+template <typename Args>
+void ApplyMenu(const Args &a, uint32_t mask, tw_menu_record *m, std::string keep[2]) {
+  if (mask & 0x2) m->refresh = a.refresh;
+  if (mask & 0x4) m->menu = a.menu;
+  if (mask & 0x8) m->help = Counted(a.help, keep[0]);
+  if (mask & 0x10) SetName(m->owner, a.owner);
+  if (mask & 0x20) m->diary = Counted(a.diary, keep[1]);
+  if (mask & 0x40) m->props = a.props;
+}
+
+}  // namespace
+
+Reply DefinitionStore::CreateMenu(const RpcCall &rpc) {
+  Decoded<tw_create_menu_args_v12> args(CODEC(tw_create_menu_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  if (menus.count(args->name) != 0) return StatusAnswer(cacheId, kFormExists);
+  tw_menu_record m{};
+  std::string keep[2];
+  ApplyMenu(*args.operator->(), ~0u, &m, keep);
+  if (args->owner[0] == '\0') SetName(m.owner, args->control.user);
+  SetName(m.last_changed, args->control.user);
+  m.timestamp = clock++;
+  menus[args->name] = Bytes(CODEC(tw_menu_record), &m);
+  return StatusAnswer(cacheId, 0);
+}
+
+Reply DefinitionStore::GetMenu(const RpcCall &rpc) {
+  Decoded<tw_name_option_args_v12> args(CODEC(tw_name_option_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_get_menu_result_v12 result{};
+  auto found = menus.find(args->name);
+  if (found == menus.end())
+    return Answer(CODEC(tw_get_menu_result_v12), &result, cacheId, kNoSuchMenu);
+  Decoded<tw_menu_record> stored(CODEC(tw_menu_record), found->second);
+  if (!stored.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  tw_menu_record &m = result.record;
+  m = *stored.operator->();
+  const uint32_t wanted = answerEverything ? ~0u : args->option;
+  if (!(wanted & 0x1)) m.menu = tw_menu{};
+  if (!(wanted & 0x2)) m.help = {};
+  if (!(wanted & 0x4)) m.diary = {};
+  if (!(wanted & 0x8)) m.props = {};
+  if (!(wanted & 0x10)) SetName(m.owner, "");
+  if (!(wanted & 0x20)) SetName(m.last_changed, "");
+  return Answer(CODEC(tw_get_menu_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::SetMenu(const RpcCall &rpc) {
+  Decoded<tw_set_menu_args_v12> args(CODEC(tw_set_menu_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  auto found = menus.find(args->name);
+  if (found == menus.end()) return StatusAnswer(cacheId, kNoSuchMenu);
+  Decoded<tw_menu_record> stored(CODEC(tw_menu_record), found->second);
+  if (!stored.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  tw_menu_record next = *stored.operator->();
+  std::string keep[2];
+  ApplyMenu(*args.operator->(), args->mask, &next, keep);
+  SetName(next.last_changed, args->control.user);
+  next.timestamp = clock++;
+  std::vector<uint8_t> bytes = Bytes(CODEC(tw_menu_record), &next);
+  if ((args->mask & 0x1) == 0) {
+    found->second = std::move(bytes);
+  } else {
+    menus.erase(found);
+    menus[args->new_name] = std::move(bytes);
+  }
+  return StatusAnswer(cacheId, 0);
+}
+
+Reply DefinitionStore::DeleteMenu(const RpcCall &rpc) {
+  Decoded<tw_name_option_args_v12> args(CODEC(tw_name_option_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  return StatusAnswer(cacheId, menus.erase(args->name) == 1 ? 0 : kNoSuchMenu);
+}
+
+Reply DefinitionStore::ListMenu(const RpcCall &rpc) {
+  Decoded<tw_list_menu_args_v12> args(CODEC(tw_list_menu_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<std::string> keep(menus.size());
+  std::vector<tw_counted> names;
+  size_t i = 0;
+  for (const auto &entry : menus) names.push_back(Counted(entry.first.c_str(), keep[i++]));
+  tw_counted_names_result_v12 result{};
+  result.names = {static_cast<u_int>(names.size()), names.data()};
+  return Answer(CODEC(tw_counted_names_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::GetMultipleMenus(const RpcCall &rpc) {
+  Decoded<tw_get_multiple_args_v12> args(CODEC(tw_get_multiple_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  AskedRecords<tw_menu_record> found;
+  if (!found.Read(args->names.names_val, args->names.names_len, menus, CODEC(tw_menu_record)))
+    return Reply::Refuse(AcceptStat::SystemErr);
+  const size_t n = found.asked.size();
+  std::vector<tw_name> names(n), owners(n), lastChanged(n);
+  std::vector<u_int> refresh(n);
+  std::vector<tw_menu> definitions(n);
+  std::vector<tw_counted> help(n), diaries(n);
+  std::vector<int> timestamps(n);
+  std::vector<tw_pair_list> props(n);
+  for (size_t i = 0; i < n; ++i) {
+    const tw_menu_record &m = found.items[i];
+    SetName(names[i], found.asked[i].c_str());
+    refresh[i] = m.refresh;
+    definitions[i] = m.menu;
+    help[i] = m.help;
+    timestamps[i] = m.timestamp;
+    std::memcpy(owners[i], m.owner, sizeof(tw_name));
+    std::memcpy(lastChanged[i], m.last_changed, sizeof(tw_name));
+    diaries[i] = m.diary;
+    props[i] = m.props;
+  }
+  const uint32_t w = args->mask;
+  const u_int count = static_cast<u_int>(n);
+  auto pick = [count, w](uint32_t bit) { return (w & bit) != 0 ? count : 0u; };
+  tw_multiple_menus_result_v12 r{};
+  r.exists = {pick(0x1), found.exists.data()};
+  r.names = {pick(0x2), names.data()};
+  r.refresh = {pick(0x4), refresh.data()};
+  r.menus = {pick(0x8), definitions.data()};
+  r.help = {pick(0x10), help.data()};
+  r.timestamps = {pick(0x20), timestamps.data()};
+  r.owners = {pick(0x40), owners.data()};
+  r.last_changed = {pick(0x80), lastChanged.data()};
+  r.diaries = {pick(0x100), diaries.data()};
+  r.props = {pick(0x200), props.data()};
+  return Answer(CODEC(tw_multiple_menus_result_v12), &r, cacheId, 0);
 }
 
 }  // namespace qxtest

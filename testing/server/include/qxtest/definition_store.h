@@ -38,6 +38,12 @@
 // Entry points: get several (125), those of the asked applications (every
 // one when none is asked), in name order; names and types always, the other
 // lists as the wanted mask says.
+//
+// Character menus: get (16, members outside the wanted mask empty), set
+// (17, only the members of the change mask; bit 0x1 renames), create (18),
+// delete (19), list names (20, every stored menu) and get several (87, one
+// item per asked name, or per stored menu). A menu that does not exist is
+// refused with ERROR kNoSuchMenu, a second menu of a name with kFormExists.
 #ifndef QXTEST_DEFINITION_STORE_H
 #define QXTEST_DEFINITION_STORE_H
 
@@ -58,6 +64,7 @@ class DefinitionStore {
   static constexpr int32_t kNoSuchField = 314;
   static constexpr int32_t kNoSuchVui = 315;
   static constexpr int32_t kNoSuchContainer = 8786;
+  static constexpr int32_t kNoSuchMenu = 304;
 
   DefinitionStore() = default;
   DefinitionStore(const DefinitionStore &) = delete;
@@ -86,6 +93,8 @@ class DefinitionStore {
   std::map<std::string, std::vector<uint8_t>> containers;
   // Each entry point's record (tw_entry_point_record) as XDR bytes, by name.
   std::map<std::string, std::vector<uint8_t>> entryPoints;
+  // Each menu's record (tw_menu_record) as XDR bytes, by name.
+  std::map<std::string, std::vector<uint8_t>> menus;
 
  private:
   Reply GetSchema(const RpcCall &call);
@@ -115,6 +124,12 @@ class DefinitionStore {
   Reply ListContainer(const RpcCall &call);
   Reply GetMultipleContainers(const RpcCall &call);
   Reply GetMultipleEntryPoints(const RpcCall &call);
+  Reply GetMenu(const RpcCall &call);
+  Reply SetMenu(const RpcCall &call);
+  Reply CreateMenu(const RpcCall &call);
+  Reply DeleteMenu(const RpcCall &call);
+  Reply ListMenu(const RpcCall &call);
+  Reply GetMultipleMenus(const RpcCall &call);
 };
 
 }  // namespace qxtest
