@@ -119,6 +119,23 @@ using ExpandSSMenuLayout =
 using C = CharMenuResult;
 using CharMenuResultLayout = Layout<Control<C>, M<&C::menu, xdr_QXCharMenuStruct>, Status<C>>;
 
+using Q5 = GetListSQLArgs;
+using GetListSQLLayout = Layout<Control<Q5>, M<&Q5::command, WireString<kNoMax>>,
+                                M<&Q5::maxRows, xdr_QXUInt>, M<&Q5::wantMatches, xdr_QXUInt>>;
+using R5 = GetListSQLResult;
+using GetListSQLResultLayout = Layout<Control<R5>, M<&R5::rows, xdr_QXValueListList>,
+                                      M<&R5::matches, xdr_QXUInt>, Status<R5>>;
+
+using P6 = ExecuteProcessArgs;
+using ExecuteProcessLayout =
+    Layout<Control<P6>, M<&P6::command, WireString<kNoMax>>, M<&P6::wait, xdr_QXUInt>>;
+using O6 = ExecuteProcessResult;
+using ExecuteProcessResultLayout = Layout<Control<O6>, M<&O6::returnStatus, xdr_QXInt>,
+                                          M<&O6::output, xdr_QXCountedText>, Status<O6>>;
+
+using F4 = FileNameArgs;
+using FileNameLayout = Layout<Control<F4>, M<&F4::name, WireString<kNoMax>>>;
+
 }  // namespace
 
 bool_t xdr_QXCharMenuQueryStruct(XDR *stream, QXCharMenuQueryStruct *query) {

@@ -1,7 +1,9 @@
 // The protocol-12 records of the character-menu procedures: get (16), set
 // (17), create (18), delete (19, the shared name-and-option request), list
 // (20), expand a query menu (55), get several (87), expand a server-side
-// menu (108) and the server's expansion of a menu (118), and the menu
+// menu (108) and the server's expansion of a menu (118), the server calls
+// a menu's expansion reaches (SQL rows 59, a process 61, a server file 45,
+// shared with their own entry points), and the menu
 // definition they carry in every arm: items (a value, or an optional child
 // menu), query (exactly five label fields), file, SQL (exactly five label
 // indexes), server side and data dictionary. A menu or item of any other
@@ -110,6 +112,39 @@ struct CharMenuResult {
   WireControlRecord control;
   QXCharMenuStruct menu;
   QXStatusList status;
+};
+
+struct GetListSQLArgs {
+  WireControlRecord control;
+  char *command;
+  uint32_t maxRows;
+  uint32_t wantMatches;
+};
+
+struct GetListSQLResult {
+  WireControlRecord control;
+  QXValueListList rows;
+  uint32_t matches;
+  QXStatusList status;
+};
+
+struct ExecuteProcessArgs {
+  WireControlRecord control;
+  char *command;
+  uint32_t wait;
+};
+
+struct ExecuteProcessResult {
+  WireControlRecord control;
+  int32_t returnStatus;
+  QXCountedText output;
+  QXStatusList status;
+};
+
+// Procedure 45: a file of the server by name, one chunk per reply.
+struct FileNameArgs {
+  WireControlRecord control;
+  char *name;
 };
 
 #define QX_WIRE_RECORD(codec, Type, ...) bool_t codec(XDR *stream, Type *record);

@@ -9,25 +9,15 @@
 #include <vector>
 
 #include "ops/definitions/menu_tree.h"
+#include "menu_shape.h"
 #include "qx/qxfree.h"
 #include "qx/qxtypes.h"
+#include "qxcrypto/key_set.h"
+#include "qxcrypto/text_cipher.h"
 
 namespace {
 
-// A menu as text, one item a line: "label=value", or "label{" ... "}" for a
-// child menu.
-std::string Shape(const QXCharMenuStruct &menu) {
-  if (menu.menuType != 1) return "type " + std::to_string(menu.menuType);
-  std::string out;
-  for (uint32_t i = 0; i < menu.u.listMenu.count; ++i) {
-    const QXCharMenuItemStruct &item = menu.u.listMenu.items[i];
-    if (i != 0) out += ",";
-    out += item.label;
-    if (item.itemType == 1) out += "=" + std::string(item.u.value);
-    if (item.itemType == 2) out += "{" + Shape(*item.u.subMenu) + "}";
-  }
-  return out;
-}
+using qxtest::MenuShape;
 
 struct Menu {
   QXCharMenuStruct menu{};
@@ -39,7 +29,7 @@ std::pair<int32_t, std::string> Read(const std::string &text, Menu *out) {
   FILE *file = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
   int32_t result = menus::ReadMenuFile(file, &out->menu);
   std::fclose(file);
-  return {result, Shape(out->menu)};
+  return {result, MenuShape(out->menu)};
 }
 
 TEST(MenuFileTest, LinesBecomeItemsByDepth) {
@@ -150,7 +140,7 @@ TEST(MenuFromSQLRowsTest, RowsFoldIntoLevels) {
     for (size_t i = 0; i < c.labels.size(); ++i) labels[i] = c.labels[i];
     Menu menu;
     ASSERT_EQ(menus::MenuFromSQLRows(&c.rows.list, labels, c.value, &menu.menu), 0);
-    EXPECT_EQ(Shape(menu.menu), c.shape);
+    EXPECT_EQ(MenuShape(menu.menu), c.shape);
   }
   Menu none;
   QXValueListList empty{};
@@ -173,10 +163,56 @@ TEST(MenuFromSQLRowsTest, TimesAreLocalAsLabelsAndUtcAsValues) {
   int32_t labels[5] = {1};
   Menu menu;
   ASSERT_EQ(menus::MenuFromSQLRows(&rows, labels, 2, &menu.menu), 0);
-  EXPECT_EQ(Shape(menu.menu), "1970-01-01 19:00=1970-01-02 00:00");
+  EXPECT_EQ(MenuShape(menu.menu), "1970-01-01 19:00=1970-01-02 00:00");
   unsetenv("QXDATE");
   setenv("TZ", "UTC", 1);
   tzset();
+}
+
+// The password block of a "+" command crosses protocol 12 both ways: the
+// 30-character scramble becomes the 120-character cipher and back, the
+// statement behind it unchanged; a command shorter than its block, or a
+// step between forms that agree, leaves the command alone.
+TEST(PasswordBlockTest, CrossesProtocolTwelveBothWays) {
+  using namespace qx::crypto;
+  const KeySet *keys = GetKeySet();
+  ASSERT_NE(keys, nullptr);
+  const uint32_t scramble = ScrambleKeyFromText(keys->menuKeyText);
+  char block[31] = "secret";
+  ScrambleText(scramble, block);
+  const std::string older = "+" + std::string(block) + "select a from t";
+
+  std::string newer;
+  ASSERT_TRUE(menus::ConvertPasswordBlock(older, 11, 12, &newer));
+  ASSERT_EQ(newer.size(), older.size() + 90);
+  EXPECT_EQ(newer.substr(121), "select a from t");
+  // The server's side reads the cipher with key block 1.
+  uint8_t key1[kKeyBlockSize];
+  ASSERT_TRUE(GetKeyBlock(1, key1));
+  const TextKey key{kKeyBlockSize, key1};
+  char cipher[kPasswordBlockChars + 1] = {};
+  std::memcpy(cipher, newer.data() + 1, kPasswordBlockChars);
+  ASSERT_EQ(DecryptTextFromBase64(&key, cipher), 0);
+  EXPECT_STREQ(cipher, "secret");
+
+  std::string back;
+  ASSERT_TRUE(menus::ConvertPasswordBlock(newer, 12, 10, &back));
+  EXPECT_EQ(back, older);
+
+  std::string unchanged;
+  EXPECT_FALSE(menus::ConvertPasswordBlock(older, 12, 12, &unchanged));
+  EXPECT_FALSE(menus::ConvertPasswordBlock(older, 9, 11, &unchanged));
+  EXPECT_FALSE(menus::ConvertPasswordBlock("+short", 11, 12, &unchanged));
+  EXPECT_FALSE(menus::ConvertPasswordBlock(older, 12, 11, &unchanged));  // not 120 long
+  EXPECT_TRUE(unchanged.empty());
+
+  // 30 blanks stand for no password.
+  std::string blank;
+  ASSERT_TRUE(menus::ConvertPasswordBlock("+" + std::string(30, ' ') + "x", 11, 12, &blank));
+  std::memcpy(cipher, blank.data() + 1, kPasswordBlockChars);
+  cipher[kPasswordBlockChars] = '\0';
+  ASSERT_EQ(DecryptTextFromBase64(&key, cipher), 0);
+  EXPECT_STREQ(cipher, "");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "qx/api/bulk.h"
 #include "qx/api/char_menus.h"
 #include "qx/api/containers.h"
+#include "qx/api/server_calls.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
 #include "qx/api/fields.h"
@@ -278,6 +279,11 @@ int32_t GetMultipleCharMenusOf(QXControlStruct *c, QXNameList *names, QXStatusLi
   return QXGetMultipleCharMenus(c, 0, names, &menuExists, nullptr, nullptr, &menuLists, nullptr,
                                 nullptr, nullptr, nullptr, nullptr, nullptr, s);
 }
+QXCharMenuStruct menuToExpand{1, {}};
+QXCharMenuStruct badMenuType{9, {}};
+QXValueListList sqlRows;
+int32_t processStatus;
+char *processOutput;
 int32_t CreateContainerNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
   return QXCreateContainer(c, name, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0,
                            nullptr, nullptr, nullptr, nullptr, s);
@@ -919,6 +925,39 @@ const std::map<std::string, Invoker> &Invokers() {
           return QXExpandSSMenu(c, &unnamedMenu, &menuExpanded, s);
         },
         130}},
+      {"QXExpandCharMenu",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXExpandCharMenu(c, &menuToExpand, &menuExpanded, s);
+        },
+        [] { menuExpanded.menuType = 4; },
+        [] { return menuExpanded.menuType == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXExpandCharMenu(c, &badMenuType, &menuExpanded, s);
+        },
+        206}},
+      {"QXGetListSQL",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSQL(c, "select 1", 0, &sqlRows, nullptr, s);
+        },
+        [] { sqlRows.count = 3; },
+        [] { return sqlRows.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSQL(c, "", 0, &sqlRows, nullptr, s);
+        },
+        261}},
+      {"QXExecuteProcess",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXExecuteProcess(c, "run", &processStatus, &processOutput, s);
+        },
+        [] {
+          processStatus = 3;
+          processOutput = reinterpret_cast<char *>(&processStatus);
+        },
+        [] { return processStatus == 0 && processOutput == nullptr; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXExecuteProcess(c, nullptr, &processStatus, &processOutput, s);
+        },
+        117}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);
@@ -941,6 +980,7 @@ class EntryPointsTest : public ::testing::TestWithParam<Row> {
     std::memset(&control_, 0, sizeof control_);
     std::strcpy(control_.user, "Demo");
     std::strcpy(control_.server, "127.0.0.1");
+    if (GetParam().ordinal == 0) GTEST_SKIP() << "not exported: reached through other calls";
     auto found = Invokers().find(GetParam().name);
     ASSERT_NE(found, Invokers().end()) << GetParam().name << " has no invoker";
     invoker_ = &found->second;

@@ -8,6 +8,8 @@
 #include "qx/qxfree.h"
 #include "qx/qxtypes.h"
 #include "qx/utl/mbstring.h"
+#include "qxcrypto/key_set.h"
+#include "qxcrypto/text_cipher.h"
 
 namespace menus {
 
@@ -296,6 +298,41 @@ void CollapseSingleItemMenus(QXCharMenuStruct *menu) {
     only.u.value = nullptr;
     FreeQXCharMenuStruct(child, 1);
   }
+}
+
+bool ConvertPasswordBlock(const std::string &command, uint32_t before, uint32_t after,
+                          std::string *converted) {
+  using namespace qx::crypto;
+  const KeySet *keys = GetKeySet();
+  uint8_t block[kKeyBlockSize];
+  if (keys == nullptr || !GetKeyBlock(1, block)) return false;
+  const TextKey key{kKeyBlockSize, block};
+  const uint32_t scramble = ScrambleKeyFromText(keys->menuKeyText);
+  char text[kPasswordBlockChars + 1] = {};
+  if (before < 12 && after >= 12) {
+    // A command shorter than its block form is sent as it is.
+    if (command.size() < 1 + kProtectedTextMax) return false;
+    std::memcpy(text, command.data() + 1, kProtectedTextMax);
+    if (std::string(text).find_first_not_of(' ') == std::string::npos)
+      text[0] = '\0';  // 30 blanks: no password
+    else
+      UnscrambleText(scramble, text);
+    if (EncryptTextToBase64(text, &key, text) != 0) return false;
+    *converted = "+" + std::string(text) + command.substr(1 + kProtectedTextMax);
+    return true;
+  }
+  if (before >= 12 && after < 12) {
+    if (command.size() < 1 + kPasswordBlockChars) return false;
+    std::memcpy(text, command.data() + 1, kPasswordBlockChars);
+    if (DecryptTextFromBase64(&key, text) != 0) return false;
+    text[kProtectedTextMax] = '\0';
+    ScrambleText(scramble, text);
+    if (text[0] == '\0') std::memset(text, ' ', kProtectedTextMax);
+    *converted = "+" + std::string(text, kProtectedTextMax) +
+                 command.substr(1 + kPasswordBlockChars);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace menus

@@ -65,6 +65,13 @@ int32_t MenuFromSQLRows(const QXValueListList *rows, const int32_t labelColumns[
 // become value items of the child's value.
 void CollapseSingleItemMenus(QXCharMenuStruct *menu);
 
+// The password block of a "+" SQL command moved from the form of protocol
+// `before` to that of `after`: the 30-character scramble below 12, the
+// 120-character cipher from 12 on. False (command unchanged) when the forms
+// agree, the command is shorter than its block, or a cipher step fails.
+bool ConvertPasswordBlock(const std::string &command, uint32_t before, uint32_t after,
+                          std::string *converted);
+
 }  // namespace menus
 
 #endif

@@ -10,7 +10,8 @@
  * QXGetListCharMenu passes its two name lists and property list through to
  * the server. QXGetMultipleCharMenus reads the named menus (every one when
  * no name is given) as parallel lists. QXExpandSSMenu has the server expand
- * a server-side menu; QXExpandCharMenu expands a menu of any type. */
+ * a server-side menu; QXExpandCharMenu expands a menu of any type into
+ * `expanded` (its item list is freed and its type 0 after a failure). */
 #ifndef QX_API_CHAR_MENUS_H
 #define QX_API_CHAR_MENUS_H
 
@@ -46,6 +47,8 @@ QX_EXPORT int32_t QXGetMultipleCharMenus(
     QXStatusList *status);
 QX_EXPORT int32_t QXExpandSSMenu(QXControlStruct *control, QXCharMenuSSStruct *menu,
                                  QXCharMenuStruct *expanded, QXStatusList *status);
+QX_EXPORT int32_t QXExpandCharMenu(QXControlStruct *control, QXCharMenuStruct *menu,
+                                   QXCharMenuStruct *expanded, QXStatusList *status);
 
 QX_EXTERN_C_END
 

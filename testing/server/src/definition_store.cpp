@@ -2,6 +2,7 @@
 // own generated codecs, forms kept as the XDR bytes of their records.
 #include "qxtest/definition_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -175,6 +176,12 @@ void DefinitionStore::Install(RpcServer &server) {
   server.Handle(19, [this](const RpcCall &call) { return DeleteMenu(call); });
   server.Handle(20, [this](const RpcCall &call) { return ListMenu(call); });
   server.Handle(87, [this](const RpcCall &call) { return GetMultipleMenus(call); });
+  server.Handle(59, [this](const RpcCall &call) { return ListSQL(call); });
+  server.Handle(61, [this](const RpcCall &call) { return Process(call); });
+  server.Handle(45, [this](const RpcCall &call) { return ServerFile(call); });
+  server.Handle(55, [this](const RpcCall &call) { return ExpandQuery(call); });
+  server.Handle(108, [this](const RpcCall &call) { return ExpandServerSide(call); });
+  server.Handle(118, [this](const RpcCall &call) { return ExpandDictionary(call); });
 }
 
 Reply DefinitionStore::GetSchema(const RpcCall &rpc) {
@@ -1089,6 +1096,114 @@ Reply DefinitionStore::GetMultipleMenus(const RpcCall &rpc) {
   r.diaries = {pick(0x100), diaries.data()};
   r.props = {pick(0x200), props.data()};
   return Answer(CODEC(tw_multiple_menus_result_v12), &r, cacheId, 0);
+}
+
+// ---- server calls -----------------------------------------------------------------
+
+Reply DefinitionStore::ListSQL(const RpcCall &rpc) {
+  Decoded<tw_list_sql_args_v12> args(CODEC(tw_list_sql_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  size_t count = sqlRows.size();
+  if (args->max_rows != 0 && args->max_rows < count) count = args->max_rows;
+  std::vector<std::vector<tw_value>> cells(count);
+  std::vector<tw_value_row> rows(count);
+  for (size_t r = 0; r < count; ++r) {
+    for (const std::string &text : sqlRows[r]) {
+      tw_value v{};
+      v.data_type = 4;
+      v.tw_value_u.text = const_cast<char *>(text.c_str());
+      cells[r].push_back(v);
+    }
+    rows[r] = {static_cast<u_int>(cells[r].size()), cells[r].data()};
+  }
+  tw_list_sql_result_v12 result{};
+  result.rows = {static_cast<u_int>(count), rows.data()};
+  result.matches = static_cast<u_int>(sqlRows.size());
+  return Answer(CODEC(tw_list_sql_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::Process(const RpcCall &rpc) {
+  Decoded<tw_process_args_v12> args(CODEC(tw_process_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_process_result_v12 result{};
+  std::string keep;
+  if (args->wait != 0) {
+    result.return_status = processStatus;
+    result.output = Counted(processOutput.c_str(), keep);
+  }
+  return Answer(CODEC(tw_process_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::ServerFile(const RpcCall &rpc) {
+  Decoded<tw_file_args_v12> args(CODEC(tw_file_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_text_result_v12 result{};
+  result.control.last_chunk = 1;
+  auto found = serverFiles.find(args->name);
+  std::string chunk;
+  if (found != serverFiles.end()) {
+    const std::string &bytes = found->second;
+    size_t offset = std::min(static_cast<size_t>(std::max(args->control.long_2, 0)), bytes.size());
+    chunk = bytes.substr(offset, fileChunk != 0 ? fileChunk : bytes.size());
+    result.control.long_2 = static_cast<int>(offset + chunk.size());
+    result.control.last_chunk = offset + chunk.size() >= bytes.size() ? 1 : 0;
+  }
+  result.text = {static_cast<u_int>(chunk.size()), chunk.empty() ? nullptr : chunk.data()};
+  const int32_t error = found == serverFiles.end() ? kNoSuchFile : 0;
+  EmptyTexts(&result.control);
+  result.control.cache_id = cacheId;
+  OneError status(error);
+  result.status = status.List();
+  return Encoded(CODEC(tw_text_result_v12), &result);
+}
+
+// ---- the server's menu expansions ---------------------------------------------------
+
+bool DefinitionStore::StoredMenu(const std::string &name,
+                                 std::unique_ptr<Decoded<tw_menu_record>> *menu) {
+  auto found = menus.find(name);
+  if (found == menus.end()) return false;
+  *menu = std::make_unique<Decoded<tw_menu_record>>(CODEC(tw_menu_record), found->second);
+  return (*menu)->ok();
+}
+
+Reply DefinitionStore::ExpandQuery(const RpcCall &rpc) {
+  Decoded<tw_expand_query_args_v12> args(CODEC(tw_expand_query_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_expand_query_result_v12 result{};
+  std::unique_ptr<Decoded<tw_menu_record>> menu;
+  if (!StoredMenu(NameOf(args->query.form), &menu))
+    return Answer(CODEC(tw_expand_query_result_v12), &result, cacheId, kNoSuchMenu);
+  if ((*menu)->menu.type == 1) result.items = (*menu)->menu.tw_menu_u.items;
+  return Answer(CODEC(tw_expand_query_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::ExpandServerSide(const RpcCall &rpc) {
+  Decoded<tw_expand_ss_args_v12> args(CODEC(tw_expand_ss_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_menu_result_v12 result{};
+  std::unique_ptr<Decoded<tw_menu_record>> menu;
+  if (!StoredMenu(NameOf(args->name), &menu))
+    return Answer(CODEC(tw_menu_result_v12), &result, cacheId, kNoSuchMenu);
+  result.menu = (*menu)->menu;
+  return Answer(CODEC(tw_menu_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::ExpandDictionary(const RpcCall &rpc) {
+  Decoded<tw_menu_result_v12> args(CODEC(tw_menu_result_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_menu_result_v12 result{};
+  std::unique_ptr<Decoded<tw_menu_record>> menu;
+  if (args->menu.type != 6 || !StoredMenu(dictionaryMenu, &menu))
+    return Answer(CODEC(tw_menu_result_v12), &result, cacheId, kNoSuchMenu);
+  result.menu = (*menu)->menu;
+  return Answer(CODEC(tw_menu_result_v12), &result, cacheId, 0);
 }
 
 }  // namespace qxtest
