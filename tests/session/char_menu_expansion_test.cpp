@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "definition_session.h"
@@ -237,6 +238,45 @@ TEST_F(MenuExpansionTest, PlainServerCalls) {
   EXPECT_EQ((*ran)->wait, 0u);
   EXPECT_EQ(QXExecuteProcess(&control_, nullptr, nullptr, nullptr, &status_), 2);
   EXPECT_EQ(FirstNumber(), 117);
+}
+
+// An SQL command with a password block reaches the server whole, while
+// the command log shows a mask in its place, for the call and for the menu.
+TEST_F(MenuExpansionTest, LogsMaskThePasswordBlock) {
+  const std::string block(120, 'Q');
+  const std::string command = "+" + block + "select a from t";
+  const std::string commandLog = workDir_.path() + "/sql.cmd";
+  const std::string resultLog = workDir_.path() + "/sql.res";
+  ASSERT_EQ(QXStartRecording(&control_, commandLog.c_str(), resultLog.c_str(), &status_), 0);
+  QXValueListList rows{};
+  ASSERT_EQ(QXGetListSQL(&control_, command.c_str(), 0, &rows, nullptr, &status_), 0);
+  FreeQXValueListList(&rows, 0);
+  QXCharMenuStruct menu{};
+  menu.menuType = 4;
+  std::strcpy(menu.u.sqlMenu.server, "@");
+  menu.u.sqlMenu.sqlCommand = const_cast<char *>(command.c_str());
+  menu.u.sqlMenu.labelIndex[0] = 1;
+  menu.u.sqlMenu.valueIndex = 1;
+  QXCharMenuStruct got{};
+  ASSERT_EQ(QXCreateCharMenu(&control_, "Sql", 1, &menu, nullptr, nullptr, nullptr, nullptr,
+                             &status_),
+            0);
+  ASSERT_EQ(QXGetCharMenu(&control_, "Sql", nullptr, &got, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, &status_),
+            0);
+  FreeQXCharMenuStruct(&got, 0);
+  ASSERT_EQ(QXStopRecording(&control_, &status_), 0);
+  auto sent = Last<tw_list_sql_args_v12>(59, CODEC(tw_list_sql_args_v12));
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(std::string((*sent)->command), command);
+  for (const std::string &log : {commandLog, resultLog}) {
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find(block), std::string::npos) << log;
+  }
+  std::ifstream in(commandLog);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("+****"), std::string::npos);
 }
 
 }  // namespace

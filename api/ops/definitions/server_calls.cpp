@@ -7,6 +7,7 @@
 #include "ops/definitions/server_calls.h"
 #include "qx/api/server_calls.h"
 #include "qx/qxfree.h"
+#include "recording/result_log.h"
 #include "recording/result_log_calls.h"
 #include "rpc/wire_menu_records.h"
 #include "session/connection_state.h"
@@ -44,7 +45,9 @@ class GetListSQLBody : public ListQueueBody<GetListSQLArgs, GetListSQLResult> {
     if (sql_ == nullptr || sql_[0] == '\0') return Refuse(status, kMsgNoSQL);
     return rows_ == nullptr ? Refuse(status, kMsgNoOutList) : result;
   }
-  CallArgs RecordedArgs() const override { return {sql_, args_.maxRows, rows_, matches_}; }
+  CallArgs RecordedArgs() const override {
+    return {LoggedSqlCommand(sql_), args_.maxRows, rows_, matches_};
+  }
   void HandOver(QXSessionState *, void *reply) override {
     GetListSQLResult *got = ReplyOf(reply);
     Take(rows_, &got->rows, xdr_QXValueListList);
