@@ -78,6 +78,10 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
     FreeQXStatusList(status, 0);
     return QX_RETURN_OK;
   }
+  if (status != nullptr) {
+    int32_t refused = body.CheckBeforeSession(status);
+    if (refused != 0) return refused;
+  }
   int32_t early = 0;
   qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;

@@ -65,6 +65,13 @@ class EntryBody {
   // True when the arguments ask for nothing at all: the call returns 0
   // right after taking the status list, before the session is looked up.
   virtual bool EndsBeforeSession() const { return false; }
+  // Checks of out-parameters the call cannot run without, made once the
+  // status list is taken and before the session is looked up: 0, or the
+  // result of the entry the check appended to the (emptied) list.
+  virtual int32_t CheckBeforeSession(QXStatusList *status) {
+    (void)status;
+    return 0;
+  }
   // Step 4: the argument checks; 0 or the first check's result.
   virtual int32_t Check(QXControlStruct *control, QXStatusList *status) = 0;
   // The arguments the call's command record writes, by their position in

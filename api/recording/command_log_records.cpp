@@ -5,6 +5,7 @@
 
 #include "qx/utl/mbstring.h"
 #include "recording/command_out.h"
+#include "recording/result_log.h"
 
 namespace qxapi::recording {
 
@@ -699,7 +700,7 @@ void CommandOut::CharMenu(const QXCharMenuStruct *menu) {
       return S(u.fileMenu.filename);
     case 4:
       QX_NAME(u.sqlMenu.server);
-      S(u.sqlMenu.sqlCommand);
+      S(LoggedSqlCommand(u.sqlMenu.sqlCommand));
       LabelIds(u.sqlMenu.labelIndex);
       return D(u.sqlMenu.valueIndex);
     case 5: return ServerSideMenu(u.serverSideMenu);

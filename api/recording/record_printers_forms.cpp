@@ -162,8 +162,10 @@ void PrintMenuFile(const char *prefix, const QXCharMenuFileStruct &file) {
 
 void PrintMenuSql(const char *prefix, const QXCharMenuSQLStruct &sql) {
   PrintResultLine("%sChar Menu SQL Struct:\n", prefix);
-  PrintMembers(prefix, &sql, {QX_MEMBER(QXCharMenuSQLStruct, server, "   Server name:"),
-                              QX_MEMBER(QXCharMenuSQLStruct, sqlCommand, "   SQL Command:")});
+  QXCharMenuSQLStruct shown = sql;
+  shown.sqlCommand = const_cast<char *>(LoggedSqlCommand(sql.sqlCommand));
+  PrintMembers(prefix, &shown, {QX_MEMBER(QXCharMenuSQLStruct, server, "   Server name:"),
+                                QX_MEMBER(QXCharMenuSQLStruct, sqlCommand, "   SQL Command:")});
   PrintJoinedNumbers(Text(prefix, "   Label Index:"), sql.labelIndex);
   PrintMembers(prefix, &sql, {QX_MEMBER(QXCharMenuSQLStruct, valueIndex, "   Value Index:")});
 }

@@ -226,4 +226,11 @@ void RecordTiming();
 // record of a call that prints no records; returns `code`.
 int32_t RecordEarlyResult(QXSessionState *session, int32_t code, const QXStatusList *status);
 
+// An SQL command as the logs show it: a command that carries a password
+// block ("+", the block, the statement) is shown as "+****" alone, since the
+// block's length depends on the server it was made for.
+inline const char *LoggedSqlCommand(const char *command) {
+  return command != nullptr && command[0] == '+' ? "+****" : command;
+}
+
 #endif

@@ -422,15 +422,21 @@ void PrintResultsQXGetListContainer(const QXContainerInfoList *containers) {
   PrintItems("", {RECORD(PrintQXContainerInfoList, containers)});
 }
 
+// One block per entry point, unindented, without an exists list.
 void PrintResultsQXGetMultipleEntryPoints(const MultipleEntryPointResults &r) {
   for (uint32_t i = 0; i < Count(r.names); ++i) {
-    PrintItems("", {NameItem("Entry Point Name:", NameSlot::At(r.names, i)), ULongItem("Entry Point Type:", At(r.types, i)),
-                    NameItem("Owner Application Name:", NameSlot::At(r.ownerApplications, i))});
-    PrintItems("   ", {RECORD(PrintQXPermissionList, At(r.permissions, i)),
-                        RECORD(PrintQXContainerOwnerObjList, At(r.owners, i)),
-                        RECORD(PrintQXReferenceList, At(r.references, i)),
-                        LongItem("Last Update Time:", At(r.timestamps, i)),
-                        RECORD(PrintQXPropList, At(r.properties, i))});
+    PrintItems("", {NameItem("Entry Point Name:", NameSlot::At(r.names, i)),
+                    ULongItem("Entry Point Type:", At(r.types, i)),
+                    TextItem("Entry Point Display Label:", TextSlot::At(r.displayLabels, i)),
+                    NameItem("Owner Application Name:", NameSlot::At(r.ownerApplications, i)),
+                    TextItem("Owner Application Display Label:", TextSlot::At(r.ownerApplicationLabels, i)),
+                    RECORD(PrintQXPermissionList, At(r.permissions, i)),
+                    RECORD(PrintQXContainerOwnerObjList, At(r.owners, i)),
+                    TextItem("Description:", TextSlot::At(r.descriptions, i)),
+                    RECORD(PrintQXReferenceList, At(r.references, i)),
+                    TextItem("Help Text:", TextSlot::At(r.helpTexts, i)),
+                    LongItem("Last Update Time:", At(r.timestamps, i)),
+                    RECORD(PrintQXPropList, At(r.properties, i))});
   }
 }
 

@@ -173,10 +173,14 @@ QX_OBJECT_RESULTS(Container, QX_CONTAINER_RESULTS)
 struct MultipleEntryPointResults {
   const QXNameList *names = nullptr;
   const QXUnsignedIntList *types = nullptr;
+  const QXTextStringList *displayLabels = nullptr;
   const QXNameList *ownerApplications = nullptr;
+  const QXTextStringList *ownerApplicationLabels = nullptr;
   const QXPermissionListList *permissions = nullptr;
   const QXContainerOwnerObjListList *owners = nullptr;
+  const QXTextStringList *descriptions = nullptr;
   const QXReferenceListList *references = nullptr;
+  const QXTextStringList *helpTexts = nullptr;
   const QXTimestampList *timestamps = nullptr;
   const QXPropListList *properties = nullptr;
 };

@@ -68,6 +68,26 @@ using GetMultipleContainersResultLayout =
            M<&Y::changeDiaries, xdr_QXCountedTextList>,
            M<&Y::properties, xdr_QXPropListList>, Status<Y>>;
 
+using E = GetMultipleEntryPointsArgs;
+using GetMultipleEntryPointsLayout =
+    Layout<Control<E>, M<&E::wanted, xdr_QXUInt>, M<&E::changedSince, xdr_QXTimestamp>,
+           M<&E::applications, xdr_QXNameList>, M<&E::referenceTypes, xdr_QXReferenceTypeList>,
+           M<&E::displayTag, xdr_QXName>, M<&E::viewType, xdr_QXUInt>,
+           M<&E::selector, xdr_QXUInt>>;
+
+using P = GetMultipleEntryPointsResult;
+using GetMultipleEntryPointsResultLayout =
+    Layout<Control<P>, M<&P::names, xdr_QXNameList>, M<&P::types, xdr_QXUnsignedIntList>,
+           M<&P::displayLabels, xdr_QXCountedTextList>,
+           M<&P::ownerApplications, xdr_QXNameList>,
+           M<&P::ownerApplicationLabels, xdr_QXCountedTextList>,
+           M<&P::permissions, xdr_QXPermissionListList>,
+           M<&P::owners, xdr_QXContainerOwnerObjListList>,
+           M<&P::descriptions, xdr_QXCountedTextList>,
+           M<&P::references, xdr_QXReferenceListList>,
+           M<&P::helpTexts, xdr_QXCountedTextList>, M<&P::timestamps, xdr_QXTimestampList>,
+           M<&P::properties, xdr_QXPropListList>, Status<P>>;
+
 }  // namespace
 
 QX_WIRE_LIST(xdr_QXContainerTypeList, QXContainerTypeList, xdr_QXInt)

@@ -1,5 +1,6 @@
 // The protocol-12 records of the container procedures: get (74), set (75),
-// create (76), list (78), get several (85), and the container sub-records they carry: owner
+// create (76), list (78), get several (85), the entry points of applications
+// (125), and the container sub-records they carry: owner
 // objects, references (a server object by name, or an external reference
 // carrying its permitted groups, then its value) and container information.
 // A reference of any other kind fails its codec: encoding, decoding and
@@ -112,6 +113,37 @@ struct GetMultipleContainersResult {
   QXNameList ownerNames;
   QXNameList lastChanged;
   QXCountedTextList changeDiaries;
+  QXPropListList properties;
+  QXStatusList status;
+};
+
+// Procedure 125: the entry points of some applications (of every one when
+// no name is asked). The display tag travels as a fixed 255-byte field.
+struct GetMultipleEntryPointsArgs {
+  WireControlRecord control;
+  uint32_t wanted;
+  QXTimestamp changedSince;
+  QXNameList applications;
+  QXReferenceTypeList referenceTypes;
+  QXName displayTag;
+  uint32_t viewType;
+  uint32_t selector;
+};
+
+// Names and types always come back; the other lists as the mask asks.
+struct GetMultipleEntryPointsResult {
+  WireControlRecord control;
+  QXNameList names;
+  QXUnsignedIntList types;
+  QXCountedTextList displayLabels;
+  QXNameList ownerApplications;
+  QXCountedTextList ownerApplicationLabels;
+  QXPermissionListList permissions;
+  QXContainerOwnerObjListList owners;
+  QXCountedTextList descriptions;
+  QXReferenceListList references;
+  QXCountedTextList helpTexts;
+  QXTimestampList timestamps;
   QXPropListList properties;
   QXStatusList status;
 };

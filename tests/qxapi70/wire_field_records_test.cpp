@@ -1,6 +1,7 @@
 // The field-definition records (mappings, limits of every data type,
 // display instances), the container records (owners, references, container
-// information), the field, view and container procedures' records: every
+// information), character menus of every type, the field, view, container,
+// entry-point and menu procedures' records: every
 // arm read back unchanged by the test server's generated codecs, a few
 // pinned by hand-written bytes, and every unknown discriminant refused.
 #include "wire_fixture.h"
@@ -9,8 +10,9 @@
 
 #include "rpc/wire_container_records.h"
 #include "rpc/wire_field_records.h"
+#include "rpc/wire_menu_records.h"
 #include "rpc/wire_vui_records.h"
-#include "tw_containers.h"
+#include "tw_menus.h"
 
 namespace {
 
@@ -435,6 +437,311 @@ TEST_F(WireContainerRecords, ProcedureRecordsAgreeWithTheServer) {
   many.ownerNames = {2, containerNames};
   AgreedBytes(xdr_GetMultipleContainersResult_v12, &many,
               SERVER(tw_multiple_containers_result_v12));
+}
+
+}  // namespace
+
+namespace {
+
+// The entry points of applications (125): the display tag is a fixed field
+// of 255 bytes, padded to 256, before the view type and the selector.
+TEST_F(WireContainerRecords, EntryPointRecordsAgreeWithTheServer) {
+  QXName applications[] = {"Desk", "Fleet"};
+  GetMultipleEntryPointsArgs ask;
+  Clear(&ask);
+  ask.wanted = 0x3FF;
+  ask.changedSince = 12;
+  ask.applications = {2, applications};
+  ask.referenceTypes = {1, referenceTypes};
+  std::strcpy(ask.displayTag, "Tag");
+  ask.viewType = 7;
+  ask.selector = 9;
+  Bytes sent = AgreedBytes(xdr_GetMultipleEntryPointsArgs_v12, &ask,
+                           SERVER(tw_get_multiple_entry_points_args_v12));
+  const Bytes tail = Hex("'Tag' 00x253 00000007 00000009");
+  ASSERT_GE(sent.size(), tail.size());
+  EXPECT_BYTES(Bytes(sent.end() - static_cast<std::ptrdiff_t>(tail.size()), sent.end()), tail);
+
+  QXReferenceStruct refs[1] = {External()};
+  QXReferenceList referenceLists[] = {{1, refs}, {}};
+  QXContainerOwnerObjList ownerLists[] = {{2, owners}, {}};
+  QXPermissionList permissionLists[] = {{1, permissions}, {}};
+  char label[] = "Start";
+  QXCountedText texts[] = {{6, label}, {}};
+  uint32_t types[] = {1, 2};
+  QXTimestamp times[] = {5, 6};
+  GetMultipleEntryPointsResult got;
+  Clear(&got);
+  got.names = {2, applications};
+  got.types = {2, types};
+  got.displayLabels = {2, texts};
+  got.ownerApplications = {2, applications};
+  got.ownerApplicationLabels = {2, texts};
+  got.permissions = {2, permissionLists};
+  got.owners = {2, ownerLists};
+  got.descriptions = {2, texts};
+  got.references = {2, referenceLists};
+  got.helpTexts = {2, texts};
+  got.timestamps = {2, times};
+  AgreedBytes(xdr_GetMultipleEntryPointsResult_v12, &got,
+              SERVER(tw_multiple_entry_points_result_v12));
+}
+
+}  // namespace
+
+namespace {
+
+using WireMenuRecords = WireTest;
+
+// A query menu: its five label field ids always travel, then the value
+// field, the sort flag and the sample form and server.
+TEST_F(WireMenuRecords, QueryMenuCarriesFiveLabelFields) {
+  QXCharMenuStruct menu;
+  Clear(&menu);
+  menu.menuType = 2;
+  QXCharMenuQueryStruct &q = menu.u.queryMenu;
+  std::strcpy(q.schema, "F");
+  std::strcpy(q.server, "S");
+  q.labelField[0] = 8;
+  q.labelField[1] = 9;
+  q.valueField = 6;
+  q.sortOnLabel = 1;
+  const Bytes bytes = Hex("00000002 'F' 00x255 'S' 00x67 00000000 "
+                          "00000008 00000009 00000000 00000000 00000000 00000006 00000001 "
+                          "00x256 00x68");
+  ExpectBothWays(xdr_QXCharMenuStruct, &menu, bytes, [](const QXCharMenuStruct &r) {
+    EXPECT_EQ(r.u.queryMenu.labelField[1], 9u);
+    EXPECT_EQ(r.u.queryMenu.valueField, 6u);
+  });
+  ExpectServerAgrees(SERVER(tw_menu), bytes);
+}
+
+// A child-menu item without its child goes out with presence word 0.
+TEST_F(WireMenuRecords, ChildItemWithoutChildSendsPresenceZero) {
+  QXCharMenuItemStruct item;
+  Clear(&item);
+  std::strcpy(item.label, "Red");
+  item.itemType = 2;
+  const Bytes bytes = Hex("'Red' 00x253 00000002 00000000");
+  ExpectBothWays(xdr_QXCharMenuItemStruct, &item, bytes,
+                 [](const QXCharMenuItemStruct &r) { EXPECT_EQ(r.u.subMenu, nullptr); });
+  ExpectServerAgrees(SERVER(tw_menu_item), bytes);
+}
+
+TEST_F(WireMenuRecords, EveryMenuArmAgreesWithTheServer) {
+  static QXCharMenuStruct child;
+  Clear(&child);
+  static QXCharMenuItemStruct childItems[1];
+  Clear(&childItems[0]);
+  std::strcpy(childItems[0].label, "Inner");
+  childItems[0].itemType = 1;
+  childItems[0].u.value = S("1");
+  child.menuType = 1;
+  child.u.listMenu = {1, childItems};
+  static QXCharMenuItemStruct items[4];
+  for (auto &item : items) Clear(&item);
+  std::strcpy(items[0].label, "Red");
+  items[0].itemType = 1;
+  items[0].u.value = S("r");
+  std::strcpy(items[1].label, "More");
+  items[1].itemType = 2;
+  items[1].u.subMenu = &child;
+  items[2].itemType = 2;  // no child
+  std::strcpy(items[3].label, "Nothing");
+  static QXFieldValueStruct keyword{};
+  keyword.fieldId = 4;
+  keyword.value.dataType = static_cast<QXDataType>(2);
+  keyword.value.value.integerValue = 7;
+  static QXQualifierStruct field{};
+  field.operation = 5;
+  field.u.fieldId = 536870913;
+
+  struct Case {
+    const char *name;
+    std::function<void(QXCharMenuStruct *)> fill;
+  } cases[] = {
+      {"none", [](QXCharMenuStruct *) {}},
+      {"list", [](QXCharMenuStruct *m) { m->u.listMenu = {4, items}; }},
+      {"query",
+       [](QXCharMenuStruct *m) {
+         std::strcpy(m->u.queryMenu.schema, "Form");
+         m->u.queryMenu.qualifier.operation = 5;
+         m->u.queryMenu.qualifier.u.fieldId = 3;
+         m->u.queryMenu.labelField[4] = 7;
+       }},
+      {"file",
+       [](QXCharMenuStruct *m) {
+         m->u.fileMenu.fileLocation = 1;
+         m->u.fileMenu.filename = S("colors");
+       }},
+      {"sql",
+       [](QXCharMenuStruct *m) {
+         std::strcpy(m->u.sqlMenu.server, "@");
+         m->u.sqlMenu.sqlCommand = S("select a, b from t");
+         m->u.sqlMenu.labelIndex[0] = 1;
+         m->u.sqlMenu.labelIndex[1] = 2;
+         m->u.sqlMenu.valueIndex = 2;
+       }},
+      {"server side",
+       [](QXCharMenuStruct *m) {
+         std::strcpy(m->u.serverSideMenu.menuName, "Remote");
+         m->u.serverSideMenu.keywordList = {1, &keyword};
+         m->u.serverSideMenu.qualifierList = {1, &field};
+       }},
+      {"data dictionary, forms",
+       [](QXCharMenuStruct *m) {
+         m->u.dataDictionaryMenu.structType = 1;
+         m->u.dataDictionaryMenu.u.formMenu.includeHidden = 1;
+       }},
+      {"data dictionary, fields",
+       [](QXCharMenuStruct *m) {
+         m->u.dataDictionaryMenu.structType = 2;
+         std::strcpy(m->u.dataDictionaryMenu.u.fieldMenu.schema, "Form");
+       }},
+      {"data dictionary, nothing", [](QXCharMenuStruct *) {}},
+  };
+  const uint32_t types[] = {0, 1, 2, 3, 4, 5, 6, 6, 6};
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    QXCharMenuStruct menu;
+    Clear(&menu);
+    menu.menuType = types[i];
+    cases[i].fill(&menu);
+    AgreedBytes(xdr_QXCharMenuStruct, &menu, SERVER(tw_menu));
+  }
+}
+
+// An unknown menu type, item type or dictionary kind fails encoding,
+// decoding and freeing; menus nested deeper than the limit fail decoding.
+TEST_F(WireMenuRecords, UnknownKindsAndDeepNestingFail) {
+  struct Case {
+    const char *name;
+    Bytes bytes;
+  } cases[] = {
+      {"menu type 7", Hex("00000007")},
+      {"item type 3", Hex("00000001 00000001 'A' 00x255 00000003")},
+      {"dictionary kind 3", Hex("00000006 00x68 00000000 00000000 00000003")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Decoded<QXCharMenuStruct> back(xdr_QXCharMenuStruct);
+    EXPECT_FALSE(Decode(xdr_QXCharMenuStruct, c.bytes, &back.record));
+  }
+  QXCharMenuStruct bad;
+  Clear(&bad);
+  bad.menuType = 7;
+  Refused(xdr_QXCharMenuStruct, &bad, Hex("00000007"));
+  XDR freeing{};
+  freeing.x_op = XDR_FREE;
+  EXPECT_FALSE(xdr_QXCharMenuStruct(&freeing, &bad));
+  QXCharMenuItemStruct badItem;
+  Clear(&badItem);
+  badItem.itemType = 3;
+  bool ok = true;
+  Encode(xdr_QXCharMenuItemStruct, &badItem, &ok);
+  EXPECT_FALSE(ok);
+
+  // One list item with a child, over and over: 1000 levels pass, 1001 fail.
+  auto nested = [](int levels) {
+    Bytes bytes;
+    const Bytes level = Hex("00000001 00000001 'A' 00x255 00000002 00000001");
+    for (int i = 1; i < levels; ++i) bytes.insert(bytes.end(), level.begin(), level.end());
+    const Bytes last = Hex("00000000");
+    bytes.insert(bytes.end(), last.begin(), last.end());
+    return bytes;
+  };
+  Decoded<QXCharMenuStruct> deep(xdr_QXCharMenuStruct);
+  EXPECT_TRUE(Decode(xdr_QXCharMenuStruct, nested(kMaxMenuDepth), &deep.record));
+  Decoded<QXCharMenuStruct> tooDeep(xdr_QXCharMenuStruct);
+  EXPECT_FALSE(Decode(xdr_QXCharMenuStruct, nested(kMaxMenuDepth + 1), &tooDeep.record));
+}
+
+TEST_F(WireMenuRecords, ProcedureRecordsAgreeWithTheServer) {
+  QXCharMenuItemStruct item;
+  Clear(&item);
+  std::strcpy(item.label, "Red");
+  item.itemType = 1;
+  item.u.value = S("r");
+  QXCharMenuStruct menu;
+  Clear(&menu);
+  menu.menuType = 1;
+  menu.u.listMenu = {1, &item};
+  char help[] = "Help";
+  QXCountedText text{5, help};
+
+  GetCharMenuResult got;
+  Clear(&got);
+  got.refreshCode = 2;
+  got.menu = menu;
+  got.helpText = text;
+  got.timestamp = 5;
+  std::strcpy(got.owner, "Owner");
+  AgreedBytes(xdr_GetCharMenuResult_v12, &got, SERVER(tw_get_menu_result_v12));
+
+  CharMenuDefinitionArgs def;
+  Clear(&def);
+  def.name = S("Colors");
+  def.changeMask = 0x7F;
+  def.newName = S("Shades");
+  def.refreshCode = 1;
+  def.menu = menu;
+  def.helpText = S("Help");
+  def.owner = S("Owner");
+  def.changeDiary = S("");
+  AgreedBytes(xdr_SetCharMenuArgs_v12, &def, SERVER(tw_set_menu_args_v12));
+  AgreedBytes(xdr_CreateCharMenuArgs_v12, &def, SERVER(tw_create_menu_args_v12));
+
+  QXName names[] = {"Form A", "Link B"};
+  GetListCharMenuArgs list;
+  Clear(&list);
+  list.changedSince = 3;
+  list.formNames = {1, names};
+  list.activeLinkNames = {1, names + 1};
+  AgreedBytes(xdr_GetListCharMenuArgs_v12, &list, SERVER(tw_list_menu_args_v12));
+
+  QXCountedText counted[] = {text, text};
+  MenuNamesResult listed;
+  Clear(&listed);
+  listed.names = {2, counted};
+  AgreedBytes(xdr_MenuNamesResult_v12, &listed, SERVER(tw_counted_names_result_v12));
+
+  ExpandQueryMenuArgs query;
+  Clear(&query);
+  std::strcpy(query.query.schema, "Form");
+  AgreedBytes(xdr_ExpandQueryMenuArgs_v12, &query, SERVER(tw_expand_query_args_v12));
+  ExpandQueryMenuResult expanded;
+  Clear(&expanded);
+  expanded.items = {1, &item};
+  AgreedBytes(xdr_ExpandQueryMenuResult_v12, &expanded, SERVER(tw_expand_query_result_v12));
+
+  GetMultipleArgs several;
+  Clear(&several);
+  several.names = {2, names};
+  several.wanted = 0x3FF;
+  several.changedSince = 4;
+  AgreedBytes(xdr_GetMultipleArgs_v12, &several, SERVER(tw_get_multiple_args_v12));
+
+  QXBoolean found[] = {1, 0};
+  QXCharMenuStruct menus[] = {menu, {}};
+  uint32_t codes[] = {1, 0};
+  GetMultipleCharMenusResult many;
+  Clear(&many);
+  many.exists = {2, found};
+  many.names = {2, names};
+  many.refreshCodes = {2, codes};
+  many.menus = {2, menus};
+  many.helpTexts = {2, counted};
+  many.owners = {2, names};
+  AgreedBytes(xdr_GetMultipleCharMenusResult_v12, &many, SERVER(tw_multiple_menus_result_v12));
+
+  ExpandSSMenuArgs ss;
+  Clear(&ss);
+  std::strcpy(ss.menuName, "Remote");
+  AgreedBytes(xdr_ExpandSSMenuArgs_v12, &ss, SERVER(tw_expand_ss_args_v12));
+  CharMenuResult result;
+  Clear(&result);
+  result.menu = menu;
+  AgreedBytes(xdr_CharMenuResult_v12, &result, SERVER(tw_menu_result_v12));
 }
 
 }  // namespace

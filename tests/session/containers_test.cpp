@@ -3,8 +3,11 @@
 // reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "definition_session.h"
 #include "qx/api/containers.h"
@@ -219,6 +222,140 @@ TEST_F(ContainersTest, GetSeveralFillsTheWantedListsInParallel) {
             2);
   EXPECT_EQ(FirstNumber(), 165);
   EXPECT_EQ(CallsOf(85), calls);
+}
+
+// ---- entry points ----------------------------------------------------------
+
+class EntryPointsOfApplicationsTest : public qxtest::DefinitionSessionTest {
+ protected:
+  // Stores an entry point of `application` as the server's codec writes it.
+  void Store(const char *name, const char *application, uint32_t type, const char *label) {
+    tw_entry_point_record e{};
+    std::string text(label);
+    e.type = type;
+    e.label = {static_cast<u_int>(text.size() + 1), text.data()};
+    std::strncpy(e.application, application, sizeof e.application - 1);
+    e.timestamp = 1700000000 + static_cast<int32_t>(type);
+    tw_owner_obj owner{2, {}};
+    std::strcpy(owner.name, "Form A");
+    e.owners = {1, &owner};
+    qxtest::Reply encoded = qxtest::Encoded(CODEC(tw_entry_point_record), &e);
+    ASSERT_FALSE(encoded.bytes.empty());
+    store_.entryPoints[name] = encoded.bytes;
+  }
+  int32_t Get(QXNameList *applications, const char *tag, QXNameList *names,
+              QXUnsignedIntList *types) {
+    return QXGetMultipleEntryPoints(&control_, 0, applications, nullptr, tag, nullptr, 3, names,
+                                    types, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, &status_);
+  }
+};
+
+TEST_F(EntryPointsOfApplicationsTest, AsksForTheGivenOutputsOfTheNamedApplications) {
+  Store("Open Desk", "Desk", 1, "Open the desk");
+  Store("New Trip", "Fleet", 2, "Start a trip");
+  Store("Close Desk", "Desk", 3, "");
+  QXName asked[] = {"Desk"};
+  QXNameList applications{1, asked};
+  QXNameList names{}, owningApps{};
+  QXUnsignedIntList types{};
+  QXTextStringList labels{};
+  QXContainerOwnerObjListList owners{};
+  QXTimestampList times{};
+  uint32_t viewType = 6;
+  ASSERT_EQ(QXGetMultipleEntryPoints(&control_, 4, &applications, nullptr, "Tag", &viewType, 8,
+                                     &names, &types, &labels, &owningApps, nullptr, nullptr,
+                                     &owners, nullptr, nullptr, nullptr, &times, nullptr,
+                                     &status_),
+            0);
+  auto sent = Last<tw_get_multiple_entry_points_args_v12>(
+      125, CODEC(tw_get_multiple_entry_points_args_v12));
+  ASSERT_TRUE(sent);
+  EXPECT_EQ((*sent)->mask, 0x1u | 0x2u | 0x10u | 0x100u);
+  EXPECT_EQ((*sent)->since, 4);
+  ASSERT_EQ((*sent)->applications.applications_len, 1u);
+  EXPECT_STREQ((*sent)->display_tag, "Tag");
+  EXPECT_EQ((*sent)->view_type, 6u);
+  EXPECT_EQ((*sent)->selector, 8u);
+
+  ASSERT_EQ(names.count, 2u);  // name order: "Close Desk", "Open Desk"
+  EXPECT_STREQ(names.items[0], "Close Desk");
+  ASSERT_EQ(types.count, 2u);
+  EXPECT_EQ(types.items[0], 3u);
+  EXPECT_EQ(types.items[1], 1u);
+  ASSERT_EQ(labels.count, 2u);
+  EXPECT_STREQ(labels.items[0], "");
+  EXPECT_STREQ(labels.items[1], "Open the desk");
+  ASSERT_EQ(owningApps.count, 2u);
+  EXPECT_STREQ(owningApps.items[1], "Desk");
+  ASSERT_EQ(owners.count, 2u);
+  ASSERT_EQ(owners.items[1].count, 1u);
+  EXPECT_STREQ(owners.items[1].items[0].ownerName, "Form A");
+  ASSERT_EQ(times.count, 2u);
+  EXPECT_EQ(times.items[1], 1700000001);
+  FreeQXNameList(&names, 0);
+  FreeQXNameList(&owningApps, 0);
+  FreeQXUnsignedIntList(&types, 0);
+  FreeQXTextStringList(&labels, 0);
+  FreeQXContainerOwnerObjListList(&owners, 0);
+  FreeQXTimestampList(&times, 0);
+
+  // No application named and a null display tag and view type: every entry
+  // point, an empty tag and view type 0.
+  ASSERT_EQ(Get(nullptr, nullptr, &names, &types), 0);
+  sent = Last<tw_get_multiple_entry_points_args_v12>(125,
+                                                     CODEC(tw_get_multiple_entry_points_args_v12));
+  EXPECT_EQ((*sent)->mask, 0u);
+  EXPECT_EQ((*sent)->applications.applications_len, 0u);
+  EXPECT_STREQ((*sent)->display_tag, "");
+  EXPECT_EQ((*sent)->view_type, 0u);
+  EXPECT_EQ(names.count, 3u);
+  FreeQXNameList(&names, 0);
+  FreeQXUnsignedIntList(&types, 0);
+}
+
+// Arguments refused before anything is sent: the required outputs (only
+// the names reported when both are missing), an application name list with
+// an empty name, a display tag longer than its field holds.
+TEST_F(EntryPointsOfApplicationsTest, RefusedArgumentsSendNothing) {
+  QXNameList names{};
+  QXUnsignedIntList types{};
+  QXName empty[] = {""};
+  QXNameList emptyName{1, empty};
+  const std::string longTag(255, 'x');
+  const std::string fullTag(254, 'x');
+  struct Case {
+    const char *what;
+    QXNameList *applications;
+    const char *tag;
+    QXNameList *names;
+    QXUnsignedIntList *types;
+    std::vector<int32_t> numbers;
+    std::string text;
+  } cases[] = {
+      {"no outputs", nullptr, nullptr, nullptr, nullptr, {105}, "entryPointNameList"},
+      {"no types", nullptr, nullptr, &names, nullptr, {105}, "entryPointTypeList"},
+      {"empty application name", &emptyName, nullptr, &names, &types, {102, 114}, ""},
+      {"tag of 255", nullptr, longTag.c_str(), &names, &types, {103}, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Get(c.applications, c.tag, c.names, c.types), 2);
+    std::vector<int32_t> numbers;
+    for (uint32_t i = 0; i < status_.numItems; ++i)
+      numbers.push_back(status_.statusList[i].messageNum);
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, c.numbers);
+    if (!c.text.empty()) {
+      ASSERT_NE(status_.statusList[0].appendedText, nullptr);
+      EXPECT_NE(std::string(status_.statusList[0].appendedText).find(c.text), std::string::npos);
+    }
+  }
+  EXPECT_EQ(CallsOf(125), 0u);
+  ASSERT_EQ(Get(nullptr, fullTag.c_str(), &names, &types), 0);
+  auto sent = Last<tw_get_multiple_entry_points_args_v12>(
+      125, CODEC(tw_get_multiple_entry_points_args_v12));
+  EXPECT_EQ(std::string((*sent)->display_tag, strnlen((*sent)->display_tag, 255)), fullTag);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <string>
 
 #include "qx/api/bulk.h"
+#include "qx/api/char_menus.h"
 #include "qx/api/containers.h"
+#include "qx/api/server_calls.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
 #include "qx/api/fields.h"
@@ -249,6 +251,39 @@ int32_t GetMultipleContainersOf(QXControlStruct *c, QXContainerTypeList *types, 
                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                  &containerPropLists, s);
 }
+QXNameList entryPointNames;
+QXUnsignedIntList entryPointTypes;
+QXPropListList entryPointProps;
+int32_t GetMultipleEntryPointsTagged(QXControlStruct *c, const char *tag, QXStatusList *s) {
+  return QXGetMultipleEntryPoints(c, 0, nullptr, nullptr, tag, nullptr, 0, &entryPointNames,
+                                  &entryPointTypes, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, &entryPointProps, s);
+}
+uint32_t menuRefresh;
+QXCharMenuStruct menuGot, menuExpanded;
+QXCharMenuStruct emptyListMenu{1, {}};
+QXNameList menuNames;
+QXBooleanList menuExists;
+QXCharMenuStructList menuLists;
+QXNameList brokenNames{1, nullptr};
+QXCharMenuSSStruct serverSideMenu{"Remote", {}, {}, {}, nullptr, nullptr};
+QXCharMenuSSStruct unnamedMenu{};
+int32_t GetCharMenuNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
+  return QXGetCharMenu(c, name, &menuRefresh, &menuGot, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, s);
+}
+int32_t CreateCharMenuWith(QXControlStruct *c, uint32_t refresh, QXStatusList *s) {
+  return QXCreateCharMenu(c, "M", refresh, &emptyListMenu, nullptr, nullptr, nullptr, nullptr, s);
+}
+int32_t GetMultipleCharMenusOf(QXControlStruct *c, QXNameList *names, QXStatusList *s) {
+  return QXGetMultipleCharMenus(c, 0, names, &menuExists, nullptr, nullptr, &menuLists, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, s);
+}
+QXCharMenuStruct menuToExpand{1, {}};
+QXCharMenuStruct badMenuType{9, {}};
+QXValueListList sqlRows;
+int32_t processStatus;
+char *processOutput;
 int32_t CreateContainerNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
   return QXCreateContainer(c, name, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0,
                            nullptr, nullptr, nullptr, nullptr, s);
@@ -818,6 +853,111 @@ const std::map<std::string, Invoker> &Invokers() {
           return GetMultipleContainersOf(c, &brokenContainerTypes, s);
         },
         165}},
+      {"QXGetMultipleEntryPoints",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetMultipleEntryPointsTagged(c, "", s); },
+        [] { entryPointNames.count = entryPointTypes.count = entryPointProps.count = 3; },
+        [] {
+          return entryPointNames.count == 0 && entryPointTypes.count == 0 &&
+                 entryPointProps.count == 0;
+        },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return GetMultipleEntryPointsTagged(c, longForm.c_str(), s);
+        },
+        103}},
+      {"QXGetCharMenu",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetCharMenuNamed(c, "M", s); },
+        [] {
+          menuRefresh = 5;
+          menuGot.menuType = 3;
+        },
+        [] { return menuRefresh == 0 && menuGot.menuType == 0; },
+        [](QXControlStruct *c, QXStatusList *s) { return GetCharMenuNamed(c, nullptr, s); },
+        102}},
+      {"QXSetCharMenu",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXSetCharMenu(c, "M", "N", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               s);
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXSetCharMenu(c, longForm.c_str(), "N", nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, s);
+        },
+        103}},
+      {"QXCreateCharMenu",
+       {[](QXControlStruct *c, QXStatusList *s) { return CreateCharMenuWith(c, 1, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return CreateCharMenuWith(c, 4, s); },
+        207}},
+      {"QXDeleteCharMenu",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteCharMenu(c, "M", 0, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXDeleteCharMenu(c, nullptr, 0, s); },
+        102}},
+      {"QXGetListCharMenu",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListCharMenu(c, 0, nullptr, nullptr, nullptr, &menuNames, s);
+        },
+        [] { menuNames.count = 3; },
+        [] { return menuNames.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListCharMenu(c, 0, nullptr, nullptr, nullptr, nullptr, s);
+        },
+        105}},
+      {"QXGetMultipleCharMenus",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetMultipleCharMenusOf(c, nullptr, s); },
+        [] { menuExists.count = menuLists.count = 3; },
+        [] { return menuExists.count == 0 && menuLists.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return GetMultipleCharMenusOf(c, &brokenNames, s);
+        },
+        165}},
+      {"QXExpandSSMenu",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXExpandSSMenu(c, &serverSideMenu, &menuExpanded, s);
+        },
+        [] { menuExpanded.menuType = 4; },
+        [] { return menuExpanded.menuType == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXExpandSSMenu(c, &unnamedMenu, &menuExpanded, s);
+        },
+        130}},
+      {"QXExpandCharMenu",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXExpandCharMenu(c, &menuToExpand, &menuExpanded, s);
+        },
+        [] { menuExpanded.menuType = 4; },
+        [] { return menuExpanded.menuType == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXExpandCharMenu(c, &badMenuType, &menuExpanded, s);
+        },
+        206}},
+      {"QXGetListSQL",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSQL(c, "select 1", 0, &sqlRows, nullptr, s);
+        },
+        [] { sqlRows.count = 3; },
+        [] { return sqlRows.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSQL(c, "", 0, &sqlRows, nullptr, s);
+        },
+        261}},
+      {"QXExecuteProcess",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXExecuteProcess(c, "run", &processStatus, &processOutput, s);
+        },
+        [] {
+          processStatus = 3;
+          processOutput = reinterpret_cast<char *>(&processStatus);
+        },
+        [] { return processStatus == 0 && processOutput == nullptr; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXExecuteProcess(c, nullptr, &processStatus, &processOutput, s);
+        },
+        117}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);
@@ -840,6 +980,7 @@ class EntryPointsTest : public ::testing::TestWithParam<Row> {
     std::memset(&control_, 0, sizeof control_);
     std::strcpy(control_.user, "Demo");
     std::strcpy(control_.server, "127.0.0.1");
+    if (GetParam().ordinal == 0) GTEST_SKIP() << "not exported: reached through other calls";
     auto found = Invokers().find(GetParam().name);
     ASSERT_NE(found, Invokers().end()) << GetParam().name << " has no invoker";
     invoker_ = &found->second;

@@ -1033,3 +1033,35 @@ TEST_F(ResultLogTest, DottedAddressLeastSignificantByteFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// One unindented block per entry point: name and type, then the outputs
+// the caller gave that have an item for it; no exists line.
+TEST_F(ResultLogTest, EntryPointsPrintOneBlockEachWithoutIndentation) {
+  QXName names[] = {"Open Desk", "New Trip"};
+  QXNameList nameList{2, names};
+  uint32_t types[] = {1, 2};
+  QXUnsignedIntList typeList{2, types};
+  char start[] = "Start", trip[] = "Trip";
+  char *labels[] = {start, trip};
+  QXTextStringList labelList{2, labels};
+  QXTimestamp times[] = {5};
+  QXTimestampList timeList{1, times};
+  qxapi::MultipleEntryPointResults r;
+  r.names = &nameList;
+  r.types = &typeList;
+  r.displayLabels = &labelList;
+  r.timestamps = &timeList;
+  qxapi::PrintResultsQXGetMultipleEntryPoints(r);
+  EXPECT_EQ(Take(),
+            "Entry Point Name: Open Desk\n"
+            "Entry Point Type: 1\n"
+            "Entry Point Display Label: Start\n"
+            "Last Update Time: 5\n"
+            "Entry Point Name: New Trip\n"
+            "Entry Point Type: 2\n"
+            "Entry Point Display Label: Trip\n");
+}
+
+}  // namespace

@@ -1,10 +1,12 @@
 // Containers on the server: read one or several, change, create and delete
-// one, and list the containers of some types.
+// one, and list the containers of some types; the entry points of
+// applications.
 #include <cstring>
 
 #include "ops/definitions/definition_body.h"
 #include "ops/validate.h"
 #include "qx/api/containers.h"
+#include "qx/qxfree.h"
 #include "recording/result_log_calls.h"
 #include "rpc/wire_container_records.h"
 #include "rpc/wire_form_records.h"
@@ -17,11 +19,22 @@ using qxapi::recording::CallArgs;
 
 constexpr int32_t kMsgNothingToChange = 54;
 constexpr int32_t kMsgNoOutList = 105;
+constexpr int32_t kMsgTooLong = 103;
 
 // A list whose count is given must carry its items (165).
 template <typename List>
 int32_t CheckListItems(const List *list, QXStatusList *status) {
   return list != nullptr ? CheckItemsPresent(list->count, list->items, status) : 0;
+}
+
+// A list of types checked and put into the request only when it has items
+// (else the request keeps its empty list).
+template <typename List>
+int32_t SendTypes(List *given, List *sent, QXStatusList *status) {
+  if (given == nullptr || given->count == 0) return 0;
+  int32_t result = CheckListItems(given, status);
+  if (result < QX_RETURN_ERROR) *sent = *given;
+  return result;
 }
 
 // ---- QXGetContainer ----------------------------------------------------------
@@ -229,21 +242,6 @@ class CreateContainerBody : public ContainerDefinitionBody {
 
 // ---- QXDeleteContainer and QXGetListContainer --------------------------------
 
-class DeleteContainerBody : public DefinitionBody<NameOptionArgs, StatusResult> {
- public:
-  DeleteContainerBody(const char *name, uint32_t option) : name_(name) {
-    args_.name = Text(name);
-    args_.option = option;
-  }
-  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
-    return CheckControlAndName(control, name_, false, status);
-  }
-  CallArgs RecordedArgs() const override { return {name_, args_.option}; }
-
- private:
-  const char *name_;
-};
-
 class GetListContainerBody
     : public DefinitionBody<GetListContainerArgs, GetListContainerResult> {
  public:
@@ -350,23 +348,15 @@ class GetMultipleContainersBody
     status_ = status;
     int32_t result = CheckControlRecord(control, status);
     if (result != 0) return result;
-    if (names_ != nullptr && names_->count > 0) {
-      if ((result = CheckNameList(names_, true, status)) >= QX_RETURN_ERROR) return result;
-      args_.names = *names_;
-    }
-    if (types_ != nullptr && types_->count > 0) {
-      if ((result = CheckListItems(types_, status)) >= QX_RETURN_ERROR) return result;
-      args_.types = *types_;
-    }
+    if ((result = SendNames(names_, &args_.names, status)) >= QX_RETURN_ERROR) return result;
+    if ((result = SendTypes(types_, &args_.types, status)) >= QX_RETURN_ERROR) return result;
     if (owners_ != nullptr && owners_->count > 0) {
       if ((result = CheckContainerOwnerObjList(owners_, status)) >= QX_RETURN_ERROR)
         return result;
       args_.owners = *owners_;
     }
-    if (referenceTypes_ != nullptr && referenceTypes_->count > 0) {
-      if ((result = CheckListItems(referenceTypes_, status)) >= QX_RETURN_ERROR) return result;
-      args_.referenceTypes = *referenceTypes_;
-    }
+    if ((result = SendTypes(referenceTypes_, &args_.referenceTypes, status)) >= QX_RETURN_ERROR)
+      return result;
     return result;
   }
   CallArgs RecordedArgs() const override {
@@ -414,6 +404,124 @@ class GetMultipleContainersBody
   MultipleContainerOutputs out_;
   ContainerTrailerLists trailer_;
   TrailerViews views_;
+};
+
+// ---- QXGetMultipleEntryPoints ------------------------------------------------
+
+struct EntryPointOutputs {
+  QXNameList *names;
+  QXUnsignedIntList *types;
+  QXTextStringList *displayLabels;
+  QXNameList *ownerApplications;
+  QXTextStringList *ownerApplicationLabels;
+  QXPermissionListList *permissions;
+  QXContainerOwnerObjListList *owners;
+  QXTextStringList *descriptions;
+  QXReferenceListList *references;
+  QXTextStringList *helpTexts;
+  QXTimestampList *timestamps;
+  QXPropListList *properties;
+};
+
+// The entry points of applications. Names and types are required outputs
+// and always come back; the other outputs travel as the mask asks. The
+// display tag fills a fixed field of the request: a longer tag is refused
+// (103) rather than cut.
+class GetMultipleEntryPointsBody
+    : public DefinitionBody<GetMultipleEntryPointsArgs, GetMultipleEntryPointsResult> {
+ public:
+  GetMultipleEntryPointsBody(QXTimestamp changedSince, QXNameList *applications,
+                             QXReferenceTypeList *referenceTypes, const char *displayTag,
+                             uint32_t *viewType, uint32_t selector, const EntryPointOutputs &out)
+      : applications_(applications), referenceTypes_(referenceTypes), displayTag_(displayTag),
+        viewType_(viewType), out_(out) {
+    args_.changedSince = changedSince;
+    args_.viewType = viewType != nullptr ? *viewType : 0;
+    args_.selector = selector;
+    const EntryPointOutputs &o = out;
+    args_.wanted = MaskOf({{o.displayLabels, 0x1}, {o.ownerApplications, 0x2},
+                           {o.ownerApplicationLabels, 0x4}, {o.permissions, 0x8},
+                           {o.owners, 0x10}, {o.descriptions, 0x20}, {o.references, 0x40},
+                           {o.helpTexts, 0x80}, {o.timestamps, 0x100}, {o.properties, 0x200}});
+  }
+  void ClearOutputs() override {
+    const EntryPointOutputs &o = out_;
+    ZeroCounts(o.names, o.types, o.displayLabels, o.ownerApplications, o.ownerApplicationLabels,
+               o.permissions, o.owners, o.descriptions, o.references, o.helpTexts, o.timestamps,
+               o.properties);
+  }
+  // The names output first: with both missing only it is reported.
+  int32_t CheckBeforeSession(QXStatusList *status) override {
+    FreeQXStatusList(status, 0);
+    if (out_.names == nullptr)
+      return static_cast<int32_t>(
+          AppendStatus(status, QX_MSG_ERROR, kMsgNoOutList, "entryPointNameList"));
+    if (out_.types == nullptr)
+      return static_cast<int32_t>(
+          AppendStatus(status, QX_MSG_ERROR, kMsgNoOutList, "entryPointTypeList"));
+    return 0;
+  }
+  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    status_ = status;
+    int32_t result = CheckControlRecord(control, status);
+    if (result != 0) return result;
+    if ((result = SendNames(applications_, &args_.applications, status)) >= QX_RETURN_ERROR)
+      return result;
+    if ((result = SendTypes(referenceTypes_, &args_.referenceTypes, status)) >= QX_RETURN_ERROR)
+      return result;
+    if ((result = CheckName(displayTag_, true, status)) >= QX_RETURN_ERROR) return result;
+    if (displayTag_ != nullptr) {
+      // The rule counts characters; the field holds bytes.
+      size_t length = std::strlen(displayTag_);
+      if (length >= sizeof args_.displayTag) return Refuse(status, kMsgTooLong);
+      std::memcpy(args_.displayTag, displayTag_, length + 1);
+    }
+    return result;
+  }
+  CallArgs RecordedArgs() const override {
+    return {args_.changedSince, applications_, referenceTypes_, displayTag_, viewType_,
+            args_.selector};
+  }
+  void HandOver(QXSessionState *, void *reply) override {
+    GetMultipleEntryPointsResult *got = ReplyOf(reply);
+    const EntryPointOutputs &o = out_;
+    Take(o.names, &got->names, xdr_QXNameList);
+    Take(o.types, &got->types, xdr_QXUnsignedIntList);
+    TakeTexts(o.displayLabels, &got->displayLabels, status_);
+    Take(o.ownerApplications, &got->ownerApplications, xdr_QXNameList);
+    TakeTexts(o.ownerApplicationLabels, &got->ownerApplicationLabels, status_);
+    Take(o.permissions, &got->permissions, xdr_QXPermissionListList);
+    Take(o.owners, &got->owners, xdr_QXContainerOwnerObjListList);
+    TakeTexts(o.descriptions, &got->descriptions, status_);
+    Take(o.references, &got->references, xdr_QXReferenceListList);
+    TakeTexts(o.helpTexts, &got->helpTexts, status_);
+    Take(o.timestamps, &got->timestamps, xdr_QXTimestampList);
+    Take(o.properties, &got->properties, xdr_QXPropListList);
+  }
+  void PrintResults() override {
+    const EntryPointOutputs &o = out_;
+    qxapi::MultipleEntryPointResults r;
+    r.names = o.names;
+    r.types = o.types;
+    r.displayLabels = o.displayLabels;
+    r.ownerApplications = o.ownerApplications;
+    r.ownerApplicationLabels = o.ownerApplicationLabels;
+    r.permissions = o.permissions;
+    r.owners = o.owners;
+    r.descriptions = o.descriptions;
+    r.references = o.references;
+    r.helpTexts = o.helpTexts;
+    r.timestamps = o.timestamps;
+    r.properties = o.properties;
+    qxapi::PrintResultsQXGetMultipleEntryPoints(r);
+  }
+
+ private:
+  QXNameList *applications_;
+  QXReferenceTypeList *referenceTypes_;
+  const char *displayTag_;
+  uint32_t *viewType_;
+  EntryPointOutputs out_;
 };
 
 }  // namespace
@@ -466,7 +574,7 @@ QX_EXPORT int32_t QXCreateContainer(QXControlStruct *control, const char *name,
 
 QX_EXPORT int32_t QXDeleteContainer(QXControlStruct *control, const char *name,
                                     uint32_t deleteOption, QXStatusList *status) {
-  DeleteContainerBody body(name, deleteOption);
+  DeleteByNameBody body(name, deleteOption);
   return RunEntry(Entry_QXDeleteContainer, control, status, body);
 }
 
@@ -497,3 +605,19 @@ QX_EXPORT int32_t QXGetMultipleContainers(
 }
 
 }  // extern "C"
+
+extern "C" QX_EXPORT int32_t QXGetMultipleEntryPoints(
+    QXControlStruct *control, QXTimestamp changedSince, QXNameList *applications,
+    QXReferenceTypeList *referenceTypes, const char *displayTag, uint32_t *viewType,
+    uint32_t selector, QXNameList *names, QXUnsignedIntList *types,
+    QXTextStringList *displayLabels, QXNameList *ownerApplications,
+    QXTextStringList *ownerApplicationLabels, QXPermissionListList *permissions,
+    QXContainerOwnerObjListList *owners, QXTextStringList *descriptions,
+    QXReferenceListList *references, QXTextStringList *helpTexts, QXTimestampList *timestamps,
+    QXPropListList *properties, QXStatusList *status) {
+  GetMultipleEntryPointsBody body(
+      changedSince, applications, referenceTypes, displayTag, viewType, selector,
+      {names, types, displayLabels, ownerApplications, ownerApplicationLabels, permissions,
+       owners, descriptions, references, helpTexts, timestamps, properties});
+  return RunEntry(Entry_QXGetMultipleEntryPoints, control, status, body);
+}

@@ -12,10 +12,12 @@
 
 #include "compat/name_lists.h"
 #include "ops/entry_engine.h"
+#include "ops/validate.h"
 #include "qx/qxstatus.h"
 #include "recording/result_log_calls.h"
 #include "rpc/wire_codec.h"
 #include "rpc/wire_core.h"
+#include "rpc/wire_shared_records.h"
 
 namespace definitions {
 
@@ -154,6 +156,32 @@ qxapi::ObjectTrailerLists TrailerListsOf(const Out &out, const TrailerViews &vie
 // The address of a text argument for the request: a null text is sent as
 // the empty text.
 inline char *Text(const char *text) { return const_cast<char *>(text != nullptr ? text : ""); }
+
+// A name list checked and put into the request only when it has items
+// (else the request keeps its empty list).
+inline int32_t SendNames(QXNameList *given, QXNameList *sent, QXStatusList *status) {
+  if (given == nullptr || given->count == 0) return 0;
+  int32_t result = CheckNameList(given, true, status);
+  if (result < QX_RETURN_ERROR) *sent = *given;
+  return result;
+}
+
+// The delete of an object by name with the caller's option (forms,
+// containers, menus).
+class DeleteByNameBody : public DefinitionBody<NameOptionArgs, StatusResult> {
+ public:
+  DeleteByNameBody(const char *name, uint32_t option) : name_(name) {
+    args_.name = Text(name);
+    args_.option = option;
+  }
+  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    return CheckControlAndName(control, name_, false, status);
+  }
+  qxapi::recording::CallArgs RecordedArgs() const override { return {name_, args_.option}; }
+
+ private:
+  const char *name_;
+};
 
 }  // namespace definitions
 

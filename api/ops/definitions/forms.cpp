@@ -253,21 +253,6 @@ class CreateSchemaBody : public SchemaDefinitionBody {
 
 // ---- QXDeleteSchema ----------------------------------------------------------
 
-class DeleteSchemaBody : public DefinitionBody<NameOptionArgs, StatusResult> {
- public:
-  DeleteSchemaBody(const char *name, uint32_t option) : name_(name) {
-    args_.name = Text(name);
-    args_.option = option;
-  }
-  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
-    return CheckControlAndName(control, name_, false, status);
-  }
-  CallArgs RecordedArgs() const override { return {name_, args_.option}; }
-
- private:
-  const char *name_;
-};
-
 // ---- QXGetListSchema and QXGetListSchemaWithAlias ----------------------------
 
 class ListSchemaBody : public DefinitionBody<ListSchemaArgs, CountedNamesResult> {
@@ -528,7 +513,7 @@ QX_EXPORT int32_t QXCreateSchema(QXControlStruct *control, const char *name,
 
 QX_EXPORT int32_t QXDeleteSchema(QXControlStruct *control, const char *name, uint32_t option,
                                  QXStatusList *status) {
-  DeleteSchemaBody body(name, option);
+  DeleteByNameBody body(name, option);
   return RunEntry(Entry_QXDeleteSchema, control, status, body);
 }
 

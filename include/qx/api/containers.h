@@ -9,7 +9,12 @@
  * container type, remove flag, attribute selector and delete option are
  * the server's values, passed through. QXGetMultipleContainers reads the
  * named containers (every one when no name is given) as parallel lists;
- * its owners output comes before the last update times. */
+ * its owners output comes before the last update times.
+ *
+ * QXGetMultipleEntryPoints reads the entry points of the named applications
+ * (of every one when no name is given); the names and types outputs are
+ * required (ERROR 105), the display tag is at most 254 characters (ERROR
+ * 103), and the view type (0 when null) and selector pass through. */
 #ifndef QX_API_CONTAINERS_H
 #define QX_API_CONTAINERS_H
 
@@ -59,6 +64,16 @@ QX_EXPORT int32_t QXGetMultipleContainers(
     QXTextStringList *helpTexts, QXAccessNameList *ownerNames, QXTimestampList *timestamps,
     QXAccessNameList *lastChanged, QXTextStringList *changeDiaries, QXPropListList *properties,
     QXStatusList *status);
+
+QX_EXPORT int32_t QXGetMultipleEntryPoints(
+    QXControlStruct *control, QXTimestamp changedSince, QXNameList *applications,
+    QXReferenceTypeList *referenceTypes, const char *displayTag, uint32_t *viewType,
+    uint32_t selector, QXNameList *names, QXUnsignedIntList *types,
+    QXTextStringList *displayLabels, QXNameList *ownerApplications,
+    QXTextStringList *ownerApplicationLabels, QXPermissionListList *permissions,
+    QXContainerOwnerObjListList *owners, QXTextStringList *descriptions,
+    QXReferenceListList *references, QXTextStringList *helpTexts, QXTimestampList *timestamps,
+    QXPropListList *properties, QXStatusList *status);
 
 QX_EXTERN_C_END
 

@@ -2,6 +2,7 @@
 // own generated codecs, forms kept as the XDR bytes of their records.
 #include "qxtest/definition_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "tw_containers.h"
 #include "tw_fields.h"
 #include "tw_forms.h"
+#include "tw_menus.h"
 #include "tw_vuis.h"
 
 namespace qxtest {
@@ -167,6 +169,19 @@ void DefinitionStore::Install(RpcServer &server) {
   server.Handle(77, [this](const RpcCall &call) { return DeleteContainer(call); });
   server.Handle(78, [this](const RpcCall &call) { return ListContainer(call); });
   server.Handle(85, [this](const RpcCall &call) { return GetMultipleContainers(call); });
+  server.Handle(125, [this](const RpcCall &call) { return GetMultipleEntryPoints(call); });
+  server.Handle(16, [this](const RpcCall &call) { return GetMenu(call); });
+  server.Handle(17, [this](const RpcCall &call) { return SetMenu(call); });
+  server.Handle(18, [this](const RpcCall &call) { return CreateMenu(call); });
+  server.Handle(19, [this](const RpcCall &call) { return DeleteMenu(call); });
+  server.Handle(20, [this](const RpcCall &call) { return ListMenu(call); });
+  server.Handle(87, [this](const RpcCall &call) { return GetMultipleMenus(call); });
+  server.Handle(59, [this](const RpcCall &call) { return ListSQL(call); });
+  server.Handle(61, [this](const RpcCall &call) { return Process(call); });
+  server.Handle(45, [this](const RpcCall &call) { return ServerFile(call); });
+  server.Handle(55, [this](const RpcCall &call) { return ExpandQuery(call); });
+  server.Handle(108, [this](const RpcCall &call) { return ExpandServerSide(call); });
+  server.Handle(118, [this](const RpcCall &call) { return ExpandDictionary(call); });
 }
 
 Reply DefinitionStore::GetSchema(const RpcCall &rpc) {
@@ -878,6 +893,317 @@ Reply DefinitionStore::GetMultipleContainers(const RpcCall &rpc) {
   r.diaries = {pick(0x2000), diaries.data()};
   r.props = {pick(0x4000), props.data()};
   return Answer(CODEC(tw_multiple_containers_result_v12), &r, cacheId, 0);
+}
+
+Reply DefinitionStore::GetMultipleEntryPoints(const RpcCall &rpc) {
+  Decoded<tw_get_multiple_entry_points_args_v12> args(
+      CODEC(tw_get_multiple_entry_points_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<std::string> asked;
+  for (u_int i = 0; i < args->applications.applications_len; ++i)
+    asked.push_back(NameOf(args->applications.applications_val[i]));
+  std::vector<std::unique_ptr<Decoded<tw_entry_point_record>>> records;
+  std::vector<std::pair<std::string, const tw_entry_point_record *>> matched;
+  for (const auto &entry : entryPoints) {
+    records.push_back(std::make_unique<Decoded<tw_entry_point_record>>(
+        CODEC(tw_entry_point_record), entry.second));
+    if (!records.back()->ok()) return Reply::Refuse(AcceptStat::SystemErr);
+    const tw_entry_point_record *e = records.back()->operator->();
+    bool wanted = asked.empty();
+    for (const std::string &name : asked) wanted = wanted || name == NameOf(e->application);
+    if (wanted) matched.emplace_back(entry.first, e);
+  }
+  const size_t n = matched.size();
+  std::vector<tw_name> names(n), applications(n);
+  std::vector<u_int> types(n);
+  std::vector<tw_counted> labels(n), applicationLabels(n), descriptions(n), help(n);
+  std::vector<tw_permission_list> perms(n);
+  std::vector<tw_owner_obj_list> owners(n);
+  std::vector<tw_reference_list> refs(n);
+  std::vector<int> timestamps(n);
+  std::vector<tw_pair_list> props(n);
+  for (size_t i = 0; i < n; ++i) {
+    const tw_entry_point_record &e = *matched[i].second;
+    SetName(names[i], matched[i].first.c_str());
+    std::memcpy(applications[i], e.application, sizeof(tw_name));
+    types[i] = e.type;
+    labels[i] = e.label;
+    applicationLabels[i] = e.application_label;
+    perms[i] = e.perms;
+    owners[i] = e.owners;
+    descriptions[i] = e.description;
+    refs[i] = e.refs;
+    help[i] = e.help;
+    timestamps[i] = e.timestamp;
+    props[i] = e.props;
+  }
+  const uint32_t w = args->mask;
+  const u_int count = static_cast<u_int>(n);
+  auto pick = [count, w](uint32_t bit) { return (w & bit) != 0 ? count : 0u; };
+  tw_multiple_entry_points_result_v12 r{};
+  r.names = {count, names.data()};
+  r.types = {count, types.data()};
+  r.labels = {pick(0x1), labels.data()};
+  r.applications = {pick(0x2), applications.data()};
+  r.application_labels = {pick(0x4), applicationLabels.data()};
+  r.perms = {pick(0x8), perms.data()};
+  r.owners = {pick(0x10), owners.data()};
+  r.descriptions = {pick(0x20), descriptions.data()};
+  r.refs = {pick(0x40), refs.data()};
+  r.help = {pick(0x80), help.data()};
+  r.timestamps = {pick(0x100), timestamps.data()};
+  r.props = {pick(0x200), props.data()};
+  return Answer(CODEC(tw_multiple_entry_points_result_v12), &r, cacheId, 0);
+}
+
+// ---- character menus -----------------------------------------------------------
+
+namespace {
+
+// The members of a set or create request whose bit of `mask` is set, into
+// the stored record; `keep` holds the texts until the record is encoded.
+template <typename Args>
+void ApplyMenu(const Args &a, uint32_t mask, tw_menu_record *m, std::string keep[2]) {
+  if (mask & 0x2) m->refresh = a.refresh;
+  if (mask & 0x4) m->menu = a.menu;
+  if (mask & 0x8) m->help = Counted(a.help, keep[0]);
+  if (mask & 0x10) SetName(m->owner, a.owner);
+  if (mask & 0x20) m->diary = Counted(a.diary, keep[1]);
+  if (mask & 0x40) m->props = a.props;
+}
+
+}  // namespace
+
+Reply DefinitionStore::CreateMenu(const RpcCall &rpc) {
+  Decoded<tw_create_menu_args_v12> args(CODEC(tw_create_menu_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  if (menus.count(args->name) != 0) return StatusAnswer(cacheId, kFormExists);
+  tw_menu_record m{};
+  std::string keep[2];
+  ApplyMenu(*args.operator->(), ~0u, &m, keep);
+  if (args->owner[0] == '\0') SetName(m.owner, args->control.user);
+  SetName(m.last_changed, args->control.user);
+  m.timestamp = clock++;
+  menus[args->name] = Bytes(CODEC(tw_menu_record), &m);
+  return StatusAnswer(cacheId, 0);
+}
+
+Reply DefinitionStore::GetMenu(const RpcCall &rpc) {
+  Decoded<tw_name_option_args_v12> args(CODEC(tw_name_option_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_get_menu_result_v12 result{};
+  auto found = menus.find(args->name);
+  if (found == menus.end())
+    return Answer(CODEC(tw_get_menu_result_v12), &result, cacheId, kNoSuchMenu);
+  Decoded<tw_menu_record> stored(CODEC(tw_menu_record), found->second);
+  if (!stored.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  tw_menu_record &m = result.record;
+  m = *stored.operator->();
+  const uint32_t wanted = answerEverything ? ~0u : args->option;
+  if (!(wanted & 0x1)) m.menu = tw_menu{};
+  if (!(wanted & 0x2)) m.help = {};
+  if (!(wanted & 0x4)) m.diary = {};
+  if (!(wanted & 0x8)) m.props = {};
+  if (!(wanted & 0x10)) SetName(m.owner, "");
+  if (!(wanted & 0x20)) SetName(m.last_changed, "");
+  return Answer(CODEC(tw_get_menu_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::SetMenu(const RpcCall &rpc) {
+  Decoded<tw_set_menu_args_v12> args(CODEC(tw_set_menu_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  auto found = menus.find(args->name);
+  if (found == menus.end()) return StatusAnswer(cacheId, kNoSuchMenu);
+  Decoded<tw_menu_record> stored(CODEC(tw_menu_record), found->second);
+  if (!stored.ok()) return Reply::Refuse(AcceptStat::SystemErr);
+  tw_menu_record next = *stored.operator->();
+  std::string keep[2];
+  ApplyMenu(*args.operator->(), args->mask, &next, keep);
+  SetName(next.last_changed, args->control.user);
+  next.timestamp = clock++;
+  std::vector<uint8_t> bytes = Bytes(CODEC(tw_menu_record), &next);
+  if ((args->mask & 0x1) == 0) {
+    found->second = std::move(bytes);
+  } else {
+    menus.erase(found);
+    menus[args->new_name] = std::move(bytes);
+  }
+  return StatusAnswer(cacheId, 0);
+}
+
+Reply DefinitionStore::DeleteMenu(const RpcCall &rpc) {
+  Decoded<tw_name_option_args_v12> args(CODEC(tw_name_option_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  return StatusAnswer(cacheId, menus.erase(args->name) == 1 ? 0 : kNoSuchMenu);
+}
+
+Reply DefinitionStore::ListMenu(const RpcCall &rpc) {
+  Decoded<tw_list_menu_args_v12> args(CODEC(tw_list_menu_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<std::string> keep(menus.size());
+  std::vector<tw_counted> names;
+  size_t i = 0;
+  for (const auto &entry : menus) names.push_back(Counted(entry.first.c_str(), keep[i++]));
+  tw_counted_names_result_v12 result{};
+  result.names = {static_cast<u_int>(names.size()), names.data()};
+  return Answer(CODEC(tw_counted_names_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::GetMultipleMenus(const RpcCall &rpc) {
+  Decoded<tw_get_multiple_args_v12> args(CODEC(tw_get_multiple_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  AskedRecords<tw_menu_record> found;
+  if (!found.Read(args->names.names_val, args->names.names_len, menus, CODEC(tw_menu_record)))
+    return Reply::Refuse(AcceptStat::SystemErr);
+  const size_t n = found.asked.size();
+  std::vector<tw_name> names(n), owners(n), lastChanged(n);
+  std::vector<u_int> refresh(n);
+  std::vector<tw_menu> definitions(n);
+  std::vector<tw_counted> help(n), diaries(n);
+  std::vector<int> timestamps(n);
+  std::vector<tw_pair_list> props(n);
+  for (size_t i = 0; i < n; ++i) {
+    const tw_menu_record &m = found.items[i];
+    SetName(names[i], found.asked[i].c_str());
+    refresh[i] = m.refresh;
+    definitions[i] = m.menu;
+    help[i] = m.help;
+    timestamps[i] = m.timestamp;
+    std::memcpy(owners[i], m.owner, sizeof(tw_name));
+    std::memcpy(lastChanged[i], m.last_changed, sizeof(tw_name));
+    diaries[i] = m.diary;
+    props[i] = m.props;
+  }
+  const uint32_t w = args->mask;
+  const u_int count = static_cast<u_int>(n);
+  auto pick = [count, w](uint32_t bit) { return (w & bit) != 0 ? count : 0u; };
+  tw_multiple_menus_result_v12 r{};
+  r.exists = {pick(0x1), found.exists.data()};
+  r.names = {pick(0x2), names.data()};
+  r.refresh = {pick(0x4), refresh.data()};
+  r.menus = {pick(0x8), definitions.data()};
+  r.help = {pick(0x10), help.data()};
+  r.timestamps = {pick(0x20), timestamps.data()};
+  r.owners = {pick(0x40), owners.data()};
+  r.last_changed = {pick(0x80), lastChanged.data()};
+  r.diaries = {pick(0x100), diaries.data()};
+  r.props = {pick(0x200), props.data()};
+  return Answer(CODEC(tw_multiple_menus_result_v12), &r, cacheId, 0);
+}
+
+// ---- server calls -----------------------------------------------------------------
+
+Reply DefinitionStore::ListSQL(const RpcCall &rpc) {
+  Decoded<tw_list_sql_args_v12> args(CODEC(tw_list_sql_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  size_t count = sqlRows.size();
+  if (args->max_rows != 0 && args->max_rows < count) count = args->max_rows;
+  std::vector<std::vector<tw_value>> cells(count);
+  std::vector<tw_value_row> rows(count);
+  for (size_t r = 0; r < count; ++r) {
+    for (const std::string &text : sqlRows[r]) {
+      tw_value v{};
+      v.data_type = 4;
+      v.tw_value_u.text = const_cast<char *>(text.c_str());
+      cells[r].push_back(v);
+    }
+    rows[r] = {static_cast<u_int>(cells[r].size()), cells[r].data()};
+  }
+  tw_list_sql_result_v12 result{};
+  result.rows = {static_cast<u_int>(count), rows.data()};
+  result.matches = static_cast<u_int>(sqlRows.size());
+  return Answer(CODEC(tw_list_sql_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::Process(const RpcCall &rpc) {
+  Decoded<tw_process_args_v12> args(CODEC(tw_process_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_process_result_v12 result{};
+  std::string keep;
+  if (args->wait != 0) {
+    result.return_status = processStatus;
+    result.output = Counted(processOutput.c_str(), keep);
+  }
+  return Answer(CODEC(tw_process_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::ServerFile(const RpcCall &rpc) {
+  Decoded<tw_file_args_v12> args(CODEC(tw_file_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_text_result_v12 result{};
+  result.control.last_chunk = 1;
+  auto found = serverFiles.find(args->name);
+  std::string chunk;
+  if (found != serverFiles.end()) {
+    const std::string &bytes = found->second;
+    size_t offset = std::min(static_cast<size_t>(std::max(args->control.long_2, 0)), bytes.size());
+    chunk = bytes.substr(offset, fileChunk != 0 ? fileChunk : bytes.size());
+    result.control.long_2 = static_cast<int>(offset + chunk.size());
+    result.control.last_chunk = offset + chunk.size() >= bytes.size() ? 1 : 0;
+  }
+  result.text = {static_cast<u_int>(chunk.size()), chunk.empty() ? nullptr : chunk.data()};
+  const int32_t error = found == serverFiles.end() ? kNoSuchFile : 0;
+  EmptyTexts(&result.control);
+  result.control.cache_id = cacheId;
+  OneError status(error);
+  result.status = status.List();
+  return Encoded(CODEC(tw_text_result_v12), &result);
+}
+
+// ---- the server's menu expansions ---------------------------------------------------
+
+bool DefinitionStore::StoredMenu(const std::string &name,
+                                 std::unique_ptr<Decoded<tw_menu_record>> *menu) {
+  auto found = menus.find(name);
+  if (found == menus.end()) return false;
+  *menu = std::make_unique<Decoded<tw_menu_record>>(CODEC(tw_menu_record), found->second);
+  return (*menu)->ok();
+}
+
+Reply DefinitionStore::ExpandQuery(const RpcCall &rpc) {
+  Decoded<tw_expand_query_args_v12> args(CODEC(tw_expand_query_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_expand_query_result_v12 result{};
+  std::unique_ptr<Decoded<tw_menu_record>> menu;
+  if (!StoredMenu(NameOf(args->query.form), &menu))
+    return Answer(CODEC(tw_expand_query_result_v12), &result, cacheId, kNoSuchMenu);
+  if ((*menu)->menu.type == 1) result.items = (*menu)->menu.tw_menu_u.items;
+  return Answer(CODEC(tw_expand_query_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::ExpandServerSide(const RpcCall &rpc) {
+  Decoded<tw_expand_ss_args_v12> args(CODEC(tw_expand_ss_args_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_menu_result_v12 result{};
+  std::unique_ptr<Decoded<tw_menu_record>> menu;
+  if (!StoredMenu(NameOf(args->name), &menu))
+    return Answer(CODEC(tw_menu_result_v12), &result, cacheId, kNoSuchMenu);
+  result.menu = (*menu)->menu;
+  return Answer(CODEC(tw_menu_result_v12), &result, cacheId, 0);
+}
+
+Reply DefinitionStore::ExpandDictionary(const RpcCall &rpc) {
+  Decoded<tw_menu_result_v12> args(CODEC(tw_menu_result_v12), rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  tw_menu_result_v12 result{};
+  std::unique_ptr<Decoded<tw_menu_record>> menu;
+  if (args->menu.type != 6 || !StoredMenu(dictionaryMenu, &menu))
+    return Answer(CODEC(tw_menu_result_v12), &result, cacheId, kNoSuchMenu);
+  result.menu = (*menu)->menu;
+  return Answer(CODEC(tw_menu_result_v12), &result, cacheId, 0);
 }
 
 }  // namespace qxtest

@@ -34,16 +34,40 @@
 // asked types, or all) and get several (85, one item per asked name, or
 // per stored container; only the lists of the wanted mask are filled). A container that does not exist is refused with
 // ERROR kNoSuchContainer, a second container of a name with kFormExists.
+//
+// Entry points: get several (125), those of the asked applications (every
+// one when none is asked), in name order; names and types always, the other
+// lists as the wanted mask says.
+//
+// Character menus: get (16, members outside the wanted mask empty), set
+// (17, only the members of the change mask; bit 0x1 renames), create (18),
+// delete (19), list names (20, every stored menu) and get several (87, one
+// item per asked name, or per stored menu). A menu that does not exist is
+// refused with ERROR kNoSuchMenu, a second menu of a name with kFormExists.
+//
+// The server calls a menu's expansion reaches, scripted: SQL rows (59, the
+// rows of `sqlRows` as character values, at most the asked number, and
+// their count), a process (61, `processStatus` and `processOutput`) and
+// server files (45, `serverFiles` by name, `fileChunk` bytes per reply; an
+// unknown name is refused with ERROR kNoSuchFile).
+//
+// The server's menu expansions answer with stored menus: a query menu (55)
+// with the items of the stored menu named by its form, a server-side menu
+// (108) with the stored menu of its name, and a data-dictionary menu (118)
+// with the stored menu named `dictionaryMenu`; kNoSuchMenu when none.
 #ifndef QXTEST_DEFINITION_STORE_H
 #define QXTEST_DEFINITION_STORE_H
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "qxtest/rpc_server.h"
+#include "qxtest/server_records.h"
+#include "tw_menus.h"
 
 namespace qxtest {
 
@@ -54,6 +78,8 @@ class DefinitionStore {
   static constexpr int32_t kNoSuchField = 314;
   static constexpr int32_t kNoSuchVui = 315;
   static constexpr int32_t kNoSuchContainer = 8786;
+  static constexpr int32_t kNoSuchMenu = 304;
+  static constexpr int32_t kNoSuchFile = 9127;
 
   DefinitionStore() = default;
   DefinitionStore(const DefinitionStore &) = delete;
@@ -80,6 +106,16 @@ class DefinitionStore {
   uint32_t nextVuiId = 536870913;
   // Each container's record (tw_container_record) as XDR bytes, by name.
   std::map<std::string, std::vector<uint8_t>> containers;
+  // Each entry point's record (tw_entry_point_record) as XDR bytes, by name.
+  std::map<std::string, std::vector<uint8_t>> entryPoints;
+  // Each menu's record (tw_menu_record) as XDR bytes, by name.
+  std::map<std::string, std::vector<uint8_t>> menus;
+  std::vector<std::vector<std::string>> sqlRows;
+  int32_t processStatus = 0;
+  std::string processOutput;
+  std::map<std::string, std::string> serverFiles;
+  size_t fileChunk = 0;  // 0: a file in one reply
+  std::string dictionaryMenu = "Dictionary";
 
  private:
   Reply GetSchema(const RpcCall &call);
@@ -108,6 +144,21 @@ class DefinitionStore {
   Reply DeleteContainer(const RpcCall &call);
   Reply ListContainer(const RpcCall &call);
   Reply GetMultipleContainers(const RpcCall &call);
+  Reply GetMultipleEntryPoints(const RpcCall &call);
+  Reply GetMenu(const RpcCall &call);
+  Reply SetMenu(const RpcCall &call);
+  Reply CreateMenu(const RpcCall &call);
+  Reply DeleteMenu(const RpcCall &call);
+  Reply ListMenu(const RpcCall &call);
+  Reply GetMultipleMenus(const RpcCall &call);
+  Reply ListSQL(const RpcCall &call);
+  Reply Process(const RpcCall &call);
+  Reply ServerFile(const RpcCall &call);
+  Reply ExpandQuery(const RpcCall &call);
+  Reply ExpandServerSide(const RpcCall &call);
+  Reply ExpandDictionary(const RpcCall &call);
+  // The stored menu `name` (false when there is none or it cannot be read).
+  bool StoredMenu(const std::string &name, std::unique_ptr<Decoded<tw_menu_record>> *menu);
 };
 
 }  // namespace qxtest

@@ -1,0 +1,181 @@
+#include "rpc/wire_menu_records.h"
+
+#include "rpc/wire_layout_v12.h"
+#include "rpc/wire_qualifiers.h"
+
+namespace {
+
+using namespace wirev12;
+
+// A fixed array of N items, each by its codec (no count on the wire).
+template <auto Codec, typename T, size_t N>
+bool_t WireArray(XDR *stream, T (*items)[N]) {
+  for (T &item : *items)
+    if (!Codec(stream, &item)) return FALSE;
+  return TRUE;
+}
+constexpr size_t kLabels = QX_MAX_MENU_LABEL_FIELDS;
+
+// The nesting of the menu being coded on this thread: a child menu opens a
+// level, and a menu deeper than the limit fails.
+thread_local int menuDepth = 0;
+struct MenuLevel {
+  MenuLevel() { ++menuDepth; }
+  ~MenuLevel() { --menuDepth; }
+  bool TooDeep() const { return menuDepth > kMaxMenuDepth; }
+};
+
+bool_t xdr_QXCharMenuFileStruct(XDR *stream, QXCharMenuFileStruct *file) {
+  using F = QXCharMenuFileStruct;
+  return WireRecord<M<&F::fileLocation, xdr_QXUInt>, M<&F::filename, WireString<kNoMax>>>(stream,
+                                                                                         file);
+}
+
+bool_t xdr_QXCharMenuSQLStruct(XDR *stream, QXCharMenuSQLStruct *sql) {
+  using S = QXCharMenuSQLStruct;
+  return WireRecord<M<&S::server, xdr_QXServerName>, M<&S::sqlCommand, WireString<kNoMax>>,
+                    M<&S::labelIndex, WireArray<xdr_QXInt, int32_t, kLabels>>,
+                    M<&S::valueIndex, xdr_QXInt>>(stream, sql);
+}
+
+// The server name and schema of the in-memory record do not travel.
+bool_t xdr_QXCharMenuSSStruct(XDR *stream, QXCharMenuSSStruct *menu) {
+  using S = QXCharMenuSSStruct;
+  return WireRecord<M<&S::menuName, xdr_QXName>, M<&S::keywordList, xdr_QXFieldValueList>,
+                    M<&S::parameterList, xdr_QXFieldValueList>,
+                    M<&S::qualifierList, xdr_QXQualifierList>>(stream, menu);
+}
+
+bool_t xdr_QXCharMenuDDStruct(XDR *stream, QXCharMenuDDStruct *menu) {
+  using D = QXCharMenuDDStruct;
+  if (!WireRecord<M<&D::server, xdr_QXServerName>, M<&D::nameType, xdr_QXUInt>,
+                  M<&D::valueFormat, xdr_QXUInt>, M<&D::structType, xdr_QXUInt>>(stream, menu))
+    return FALSE;
+  switch (menu->structType) {
+    case 0: return TRUE;
+    case 1:
+      return xdr_QXUInt(stream, &menu->u.formMenu.schemaType) &&
+             xdr_QXBoolean(stream, &menu->u.formMenu.includeHidden);
+    case 2:
+      return xdr_QXUInt(stream, &menu->u.fieldMenu.fieldType) &&
+             xdr_QXName(stream, &menu->u.fieldMenu.schema);
+    default: return FALSE;
+  }
+}
+
+bool_t ChildMenu(XDR *stream, QXCharMenuStruct **child) {
+  return WireOptional<xdr_QXCharMenuStruct>(stream, child);
+}
+
+using G = GetCharMenuResult;
+using GetCharMenuResultLayout =
+    Layout<Control<G>, M<&G::refreshCode, xdr_QXUInt>, M<&G::menu, xdr_QXCharMenuStruct>,
+           M<&G::helpText, xdr_QXCountedText>, M<&G::timestamp, xdr_QXTimestamp>,
+           M<&G::owner, xdr_QXName>, M<&G::lastChanged, xdr_QXName>,
+           M<&G::changeDiary, xdr_QXCountedText>, M<&G::properties, xdr_QXPropList>, Status<G>>;
+
+using D = CharMenuDefinitionArgs;
+template <typename... Change>
+using CharMenuDefinition =
+    Layout<Control<D>, M<&D::name, WireString<255>>, Change..., M<&D::refreshCode, xdr_QXUInt>,
+           M<&D::menu, xdr_QXCharMenuStruct>, M<&D::helpText, WireString<kNoMax>>,
+           M<&D::owner, WireString<255>>, M<&D::changeDiary, WireString<kNoMax>>,
+           M<&D::properties, xdr_QXPropList>>;
+using SetCharMenuLayout =
+    CharMenuDefinition<M<&D::changeMask, xdr_QXUInt>, M<&D::newName, WireString<255>>>;
+using CreateCharMenuLayout = CharMenuDefinition<>;
+
+using L = GetListCharMenuArgs;
+using GetListCharMenuLayout =
+    Layout<Control<L>, M<&L::changedSince, xdr_QXTimestamp>, M<&L::formNames, xdr_QXNameList>,
+           M<&L::activeLinkNames, xdr_QXNameList>, M<&L::properties, xdr_QXPropList>>;
+
+using N = MenuNamesResult;
+using MenuNamesResultLayout = Layout<Control<N>, M<&N::names, xdr_QXCountedTextList>, Status<N>>;
+
+using Q = ExpandQueryMenuArgs;
+using ExpandQueryMenuLayout = Layout<Control<Q>, M<&Q::query, xdr_QXCharMenuQueryStruct>>;
+using R = ExpandQueryMenuResult;
+using ExpandQueryMenuResultLayout = Layout<Control<R>, M<&R::items, xdr_QXCharMenuList>, Status<R>>;
+
+using A = GetMultipleArgs;
+using GetMultipleLayout = Layout<Control<A>, M<&A::names, xdr_QXNameList>,
+                                 M<&A::wanted, xdr_QXUInt>, M<&A::changedSince, xdr_QXTimestamp>>;
+
+using Y = GetMultipleCharMenusResult;
+using GetMultipleCharMenusResultLayout =
+    Layout<Control<Y>, M<&Y::exists, xdr_QXBooleanList>, M<&Y::names, xdr_QXNameList>,
+           M<&Y::refreshCodes, xdr_QXUnsignedIntList>, M<&Y::menus, xdr_QXCharMenuStructList>,
+           M<&Y::helpTexts, xdr_QXCountedTextList>, M<&Y::timestamps, xdr_QXTimestampList>,
+           M<&Y::owners, xdr_QXNameList>, M<&Y::lastChanged, xdr_QXNameList>,
+           M<&Y::changeDiaries, xdr_QXCountedTextList>, M<&Y::properties, xdr_QXPropListList>,
+           Status<Y>>;
+
+using S = ExpandSSMenuArgs;
+using ExpandSSMenuLayout =
+    Layout<Control<S>, M<&S::menuName, xdr_QXName>, M<&S::keywords, xdr_EntryFieldValueList>,
+           M<&S::parameters, xdr_EntryFieldValueList>, M<&S::qualifiers, xdr_QXQualifierList>>;
+
+using C = CharMenuResult;
+using CharMenuResultLayout = Layout<Control<C>, M<&C::menu, xdr_QXCharMenuStruct>, Status<C>>;
+
+using Q5 = GetListSQLArgs;
+using GetListSQLLayout = Layout<Control<Q5>, M<&Q5::command, WireString<kNoMax>>,
+                                M<&Q5::maxRows, xdr_QXUInt>, M<&Q5::wantMatches, xdr_QXUInt>>;
+using R5 = GetListSQLResult;
+using GetListSQLResultLayout = Layout<Control<R5>, M<&R5::rows, xdr_QXValueListList>,
+                                      M<&R5::matches, xdr_QXUInt>, Status<R5>>;
+
+using P6 = ExecuteProcessArgs;
+using ExecuteProcessLayout =
+    Layout<Control<P6>, M<&P6::command, WireString<kNoMax>>, M<&P6::wait, xdr_QXUInt>>;
+using O6 = ExecuteProcessResult;
+using ExecuteProcessResultLayout = Layout<Control<O6>, M<&O6::returnStatus, xdr_QXInt>,
+                                          M<&O6::output, xdr_QXCountedText>, Status<O6>>;
+
+using F4 = FileNameArgs;
+using FileNameLayout = Layout<Control<F4>, M<&F4::name, WireString<kNoMax>>>;
+
+}  // namespace
+
+bool_t xdr_QXCharMenuQueryStruct(XDR *stream, QXCharMenuQueryStruct *query) {
+  using Q = QXCharMenuQueryStruct;
+  return WireRecord<M<&Q::schema, xdr_QXName>, M<&Q::server, xdr_QXServerName>,
+                    M<&Q::qualifier, xdr_QXQualifierStruct>,
+                    M<&Q::labelField, WireArray<xdr_QXULong, QXInternalId, kLabels>>,
+                    M<&Q::valueField, xdr_QXULong>, M<&Q::sortOnLabel, xdr_QXBoolean>,
+                    M<&Q::sampleSchema, xdr_QXName>, M<&Q::sampleServer, xdr_QXServerName>>(
+      stream, query);
+}
+
+bool_t xdr_QXCharMenuItemStruct(XDR *stream, QXCharMenuItemStruct *item) {
+  if (!xdr_QXName(stream, &item->label) || !xdr_QXUInt(stream, &item->itemType)) return FALSE;
+  switch (item->itemType) {
+    case 0: return TRUE;
+    case 1: return WireString<256>(stream, &item->u.value);
+    case 2: return ChildMenu(stream, &item->u.subMenu);
+    default: return FALSE;
+  }
+}
+QX_WIRE_LIST(xdr_QXCharMenuList, QXCharMenuList, xdr_QXCharMenuItemStruct)
+
+bool_t xdr_QXCharMenuStruct(XDR *stream, QXCharMenuStruct *menu) {
+  MenuLevel level;
+  if (level.TooDeep() || !xdr_QXUInt(stream, &menu->menuType)) return FALSE;
+  switch (menu->menuType) {
+    case 0: return TRUE;
+    case 1: return xdr_QXCharMenuList(stream, &menu->u.listMenu);
+    case 2: return xdr_QXCharMenuQueryStruct(stream, &menu->u.queryMenu);
+    case 3: return xdr_QXCharMenuFileStruct(stream, &menu->u.fileMenu);
+    case 4: return xdr_QXCharMenuSQLStruct(stream, &menu->u.sqlMenu);
+    case 5: return xdr_QXCharMenuSSStruct(stream, &menu->u.serverSideMenu);
+    case 6: return xdr_QXCharMenuDDStruct(stream, &menu->u.dataDictionaryMenu);
+    default: return FALSE;
+  }
+}
+QX_WIRE_LIST(xdr_QXCharMenuStructList, QXCharMenuStructList, xdr_QXCharMenuStruct)
+
+#define QX_WIRE_RECORD(codec, Type, ...) \
+  bool_t codec(XDR *stream, Type *record) { return __VA_ARGS__::Code(stream, record); }
+#include "rpc/wire_menu_records.def"
+#undef QX_WIRE_RECORD
