@@ -8,9 +8,11 @@
 #include "session/password_fields.h"
 #include "qx/utl/mbstring.h"
 #include "qxcrypto/text_cipher.h"
+#include "rpc/wire_container_records.h"
 #include "rpc/wire_entry_records.h"
 #include "rpc/wire_shared_records.h"
 #include "rpc/wire_user_records.h"
+#include "rpc/wire_vui_records.h"
 #include "session/session_state.h"
 
 namespace qx::compat {
@@ -111,6 +113,8 @@ const Check CreateUserNames =
                  &CreateUserArgs::argument11>;
 const Check UtilityName = BoundedNames<UtilityNameArgs, &UtilityNameArgs::name>;
 const Check CreateGroupName = BoundedNames<CreateGroupArgs, &CreateGroupArgs::name>;
+const Check VuiOwner = BoundedNames<VUIDefinitionArgs, &VUIDefinitionArgs::owner>;
+const Check ContainerOwner = BoundedNames<ContainerDefinitionArgs, &ContainerDefinitionArgs::owner>;
 
 // Every queued call of a bulk transaction carries its own control record,
 // of the generation of the transaction's.

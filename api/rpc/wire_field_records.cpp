@@ -117,13 +117,18 @@ using CreateFieldLayout =
                     M<&D::reservedId, xdr_QXBoolean>, M<&D::name, WireString<255>>,
                     M<&D::mapping, xdr_QXFieldMappingStruct>, M<&D::dataType, xdr_QXUInt>>;
 
+// The list and delete-several requests differ between protocols 10, 11 and
+// 12 only in the generation of their control record.
 using L = GetListFieldArgs;
-using GetListFieldLayout = Layout<Control<L>, Form<L>, M<&L::fieldType, xdr_QXUInt>,
+template <WireControlCodec Gen>
+using GetListFieldLayout = Layout<Control<L, Gen>, Form<L>, M<&L::fieldType, xdr_QXUInt>,
                                   M<&L::changedSince, xdr_QXTimestamp>>;
 
 using I = FormIdListArgs;
-using DeleteMultipleFieldsLayout =
-    Layout<Control<I>, Form<I>, M<&I::ids, xdr_QXInternalIdList>, M<&I::selector, xdr_QXUInt>>;
+template <WireControlCodec Gen>
+using DeleteMultipleFieldsLayout = Layout<Control<I, Gen>, Form<I>,
+                                          M<&I::ids, xdr_QXInternalIdList>,
+                                          M<&I::selector, xdr_QXUInt>>;
 
 using R = GetMultipleFieldsResult;
 using GetMultipleFieldsResultLayout =

@@ -64,20 +64,26 @@ using SetSchemaLayout =
          M<&D::finalWord, xdr_QXUInt>>::type;
 using CreateSchemaLayout = Definition<Control<D>, Form<D>>;
 
+// The list requests and replies differ between protocols 10, 11 and 12 only
+// in the generation of their control record.
 using L = ListSchemaArgs;
-template <typename... Second>
+template <WireControlCodec Gen, typename... Second>
 using ListSchemaArgsLayout =
-    Layout<Control<L>, M<&L::changedSince, xdr_QXTimestamp>, M<&L::name, WireString<255>>,
+    Layout<Control<L, Gen>, M<&L::changedSince, xdr_QXTimestamp>, M<&L::name, WireString<255>>,
            M<&L::formType, xdr_QXUInt>, M<&L::fieldIds, xdr_QXInternalIdList>, Second...,
            M<&L::properties, xdr_QXPropList>>;
-using ListSchemaLayout = ListSchemaArgsLayout<>;
-using ListSchemaWithAliasLayout = ListSchemaArgsLayout<M<&L::secondName, WireString<255>>>;
+template <WireControlCodec Gen>
+using ListSchemaLayout = ListSchemaArgsLayout<Gen>;
+template <WireControlCodec Gen>
+using ListSchemaWithAliasLayout = ListSchemaArgsLayout<Gen, M<&L::secondName, WireString<255>>>;
 
 using C = CountedNamesResult;
+template <WireControlCodec Gen>
 using ListSchemaResultLayout =
-    Layout<Control<C>, M<&C::names, xdr_QXCountedTextList>, Status<C>>;
+    Layout<Control<C, Gen>, M<&C::names, xdr_QXCountedTextList>, Status<C>>;
+template <WireControlCodec Gen>
 using ListSchemaWithAliasResultLayout =
-    Layout<Control<C>, M<&C::names, xdr_QXCountedTextList>,
+    Layout<Control<C, Gen>, M<&C::names, xdr_QXCountedTextList>,
            M<&C::aliases, xdr_QXCountedTextList>, Status<C>>;
 
 inline bool_t OptionalIdList(XDR *stream, QXInternalIdList **list) {

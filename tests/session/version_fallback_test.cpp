@@ -10,17 +10,23 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "qx/api/bulk.h"
+#include "qx/api/containers.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
+#include "qx/api/fields.h"
+#include "qx/api/forms.h"
 #include "qx/api/session.h"
 #include "qx/api/users.h"
+#include "qx/api/vuis.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "entry_session.h"
+#include "qxtest/definition_store.h"
 #include "qxtest/entry_store.h"
 #include "qxtest/older_layouts.h"
 #include "qxtest/rpc_server.h"
@@ -51,11 +57,13 @@ bool HasEntry(const QXStatusList &status, int32_t number) {
   return false;
 }
 
-// The entry and user stores on one loopback server of the given versions.
+// The entry, user and definition stores on one loopback server of the
+// given versions.
 struct Server {
   explicit Server(uint32_t low, uint32_t high) {
     entries.Install(rpc);
     users.Install(rpc);
+    definitions.Install(rpc);
     rpc.SetVersions(low, high);
     EXPECT_TRUE(rpc.Start());
   }
@@ -63,6 +71,7 @@ struct Server {
   std::vector<OlderCall> Older() const {
     std::vector<OlderCall> all = entries.older.Calls();
     for (const OlderCall &call : users.older.Calls()) all.push_back(call);
+    for (const OlderCall &call : definitions.older.Calls()) all.push_back(call);
     return all;
   }
   std::vector<uint32_t> Procedures() const {
@@ -72,6 +81,7 @@ struct Server {
   }
   qxtest::EntryStore entries;
   qxtest::UserStore users;
+  qxtest::DefinitionStore definitions;
   qxtest::RpcServer rpc;
 };
 
@@ -162,6 +172,16 @@ std::string ValuesText(const QXFieldValueList &values) {
             std::to_string(values.items[i].value.value.integerValue) + ";";
   return text;
 }
+
+template <typename L>
+std::string NamesText(const L &names) {
+  std::string text;
+  for (uint32_t i = 0; i < names.count; ++i) text += std::string(names.items[i]) + ",";
+  return text;
+}
+
+// The view every case finds: the first id the store gives.
+constexpr QXInternalId kView = 536870913;
 
 // The entry "000000000000001" (field 8 = 5) exists when a case runs.
 QXEntryId kFirst = "000000000000001";
@@ -295,6 +315,162 @@ const std::vector<Case> &Cases() {
          FreeQXNameList(&names, 0);
          return Outcome{r, text};
        }},
+      {"GetListUser", 46,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXUserInfoList users{};
+         int32_t r = QXGetListUser(c, 0, 0, &users, s);
+         std::string text;
+         for (uint32_t i = 0; i < users.count; ++i)
+           text += std::string(users.items[i].userName) + "," + users.items[i].emailAddress + ";";
+         FreeQXUserInfoList(&users, 0);
+         return Outcome{r, text};
+       }},
+      // The definition calls. A view (kView of "Form") and a container ("Box")
+      // exist, both owned by "Demo".
+      {"DeleteSchema", 10,
+       [](QXControlStruct *c, QXStatusList *s) { return Outcome{QXDeleteSchema(c, "None", 0, s), ""}; }},
+      {"GetListSchema", 11,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXNameList names{};
+         int32_t r = QXGetListSchema(c, 0, 0, nullptr, nullptr, nullptr, &names, s);
+         std::string text = NamesText(names);
+         FreeQXNameList(&names, 0);
+         return Outcome{r, text};
+       }},
+      {"GetListSchemaWithAlias", 101,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXNameList names{}, aliases{};
+         int32_t r = QXGetListSchemaWithAlias(c, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                                              &names, &aliases, s);
+         std::string text = NamesText(names) + "|" + NamesText(aliases);
+         FreeQXNameList(&names, 0);
+         FreeQXNameList(&aliases, 0);
+         return Outcome{r, text};
+       }},
+      {"GetListField", 15,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXInternalIdList ids{};
+         int32_t r = QXGetListField(c, "Form", 1, 0, &ids, s);
+         std::string text = std::to_string(ids.count);
+         FreeQXInternalIdList(&ids, 0);
+         return Outcome{r, text};
+       }},
+      {"DeleteField", 43,
+       [](QXControlStruct *c, QXStatusList *s) { return Outcome{QXDeleteField(c, "Form", 7, 0, s), ""}; }},
+      {"DeleteMultipleFields", 56,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXInternalId id = 7;
+         QXInternalIdList ids{1, &id};
+         return Outcome{QXDeleteMultipleFields(c, "Form", &ids, 0, s), ""};
+       }},
+      {"GetNameListForSchema", 60,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXNameList names{};
+         int32_t r = QXGetNameListForSchema(c, "Form", &names, s);
+         std::string text = NamesText(names);
+         FreeQXNameList(&names, 0);
+         return Outcome{r, text};
+       }},
+      {"GetVUI", 62,
+       [](QXControlStruct *c, QXStatusList *s) {
+         char name[256] = "", locale[65] = "", owner[256] = "", changed[256] = "";
+         uint32_t type = 0;
+         int32_t r = QXGetVUI(c, "Form", kView, name, locale, &type, nullptr, nullptr, nullptr,
+                              owner, changed, nullptr, s);
+         return Outcome{r, std::string(name) + "," + locale + "," + std::to_string(type) + "," +
+                               owner + "," + changed};
+       }},
+      {"SetVUI", 63,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{QXSetVUI(c, "Form", kView, "Renamed", nullptr, nullptr, nullptr, nullptr,
+                                 "Ann", nullptr, s),
+                        ""};
+       }},
+      {"CreateVUI", 64,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXInternalId id = 0;
+         int32_t r = QXCreateVUI(c, "Form", &id, "Second", "fr_FR", 1, nullptr, nullptr, "Ann",
+                                 nullptr, s);
+         return Outcome{r, std::to_string(id)};
+       }},
+      {"DeleteVUI", 65,
+       [](QXControlStruct *c, QXStatusList *s) { return Outcome{QXDeleteVUI(c, "Form", kView, s), ""}; }},
+      {"GetListVUI", 66,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXInternalIdList ids{};
+         int32_t r = QXGetListVUI(c, "Form", 0, &ids, s);
+         std::string text = ids.count == 1 ? std::to_string(ids.items[0]) : "";
+         FreeQXInternalIdList(&ids, 0);
+         return Outcome{r, text};
+       }},
+      {"GetMultipleVUIs", 88,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXBooleanList exists{};
+         QXNameList names{};
+         QXLocaleList locales{};
+         QXAccessNameList owners{}, changed{};
+         int32_t r = QXGetMultipleVUIs(c, "Form", nullptr, 0, &exists, nullptr, &names, &locales,
+                                       nullptr, nullptr, nullptr, nullptr, &owners, &changed,
+                                       nullptr, s);
+         std::string text = NamesText(names) + "|" + NamesText(owners) + "|" + NamesText(changed);
+         for (uint32_t i = 0; i < locales.count; ++i) text += std::string("|") + locales.items[i];
+         FreeQXBooleanList(&exists, 0);
+         FreeQXNameList(&names, 0);
+         FreeQXLocaleList(&locales, 0);
+         FreeQXAccessNameList(&owners, 0);
+         FreeQXAccessNameList(&changed, 0);
+         return Outcome{r, text};
+       }},
+      {"GetContainer", 74,
+       [](QXControlStruct *c, QXStatusList *s) {
+         char owner[256] = "", changed[256] = "";
+         char *label = nullptr;
+         int32_t r = QXGetContainer(c, "Box", nullptr, nullptr, nullptr, nullptr, &label, nullptr,
+                                    nullptr, nullptr, nullptr, owner, nullptr, changed, nullptr,
+                                    nullptr, s);
+         std::string text = std::string(label != nullptr ? label : "") + "," + owner + "," + changed;
+         QXHeapFree(label);
+         return Outcome{r, text};
+       }},
+      {"SetContainer", 75,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{QXSetContainer(c, "Box", nullptr, nullptr, nullptr, nullptr, "Relabelled",
+                                       nullptr, nullptr, nullptr, 0, nullptr, "Ann", nullptr,
+                                       nullptr, s),
+                        ""};
+       }},
+      {"CreateContainer", 76,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{QXCreateContainer(c, "Crate", nullptr, nullptr, nullptr, "Label", nullptr,
+                                          1, nullptr, 0, nullptr, "Ann", nullptr, nullptr, s),
+                        ""};
+       }},
+      {"DeleteContainer", 77,
+       [](QXControlStruct *c, QXStatusList *s) { return Outcome{QXDeleteContainer(c, "Box", 0, s), ""}; }},
+      {"GetListContainer", 78,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXContainerInfoList list{};
+         int32_t r = QXGetListContainer(c, 0, nullptr, 0, nullptr, nullptr, &list, s);
+         std::string text = std::to_string(list.count);
+         FreeQXContainerInfoList(&list, 0);
+         return Outcome{r, text};
+       }},
+      {"GetMultipleContainers", 85,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXBooleanList exists{};
+         QXNameList names{};
+         QXAccessNameList owners{}, changed{};
+         int32_t r = QXGetMultipleContainers(c, 0, nullptr, nullptr, 0, nullptr, nullptr, &exists,
+                                             &names, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, &owners, nullptr, &changed,
+                                             nullptr, nullptr, s);
+         std::string text = NamesText(names) + "|" + NamesText(owners) + "|" + NamesText(changed);
+         FreeQXBooleanList(&exists, 0);
+         FreeQXNameList(&names, 0);
+         FreeQXAccessNameList(&owners, 0);
+         FreeQXAccessNameList(&changed, 0);
+         return Outcome{r, text};
+       }},
   };
   return cases;
 }
@@ -319,10 +495,21 @@ class VersionMatrixTest : public VersionFallbackTest {
       server_->users.stateNames = {"Up"};
       server_->users.states["App"] = "Down";
       server_->users.roles = {{4, "Clerk", 1}};
+      server_->users.users = {{"Ann", 10, 20, 1, "ann@example.com"}};
     }
+    // A view and a container of "Demo", made in the call's own protocol.
+    QXInternalId view = 0;
+    EXPECT_EQ(QXCreateVUI(&control_, "Form", &view, "View", "en_US", 3, nullptr, nullptr,
+                          nullptr, nullptr, &status_),
+              0);
+    EXPECT_EQ(view, kView);
+    EXPECT_EQ(QXCreateContainer(&control_, "Box", nullptr, nullptr, nullptr, "Label", nullptr, 1,
+                                nullptr, 0, nullptr, nullptr, nullptr, nullptr, &status_),
+              0);
     server_->rpc.ClearCalls();
     server_->entries.older.Clear();
     server_->users.older.Clear();
+    server_->definitions.older.Clear();
     FreeQXStatusList(&status_, 0);
     CaseRun run;
     run.outcome = c.call(&control_, &status_);
@@ -339,6 +526,11 @@ TEST_F(VersionMatrixTest, EveryCallAtProtocols11And10GivesWhatProtocol12Gives) {
   for (const Case &c : Cases()) {
     SCOPED_TRACE(c.name);
     CaseRun newest = RunCase(c, 12);
+    // Only the deletes of what does not exist fail at 12.
+    static const std::set<std::string> failing{"DeleteSchema", "DeleteField",
+                                               "DeleteMultipleFields"};
+    EXPECT_EQ(newest.outcome.result == QX_RETURN_ERROR, failing.count(c.name) != 0)
+        << newest.outcome.given;
     const RpcCall *sent = LastCall(newest.calls, c.procedure);
     ASSERT_NE(sent, nullptr);
     std::vector<uint8_t> newestBody =
@@ -457,6 +649,38 @@ TEST_F(VersionFallbackTest, NamesThatDoNotFitTheOlderFieldAreRefusedWith103AndNo
   std::string thirty(30, 'n');
   EXPECT_EQ(QXGetListGroup(&control_, thirty.c_str(), nullptr, &groups, &status_), 0);
   FreeQXGroupInfoList(&groups, 0);
+}
+
+TEST_F(VersionFallbackTest, DefinitionOwnersOfMoreThan31CharactersAreRefusedAt11) {
+  Open(11, 11);
+  QXInternalId view = 0;
+  ASSERT_EQ(QXCreateVUI(&control_, "Form", &view, "View", "en_US", 3, nullptr, nullptr, nullptr,
+                        nullptr, &status_),
+            0);
+  server_->rpc.ClearCalls();
+  std::string thirtyTwo(32, 'o');
+  EXPECT_EQ(QXSetVUI(&control_, "Form", view, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     thirtyTwo.c_str(), nullptr, &status_),
+            QX_RETURN_ERROR);
+  EXPECT_TRUE(HasEntry(status_, 103));
+  EXPECT_EQ(QXCreateContainer(&control_, "Box", nullptr, nullptr, nullptr, "Label", nullptr, 1,
+                              nullptr, 0, nullptr, thirtyTwo.c_str(), nullptr, nullptr, &status_),
+            QX_RETURN_ERROR);
+  EXPECT_TRUE(HasEntry(status_, 103));
+  EXPECT_TRUE(server_->rpc.Calls().empty());
+  // Thirty-one fit the request; the reply's fixed field of 31 bytes holds
+  // 30 and its NUL.
+  std::string thirtyOne(31, 'o');
+  ASSERT_EQ(QXSetVUI(&control_, "Form", view, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     thirtyOne.c_str(), nullptr, &status_),
+            0);
+  char owner[256] = "", changed[256] = "", locale[65] = "";
+  ASSERT_EQ(QXGetVUI(&control_, "Form", view, nullptr, locale, nullptr, nullptr, nullptr, nullptr,
+                     owner, changed, nullptr, &status_),
+            0);
+  EXPECT_EQ(std::string(owner), std::string(30, 'o'));
+  EXPECT_STREQ(changed, "Demo");
+  EXPECT_STREQ(locale, "en_US");
 }
 
 TEST_F(VersionFallbackTest, AProtocol10BulkRequestCarriesAControlRecordPerQueuedCall) {

@@ -13,6 +13,7 @@
 #include "qxcrypto/text_cipher.h"
 #include "qxtest/server_records.h"
 #include "tw_older.h"
+#include "tw_older_definitions.h"
 
 namespace qxtest {
 
@@ -164,6 +165,11 @@ enum class Form {
   NameThen31,    // a 255-byte name, then a fixed 31-byte user name
   Groups,        // reply: group names of 31 bytes
   Bulk,          // queued calls or results, each with its control record
+  Vui,           // reply: the view locale in 16 bytes, owner and last changer in 31
+  Vuis,          // reply: the same as lists
+  Container,     // reply: owner and last changer in 31 bytes
+  Containers,    // reply: the same as lists
+  Users,         // reply: user names in 31 bytes
 };
 
 struct Row {
@@ -189,6 +195,19 @@ const Row kRows[] = {
     {128, Form::Control, Form::Control},   {129, Form::Control, Form::Control},
     {132, Form::Control, Form::Control},   {133, Form::Control, Form::Control},
     {134, Form::Bulk, Form::Bulk},         {135, Form::Control, Form::Control},
+    {46, Form::Control, Form::Users},
+    // The definition procedures. An owner of at most 31 characters reads
+    // the same as one of at most 255.
+    {10, Form::Control, Form::Control},    {11, Form::Control, Form::Control},
+    {15, Form::Control, Form::Control},    {43, Form::Control, Form::Control},
+    {56, Form::Control, Form::Control},    {60, Form::Control, Form::Control},
+    {62, Form::Control, Form::Vui},        {63, Form::Control, Form::Control},
+    {64, Form::Control, Form::Control},    {65, Form::Control, Form::Control},
+    {66, Form::Control, Form::Control},    {74, Form::Control, Form::Container},
+    {75, Form::Control, Form::Control},    {76, Form::Control, Form::Control},
+    {77, Form::Control, Form::Control},    {78, Form::Control, Form::Control},
+    {85, Form::Control, Form::Containers}, {88, Form::Control, Form::Vuis},
+    {101, Form::Control, Form::Control},
 };
 
 const Row *RowOf(uint32_t procedure) {
@@ -299,6 +318,165 @@ bool GroupsFromNewest(const Bytes &in, Generation g, Bytes &out) {
   return done;
 }
 
+// ---- replies whose older form has narrower names ----------------------------
+
+// Storage of the narrowed lists while the older reply is encoded.
+using Kept = std::vector<std::vector<char>>;
+
+// A fixed text cut to the older width: at most N - 1 bytes and a NUL.
+template <size_t N, size_t W>
+void Cut(const char (&from)[W], char (&to)[N]) {
+  std::memset(to, 0, N);
+  std::memcpy(to, from, strnlen(from, N - 1));
+}
+
+// A list of fixed texts cut to the older width; the items live in `kept`.
+template <size_t N, size_t W>
+char (*CutList(const char (*from)[W], u_int count, Kept &kept))[N] {
+  kept.emplace_back(size_t{count} * N + 1, 0);
+  auto *items = reinterpret_cast<char (*)[N]>(kept.back().data());
+  for (u_int i = 0; i < count; ++i) Cut(from[i], items[i]);
+  return items;
+}
+
+// A protocol-12 reply {control, ..., status} rewritten as the older control
+// record, the part between written in its older form `Body` by `narrow`,
+// and the status list.
+template <typename Newest, typename Body, typename Narrow>
+bool NarrowReply(const Bytes &in, Generation g, Bytes &out, xdrproc_t newestCodec,
+                 xdrproc_t bodyCodec, Narrow narrow) {
+  Newest newest;
+  size_t end = 0;
+  if (!DecodeAt(newestCodec, in, 0, &newest, &end)) return false;
+  size_t controlEnd = 0;
+  bool done = ControlFromNewest(in, 0, g, &controlEnd, out);
+  if (done) {
+    Body body{};
+    Kept kept;
+    narrow(newest, body, kept);
+    Append(out, bodyCodec, &body);
+    Append(out, CODEC(tw_status_list), &newest.status);
+  }
+  xdr_free(newestCodec, reinterpret_cast<char *>(&newest));
+  return done;
+}
+
+void NarrowVui(const tw_vui_record &from, tw_vui_record_v11 &to) {
+  std::memcpy(to.name, from.name, sizeof to.name);
+  Cut(from.locale, to.locale);
+  to.type = from.type;
+  to.props = from.props;
+  to.help = from.help;
+  to.timestamp = from.timestamp;
+  Cut(from.owner, to.owner);
+  Cut(from.last_changed, to.last_changed);
+  to.diary = from.diary;
+}
+
+void NarrowContainer(const tw_container_record &from, tw_container_record_v11 &to) {
+  to.perms = from.perms;
+  to.sub_admins.sub_admins_len = from.sub_admins.sub_admins_len;
+  to.sub_admins.sub_admins_val = from.sub_admins.sub_admins_val;
+  to.owners = from.owners;
+  to.label = from.label;
+  to.description = from.description;
+  to.type = from.type;
+  to.refs = from.refs;
+  to.help = from.help;
+  to.timestamp = from.timestamp;
+  Cut(from.owner, to.owner);
+  Cut(from.last_changed, to.last_changed);
+  to.diary = from.diary;
+  to.props = from.props;
+}
+
+// Copies a counted list member of the same name and item type.
+#define TW_SAME_LIST(to, from, member) \
+  (to).member.member##_len = (from).member.member##_len; \
+  (to).member.member##_val = (from).member.member##_val
+// Cuts a counted list of fixed texts to the older width.
+#define TW_CUT_LIST(to, from, member, kept)                 \
+  (to).member.member##_len = (from).member.member##_len;   \
+  (to).member.member##_val = CutList<sizeof *(to).member.member##_val>( \
+      (from).member.member##_val, (from).member.member##_len, kept)
+
+bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
+  switch (form) {
+    case Form::Vui:
+      return NarrowReply<tw_get_vui_result_v12, tw_vui_record_v11>(
+          in, g, out, CODEC(tw_get_vui_result_v12), CODEC(tw_vui_record_v11),
+          [](const tw_get_vui_result_v12 &from, tw_vui_record_v11 &to, Kept &) {
+            NarrowVui(from.vui, to);
+          });
+    case Form::Container:
+      return NarrowReply<tw_get_container_result_v12, tw_container_record_v11>(
+          in, g, out, CODEC(tw_get_container_result_v12), CODEC(tw_container_record_v11),
+          [](const tw_get_container_result_v12 &from, tw_container_record_v11 &to, Kept &) {
+            NarrowContainer(from.container, to);
+          });
+    case Form::Vuis:
+      return NarrowReply<tw_multiple_vuis_result_v12, tw_multiple_vuis_body_v11>(
+          in, g, out, CODEC(tw_multiple_vuis_result_v12), CODEC(tw_multiple_vuis_body_v11),
+          [](const tw_multiple_vuis_result_v12 &from, tw_multiple_vuis_body_v11 &to, Kept &kept) {
+            TW_SAME_LIST(to, from, exists);
+            TW_SAME_LIST(to, from, ids);
+            TW_SAME_LIST(to, from, names);
+            TW_CUT_LIST(to, from, locales, kept);
+            TW_SAME_LIST(to, from, types);
+            TW_SAME_LIST(to, from, props);
+            TW_SAME_LIST(to, from, help);
+            TW_SAME_LIST(to, from, timestamps);
+            TW_CUT_LIST(to, from, owners, kept);
+            TW_CUT_LIST(to, from, last_changed, kept);
+            TW_SAME_LIST(to, from, diaries);
+          });
+    case Form::Containers:
+      return NarrowReply<tw_multiple_containers_result_v12, tw_multiple_containers_body_v11>(
+          in, g, out, CODEC(tw_multiple_containers_result_v12),
+          CODEC(tw_multiple_containers_body_v11),
+          [](const tw_multiple_containers_result_v12 &from, tw_multiple_containers_body_v11 &to,
+             Kept &kept) {
+            TW_SAME_LIST(to, from, exists);
+            TW_SAME_LIST(to, from, names);
+            TW_SAME_LIST(to, from, perms);
+            TW_SAME_LIST(to, from, sub_admins);
+            TW_SAME_LIST(to, from, owners);
+            TW_SAME_LIST(to, from, labels);
+            TW_SAME_LIST(to, from, descriptions);
+            TW_SAME_LIST(to, from, types);
+            TW_SAME_LIST(to, from, refs);
+            TW_SAME_LIST(to, from, help);
+            TW_SAME_LIST(to, from, timestamps);
+            TW_CUT_LIST(to, from, owner_names, kept);
+            TW_CUT_LIST(to, from, last_changed, kept);
+            TW_SAME_LIST(to, from, diaries);
+            TW_SAME_LIST(to, from, props);
+          });
+    case Form::Users:
+      return NarrowReply<tw_get_list_user_result_v12, tw_user_info_list_v10>(
+          in, g, out, CODEC(tw_get_list_user_result_v12), CODEC(tw_user_info_list_v10),
+          [](const tw_get_list_user_result_v12 &from, tw_user_info_list_v10 &to, Kept &kept) {
+            u_int count = from.users.users_len;
+            kept.emplace_back(size_t{count} * sizeof(tw_user_info_v10) + 1, 0);
+            auto *users = reinterpret_cast<tw_user_info_v10 *>(kept.back().data());
+            for (u_int i = 0; i < count; ++i) {
+              const tw_user_info_v12 &user = from.users.users_val[i];
+              Cut(user.name, users[i].name);
+              users[i].connect_time = user.connect_time;
+              users[i].last_access = user.last_access;
+              users[i].notify = user.notify;
+              users[i].email = user.email;
+            }
+            to.tw_user_info_list_v10_len = count;
+            to.tw_user_info_list_v10_val = users;
+          });
+    default:
+      return false;
+  }
+}
+#undef TW_SAME_LIST
+#undef TW_CUT_LIST
+
 }  // namespace
 
 bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vector<uint8_t> &in,
@@ -333,10 +511,9 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
       if (!Widen(in, at + kNameWire, *out)) return false;
       Rest(in, at + kNameWire + kName31Wire, *out);
       return true;
-    case Form::Groups:
+    default:
       return false;
   }
-  return false;
 }
 
 bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<uint8_t> &in,
@@ -354,6 +531,12 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
       return BulkFromNewest(in, g, *out);
     case Form::Groups:
       return GroupsFromNewest(in, g, *out);
+    case Form::Vui:
+    case Form::Vuis:
+    case Form::Container:
+    case Form::Containers:
+    case Form::Users:
+      return OlderReply(row->reply, in, g, *out);
     default:
       if (!ControlFromNewest(in, 0, g, &at, *out)) return false;
       Rest(in, at, *out);
