@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <mutex>
 
 #include <cstdlib>
 #include <cstring>
@@ -11,13 +13,18 @@
 #include <vector>
 
 #include "qx/api/entry.h"
+#include "qx/api/entry_lists.h"
 #include "qx/api/session.h"
 #include "qxtest/entry_store.h"
 #include "qx/qxfree.h"
 #include "session/session_state.h"
 #include "session_workdir.h"
 
+#include "compat/password_values.h"
 #include "compat/version_steps.h"
+#include "qxcrypto/key_set.h"
+#include "qxcrypto/text_cipher.h"
+#include "records/record_heap.h"
 #include "rpc/wire_entry_records.h"
 #include "rpc/wire_procedures.h"
 #include "rpc/wire_user_records.h"
@@ -254,6 +261,136 @@ TEST(VersionStepsRepeatTest, RepeatedCallsAt10ReuseTheStubsReplyBlock) {
   server.Stop();
   unsetenv("QXTCPPORT");
   ASSERT_TRUE(workDir.Leave());
+}
+
+// A password value returned by a read, put into the form the server takes
+// back: scrambled into 30 characters for protocol 9 and below, enciphered
+// into the 120-character block under the general password key from 10.
+std::string Deciphered(const char *text) {
+  uint8_t block[qx::crypto::kKeyBlockSize];
+  EXPECT_TRUE(qx::crypto::GetKeyBlock(1, block));
+  qx::crypto::TextKey key{qx::crypto::kKeyBlockSize, block};
+  std::string copy(text);
+  copy.resize(qx::crypto::kPasswordBlockChars + 1, '\0');
+  EXPECT_EQ(qx::crypto::DecryptTextFromBase64(&key, &copy[0]), 0);
+  return copy.c_str();
+}
+
+std::string Unscrambled(const char *text) {
+  char copy[31] = {};
+  std::strncpy(copy, text, 30);
+  qx::crypto::UnscrambleText(qx::crypto::GetKeySet()->scramblerKey1, copy);
+  return copy;
+}
+
+QXValueStruct TextValue(const char *text) {
+  QXValueStruct value{};
+  value.dataType = static_cast<QXDataType>(QX_DATA_TYPE_CHAR);
+  size_t size = std::strlen(text) + 1;
+  value.value.text = static_cast<char *>(QXHeapAlloc(size));
+  std::memcpy(value.value.text, text, size);
+  return value;
+}
+
+TEST(PasswordValueTest, ReturnedPasswordsTakeTheFormOfTheServersProtocol) {
+  const std::string forty(40, 'p');
+  struct Row {
+    uint32_t version;
+    const char *text;
+    std::string (*read)(const char *);
+    size_t length;
+    std::string back;
+  } rows[] = {
+      {9, forty.c_str(), Unscrambled, 30, std::string(30, 'p')},
+      {8, "secret", Unscrambled, 30, "secret"},
+      {10, "secret", Deciphered, 120, "secret"},
+      {12, "", Deciphered, 120, ""},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.version);
+    QXValueStruct value = TextValue(row.text);
+    QXStatusList status{};
+    ASSERT_EQ(qx::compat::PreparePasswordValue(row.version, CS_UTF8, &value, &status), 0);
+    ASSERT_NE(value.value.text, nullptr);
+    EXPECT_EQ(std::strlen(value.value.text), row.length);
+    EXPECT_EQ(std::string(value.value.text).find("secret"), std::string::npos);
+    EXPECT_EQ(row.read(value.value.text), row.back);
+    EXPECT_EQ(status.numItems, 0u);
+    FreeQXValueStruct(&value, 0);
+  }
+}
+
+TEST(PasswordValueTest, NoMemoryMakesTheValueNullWith154AndTheNextValueIsPrepared) {
+  QXValueStruct value = TextValue("secret");
+  QXStatusList status{};
+  qx::rec::heapFailAt(1);
+  EXPECT_EQ(qx::compat::PreparePasswordValue(10, CS_UTF8, &value, &status), 2);
+  qx::rec::heapFailAt(0);
+  EXPECT_EQ(value.dataType, static_cast<QXDataType>(QX_DATA_TYPE_NULL));
+  EXPECT_EQ(value.value.text, nullptr);
+  ASSERT_EQ(status.numItems, 1u);
+  EXPECT_EQ(status.statusList[0].messageNum, 154);
+  FreeQXStatusList(&status, 0);
+  value = TextValue("secret");
+  EXPECT_EQ(qx::compat::PreparePasswordValue(10, CS_UTF8, &value, &status), 0);
+  EXPECT_EQ(Deciphered(value.value.text), "secret");
+  FreeQXValueStruct(&value, 0);
+}
+
+// The entry reads hand the login password field (102) over in its
+// protected form; other character values stay as the server sent them.
+TEST(PasswordValueTest, EntryReadsProtectThePasswordFieldTheyReturn) {
+  for (uint32_t version : {12u, 10u}) {
+    SCOPED_TRACE(version);
+    qxtest::SessionWorkDir workDir;
+    ASSERT_TRUE(workDir.Enter("qxpasswords"));
+    setenv("QXREGISTRYDIR", workDir.path().c_str(), 1);
+    qxtest::EntryStore store;
+    qxtest::RpcServer server;
+    store.Install(server);
+    server.SetVersions(version, version);
+    ASSERT_TRUE(server.Start());
+    setenv("QXTCPPORT", std::to_string(server.port()).c_str(), 1);
+    {
+      std::lock_guard<std::mutex> hold(store.lock);
+      std::string key = qxtest::EntryStore::Key("Form", "000000000000001");
+      store.entries[key][8] = 5;
+      store.texts[key][102] = "secret";
+      store.texts[key][103] = "plain";
+      store.created = 1;
+    }
+    QXControlStruct control{};
+    QXStatusList status{};
+    std::strcpy(control.user, "Demo");
+    std::strcpy(control.server, "127.0.0.1");
+    std::strcpy(control.charset, "UTF-8");
+    ASSERT_LT(QXInitialization(&control, &status), 2);
+    QXEntryId id = "000000000000001";
+    QXEntryIdList one{1, &id};
+    QXEntryIdListList ids{1, &one};
+    QXBooleanList exists{};
+    QXFieldValueListList got{};
+    QXInternalId wanted[] = {8, 102, 103};
+    QXInternalIdList fields{3, wanted};
+    ASSERT_EQ(QXGetMultipleEntries(&control, "Form", &ids, &fields, &exists, &got, &status), 0);
+    std::map<uint32_t, std::string> texts;
+    ASSERT_EQ(got.count, 1u);
+    for (uint32_t i = 0; i < got.items[0].count; ++i) {
+      const QXFieldValueStruct &item = got.items[0].items[i];
+      if (item.value.dataType == static_cast<QXDataType>(QX_DATA_TYPE_CHAR))
+        texts[item.fieldId] = item.value.value.text;
+    }
+    FreeQXBooleanList(&exists, 0);
+    FreeQXFieldValueListList(&got, 0);
+    EXPECT_EQ(texts[103], "plain");
+    ASSERT_EQ(texts[102].size(), qx::crypto::kPasswordBlockChars);
+    EXPECT_EQ(Deciphered(texts[102].c_str()), "secret");
+    QXTermination(&control, &status);
+    FreeQXStatusList(&status, 0);
+    server.Stop();
+    unsetenv("QXTCPPORT");
+    ASSERT_TRUE(workDir.Leave());
+  }
 }
 
 }  // namespace
