@@ -77,11 +77,7 @@ int32_t PreparePasswordValue(uint32_t version, CharsetCode charset, QXValueStruc
 int32_t PreparePasswordValues(const QXSessionState *session, QXFieldValueList *values,
                               QXStatusList *status) {
   if (session == nullptr || values == nullptr || values->items == nullptr) return 0;
-  const QXServerConnection *connection =
-      session->callQueue >= 0 && session->callQueue <= 2
-          ? session->currentConnection[session->callQueue]
-          : nullptr;
-  uint32_t version = connection != nullptr ? connection->mainVersion : kNewestVersion;
+  uint32_t version = qxapi::CurrentServerVersion(session);
   for (uint32_t i = 0; i < values->count; ++i) {
     QXFieldValueStruct &item = values->items[i];
     if (item.fieldId != qxapi::kLoginPasswordField) continue;

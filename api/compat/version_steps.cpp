@@ -10,6 +10,8 @@
 #include "qxcrypto/text_cipher.h"
 #include "rpc/wire_container_records.h"
 #include "rpc/wire_entry_records.h"
+#include "rpc/wire_field_records.h"
+#include "rpc/wire_form_records.h"
 #include "rpc/wire_shared_records.h"
 #include "rpc/wire_user_records.h"
 #include "rpc/wire_vui_records.h"
@@ -115,6 +117,37 @@ const Check UtilityName = BoundedNames<UtilityNameArgs, &UtilityNameArgs::name>;
 const Check CreateGroupName = BoundedNames<CreateGroupArgs, &CreateGroupArgs::name>;
 const Check VuiOwner = BoundedNames<VUIDefinitionArgs, &VUIDefinitionArgs::owner>;
 const Check ContainerOwner = BoundedNames<ContainerDefinitionArgs, &ContainerDefinitionArgs::owner>;
+
+// A form definition for protocol 11: a form kind the older form knows, and
+// view and vendor table names of at most 255 bytes (256 with the NUL).
+constexpr size_t kOlderTableNameChars = 255;
+constexpr uint32_t kLastFormKind = 5;
+
+int32_t SchemaDefinition(const Step &step, void *args) {
+  auto *record = static_cast<SchemaDefinitionArgs *>(args);
+  const QXCompoundSchema &schema = record->schema;
+  if (schema.schemaType > kLastFormKind) return kMsgUnknownKind;
+  const char *table = schema.schemaType == 3   ? schema.u.view.tableName
+                      : schema.schemaType == 5 ? schema.u.vendor.tableName
+                                               : nullptr;
+  if (table != nullptr && strnlen(table, sizeof schema.u.view.tableName) > kOlderTableNameChars)
+    return kMsgNameTooLong;
+  return BoundedNames<SchemaDefinitionArgs, &SchemaDefinitionArgs::owner>(step, args);
+}
+
+// A field definition for protocol 11: limits of a data type the older form
+// knows, an owner of at most 31 characters.
+int32_t FieldDefinition(const Step &step, void *args) {
+  auto *record = static_cast<FieldDefinitionArgs *>(args);
+  switch (static_cast<uint32_t>(record->limit.dataType)) {
+    case 0: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
+    case 12: case 13: case 33: case 34: case 42: case 43:
+      break;
+    default:
+      return kMsgUnknownKind;
+  }
+  return BoundedNames<FieldDefinitionArgs, &FieldDefinitionArgs::owner>(step, args);
+}
 
 // Every queued call of a bulk transaction carries its own control record,
 // of the generation of the transaction's.

@@ -180,8 +180,9 @@ std::string NamesText(const L &names) {
   return text;
 }
 
-// The view every case finds: the first id the store gives.
+// The view and the field every case finds: the first ids the store gives.
 constexpr QXInternalId kView = 536870913;
+constexpr QXInternalId kField = 536870913;
 
 // The entry "000000000000001" (field 8 = 5) exists when a case runs.
 QXEntryId kFirst = "000000000000001";
@@ -471,6 +472,116 @@ const std::vector<Case> &Cases() {
          FreeQXAccessNameList(&changed, 0);
          return Outcome{r, text};
        }},
+      {"GetSchema", 7,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXCompoundSchema schema{};
+         QXAuditInfoStruct audit{};
+         char owner[256] = "", changed[256] = "";
+         int32_t r = QXGetSchema(c, "Form", &schema, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, &audit, nullptr, nullptr, nullptr, owner,
+                                 changed, nullptr, nullptr, s);
+         std::string text = std::to_string(schema.schemaType) + "," +
+                            std::to_string(audit.enable) + "," + owner + "," + changed;
+         if (schema.schemaType == 3) text += std::string(",") + schema.u.view.tableName;
+         FreeQXCompoundSchema(&schema, 0);
+         FreeQXAuditInfoStruct(&audit, 0);
+         return Outcome{r, text};
+       }},
+      {"SetSchema", 8,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{QXSetSchema(c, "Form", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "Help",
+                                    "Ann", nullptr, nullptr, nullptr, s),
+                        ""};
+       }},
+      {"CreateSchema", 9,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXCompoundSchema view{};
+         view.schemaType = 3;
+         std::strcpy(view.u.view.tableName, "ext_table");
+         std::strcpy(view.u.view.keyFieldName, "Key");
+         return Outcome{QXCreateSchema(c, "Second", &view, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       "Ann", nullptr, nullptr, s),
+                        ""};
+       }},
+      {"GetMultipleSchemas", 86,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXNameList names{};
+         QXCompoundSchemaList schemas{};
+         QXAuditInfoList audits{};
+         QXAccessNameList owners{}, changed{};
+         int32_t r = QXGetMultipleSchemas(c, 0, nullptr, nullptr, nullptr, nullptr, &names,
+                                          &schemas, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, &audits, nullptr, nullptr, nullptr,
+                                          &owners, &changed, nullptr, nullptr, s);
+         std::string text = NamesText(names) + "|" + NamesText(owners) + "|" + NamesText(changed);
+         for (uint32_t i = 0; i < schemas.count; ++i)
+           text += "|" + std::to_string(schemas.items[i].schemaType);
+         FreeQXNameList(&names, 0);
+         FreeQXCompoundSchemaList(&schemas, 0);
+         FreeQXAuditInfoList(&audits, 0);
+         FreeQXAccessNameList(&owners, 0);
+         FreeQXAccessNameList(&changed, 0);
+         return Outcome{r, text};
+       }},
+      {"GetField", 12,
+       [](QXControlStruct *c, QXStatusList *s) {
+         char name[256] = "", owner[256] = "", changed[256] = "";
+         uint32_t type = 0, option = 0, mode = 0, bits = 9;
+         QXFieldLimitStruct limit{};
+         int32_t r = QXGetField(c, "Form", kField, name, nullptr, &type, &option, &mode, &bits,
+                                nullptr, nullptr, &limit, nullptr, nullptr, nullptr, owner,
+                                changed, nullptr, s);
+         std::string text = std::string(name) + "," + std::to_string(type) + "," +
+                            std::to_string(option) + "," + std::to_string(mode) + "," +
+                            std::to_string(bits) + "," + std::to_string(limit.dataType) + "," +
+                            std::to_string(limit.u.integerLimit.lowRange) + "-" +
+                            std::to_string(limit.u.integerLimit.highRange) + "," + owner + "," +
+                            changed;
+         FreeQXFieldLimitStruct(&limit, 0);
+         return Outcome{r, text};
+       }},
+      {"SetField", 13,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXFieldLimitStruct limit{};
+         limit.dataType = static_cast<QXDataType>(2);
+         limit.u.integerLimit = {2, 8};
+         return Outcome{QXSetField(c, "Form", kField, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, &limit, nullptr, "Help", "Ann", nullptr, 0,
+                                   s),
+                        ""};
+       }},
+      {"CreateField", 14,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXInternalId id = 0;
+         QXFieldLimitStruct limit{};
+         limit.dataType = static_cast<QXDataType>(11);
+         limit.u.attachmentLimit = {1000, 1, 0};
+         int32_t r = QXCreateField(c, "Form", &id, 0, "Files", nullptr, 11, 1, 1, 0, nullptr,
+                                   nullptr, &limit, nullptr, nullptr, "Ann", nullptr, s);
+         return Outcome{r, std::to_string(id)};
+       }},
+      {"GetMultipleFields", 79,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXBooleanList exists{};
+         QXNameList names{};
+         QXFieldLimitList limits{};
+         QXAccessNameList owners{}, changed{};
+         int32_t r = QXGetMultipleFields(c, "Form", nullptr, &exists, nullptr, &names, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         &limits, nullptr, nullptr, nullptr, &owners, &changed,
+                                         nullptr, s);
+         std::string text = NamesText(names) + "|" + NamesText(owners) + "|" + NamesText(changed);
+         for (uint32_t i = 0; i < limits.count; ++i)
+           text += "|" + std::to_string(limits.items[i].dataType);
+         FreeQXBooleanList(&exists, 0);
+         FreeQXNameList(&names, 0);
+         FreeQXFieldLimitList(&limits, 0);
+         FreeQXAccessNameList(&owners, 0);
+         FreeQXAccessNameList(&changed, 0);
+         return Outcome{r, text};
+       }},
   };
   return cases;
 }
@@ -506,6 +617,22 @@ class VersionMatrixTest : public VersionFallbackTest {
     EXPECT_EQ(QXCreateContainer(&control_, "Box", nullptr, nullptr, nullptr, "Label", nullptr, 1,
                                 nullptr, 0, nullptr, nullptr, nullptr, nullptr, &status_),
               0);
+    // A regular form "Form" with an integer field, as the call's protocol
+    // carries them.
+    QXCompoundSchema regular{};
+    regular.schemaType = 1;
+    EXPECT_EQ(QXCreateSchema(&control_, "Form", &regular, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, &status_),
+              0);
+    QXFieldLimitStruct limit{};
+    limit.dataType = static_cast<QXDataType>(2);
+    limit.u.integerLimit = {1, 9};
+    QXInternalId field = 0;
+    EXPECT_LT(QXCreateField(&control_, "Form", &field, 0, "Count", nullptr, 2, 1, 1, 0, nullptr,
+                            nullptr, &limit, nullptr, nullptr, nullptr, nullptr, &status_),
+              2);
+    EXPECT_EQ(field, kField);
     server_->rpc.ClearCalls();
     server_->entries.older.Clear();
     server_->users.older.Clear();
@@ -530,7 +657,7 @@ TEST_F(VersionMatrixTest, EveryCallAtProtocols11And10GivesWhatProtocol12Gives) {
     static const std::set<std::string> failing{"DeleteSchema", "DeleteField",
                                                "DeleteMultipleFields"};
     EXPECT_EQ(newest.outcome.result == QX_RETURN_ERROR, failing.count(c.name) != 0)
-        << newest.outcome.given;
+        << newest.outcome.given << " " << ::testing::PrintToString(newest.numbers);
     const RpcCall *sent = LastCall(newest.calls, c.procedure);
     ASSERT_NE(sent, nullptr);
     std::vector<uint8_t> newestBody =
@@ -681,6 +808,99 @@ TEST_F(VersionFallbackTest, DefinitionOwnersOfMoreThan31CharactersAreRefusedAt11
   EXPECT_EQ(std::string(owner), std::string(30, 'o'));
   EXPECT_STREQ(changed, "Demo");
   EXPECT_STREQ(locale, "en_US");
+}
+
+// What protocol 11 does not carry reads as empty: the field option word,
+// the third word of attachment limits, the audit definition.
+TEST_F(VersionFallbackTest, MembersThatProtocol11LacksReadAsEmpty) {
+  Open(11, 12);
+  QXAuditInfoStruct audit{};
+  audit.enable = 1;
+  audit.auditType = 1;
+  std::strcpy(audit.formName, "Log");
+  QXCompoundSchema regular{};
+  regular.schemaType = 1;
+  ASSERT_LT(QXCreateSchema(&control_, "Form", &regular, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, &audit, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, &status_),
+            2);
+  QXFieldLimitStruct limit{};
+  limit.dataType = static_cast<QXDataType>(11);
+  limit.u.attachmentLimit = {1000, 1, 1};
+  QXInternalId field = 0;
+  ASSERT_LT(QXCreateField(&control_, "Form", &field, 0, "Files", nullptr, 11, 1, 1, 1, nullptr,
+                          nullptr, &limit, nullptr, nullptr, nullptr, nullptr, &status_),
+            2);
+  // The server speaks 11 from now on.
+  server_->rpc.SetVersions(11, 11);
+  server_->rpc.ClearCalls();
+  uint32_t bits = 9;
+  QXFieldLimitStruct got{};
+  got.u.attachmentLimit.fullTextOption = 9;
+  ASSERT_EQ(QXGetField(&control_, "Form", field, nullptr, nullptr, nullptr, nullptr, nullptr, &bits,
+                       nullptr, nullptr, &got, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       &status_),
+            0);
+  EXPECT_EQ(bits, 0u);
+  EXPECT_EQ(got.dataType, static_cast<QXDataType>(11));
+  EXPECT_EQ(got.u.attachmentLimit.maximumSize, 1000u);
+  EXPECT_EQ(got.u.attachmentLimit.attachmentType, 1u);
+  EXPECT_EQ(got.u.attachmentLimit.fullTextOption, 0u);
+  FreeQXFieldLimitStruct(&got, 0);
+  QXAuditInfoStruct read{};
+  read.enable = 9;
+  ASSERT_EQ(QXGetSchema(&control_, "Form", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, &read, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, &status_),
+            0);
+  EXPECT_EQ(read.enable, 0u);
+  EXPECT_EQ(read.formName[0], '\0');
+  FreeQXAuditInfoStruct(&read, 0);
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  for (uint32_t procedure : {12u, 7u}) {
+    ASSERT_NE(LastCall(calls, procedure), nullptr);
+    EXPECT_EQ(LastCall(calls, procedure)->version, 11u);
+  }
+}
+
+// Table names of views and vendor forms that protocol 11 cannot carry (more
+// than 255 bytes) are refused with 103 before anything is sent.
+TEST_F(VersionFallbackTest, TableNamesProtocol11CannotCarryAreRefused) {
+  Open(11, 11);
+  server_->rpc.ClearCalls();
+  QXCompoundSchema kinds[2]{};
+  kinds[0].schemaType = 5;
+  std::strcpy(kinds[0].u.vendor.vendorName, "Vendor");
+  std::memset(kinds[0].u.vendor.tableName, 't', 300);
+  kinds[1].schemaType = 3;
+  std::memset(kinds[1].u.view.tableName, 't', 256);
+  const int32_t numbers[] = {103, 103};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    FreeQXStatusList(&status_, 0);
+    EXPECT_EQ(QXCreateSchema(&control_, "Form", &kinds[i], nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, &status_),
+              QX_RETURN_ERROR);
+    EXPECT_TRUE(HasEntry(status_, numbers[i])) << status_.statusList[0].messageNum;
+  }
+  for (const RpcCall &call : server_->rpc.Calls()) EXPECT_NE(call.procedure, 9u);
+  // A table name of 255 bytes goes.
+  kinds[1].u.view.tableName[255] = '\0';
+  std::strcpy(kinds[1].u.view.keyFieldName, "Key");
+  EXPECT_LT(QXCreateSchema(&control_, "View", &kinds[1], nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, &status_),
+            2);
+  QXCompoundSchema read{};
+  ASSERT_EQ(QXGetSchema(&control_, "View", &read, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, &status_),
+            0);
+  EXPECT_EQ(read.schemaType, 3u);
+  EXPECT_EQ(std::string(read.u.view.tableName), std::string(255, 't'));
+  EXPECT_STREQ(read.u.view.keyFieldName, "Key");
+  FreeQXCompoundSchema(&read, 0);
 }
 
 TEST_F(VersionFallbackTest, AProtocol10BulkRequestCarriesAControlRecordPerQueuedCall) {

@@ -26,6 +26,8 @@
 #include "qxcrypto/text_cipher.h"
 #include "records/record_heap.h"
 #include "rpc/wire_entry_records.h"
+#include "rpc/wire_field_records.h"
+#include "rpc/wire_form_records.h"
 #include "rpc/wire_procedures.h"
 #include "rpc/wire_user_records.h"
 
@@ -79,12 +81,11 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
         << row.procedure << " at " << row.version;
 }
 
-// The form and field procedures whose older records carry the older forms
-// of compound schemas, field limits and audit members have no layouts of
-// protocols 11 and 10 yet: against such a server their calls end with the
-// call driver's error. Every other protocol-12 stub must step down.
+// Procedures whose layouts of protocols 11 and 10 are not built yet: against
+// such a server their calls end with the call driver's error. Every other
+// protocol-12 stub must step down.
 bool OlderLayoutsPending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{7, 8, 9, 12, 13, 14, 79, 86};
+  static const std::set<uint32_t> pending{};
   return pending.count(procedure) != 0;
 }
 
@@ -185,6 +186,9 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   static EndBulkEntryTransactionArgs bulk;
   static BulkEntryCallArgs call;
   static ListEntryArgs list;
+  static SchemaDefinitionArgs schema;
+  static FieldDefinitionArgs field;
+  static std::string owner;
   const Row rows[] = {
       {"no procedure 135 at 10", 135, 12, 10, [&] { list = {}; return static_cast<void *>(&list); }, 288},
       {"no older stub of 1 at 9", 1, 12, 9, [&] { entry = {}; return static_cast<void *>(&entry); }, 91},
@@ -196,6 +200,16 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
       {"a bulk call of type 9", 134, 12, 11,
        [&] { bulk = {}; call = {}; call.callType = 9; bulk.calls = {1, &call};
              return static_cast<void *>(&bulk); }, 310},
+      {"a form kind above 5", 9, 12, 11,
+       [&] { schema = {}; schema.control.user = user; schema.schema.schemaType = 6;
+             return static_cast<void *>(&schema); }, 310},
+      {"a field limit of data type 44", 14, 12, 11,
+       [&] { field = {}; field.control.user = user;
+             field.limit.dataType = static_cast<QXDataType>(44);
+             return static_cast<void *>(&field); }, 310},
+      {"a field owner of 32 bytes", 13, 12, 11,
+       [&] { field = {}; field.control.user = user; owner.assign(32, 'o');
+             field.owner = &owner[0]; return static_cast<void *>(&field); }, 103},
       {"a protocol-11 bulk call met again", 134, 11, 10,
        [&] { bulk = {}; return static_cast<void *>(&bulk); }, 288},
   };
@@ -217,22 +231,43 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
 // 1000 reads from a protocol-10 server: every reply lands in the one block
 // of the protocol-10 stub, made at the first call; the protocol-12 and 11
 // stubs of the procedure never get one.
-TEST(VersionStepsRepeatTest, RepeatedCallsAt10ReuseTheStubsReplyBlock) {
-  qxtest::SessionWorkDir workDir;
-  ASSERT_TRUE(workDir.Enter("qxrepeat"));
-  setenv("QXREGISTRYDIR", workDir.path().c_str(), 1);
+// An entry store on a loopback server of one protocol, and a session of
+// user "Demo" on it.
+class EntrySession {
+ public:
+  bool Open(uint32_t version, const char *dir) {
+    if (!workDir_.Enter(dir)) return false;
+    setenv("QXREGISTRYDIR", workDir_.path().c_str(), 1);
+    store.Install(server_);
+    server_.SetVersions(version, version);
+    if (!server_.Start()) return false;
+    setenv("QXTCPPORT", std::to_string(server_.port()).c_str(), 1);
+    std::strcpy(control.user, "Demo");
+    std::strcpy(control.server, "127.0.0.1");
+    std::strcpy(control.charset, "UTF-8");
+    return QXInitialization(&control, &status) < 2;
+  }
+  ~EntrySession() {
+    QXTermination(&control, &status);
+    FreeQXStatusList(&status, 0);
+    server_.Stop();
+    unsetenv("QXTCPPORT");
+    EXPECT_TRUE(workDir_.Leave());
+  }
   qxtest::EntryStore store;
-  qxtest::RpcServer server;
-  store.Install(server);
-  server.SetVersions(10, 10);
-  ASSERT_TRUE(server.Start());
-  setenv("QXTCPPORT", std::to_string(server.port()).c_str(), 1);
   QXControlStruct control{};
   QXStatusList status{};
-  std::strcpy(control.user, "Demo");
-  std::strcpy(control.server, "127.0.0.1");
-  std::strcpy(control.charset, "UTF-8");
-  ASSERT_LT(QXInitialization(&control, &status), 2);
+
+ private:
+  qxtest::SessionWorkDir workDir_;
+  qxtest::RpcServer server_;
+};
+
+TEST(VersionStepsRepeatTest, RepeatedCallsAt10ReuseTheStubsReplyBlock) {
+  EntrySession open;
+  ASSERT_TRUE(open.Open(10, "qxrepeat"));
+  QXControlStruct &control = open.control;
+  QXStatusList &status = open.status;
   QXFieldValueStruct item{};
   item.fieldId = 8;
   item.value.dataType = static_cast<QXDataType>(2);
@@ -256,11 +291,6 @@ TEST(VersionStepsRepeatTest, RepeatedCallsAt10ReuseTheStubsReplyBlock) {
   EXPECT_NE(first, nullptr);
   EXPECT_EQ(block(11), nullptr);
   EXPECT_EQ(block(12), nullptr);
-  QXTermination(&control, &status);
-  FreeQXStatusList(&status, 0);
-  server.Stop();
-  unsetenv("QXTCPPORT");
-  ASSERT_TRUE(workDir.Leave());
 }
 
 // A password value returned by a read, put into the form the server takes
@@ -342,15 +372,11 @@ TEST(PasswordValueTest, NoMemoryMakesTheValueNullWith154AndTheNextValueIsPrepare
 TEST(PasswordValueTest, EntryReadsProtectThePasswordFieldTheyReturn) {
   for (uint32_t version : {12u, 10u}) {
     SCOPED_TRACE(version);
-    qxtest::SessionWorkDir workDir;
-    ASSERT_TRUE(workDir.Enter("qxpasswords"));
-    setenv("QXREGISTRYDIR", workDir.path().c_str(), 1);
-    qxtest::EntryStore store;
-    qxtest::RpcServer server;
-    store.Install(server);
-    server.SetVersions(version, version);
-    ASSERT_TRUE(server.Start());
-    setenv("QXTCPPORT", std::to_string(server.port()).c_str(), 1);
+    EntrySession open;
+    ASSERT_TRUE(open.Open(version, "qxpasswords"));
+    qxtest::EntryStore &store = open.store;
+    QXControlStruct &control = open.control;
+    QXStatusList &status = open.status;
     {
       std::lock_guard<std::mutex> hold(store.lock);
       std::string key = qxtest::EntryStore::Key("Form", "000000000000001");
@@ -359,12 +385,6 @@ TEST(PasswordValueTest, EntryReadsProtectThePasswordFieldTheyReturn) {
       store.texts[key][103] = "plain";
       store.created = 1;
     }
-    QXControlStruct control{};
-    QXStatusList status{};
-    std::strcpy(control.user, "Demo");
-    std::strcpy(control.server, "127.0.0.1");
-    std::strcpy(control.charset, "UTF-8");
-    ASSERT_LT(QXInitialization(&control, &status), 2);
     QXEntryId id = "000000000000001";
     QXEntryIdList one{1, &id};
     QXEntryIdListList ids{1, &one};
@@ -385,11 +405,6 @@ TEST(PasswordValueTest, EntryReadsProtectThePasswordFieldTheyReturn) {
     EXPECT_EQ(texts[103], "plain");
     ASSERT_EQ(texts[102].size(), qx::crypto::kPasswordBlockChars);
     EXPECT_EQ(Deciphered(texts[102].c_str()), "secret");
-    QXTermination(&control, &status);
-    FreeQXStatusList(&status, 0);
-    server.Stop();
-    unsetenv("QXTCPPORT");
-    ASSERT_TRUE(workDir.Leave());
   }
 }
 

@@ -170,6 +170,14 @@ enum class Form {
   Container,     // reply: owner and last changer in 31 bytes
   Containers,    // reply: the same as lists
   Users,         // reply: user names in 31 bytes
+  SetSchema,     // form kinds of 256-character table names, no audit, owner of 31
+  CreateSchema,
+  Schema,        // reply: the same, owners in 31 bytes
+  Schemas,
+  SetField,      // no option word after the create mode, attachment limits of two words
+  CreateField,
+  Field,         // reply: the same, owners in 31 bytes
+  Fields,
 };
 
 struct Row {
@@ -208,6 +216,10 @@ const Row kRows[] = {
     {77, Form::Control, Form::Control},    {78, Form::Control, Form::Control},
     {85, Form::Control, Form::Containers}, {88, Form::Control, Form::Vuis},
     {101, Form::Control, Form::Control},
+    {7, Form::Control, Form::Schema},      {8, Form::SetSchema, Form::Control},
+    {9, Form::CreateSchema, Form::Control}, {86, Form::Control, Form::Schemas},
+    {12, Form::Control, Form::Field},      {13, Form::SetField, Form::Control},
+    {14, Form::CreateField, Form::Control}, {79, Form::Control, Form::Fields},
 };
 
 const Row *RowOf(uint32_t procedure) {
@@ -400,6 +412,208 @@ void NarrowContainer(const tw_container_record &from, tw_container_record_v11 &t
   (to).member.member##_val = CutList<sizeof *(to).member.member##_val>( \
       (from).member.member##_val, (from).member.member##_len, kept)
 
+
+// ---- form kinds and field limits of protocols 10 and 11 ----------------------
+
+constexpr size_t kOlderTableName = 256;
+
+void WidenSchema(const tw_compound_v8 &from, tw_compound &to) {
+  to.type = from.type;
+  const auto &in = from.tw_compound_v8_u;
+  auto &out = to.tw_compound_u;
+  if (from.type == 2) out.join = in.join;
+  if (from.type == 3) {
+    std::memcpy(out.view.table_name, in.view.table_name, kOlderTableName);
+    std::memcpy(out.view.key_field, in.view.key_field, sizeof out.view.key_field);
+  }
+  if (from.type == 5) {
+    std::memcpy(out.vendor.vendor_name, in.vendor.vendor_name, sizeof out.vendor.vendor_name);
+    std::memcpy(out.vendor.table_name, in.vendor.table_name, kOlderTableName);
+  }
+}
+
+void NarrowSchema(const tw_compound &from, tw_compound_v8 &to) {
+  to.type = from.type;
+  const auto &in = from.tw_compound_u;
+  auto &out = to.tw_compound_v8_u;
+  if (from.type == 2) out.join = in.join;
+  if (from.type == 3) {
+    Cut(in.view.table_name, out.view.table_name);
+    std::memcpy(out.view.key_field, in.view.key_field, sizeof out.view.key_field);
+  }
+  if (from.type == 5) {
+    std::memcpy(out.vendor.vendor_name, in.vendor.vendor_name, sizeof out.vendor.vendor_name);
+    Cut(in.vendor.table_name, out.vendor.table_name);
+  }
+}
+
+// Every arm but the attachment's has the same type in both unions.
+static_assert(sizeof(tw_field_limit::tw_field_limit_u) ==
+              sizeof(tw_field_limit_v10::tw_field_limit_v10_u));
+
+void WidenLimit(const tw_field_limit_v10 &from, tw_field_limit &to) {
+  to.data_type = from.data_type;
+  std::memcpy(&to.tw_field_limit_u, &from.tw_field_limit_v10_u, sizeof to.tw_field_limit_u);
+  if (from.data_type == 11) {
+    const tw_attach_limits_v10 &in = from.tw_field_limit_v10_u.attachment;
+    to.tw_field_limit_u.attachment = {in.max_size, in.type, 0};
+  }
+}
+
+void NarrowLimit(const tw_field_limit &from, tw_field_limit_v10 &to) {
+  to.data_type = from.data_type;
+  std::memcpy(&to.tw_field_limit_v10_u, &from.tw_field_limit_u, sizeof to.tw_field_limit_v10_u);
+  if (from.data_type == 11) {
+    const tw_attach_limits &in = from.tw_field_limit_u.attachment;
+    to.tw_field_limit_v10_u.attachment = {in.max_size, in.type};
+  }
+}
+
+// The members that a definition keeps in every protocol.
+#define TW_SAME(to, from, member) (to).member = (from).member
+
+void WidenDefinition(const tw_schema_definition_v11 &from, tw_schema_definition &to) {
+  WidenSchema(from.schema, to.schema);
+  TW_SAME(to, from, inheritance);
+  TW_SAME(to, from, permissions);
+  TW_SAME(to, from, sub_admin);
+  TW_SAME(to, from, list_fields);
+  TW_SAME(to, from, sort);
+  TW_SAME(to, from, indexes);
+  TW_SAME(to, from, archive);
+  to.audit = tw_audit{};
+  TW_SAME(to, from, default_vui);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, owner);
+  TW_SAME(to, from, diary);
+  TW_SAME(to, from, props);
+}
+
+void NarrowForm(const tw_form_record &from, tw_form_record_v11 &to) {
+  NarrowSchema(from.schema, to.schema);
+  TW_SAME(to, from, inheritance);
+  TW_SAME(to, from, permissions);
+  TW_SAME(to, from, sub_admin);
+  TW_SAME(to, from, list_fields);
+  TW_SAME(to, from, sort);
+  TW_SAME(to, from, indexes);
+  TW_SAME(to, from, archive);
+  std::memcpy(to.default_vui, from.default_vui, sizeof to.default_vui);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, timestamp);
+  Cut(from.owner, to.owner);
+  Cut(from.last_changed, to.last_changed);
+  TW_SAME(to, from, diary);
+  TW_SAME(to, from, props);
+}
+
+void NarrowField(const tw_field_record &from, tw_field_record_v11 &to) {
+  std::memcpy(to.name, from.name, sizeof to.name);
+  TW_SAME(to, from, mapping);
+  TW_SAME(to, from, data_type);
+  TW_SAME(to, from, option);
+  TW_SAME(to, from, create_mode);
+  TW_SAME(to, from, default_value);
+  TW_SAME(to, from, permissions);
+  NarrowLimit(from.limit, to.limit);
+  TW_SAME(to, from, display);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, timestamp);
+  Cut(from.owner, to.owner);
+  Cut(from.last_changed, to.last_changed);
+  TW_SAME(to, from, diary);
+}
+
+// The field definition members from the mapping to the diary.
+template <typename To, typename From>
+void WidenFieldDefinition(const From &from, To &to) {
+  TW_SAME(to, from, mapping);
+  TW_SAME(to, from, option);
+  TW_SAME(to, from, create_mode);
+  to.bit_option = 0;
+  TW_SAME(to, from, default_value);
+  TW_SAME(to, from, permissions);
+  WidenLimit(from.limit, to.limit);
+  TW_SAME(to, from, display);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, owner);
+  TW_SAME(to, from, diary);
+}
+
+// An older request {control, body}: the control record and the body
+// written in protocol 12's layout by `widen`. The body must end the bytes.
+template <typename Older, typename Newest, typename Widen>
+bool WidenRequest(const Bytes &in, Generation g, Bytes &out, OlderCall *seen,
+                  xdrproc_t olderCodec, xdrproc_t newestCodec, Widen widen) {
+  size_t at = 0;
+  if (!ControlToNewest(in, 0, g, &at, out, seen)) return false;
+  Older older;
+  size_t end = 0;
+  if (!DecodeAt(olderCodec, in, at, &older, &end)) return false;
+  bool whole = end == in.size();
+  if (whole) {
+    Newest newest{};
+    widen(older, newest);
+    Append(out, newestCodec, &newest);
+  }
+  xdr_free(olderCodec, reinterpret_cast<char *>(&older));
+  return whole;
+}
+
+bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCall *seen) {
+  switch (form) {
+    case Form::SetSchema:
+      return WidenRequest<tw_set_schema_body_v11, tw_set_schema_body_v12>(
+          in, g, out, seen, CODEC(tw_set_schema_body_v11), CODEC(tw_set_schema_body_v12),
+          [](const tw_set_schema_body_v11 &from, tw_set_schema_body_v12 &to) {
+            TW_SAME(to, from, form);
+            TW_SAME(to, from, mask);
+            TW_SAME(to, from, new_name);
+            WidenDefinition(from.definition, to.definition);
+            TW_SAME(to, from, final_word);
+          });
+    case Form::CreateSchema:
+      return WidenRequest<tw_create_schema_body_v11, tw_create_schema_body_v12>(
+          in, g, out, seen, CODEC(tw_create_schema_body_v11), CODEC(tw_create_schema_body_v12),
+          [](const tw_create_schema_body_v11 &from, tw_create_schema_body_v12 &to) {
+            TW_SAME(to, from, form);
+            WidenDefinition(from.definition, to.definition);
+          });
+    case Form::SetField:
+      return WidenRequest<tw_set_field_body_v11, tw_set_field_body_v12>(
+          in, g, out, seen, CODEC(tw_set_field_body_v11), CODEC(tw_set_field_body_v12),
+          [](const tw_set_field_body_v11 &from, tw_set_field_body_v12 &to) {
+            TW_SAME(to, from, form);
+            TW_SAME(to, from, id);
+            TW_SAME(to, from, new_name);
+            TW_SAME(to, from, mask);
+            WidenFieldDefinition(from, to);
+          });
+    case Form::CreateField:
+      return WidenRequest<tw_create_field_body_v11, tw_create_field_body_v12>(
+          in, g, out, seen, CODEC(tw_create_field_body_v11), CODEC(tw_create_field_body_v12),
+          [](const tw_create_field_body_v11 &from, tw_create_field_body_v12 &to) {
+            TW_SAME(to, from, form);
+            TW_SAME(to, from, id);
+            TW_SAME(to, from, reserved);
+            TW_SAME(to, from, name);
+            TW_SAME(to, from, data_type);
+            WidenFieldDefinition(from, to);
+          });
+    default:
+      return false;
+  }
+}
+
+// A list of records narrowed item by item; the items live in `kept`.
+template <typename To, typename From, typename Narrow>
+To *NarrowList(const From *from, u_int count, Kept &kept, Narrow narrow) {
+  kept.emplace_back(size_t{count} * sizeof(To) + 1, 0);
+  auto *items = reinterpret_cast<To *>(kept.back().data());
+  for (u_int i = 0; i < count; ++i) narrow(from[i], items[i]);
+  return items;
+}
+
 bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
   switch (form) {
     case Form::Vui:
@@ -456,19 +670,77 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
       return NarrowReply<tw_get_list_user_result_v12, tw_user_info_list_v10>(
           in, g, out, CODEC(tw_get_list_user_result_v12), CODEC(tw_user_info_list_v10),
           [](const tw_get_list_user_result_v12 &from, tw_user_info_list_v10 &to, Kept &kept) {
-            u_int count = from.users.users_len;
-            kept.emplace_back(size_t{count} * sizeof(tw_user_info_v10) + 1, 0);
-            auto *users = reinterpret_cast<tw_user_info_v10 *>(kept.back().data());
-            for (u_int i = 0; i < count; ++i) {
-              const tw_user_info_v12 &user = from.users.users_val[i];
-              Cut(user.name, users[i].name);
-              users[i].connect_time = user.connect_time;
-              users[i].last_access = user.last_access;
-              users[i].notify = user.notify;
-              users[i].email = user.email;
-            }
-            to.tw_user_info_list_v10_len = count;
-            to.tw_user_info_list_v10_val = users;
+            to.tw_user_info_list_v10_len = from.users.users_len;
+            to.tw_user_info_list_v10_val = NarrowList<tw_user_info_v10>(
+                from.users.users_val, from.users.users_len, kept,
+                [](const tw_user_info_v12 &user, tw_user_info_v10 &older) {
+                  Cut(user.name, older.name);
+                  older.connect_time = user.connect_time;
+                  older.last_access = user.last_access;
+                  older.notify = user.notify;
+                  older.email = user.email;
+                });
+          });
+    case Form::Schema:
+      return NarrowReply<tw_get_schema_result_v12, tw_form_record_v11>(
+          in, g, out, CODEC(tw_get_schema_result_v12), CODEC(tw_form_record_v11),
+          [](const tw_get_schema_result_v12 &from, tw_form_record_v11 &to, Kept &) {
+            NarrowForm(from.form, to);
+          });
+    case Form::Field:
+      return NarrowReply<tw_get_field_result_v12, tw_field_record_v11>(
+          in, g, out, CODEC(tw_get_field_result_v12), CODEC(tw_field_record_v11),
+          [](const tw_get_field_result_v12 &from, tw_field_record_v11 &to, Kept &) {
+            NarrowField(from.field, to);
+          });
+    case Form::Schemas:
+      return NarrowReply<tw_multiple_schemas_result_v12, tw_multiple_schemas_body_v11>(
+          in, g, out, CODEC(tw_multiple_schemas_result_v12), CODEC(tw_multiple_schemas_body_v11),
+          [](const tw_multiple_schemas_result_v12 &from, tw_multiple_schemas_body_v11 &to,
+             Kept &kept) {
+            TW_SAME_LIST(to, from, exists);
+            TW_SAME_LIST(to, from, names);
+            to.schemas.schemas_len = from.schemas.schemas_len;
+            to.schemas.schemas_val = NarrowList<tw_compound_v8>(
+                from.schemas.schemas_val, from.schemas.schemas_len, kept, NarrowSchema);
+            TW_SAME_LIST(to, from, inheritance);
+            TW_SAME_LIST(to, from, permissions);
+            TW_SAME_LIST(to, from, sub_admin);
+            TW_SAME_LIST(to, from, list_fields);
+            TW_SAME_LIST(to, from, sort);
+            TW_SAME_LIST(to, from, indexes);
+            TW_SAME_LIST(to, from, archives);
+            TW_SAME_LIST(to, from, default_vuis);
+            TW_SAME_LIST(to, from, help);
+            TW_SAME_LIST(to, from, timestamps);
+            TW_CUT_LIST(to, from, owners, kept);
+            TW_CUT_LIST(to, from, last_changed, kept);
+            TW_SAME_LIST(to, from, diaries);
+            TW_SAME_LIST(to, from, props);
+          });
+    case Form::Fields:
+      return NarrowReply<tw_multiple_fields_result_v12, tw_multiple_fields_body_v11>(
+          in, g, out, CODEC(tw_multiple_fields_result_v12), CODEC(tw_multiple_fields_body_v11),
+          [](const tw_multiple_fields_result_v12 &from, tw_multiple_fields_body_v11 &to,
+             Kept &kept) {
+            TW_SAME_LIST(to, from, exists);
+            TW_SAME_LIST(to, from, ids);
+            TW_SAME_LIST(to, from, names);
+            TW_SAME_LIST(to, from, mappings);
+            TW_SAME_LIST(to, from, data_types);
+            TW_SAME_LIST(to, from, options);
+            TW_SAME_LIST(to, from, create_modes);
+            TW_SAME_LIST(to, from, defaults);
+            TW_SAME_LIST(to, from, permissions);
+            to.limits.limits_len = from.limits.limits_len;
+            to.limits.limits_val = NarrowList<tw_field_limit_v10>(
+                from.limits.limits_val, from.limits.limits_len, kept, NarrowLimit);
+            TW_SAME_LIST(to, from, display);
+            TW_SAME_LIST(to, from, help);
+            TW_SAME_LIST(to, from, timestamps);
+            TW_CUT_LIST(to, from, owners, kept);
+            TW_CUT_LIST(to, from, last_changed, kept);
+            TW_SAME_LIST(to, from, diaries);
           });
     default:
       return false;
@@ -476,6 +748,7 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
 }
 #undef TW_SAME_LIST
 #undef TW_CUT_LIST
+#undef TW_SAME
 
 }  // namespace
 
@@ -511,6 +784,11 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
       if (!Widen(in, at + kNameWire, *out)) return false;
       Rest(in, at + kNameWire + kName31Wire, *out);
       return true;
+    case Form::SetSchema:
+    case Form::CreateSchema:
+    case Form::SetField:
+    case Form::CreateField:
+      return OlderRequest(row->request, in, g, *out, seen);
     default:
       return false;
   }
@@ -536,6 +814,10 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
     case Form::Container:
     case Form::Containers:
     case Form::Users:
+    case Form::Schema:
+    case Form::Schemas:
+    case Form::Field:
+    case Form::Fields:
       return OlderReply(row->reply, in, g, *out);
     default:
       if (!ControlFromNewest(in, 0, g, &at, *out)) return false;
