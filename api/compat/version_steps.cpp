@@ -149,6 +149,27 @@ int32_t FieldDefinition(const Step &step, void *args) {
   return BoundedNames<FieldDefinitionArgs, &FieldDefinitionArgs::owner>(step, args);
 }
 
+// Entry values below protocol 9 know no data types 12 to 14 (currency,
+// date, time of day).
+constexpr int32_t kMsgDataTypeUnknown = 283;
+
+bool KnownToV8(const QXFieldValueList &values) {
+  for (uint32_t i = 0; i < values.count; ++i) {
+    uint32_t type = static_cast<uint32_t>(values.items[i].value.dataType);
+    if (type >= 12 && type <= 14) return false;
+  }
+  return true;
+}
+
+template <typename R>
+int32_t EntryValuesKnownToV8(const Step &, void *args) {
+  return KnownToV8(static_cast<R *>(args)->values) ? 0 : kMsgDataTypeUnknown;
+}
+
+const Check SetEntryValues = EntryValuesKnownToV8<SetEntryArgs>;
+const Check CreateEntryValues = EntryValuesKnownToV8<CreateEntryArgs>;
+const Check MergeEntryValues = EntryValuesKnownToV8<MergeEntryArgs>;
+
 // Every queued call of a bulk transaction carries its own control record,
 // of the generation of the transaction's.
 int32_t BulkCalls(const Step &step, void *args) {
@@ -163,7 +184,7 @@ int32_t BulkCalls(const Step &step, void *args) {
   return 0;
 }
 
-enum Action { Swap, RefuseOlder };
+enum Action { Swap, RefuseOlder, Refuse };
 
 struct StepRow {
   uint32_t from;
@@ -211,6 +232,8 @@ int32_t StepRequestDown(QXSessionState *session, const QXControlStruct *caller,
     if ((*stub)->version == from - 1 && FindStep(from, procedure, RefuseOlder) != nullptr)
       return QXFailCall(session, stub, kMsgCallNotSupported);
     if ((*stub)->version != from) continue;  // not this step's layout: passes
+    if (FindStep(from, procedure, Refuse) != nullptr)
+      return QXFailCall(session, stub, kMsgCallNotSupported);
     const StepRow *row = FindStep(from, procedure, Swap);
     const StubInfo *older = FindStub(procedure, from - 1);
     if (row == nullptr || older == nullptr) return QXFailCall(session, stub, kMsgNoOlderStub);

@@ -2,6 +2,7 @@
 
 #include "rpc/wire_form_records.h"
 #include "rpc/wire_layout_v12.h"
+#include "rpc/wire_shared_records.h"
 
 namespace {
 
@@ -45,10 +46,17 @@ struct Containers {
   using CreateContainerLayout = ContainerDefinition<>;
 
   using L = GetListContainerArgs;
-  using GetListContainerLayout =
+  // Protocols 8 and 9 send no property list.
+  template <typename Properties = M<&L::properties, xdr_QXPropList>>
+  using GetListContainerLayoutOf =
       Layout<Control<L, Gen>, M<&L::changedSince, xdr_QXTimestamp>,
              M<&L::types, xdr_QXContainerTypeList>, M<&L::attributes, xdr_QXUInt>,
-             M<&L::owners, xdr_QXContainerOwnerObjList>, M<&L::properties, xdr_QXPropList>>;
+             M<&L::owners, xdr_QXContainerOwnerObjList>, Properties>;
+  using GetListContainerLayout = GetListContainerLayoutOf<>;
+
+  // The delete request of protocols 8 and 9: the name alone.
+  using DeleteContainerLayoutV8 =
+      Layout<Control<NameOptionArgs, Gen>, M<&NameOptionArgs::name, WireString<255>>>;
 
   using R = GetListContainerResult;
   using GetListContainerResultLayout =

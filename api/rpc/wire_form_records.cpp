@@ -124,15 +124,18 @@ using Oldest = Forms<G1, false>;
 // The list requests and replies differ between protocols 10, 11 and 12 only
 // in the generation of their control record.
 using L = ListSchemaArgs;
-template <WireControlCodec Gen, typename... Second>
+// Protocols 8 and 9 send no property list.
+template <WireControlCodec Gen, typename Properties, typename... Second>
 using ListSchemaArgsLayout =
     Layout<Control<L, Gen>, M<&L::changedSince, xdr_QXTimestamp>, M<&L::name, WireString<255>>,
            M<&L::formType, xdr_QXUInt>, M<&L::fieldIds, xdr_QXInternalIdList>, Second...,
-           M<&L::properties, xdr_QXPropList>>;
-template <WireControlCodec Gen>
-using ListSchemaLayout = ListSchemaArgsLayout<Gen>;
-template <WireControlCodec Gen>
-using ListSchemaWithAliasLayout = ListSchemaArgsLayout<Gen, M<&L::secondName, WireString<255>>>;
+           Properties>;
+using ListProperties = M<&L::properties, xdr_QXPropList>;
+template <WireControlCodec Gen, typename Properties = ListProperties>
+using ListSchemaLayout = ListSchemaArgsLayout<Gen, Properties>;
+template <WireControlCodec Gen, typename Properties = ListProperties>
+using ListSchemaWithAliasLayout =
+    ListSchemaArgsLayout<Gen, Properties, M<&L::secondName, WireString<255>>>;
 
 using C = CountedNamesResult;
 template <WireControlCodec Gen>

@@ -20,6 +20,7 @@
 #include "qx/api/entry_lists.h"
 #include "qx/api/fields.h"
 #include "qx/api/forms.h"
+#include "qx/api/server_admin.h"
 #include "qx/api/session.h"
 #include "qx/api/users.h"
 #include "qx/api/vuis.h"
@@ -34,6 +35,7 @@
 #include "server_codec.h"
 #include "session_workdir.h"
 #include "tw_older.h"
+#include "tw_older_definitions.h"
 
 namespace {
 
@@ -85,20 +87,23 @@ struct Server {
   qxtest::RpcServer rpc;
 };
 
-// The bytes after a protocol-12 control record.
-std::vector<uint8_t> BodyAfterNewestControl(const std::vector<uint8_t> &bytes) {
-  tw_control_v12 control{};
+// The bytes after a control record of the generation `Control` codes.
+template <typename Control, bool_t (*Codec)(XDR *, Control *)>
+std::vector<uint8_t> BodyAfterControl(const std::vector<uint8_t> &bytes) {
+  Control control{};
   std::vector<uint8_t> copy(bytes);
   XDR stream;
   xdrmem_create(&stream, reinterpret_cast<char *>(copy.data()), static_cast<u_int>(copy.size()),
                 XDR_DECODE);
-  bool done = xdr_tw_control_v12(&stream, &control);
+  bool done = Codec(&stream, &control);
   size_t end = xdr_getpos(&stream);
   xdr_destroy(&stream);
-  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_control_v12), reinterpret_cast<char *>(&control));
+  xdr_free(reinterpret_cast<xdrproc_t>(Codec), reinterpret_cast<char *>(&control));
   EXPECT_TRUE(done);
   return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end());
 }
+constexpr auto BodyAfterNewestControl = BodyAfterControl<tw_control_v12, xdr_tw_control_v12>;
+constexpr auto BodyAfterOldestControl = BodyAfterControl<tw_control_v7, xdr_tw_control_v7>;
 
 // Each test opens a session of user "Demo" on a server of its own.
 class VersionFallbackTest : public ::testing::Test {
@@ -595,10 +600,28 @@ struct CaseRun {
   std::vector<int32_t> numbers;
 };
 
+// Whether protocol `version` offers the procedure of a case (GetMultipleVUIs
+// by form and ids has no protocol-9 form).
+bool Offered(uint32_t procedure, uint32_t version) {
+  if (procedure == 136) return version >= 12;
+  if (procedure == 135) return version >= 11;
+  if (procedure >= 124 && procedure <= 134) return version >= 10;
+  if (procedure == 88) return version >= 10;
+  return true;
+}
+
+// Calls whose layouts of protocols 9 and 8 are not built yet.
+bool OlderLayoutsBelow10Pending(uint32_t procedure) {
+  static const std::set<uint32_t> pending{7, 8, 9, 12, 13, 14, 33, 46, 79, 86};
+  return pending.count(procedure) != 0;
+}
+
 class VersionMatrixTest : public VersionFallbackTest {
  protected:
   CaseRun RunCase(const Case &c, uint32_t version) {
-    Open(version, version);
+    // The data is made at protocol 12; the case runs in a new session on
+    // the server of `version`.
+    Open(12, 12);
     Made(5);
     {
       std::lock_guard<std::mutex> hold(server_->users.lock);
@@ -608,7 +631,7 @@ class VersionMatrixTest : public VersionFallbackTest {
       server_->users.roles = {{4, "Clerk", 1}};
       server_->users.users = {{"Ann", 10, 20, 1, "ann@example.com"}};
     }
-    // A view and a container of "Demo", made in the call's own protocol.
+    // A view and a container of "Demo".
     QXInternalId view = 0;
     EXPECT_EQ(QXCreateVUI(&control_, "Form", &view, "View", "en_US", 3, nullptr, nullptr,
                           nullptr, nullptr, &status_),
@@ -617,8 +640,7 @@ class VersionMatrixTest : public VersionFallbackTest {
     EXPECT_EQ(QXCreateContainer(&control_, "Box", nullptr, nullptr, nullptr, "Label", nullptr, 1,
                                 nullptr, 0, nullptr, nullptr, nullptr, nullptr, &status_),
               0);
-    // A regular form "Form" with an integer field, as the call's protocol
-    // carries them.
+    // A regular form "Form" with an integer field.
     QXCompoundSchema regular{};
     regular.schemaType = 1;
     EXPECT_EQ(QXCreateSchema(&control_, "Form", &regular, nullptr, nullptr, nullptr, nullptr,
@@ -633,6 +655,9 @@ class VersionMatrixTest : public VersionFallbackTest {
                             nullptr, &limit, nullptr, nullptr, nullptr, nullptr, &status_),
               2);
     EXPECT_EQ(field, kField);
+    QXTermination(&control_, &status_);
+    server_->rpc.SetVersions(version, version);
+    EXPECT_LT(QXInitialization(&control_, &status_), 2);
     server_->rpc.ClearCalls();
     server_->entries.older.Clear();
     server_->users.older.Clear();
@@ -649,7 +674,7 @@ class VersionMatrixTest : public VersionFallbackTest {
   }
 };
 
-TEST_F(VersionMatrixTest, EveryCallAtProtocols11And10GivesWhatProtocol12Gives) {
+TEST_F(VersionMatrixTest, EveryCallAtOlderProtocolsGivesWhatProtocol12Gives) {
   for (const Case &c : Cases()) {
     SCOPED_TRACE(c.name);
     CaseRun newest = RunCase(c, 12);
@@ -662,11 +687,11 @@ TEST_F(VersionMatrixTest, EveryCallAtProtocols11And10GivesWhatProtocol12Gives) {
     ASSERT_NE(sent, nullptr);
     std::vector<uint8_t> newestBody =
         c.withControl ? BodyAfterNewestControl(sent->arguments) : sent->arguments;
-    for (uint32_t version : {11u, 10u}) {
+    for (uint32_t version : {11u, 10u, 9u, 8u}) {
+      if (version < 10 && OlderLayoutsBelow10Pending(c.procedure)) continue;
       SCOPED_TRACE(version);
       CaseRun older = RunCase(c, version);
-      bool offered = !(c.procedure == 136 || (c.procedure == 135 && version < 11));
-      if (!offered) {
+      if (!Offered(c.procedure, version)) {
         EXPECT_EQ(older.outcome.result, QX_RETURN_ERROR);
         EXPECT_EQ(older.numbers, std::vector<int32_t>{288});
         for (uint32_t procedure : older.procedures) EXPECT_NE(procedure, c.procedure);
@@ -901,6 +926,94 @@ TEST_F(VersionFallbackTest, TableNamesProtocol11CannotCarryAreRefused) {
   EXPECT_EQ(std::string(read.u.view.tableName), std::string(255, 't'));
   EXPECT_STREQ(read.u.view.keyFieldName, "Key");
   FreeQXCompoundSchema(&read, 0);
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+  std::vector<uint8_t> out;
+  for (uint32_t word : words) qxtest::PutUint32(out, word);
+  return out;
+}
+
+// A protocol-9 list request has no locale flag: first, max and the
+// match-count word end it.
+TEST_F(VersionFallbackTest, AProtocol9ListRequestEndsWithFirstMaxAndTheMatchCountWord) {
+  Open(9, 9);
+  Made(5);
+  server_->rpc.ClearCalls();
+  QXEntryListList list{};
+  uint32_t matches = 0;
+  ASSERT_EQ(QXGetListEntry(&control_, "Form", nullptr, nullptr, nullptr, 2, 5, 1, &list, &matches,
+                           &status_),
+            0);
+  FreeQXEntryListList(&list, 0);
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  const RpcCall *sent = LastCall(calls, 5);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->version, 9u);
+  std::vector<uint8_t> body = BodyAfterOldestControl(sent->arguments);
+  // "Form" (length and 4 bytes), the empty qualifier (operation 0), no
+  // fields, no sort, first 2, max 5, the match-count word 1.
+  std::vector<uint8_t> want = Words({4});
+  want.insert(want.end(), {'F', 'o', 'r', 'm'});
+  for (uint32_t word : {0u, 0u, 0u, 2u, 5u, 1u}) qxtest::PutUint32(want, word);
+  EXPECT_EQ(body, want);
+}
+
+// A protocol-8 signal request carries the codes alone, in order.
+TEST_F(VersionFallbackTest, AProtocol8SignalRequestCarriesTheCodesInOrder) {
+  Open(8, 8);
+  server_->rpc.ClearCalls();
+  char a[] = "a", b[] = "b", c[] = "c";
+  QXSignalStruct items[] = {{1, a}, {2, b}, {5, c}};
+  QXSignalList signals{3, items};
+  QXSignal(&control_, &signals, &status_);  // the server has no handler: only the bytes count
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  const RpcCall *sent = LastCall(calls, 100);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->version, 8u);
+  EXPECT_EQ(BodyAfterOldestControl(sent->arguments), Words({3, 1, 2, 5}));
+  tw_signal_args_v8 args;
+  ASSERT_TRUE(qxtest::Decode(reinterpret_cast<xdrproc_t>(xdr_tw_signal_args_v8), sent->arguments,
+                             &args));
+  ASSERT_EQ(args.codes.codes_len, 3u);
+  EXPECT_EQ(args.codes.codes_val[2], 5);
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_signal_args_v8), reinterpret_cast<char *>(&args));
+}
+
+// Entry values of data types 12 to 14 do not go below protocol 9: 283 and
+// nothing sent at 8; the same request is sent at 9, and text and integer
+// values go at 8.
+TEST_F(VersionFallbackTest, DateValuesAreRefusedAt8WithNothingSent) {
+  QXFieldValueStruct date = Integer(9, 0);
+  date.value.dataType = static_cast<QXDataType>(13);
+  date.value.value.dateValue = 2451545;
+  for (uint32_t version : {8u, 9u}) {
+    SCOPED_TRACE(version);
+    Open(version, version);
+    QXEntryIdList id = FirstId();
+    Made(5);
+    server_->rpc.ClearCalls();
+    QXFieldValueList values{1, &date};
+    int32_t result = QXSetEntry(&control_, "Form", &id, &values, 0, 0, &status_);
+    bool sent = LastCall(server_->rpc.Calls(), 2) != nullptr;
+    if (version == 8) {
+      EXPECT_EQ(result, QX_RETURN_ERROR);
+      EXPECT_TRUE(HasEntry(status_, 283));
+      EXPECT_FALSE(sent);
+      char text[] = "text";
+      QXFieldValueStruct items[2] = {Integer(8, 6), Integer(9, 0)};
+      items[1].value.dataType = static_cast<QXDataType>(QX_DATA_TYPE_CHAR);
+      items[1].value.value.text = text;
+      QXFieldValueList plain{2, items};
+      EXPECT_EQ(QXSetEntry(&control_, "Form", &id, &plain, 0, 0, &status_), 0);
+      std::vector<RpcCall> calls = server_->rpc.Calls();
+      const RpcCall *call = LastCall(calls, 2);
+      ASSERT_NE(call, nullptr);
+      EXPECT_EQ(call->version, 8u);
+    } else {
+      EXPECT_TRUE(sent);
+    }
+  }
 }
 
 TEST_F(VersionFallbackTest, AProtocol10BulkRequestCarriesAControlRecordPerQueuedCall) {

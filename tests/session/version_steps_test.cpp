@@ -29,6 +29,7 @@
 #include "rpc/wire_field_records.h"
 #include "rpc/wire_form_records.h"
 #include "rpc/wire_procedures.h"
+#include "rpc/wire_shared_records.h"
 #include "rpc/wire_user_records.h"
 
 namespace {
@@ -88,9 +89,15 @@ bool OlderLayoutsPending(uint32_t procedure) {
   static const std::set<uint32_t> pending{};
   return pending.count(procedure) != 0;
 }
+// The same for protocols 9 and 8, and the procedures that protocol 9
+// refuses (88).
+bool OlderLayoutsBelow10Pending(uint32_t procedure) {
+  static const std::set<uint32_t> pending{7, 8, 9, 12, 13, 14, 33, 46, 73, 79, 86, 88, 90, 92};
+  return pending.count(procedure) != 0;
+}
 
-// Every stub of protocols 10 and 11 can be reached from the stub above it,
-// and every protocol-12 stub either steps down or is refused with 288.
+// Every protocol-12 stub has a stub in each older version that offers its
+// procedure, down to 8 (or is refused with 288).
 TEST(VersionStepsTest, EveryOlderStubIsReachedAndNoNewestStubIsStranded) {
   size_t count = 0;
   const StubInfo *stubs = StubTable(&count);
@@ -98,8 +105,9 @@ TEST(VersionStepsTest, EveryOlderStubIsReachedAndNoNewestStubIsStranded) {
     const StubInfo &stub = stubs[i];
     if (stub.version != 12 || OlderLayoutsPending(stub.procedure)) continue;
     SCOPED_TRACE(stub.operation);
-    for (uint32_t version : {11u, 10u}) {
+    for (uint32_t version : {11u, 10u, 9u, 8u}) {
       if (!ProcedureInVersion(stub.procedure, version)) continue;
+      if (version < 10 && OlderLayoutsBelow10Pending(stub.procedure)) continue;
       EXPECT_NE(FindStub(stub.procedure, version), nullptr) << version;
     }
   }
@@ -187,11 +195,22 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   static BulkEntryCallArgs call;
   static ListEntryArgs list;
   static SchemaDefinitionArgs schema;
+  static FormObjectArgs object;
+  static FormIdListArgs ids;
+  static SetEntryArgs set;
+  static QXFieldValueStruct date;
   static FieldDefinitionArgs field;
   static std::string owner;
   const Row rows[] = {
       {"no procedure 135 at 10", 135, 12, 10, [&] { list = {}; return static_cast<void *>(&list); }, 288},
-      {"no older stub of 1 at 9", 1, 12, 9, [&] { entry = {}; return static_cast<void *>(&entry); }, 91},
+      {"no older stub of 12 at 9", 12, 12, 9,
+       [&] { object = {}; object.control.user = user; return static_cast<void *>(&object); }, 91},
+      {"several views by form at 9", 88, 12, 9,
+       [&] { ids = {}; ids.control.user = user; return static_cast<void *>(&ids); }, 288},
+      {"a date value at 8", 2, 12, 8,
+       [&] { set = {}; set.control.user = user; date = {}; date.fieldId = 9;
+             date.value.dataType = static_cast<QXDataType>(13); set.values = {1, &date};
+             return static_cast<void *>(&set); }, 283},
       {"a control user of 31 bytes", 1, 12, 11,
        [&] { entry = {}; entry.control.user = longName; return static_cast<void *>(&entry); }, 103},
       {"a role user of 31 bytes", 126, 12, 11,

@@ -178,6 +178,11 @@ enum class Form {
   CreateField,
   Field,         // reply: the same, owners in 31 bytes
   Fields,
+  ListEntryV8,   // protocols 9 and 8: no locale flag
+  ListSchemaV8,  // no property list
+  ListSchemaAliasV8,
+  ListContainerV8,
+  DeleteContainerV8,  // no delete option
 };
 
 struct Row {
@@ -221,6 +226,19 @@ const Row kRows[] = {
     {12, Form::Control, Form::Field},      {13, Form::SetField, Form::Control},
     {14, Form::CreateField, Form::Control}, {79, Form::Control, Form::Fields},
 };
+
+// The requests of protocols 9 and 8 that differ from protocol 10.
+const std::pair<uint32_t, Form> kBelow10[] = {
+    {5, Form::ListEntryV8},         {11, Form::ListSchemaV8}, {101, Form::ListSchemaAliasV8},
+    {78, Form::ListContainerV8},    {77, Form::DeleteContainerV8},
+};
+
+Form RequestForm(const Row &row, uint32_t version) {
+  if (version <= 9)
+    for (const auto &[procedure, form] : kBelow10)
+      if (procedure == row.procedure) return form;
+  return row.request;
+}
 
 const Row *RowOf(uint32_t procedure) {
   for (const Row &row : kRows)
@@ -600,6 +618,53 @@ bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCal
             TW_SAME(to, from, data_type);
             WidenFieldDefinition(from, to);
           });
+    case Form::ListEntryV8:
+      return WidenRequest<tw_list_entry_body_v8, tw_list_entry_body_v12>(
+          in, g, out, seen, CODEC(tw_list_entry_body_v8), CODEC(tw_list_entry_body_v12),
+          [](const tw_list_entry_body_v8 &from, tw_list_entry_body_v12 &to) {
+            TW_SAME(to, from, form);
+            TW_SAME(to, from, qualifier);
+            TW_SAME_LIST(to, from, fields);
+            TW_SAME_LIST(to, from, sort);
+            TW_SAME(to, from, first);
+            TW_SAME(to, from, max);
+            TW_SAME(to, from, want_matches);
+          });
+    case Form::ListSchemaV8:
+      return WidenRequest<tw_list_schema_body_v8, tw_list_schema_body_v12>(
+          in, g, out, seen, CODEC(tw_list_schema_body_v8), CODEC(tw_list_schema_body_v12),
+          [](const tw_list_schema_body_v8 &from, tw_list_schema_body_v12 &to) {
+            TW_SAME(to, from, since);
+            TW_SAME(to, from, name);
+            TW_SAME(to, from, type);
+            TW_SAME(to, from, field_ids);
+          });
+    case Form::ListSchemaAliasV8:
+      return WidenRequest<tw_list_schema_alias_body_v8, tw_list_schema_alias_body_v12>(
+          in, g, out, seen, CODEC(tw_list_schema_alias_body_v8),
+          CODEC(tw_list_schema_alias_body_v12),
+          [](const tw_list_schema_alias_body_v8 &from, tw_list_schema_alias_body_v12 &to) {
+            TW_SAME(to, from, since);
+            TW_SAME(to, from, name);
+            TW_SAME(to, from, type);
+            TW_SAME(to, from, field_ids);
+            TW_SAME(to, from, second_name);
+          });
+    case Form::ListContainerV8:
+      return WidenRequest<tw_list_container_body_v8, tw_list_container_body_v12>(
+          in, g, out, seen, CODEC(tw_list_container_body_v8), CODEC(tw_list_container_body_v12),
+          [](const tw_list_container_body_v8 &from, tw_list_container_body_v12 &to) {
+            TW_SAME(to, from, since);
+            TW_SAME_LIST(to, from, types);
+            TW_SAME(to, from, attributes);
+            TW_SAME(to, from, owners);
+          });
+    case Form::DeleteContainerV8:
+      return WidenRequest<tw_delete_container_body_v8, tw_name_option_body_v12>(
+          in, g, out, seen, CODEC(tw_delete_container_body_v8), CODEC(tw_name_option_body_v12),
+          [](const tw_delete_container_body_v8 &from, tw_name_option_body_v12 &to) {
+            TW_SAME(to, from, name);
+          });
     default:
       return false;
   }
@@ -763,7 +828,8 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     seen->version = version;
   }
   size_t at = 0;
-  switch (row->request) {
+  Form request = RequestForm(*row, version);
+  switch (request) {
     case Form::NoControl:
       *out = in;
       return true;
@@ -788,7 +854,12 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     case Form::CreateSchema:
     case Form::SetField:
     case Form::CreateField:
-      return OlderRequest(row->request, in, g, *out, seen);
+    case Form::ListEntryV8:
+    case Form::ListSchemaV8:
+    case Form::ListSchemaAliasV8:
+    case Form::ListContainerV8:
+    case Form::DeleteContainerV8:
+      return OlderRequest(request, in, g, *out, seen);
     default:
       return false;
   }
