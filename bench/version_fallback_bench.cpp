@@ -2,11 +2,14 @@
 // 100 entries and the bare round trip of the call driver against the
 // loopback server at protocol 12 and at protocol 10 (range(0)), in one run.
 // The ratio time(10) / time(12) of each pair is the cost of the version
-// steps and of the older layouts (the server rewrites them too).
+// steps and of the older layouts (the server rewrites them too); the run
+// prints it after the table.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +124,41 @@ void BM_CallDriverRoundTrip(benchmark::State &state) {
 }
 BENCHMARK(BM_CallDriverRoundTrip)->Arg(12)->Arg(10)->UseRealTime();
 
+// The console table, and each run's real time per iteration by benchmark
+// and protocol.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run &run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      std::string name = run.benchmark_name();
+      size_t slash = name.find('/');
+      if (slash == std::string::npos) continue;
+      times_[name.substr(0, slash)][std::atoi(name.c_str() + slash + 1)] =
+          run.GetAdjustedRealTime();
+    }
+  }
+  void PrintRatios() const {
+    for (const auto &[name, byVersion] : times_) {
+      auto newest = byVersion.find(12), oldest = byVersion.find(10);
+      if (newest == byVersion.end() || oldest == byVersion.end() || newest->second <= 0) continue;
+      std::printf("%s time(10)/time(12) = %.3f\n", name.c_str(), oldest->second / newest->second);
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<int, double>> times_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -8,9 +8,13 @@
 #include "session/password_fields.h"
 #include "qx/utl/mbstring.h"
 #include "qxcrypto/text_cipher.h"
+#include "rpc/wire_container_records.h"
 #include "rpc/wire_entry_records.h"
+#include "rpc/wire_field_records.h"
+#include "rpc/wire_form_records.h"
 #include "rpc/wire_shared_records.h"
 #include "rpc/wire_user_records.h"
+#include "rpc/wire_vui_records.h"
 #include "session/session_state.h"
 
 namespace qx::compat {
@@ -111,6 +115,60 @@ const Check CreateUserNames =
                  &CreateUserArgs::argument11>;
 const Check UtilityName = BoundedNames<UtilityNameArgs, &UtilityNameArgs::name>;
 const Check CreateGroupName = BoundedNames<CreateGroupArgs, &CreateGroupArgs::name>;
+const Check VuiOwner = BoundedNames<VUIDefinitionArgs, &VUIDefinitionArgs::owner>;
+const Check ContainerOwner = BoundedNames<ContainerDefinitionArgs, &ContainerDefinitionArgs::owner>;
+
+// A form definition for protocol 11: a form kind the older form knows, and
+// view and vendor table names of at most 255 bytes (256 with the NUL).
+constexpr size_t kOlderTableNameChars = 255;
+constexpr uint32_t kLastFormKind = 5;
+
+int32_t SchemaDefinition(const Step &step, void *args) {
+  auto *record = static_cast<SchemaDefinitionArgs *>(args);
+  const QXCompoundSchema &schema = record->schema;
+  if (schema.schemaType > kLastFormKind) return kMsgUnknownKind;
+  const char *table = schema.schemaType == 3   ? schema.u.view.tableName
+                      : schema.schemaType == 5 ? schema.u.vendor.tableName
+                                               : nullptr;
+  if (table != nullptr && strnlen(table, sizeof schema.u.view.tableName) > kOlderTableNameChars)
+    return kMsgNameTooLong;
+  return BoundedNames<SchemaDefinitionArgs, &SchemaDefinitionArgs::owner>(step, args);
+}
+
+// A field definition for protocol 11: limits of a data type the older form
+// knows, an owner of at most 31 characters.
+int32_t FieldDefinition(const Step &step, void *args) {
+  auto *record = static_cast<FieldDefinitionArgs *>(args);
+  switch (static_cast<uint32_t>(record->limit.dataType)) {
+    case 0: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
+    case 12: case 13: case 33: case 34: case 42: case 43:
+      break;
+    default:
+      return kMsgUnknownKind;
+  }
+  return BoundedNames<FieldDefinitionArgs, &FieldDefinitionArgs::owner>(step, args);
+}
+
+// Entry values below protocol 9 know no data types 12 to 14 (currency,
+// date, time of day).
+constexpr int32_t kMsgDataTypeUnknown = 283;
+
+bool KnownToV8(const QXFieldValueList &values) {
+  for (uint32_t i = 0; i < values.count; ++i) {
+    uint32_t type = static_cast<uint32_t>(values.items[i].value.dataType);
+    if (type >= 12 && type <= 14) return false;
+  }
+  return true;
+}
+
+template <typename R>
+int32_t EntryValuesKnownToV8(const Step &, void *args) {
+  return KnownToV8(static_cast<R *>(args)->values) ? 0 : kMsgDataTypeUnknown;
+}
+
+const Check SetEntryValues = EntryValuesKnownToV8<SetEntryArgs>;
+const Check CreateEntryValues = EntryValuesKnownToV8<CreateEntryArgs>;
+const Check MergeEntryValues = EntryValuesKnownToV8<MergeEntryArgs>;
 
 // Every queued call of a bulk transaction carries its own control record,
 // of the generation of the transaction's.
@@ -126,7 +184,7 @@ int32_t BulkCalls(const Step &step, void *args) {
   return 0;
 }
 
-enum Action { Swap, RefuseOlder };
+enum Action { Swap, RefuseOlder, Refuse };
 
 struct StepRow {
   uint32_t from;
@@ -174,6 +232,8 @@ int32_t StepRequestDown(QXSessionState *session, const QXControlStruct *caller,
     if ((*stub)->version == from - 1 && FindStep(from, procedure, RefuseOlder) != nullptr)
       return QXFailCall(session, stub, kMsgCallNotSupported);
     if ((*stub)->version != from) continue;  // not this step's layout: passes
+    if (FindStep(from, procedure, Refuse) != nullptr)
+      return QXFailCall(session, stub, kMsgCallNotSupported);
     const StepRow *row = FindStep(from, procedure, Swap);
     const StubInfo *older = FindStub(procedure, from - 1);
     if (row == nullptr || older == nullptr) return QXFailCall(session, stub, kMsgNoOlderStub);

@@ -10,6 +10,7 @@
 #include "qx/api/entry_lists.h"
 #include "qx/qxfree.h"
 
+#include "compat/password_values.h"
 #include "ops/entry_attachments.h"
 #include "ops/entry_engine.h"
 #include "recording/result_log_calls.h"
@@ -81,11 +82,11 @@ class MultipleBody : public EntryBody {
     done_ = false;
     return true;
   }
-  void HandOver(QXSessionState *, void *reply) override {
+  void HandOver(QXSessionState *session, void *reply) override {
     if (!done_ || failed_ || values_ == nullptr) return;
     if (HasError(status_) || HasError(&static_cast<MultipleEntriesResult *>(reply)->status))
       return;
-    failed_ = !Split();
+    failed_ = !Split(session);
   }
   bool HandOverFailed() const override { return failed_; }
   QXStatusList *ReplyStatus(void *reply) override {
@@ -101,10 +102,12 @@ class MultipleBody : public EntryBody {
     if (rc != 0) return Error(rc), false;
     return true;
   }
-  bool Split() {
+  bool Split(const QXSessionState *session) {
     if (int32_t rc = stream_.Split(exists_->count, fieldIds_, values_)) return Error(rc), false;
     for (uint32_t i = 0; i < values_->count; ++i)
-      if (ExpandAttachments(&values_->items[i], status_) != 0) return false;
+      if (ExpandAttachments(&values_->items[i], status_) != 0 ||
+          qx::compat::PreparePasswordValues(session, &values_->items[i], status_) != 0)
+        return false;
     return true;
   }
 

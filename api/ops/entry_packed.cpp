@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/password_values.h"
 #include "qx/api/base64.h"
 #include "qx/api/entry_lists.h"
 #include "qx/qxfree.h"
@@ -341,6 +342,10 @@ class WithFieldsBody : public EntryBody {
       failed_ = true;
       return;
     }
+    for (uint32_t i = 0; i < entries_->count && !failed_; ++i)
+      failed_ = qx::compat::PreparePasswordValues(session, entries_->items[i].entryValues,
+                                                  status_) != 0;
+    if (failed_) return;
     if (matches_ != nullptr) *matches_ = matches;
     qxapi::StoreCacheId(session, control_, kQueueFast);
     session->lastMatchCount = matches_ != nullptr ? matches : entries_->count;

@@ -7,6 +7,7 @@
 
 #include "qx/utl/compress.h"
 
+#include "compat/password_values.h"
 #include "ops/entry_attachments.h"
 #include "ops/entry_engine.h"
 #include "ops/validate.h"
@@ -157,13 +158,14 @@ class EntryValuesBody : public FormBody<Args, GetEntryResult> {
     return result;
   }
   bool EndsAfterChecks() const override { return id_ == nullptr; }
-  void HandOver(QXSessionState *, void *reply) override {
+  void HandOver(QXSessionState *session, void *reply) override {
     auto *got = static_cast<GetEntryResult *>(reply);
     if (values_ != nullptr) {
       *values_ = got->values;
       got->values = QXFieldValueList{};
       // The values belong to the caller even when one does not expand.
-      expandFailed_ = ExpandAttachments(values_, status_) != 0;
+      expandFailed_ = ExpandAttachments(values_, status_) != 0 ||
+                      qx::compat::PreparePasswordValues(session, values_, status_) != 0;
     }
   }
   bool HandOverFailed() const override { return expandFailed_; }

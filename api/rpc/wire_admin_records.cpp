@@ -11,6 +11,12 @@ bool_t SignalItem(XDR *stream, QXSignalStruct *item) {
                     M<&QXSignalStruct::signalArgument, WireString<kNoMax>>>(stream, item);
 }
 
+// Protocols 7 and 8: the signal's code alone.
+bool_t SignalCode(XDR *stream, QXSignalStruct *item) {
+  return xdr_QXUInt(stream, &item->signalType);
+}
+QX_WIRE_LIST(SignalCodes, QXSignalList, SignalCode)
+
 }  // namespace
 
 QX_WIRE_LIST(xdr_QXSignalList, QXSignalList, SignalItem)
@@ -22,8 +28,8 @@ using namespace wirev12;
 template <WireControlCodec G = G3>
 using SetServerInfoLayout =
     Layout<Control<SetServerInfoArgs, G>, M<&SetServerInfoArgs::options, xdr_QXServerInfoList>>;
-template <WireControlCodec G = G3>
-using SignalLayout = Layout<Control<SignalArgs, G>, M<&SignalArgs::signals, xdr_QXSignalList>>;
+template <WireControlCodec G = G3, auto Signals = xdr_QXSignalList>
+using SignalLayout = Layout<Control<SignalArgs, G>, M<&SignalArgs::signals, Signals>>;
 
 }  // namespace
 

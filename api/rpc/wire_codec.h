@@ -81,6 +81,22 @@ template <size_t N>
 inline bool_t WireCharVector(XDR *stream, char (*field)[N]) {
   return XDRTranscodeCharVector(*field, stream, static_cast<uint32_t>(N));
 }
+// The first Wire characters of a char[N] field as a vector (an older layout
+// of a narrower field); the text must end inside them.
+template <uint32_t Wire, size_t N>
+inline bool_t WireCharVectorOf(XDR *stream, char (*field)[N]) {
+  static_assert(Wire <= N, "a vector cannot travel wider than its field");
+  return XDRTranscodeCharVector(*field, stream, Wire);
+}
+
+// A member that a layout does not carry: nothing on the wire, the record's
+// member left as it is.
+struct Absent {
+  template <typename R>
+  static bool_t Code(XDR *, R *) {
+    return TRUE;
+  }
+};
 
 // string<Max>.
 template <uint32_t Max>

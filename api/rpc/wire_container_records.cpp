@@ -2,71 +2,89 @@
 
 #include "rpc/wire_form_records.h"
 #include "rpc/wire_layout_v12.h"
+#include "rpc/wire_shared_records.h"
 
 namespace {
 
 using namespace wirev12;
 
-using G = GetContainerArgs;
-using GetContainerLayout = Layout<Control<G>, M<&G::name, WireString<255>>,
-                                  M<&G::wanted, xdr_QXUInt>,
-                                  M<&G::referenceTypes, xdr_QXReferenceTypeList>>;
+// Every layout takes the generation of its control record and the codecs
+// of the names of users: protocols 10 and 11 carry the owner and the last
+// changer in 31 bytes, and accept an owner of at most 31 characters.
+template <WireControlCodec Gen, auto UserName = xdr_QXName, auto UserNames = xdr_QXNameList,
+          uint32_t Owner = 255>
+struct Containers {
+  using G = GetContainerArgs;
+  using GetContainerLayout = Layout<Control<G, Gen>, M<&G::name, WireString<255>>,
+                                    M<&G::wanted, xdr_QXUInt>,
+                                    M<&G::referenceTypes, xdr_QXReferenceTypeList>>;
 
-using C = GetContainerResult;
-using GetContainerResultLayout =
-    Layout<Control<C>, M<&C::permissions, xdr_QXPermissionList>,
-           M<&C::subAdminGroups, xdr_QXInternalIdList>,
-           M<&C::owners, xdr_QXContainerOwnerObjList>, M<&C::label, xdr_QXCountedText>,
-           M<&C::description, xdr_QXCountedText>, M<&C::type, xdr_QXUInt>,
-           M<&C::references, xdr_QXReferenceList>, M<&C::helpText, xdr_QXCountedText>,
-           M<&C::timestamp, xdr_QXTimestamp>, M<&C::owner, xdr_QXName>,
-           M<&C::lastChanged, xdr_QXName>, M<&C::changeDiary, xdr_QXCountedText>,
-           M<&C::properties, xdr_QXPropList>, Status<C>>;
+  using C = GetContainerResult;
+  using GetContainerResultLayout =
+      Layout<Control<C, Gen>, M<&C::permissions, xdr_QXPermissionList>,
+             M<&C::subAdminGroups, xdr_QXInternalIdList>,
+             M<&C::owners, xdr_QXContainerOwnerObjList>, M<&C::label, xdr_QXCountedText>,
+             M<&C::description, xdr_QXCountedText>, M<&C::type, xdr_QXUInt>,
+             M<&C::references, xdr_QXReferenceList>, M<&C::helpText, xdr_QXCountedText>,
+             M<&C::timestamp, xdr_QXTimestamp>, M<&C::owner, UserName>,
+             M<&C::lastChanged, UserName>, M<&C::changeDiary, xdr_QXCountedText>,
+             M<&C::properties, xdr_QXPropList>, Status<C>>;
 
-using D = ContainerDefinitionArgs;
-// Set and create differ only in the new name after the mask word.
-template <typename... NewName>
-using ContainerDefinition =
-    Layout<Control<D>, M<&D::name, WireString<255>>, M<&D::changeMask, xdr_QXUInt>,
-           NewName..., M<&D::permissions, xdr_QXPermissionList>,
-           M<&D::subAdminGroups, xdr_QXInternalIdList>,
-           M<&D::owners, xdr_QXContainerOwnerObjList>, M<&D::label, WireString<kNoMax>>,
-           M<&D::description, WireString<kNoMax>>, M<&D::type, xdr_QXUInt>,
-           M<&D::references, xdr_QXReferenceList>, M<&D::removeFlag, xdr_QXBoolean>,
-           M<&D::helpText, WireString<kNoMax>>, M<&D::owner, WireString<255>>,
-           M<&D::changeDiary, WireString<kNoMax>>, M<&D::properties, xdr_QXPropList>>;
-using SetContainerLayout = ContainerDefinition<M<&D::newName, WireString<255>>>;
-using CreateContainerLayout = ContainerDefinition<>;
+  using D = ContainerDefinitionArgs;
+  // Set and create differ only in the new name after the mask word.
+  template <typename... NewName>
+  using ContainerDefinition =
+      Layout<Control<D, Gen>, M<&D::name, WireString<255>>, M<&D::changeMask, xdr_QXUInt>,
+             NewName..., M<&D::permissions, xdr_QXPermissionList>,
+             M<&D::subAdminGroups, xdr_QXInternalIdList>,
+             M<&D::owners, xdr_QXContainerOwnerObjList>, M<&D::label, WireString<kNoMax>>,
+             M<&D::description, WireString<kNoMax>>, M<&D::type, xdr_QXUInt>,
+             M<&D::references, xdr_QXReferenceList>, M<&D::removeFlag, xdr_QXBoolean>,
+             M<&D::helpText, WireString<kNoMax>>, M<&D::owner, WireString<Owner>>,
+             M<&D::changeDiary, WireString<kNoMax>>, M<&D::properties, xdr_QXPropList>>;
+  using SetContainerLayout = ContainerDefinition<M<&D::newName, WireString<255>>>;
+  using CreateContainerLayout = ContainerDefinition<>;
 
-using L = GetListContainerArgs;
-using GetListContainerLayout =
-    Layout<Control<L>, M<&L::changedSince, xdr_QXTimestamp>,
-           M<&L::types, xdr_QXContainerTypeList>, M<&L::attributes, xdr_QXUInt>,
-           M<&L::owners, xdr_QXContainerOwnerObjList>, M<&L::properties, xdr_QXPropList>>;
+  using L = GetListContainerArgs;
+  // Protocols 8 and 9 send no property list.
+  template <typename Properties = M<&L::properties, xdr_QXPropList>>
+  using GetListContainerLayoutOf =
+      Layout<Control<L, Gen>, M<&L::changedSince, xdr_QXTimestamp>,
+             M<&L::types, xdr_QXContainerTypeList>, M<&L::attributes, xdr_QXUInt>,
+             M<&L::owners, xdr_QXContainerOwnerObjList>, Properties>;
+  using GetListContainerLayout = GetListContainerLayoutOf<>;
 
-using R = GetListContainerResult;
-using GetListContainerResultLayout =
-    Layout<Control<R>, M<&R::containers, xdr_QXContainerInfoList>, Status<R>>;
+  // The delete request of protocols 8 and 9: the name alone.
+  using DeleteContainerLayoutV8 =
+      Layout<Control<NameOptionArgs, Gen>, M<&NameOptionArgs::name, WireString<255>>>;
 
-using A = GetMultipleContainersArgs;
-using GetMultipleContainersLayout =
-    Layout<Control<A>, M<&A::names, xdr_QXNameList>, M<&A::wanted, xdr_QXUInt>,
-           M<&A::changedSince, xdr_QXTimestamp>, M<&A::types, xdr_QXContainerTypeList>,
-           M<&A::attributes, xdr_QXUInt>, M<&A::owners, xdr_QXContainerOwnerObjList>,
-           M<&A::referenceTypes, xdr_QXReferenceTypeList>>;
+  using R = GetListContainerResult;
+  using GetListContainerResultLayout =
+      Layout<Control<R, Gen>, M<&R::containers, xdr_QXContainerInfoList>, Status<R>>;
 
-using Y = GetMultipleContainersResult;
-using GetMultipleContainersResultLayout =
-    Layout<Control<Y>, M<&Y::exists, xdr_QXBooleanList>, M<&Y::names, xdr_QXNameList>,
-           M<&Y::permissions, xdr_QXPermissionListList>,
-           M<&Y::subAdminGroups, xdr_QXInternalIdListList>,
-           M<&Y::owners, xdr_QXContainerOwnerObjListList>,
-           M<&Y::labels, xdr_QXCountedTextList>, M<&Y::descriptions, xdr_QXCountedTextList>,
-           M<&Y::types, xdr_QXUnsignedIntList>, M<&Y::references, xdr_QXReferenceListList>,
-           M<&Y::helpTexts, xdr_QXCountedTextList>, M<&Y::timestamps, xdr_QXTimestampList>,
-           M<&Y::ownerNames, xdr_QXNameList>, M<&Y::lastChanged, xdr_QXNameList>,
-           M<&Y::changeDiaries, xdr_QXCountedTextList>,
-           M<&Y::properties, xdr_QXPropListList>, Status<Y>>;
+  using A = GetMultipleContainersArgs;
+  using GetMultipleContainersLayout =
+      Layout<Control<A, Gen>, M<&A::names, xdr_QXNameList>, M<&A::wanted, xdr_QXUInt>,
+             M<&A::changedSince, xdr_QXTimestamp>, M<&A::types, xdr_QXContainerTypeList>,
+             M<&A::attributes, xdr_QXUInt>, M<&A::owners, xdr_QXContainerOwnerObjList>,
+             M<&A::referenceTypes, xdr_QXReferenceTypeList>>;
+
+  using Y = GetMultipleContainersResult;
+  using GetMultipleContainersResultLayout =
+      Layout<Control<Y, Gen>, M<&Y::exists, xdr_QXBooleanList>, M<&Y::names, xdr_QXNameList>,
+             M<&Y::permissions, xdr_QXPermissionListList>,
+             M<&Y::subAdminGroups, xdr_QXInternalIdListList>,
+             M<&Y::owners, xdr_QXContainerOwnerObjListList>,
+             M<&Y::labels, xdr_QXCountedTextList>, M<&Y::descriptions, xdr_QXCountedTextList>,
+             M<&Y::types, xdr_QXUnsignedIntList>, M<&Y::references, xdr_QXReferenceListList>,
+             M<&Y::helpTexts, xdr_QXCountedTextList>, M<&Y::timestamps, xdr_QXTimestampList>,
+             M<&Y::ownerNames, UserNames>, M<&Y::lastChanged, UserNames>,
+             M<&Y::changeDiaries, xdr_QXCountedTextList>,
+             M<&Y::properties, xdr_QXPropListList>, Status<Y>>;
+};
+using Newest = Containers<G3>;
+using Older = Containers<G2, xdr_QXName31, xdr_QXNameList31, 31>;
+using Oldest = Containers<G1, xdr_QXName31, xdr_QXNameList31, 31>;
 
 using E = GetMultipleEntryPointsArgs;
 using GetMultipleEntryPointsLayout =

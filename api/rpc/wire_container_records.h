@@ -9,6 +9,7 @@
 #define QX_API_RPC_WIRE_CONTAINER_RECORDS_H
 
 #include "rpc/wire_core.h"
+#include "rpc/wire_shared_records.h"
 #include "rpc/wire_values.h"
 
 bool_t xdr_QXContainerTypeList(XDR *stream, QXContainerTypeList *list);

@@ -67,6 +67,7 @@ bool_t xdr_QXName31(XDR *stream, QXName *name) { return WireFixedText<31>(stream
 bool_t xdr_QXEntryId(XDR *stream, QXEntryId *id) { return WireFixed(stream, id); }
 bool_t xdr_QXServerName(XDR *stream, QXServerName *name) { return WireFixed(stream, name); }
 bool_t xdr_QXLocale(XDR *stream, QXLocale *locale) { return WireFixed(stream, locale); }
+bool_t xdr_QXLocale16(XDR *stream, QXLocale *locale) { return WireFixedText<16>(stream, locale); }
 
 bool_t xdr_QXCountedText(XDR *stream, QXCountedText *text) {
   bool allocating = stream->x_op == XDR_DECODE && text->text == nullptr;
@@ -106,6 +107,7 @@ QX_WIRE_LIST(xdr_QXNameList31, QXNameList, xdr_QXName31)
 QX_WIRE_LIST(xdr_QXEntryIdList, QXEntryIdList, xdr_QXEntryId)
 QX_WIRE_LIST(xdr_QXEntryIdListList, QXEntryIdListList, xdr_QXEntryIdList)
 QX_WIRE_LIST(xdr_QXLocaleList, QXLocaleList, xdr_QXLocale)
+QX_WIRE_LIST(xdr_QXLocaleList16, QXLocaleList, xdr_QXLocale16)
 QX_WIRE_LIST(xdr_QXServerNameList, QXServerNameList, xdr_QXServerName)
 
 bool_t xdr_QXStatusStruct(XDR *stream, QXStatusStruct *status) {

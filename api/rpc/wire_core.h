@@ -79,6 +79,8 @@ bool_t xdr_QXName31(XDR *stream, QXName *name);
 bool_t xdr_QXEntryId(XDR *stream, QXEntryId *id);
 bool_t xdr_QXServerName(XDR *stream, QXServerName *name);
 bool_t xdr_QXLocale(XDR *stream, QXLocale *locale);
+// The view locale of protocols 11 and older: 16 bytes.
+bool_t xdr_QXLocale16(XDR *stream, QXLocale *locale);
 
 // A counted text; a decoded text always ends with a NUL beyond its length.
 bool_t xdr_QXCountedText(XDR *stream, QXCountedText *text);
@@ -97,6 +99,7 @@ bool_t xdr_QXNameList31(XDR *stream, QXNameList *list);
 bool_t xdr_QXEntryIdList(XDR *stream, QXEntryIdList *list);
 bool_t xdr_QXEntryIdListList(XDR *stream, QXEntryIdListList *list);
 bool_t xdr_QXLocaleList(XDR *stream, QXLocaleList *list);
+bool_t xdr_QXLocaleList16(XDR *stream, QXLocaleList *list);
 bool_t xdr_QXServerNameList(XDR *stream, QXServerNameList *list);
 
 bool_t xdr_QXStatusStruct(XDR *stream, QXStatusStruct *status);

@@ -49,16 +49,19 @@ struct Entry {
              M<&GetEntryBLOBArgs::id, xdr_QXEntryIdList>,
              M<&GetEntryBLOBArgs::fieldId, xdr_QXULong>>;
 
+  template <typename Locale, typename... Rest>
+  using SearchWith = Layout<C<ListEntryArgs>, Form<ListEntryArgs>,
+                            M<&ListEntryArgs::qualifier, xdr_QXQualifierStruct>,
+                            M<&ListEntryArgs::fields, xdr_QXEntryListFieldList>,
+                            M<&ListEntryArgs::sort, xdr_QXSortList>, Rest...,
+                            M<&ListEntryArgs::firstRetrieve, xdr_QXUInt>,
+                            M<&ListEntryArgs::maxRetrieve, xdr_QXUInt>, Locale,
+                            M<&ListEntryArgs::wantMatches, xdr_QXUInt>>;
   template <typename... Rest>
-  using Search = Layout<C<ListEntryArgs>, Form<ListEntryArgs>,
-                        M<&ListEntryArgs::qualifier, xdr_QXQualifierStruct>,
-                        M<&ListEntryArgs::fields, xdr_QXEntryListFieldList>,
-                        M<&ListEntryArgs::sort, xdr_QXSortList>, Rest...,
-                        M<&ListEntryArgs::firstRetrieve, xdr_QXUInt>,
-                        M<&ListEntryArgs::maxRetrieve, xdr_QXUInt>,
-                        M<&ListEntryArgs::useLocale, xdr_QXBoolean>,
-                        M<&ListEntryArgs::wantMatches, xdr_QXUInt>>;
+  using Search = SearchWith<M<&ListEntryArgs::useLocale, xdr_QXBoolean>, Rest...>;
   using ListEntryLayout = Search<>;
+  // Protocols 8 and 9: no locale flag before the match-count word.
+  using ListEntryLayoutV8 = SearchWith<Absent>;
   using ListEntryBlocksLayout = Search<M<&ListEntryArgs::blockSize, xdr_QXUInt>>;
   using ListEntryResultLayout =
       Layout<C<ListEntryResult>, M<&ListEntryResult::entries, xdr_QXEntryListList>,

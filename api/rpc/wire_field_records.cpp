@@ -43,6 +43,11 @@ bool_t AttachmentLimits(XDR *s, QXAttachmentLimits *l) {
   return Arm<L, M<&L::maximumSize, xdr_QXULong>, M<&L::attachmentType, xdr_QXUInt>,
              M<&L::fullTextOption, xdr_QXUInt>>(s, l);
 }
+// Protocols 10 and 11: no third word (it reads as 0).
+bool_t AttachmentLimitsV10(XDR *s, QXAttachmentLimits *l) {
+  using L = QXAttachmentLimits;
+  return Arm<L, M<&L::maximumSize, xdr_QXULong>, M<&L::attachmentType, xdr_QXUInt>>(s, l);
+}
 bool_t CurrencyLimits(XDR *s, QXCurrencyLimits *l) {
   using L = QXCurrencyLimits;
   return Arm<L, M<&L::lowRange, WireString<kNoMax>>, M<&L::highRange, WireString<kNoMax>>,
@@ -88,54 +93,78 @@ bool_t EnumQuery(XDR *s, QXEnumQuery *q) {
 
 // ---- procedure layouts ------------------------------------------------------
 
-using G = GetFieldResult;
-using GetFieldResultLayout =
-    Layout<Control<G>, M<&G::name, xdr_QXName>, M<&G::mapping, xdr_QXFieldMappingStruct>,
-           M<&G::dataType, xdr_QXUInt>, M<&G::option, xdr_QXUInt>,
-           M<&G::createMode, xdr_QXUInt>, M<&G::bitOption, xdr_QXUInt>,
-           M<&G::defaultValue, xdr_QXValueStruct>, M<&G::permissions, xdr_QXPermissionList>,
-           M<&G::limit, xdr_QXFieldLimitStruct>, M<&G::display, xdr_QXDisplayInstanceList>,
-           M<&G::helpText, xdr_QXCountedText>, M<&G::timestamp, xdr_QXTimestamp>,
-           M<&G::owner, xdr_QXName>, M<&G::lastChanged, xdr_QXName>,
-           M<&G::changeDiary, xdr_QXCountedText>, Status<G>>;
+// Every layout takes the generation of its control record; the layouts of
+// protocols 10 and 11 also have no option word after the create mode, field
+// limits in their older form, and the names of users in 31 bytes (an owner
+// of at most 31 characters).
+template <WireControlCodec Gen, bool Newest = true>
+struct Fields {
+  static constexpr auto Limit = Newest ? xdr_QXFieldLimitStruct : xdr_QXFieldLimitStruct_v10;
+  static constexpr auto Limits = Newest ? xdr_QXFieldLimitList : xdr_QXFieldLimitList_v10;
+  static constexpr auto UserName = Newest ? xdr_QXName : xdr_QXName31;
+  static constexpr auto UserNames = Newest ? xdr_QXNameList : xdr_QXNameList31;
+  static constexpr uint32_t Owner = Newest ? 255 : 31;
+  template <auto Member, auto Codec>
+  using Newer = std::conditional_t<Newest, M<Member, Codec>, Absent>;
 
-using D = FieldDefinitionArgs;
-// From the option to the change diary: what both requests end with.
-template <typename... Head>
-using FieldDefinition =
-    Layout<Head..., M<&D::option, xdr_QXUInt>, M<&D::createMode, xdr_QXUInt>,
-           M<&D::bitOption, xdr_QXUInt>, M<&D::defaultValue, xdr_QXValueStruct>,
-           M<&D::permissions, xdr_QXPermissionList>, M<&D::limit, xdr_QXFieldLimitStruct>,
-           M<&D::display, xdr_QXDisplayInstanceList>, M<&D::helpText, WireString<kNoMax>>,
-           M<&D::owner, WireString<255>>, M<&D::changeDiary, WireString<kNoMax>>>;
-using SetFieldLayout =
-    FieldDefinition<Control<D>, Form<D>, M<&D::fieldId, xdr_QXInternalId>,
-                    M<&D::name, WireString<255>>, M<&D::changeMask, xdr_QXUInt>,
-                    M<&D::mapping, xdr_QXFieldMappingStruct>>;
-using CreateFieldLayout =
-    FieldDefinition<Control<D>, Form<D>, M<&D::fieldId, xdr_QXInternalId>,
-                    M<&D::reservedId, xdr_QXBoolean>, M<&D::name, WireString<255>>,
-                    M<&D::mapping, xdr_QXFieldMappingStruct>, M<&D::dataType, xdr_QXUInt>>;
+  using G = GetFieldResult;
+  using GetFieldResultLayout =
+      Layout<Control<G, Gen>, M<&G::name, xdr_QXName>, M<&G::mapping, xdr_QXFieldMappingStruct>,
+             M<&G::dataType, xdr_QXUInt>, M<&G::option, xdr_QXUInt>,
+             M<&G::createMode, xdr_QXUInt>, Newer<&G::bitOption, xdr_QXUInt>,
+             M<&G::defaultValue, xdr_QXValueStruct>, M<&G::permissions, xdr_QXPermissionList>,
+             M<&G::limit, Limit>, M<&G::display, xdr_QXDisplayInstanceList>,
+             M<&G::helpText, xdr_QXCountedText>, M<&G::timestamp, xdr_QXTimestamp>,
+             M<&G::owner, UserName>, M<&G::lastChanged, UserName>,
+             M<&G::changeDiary, xdr_QXCountedText>, Status<G>>;
 
+  using D = FieldDefinitionArgs;
+  // From the option to the change diary: what both requests end with.
+  template <typename... Head>
+  using FieldDefinition =
+      Layout<Head..., M<&D::option, xdr_QXUInt>, M<&D::createMode, xdr_QXUInt>,
+             Newer<&D::bitOption, xdr_QXUInt>, M<&D::defaultValue, xdr_QXValueStruct>,
+             M<&D::permissions, xdr_QXPermissionList>, M<&D::limit, Limit>,
+             M<&D::display, xdr_QXDisplayInstanceList>, M<&D::helpText, WireString<kNoMax>>,
+             M<&D::owner, WireString<Owner>>, M<&D::changeDiary, WireString<kNoMax>>>;
+  using SetFieldLayout =
+      FieldDefinition<Control<D, Gen>, Form<D>, M<&D::fieldId, xdr_QXInternalId>,
+                      M<&D::name, WireString<255>>, M<&D::changeMask, xdr_QXUInt>,
+                      M<&D::mapping, xdr_QXFieldMappingStruct>>;
+  using CreateFieldLayout =
+      FieldDefinition<Control<D, Gen>, Form<D>, M<&D::fieldId, xdr_QXInternalId>,
+                      M<&D::reservedId, xdr_QXBoolean>, M<&D::name, WireString<255>>,
+                      M<&D::mapping, xdr_QXFieldMappingStruct>, M<&D::dataType, xdr_QXUInt>>;
+
+  using R = GetMultipleFieldsResult;
+  using GetMultipleFieldsResultLayout =
+      Layout<Control<R, Gen>, M<&R::exists, xdr_QXBooleanList>,
+             M<&R::ids, xdr_QXInternalIdList>, M<&R::names, xdr_QXNameList>,
+             M<&R::mappings, xdr_QXFieldMappingList>, M<&R::dataTypes, xdr_QXUnsignedIntList>,
+             M<&R::options, xdr_QXUnsignedIntList>, M<&R::createModes, xdr_QXUnsignedIntList>,
+             Newer<&R::bitOptions, xdr_QXUnsignedIntList>, M<&R::defaultValues, xdr_QXValueList>,
+             M<&R::permissions, xdr_QXPermissionListList>, M<&R::limits, Limits>,
+             M<&R::display, xdr_QXDisplayInstanceListList>,
+             M<&R::helpTexts, xdr_QXCountedTextList>, M<&R::timestamps, xdr_QXTimestampList>,
+             M<&R::owners, UserNames>, M<&R::lastChanged, UserNames>,
+             M<&R::changeDiaries, xdr_QXCountedTextList>, Status<R>>;
+};
+using Newest = Fields<G3>;
+using Older = Fields<G2, false>;
+using Oldest = Fields<G1, false>;
+
+// The list and delete-several requests differ between protocols 10, 11 and
+// 12 only in the generation of their control record.
 using L = GetListFieldArgs;
-using GetListFieldLayout = Layout<Control<L>, Form<L>, M<&L::fieldType, xdr_QXUInt>,
+template <WireControlCodec Gen>
+using GetListFieldLayout = Layout<Control<L, Gen>, Form<L>, M<&L::fieldType, xdr_QXUInt>,
                                   M<&L::changedSince, xdr_QXTimestamp>>;
 
 using I = FormIdListArgs;
-using DeleteMultipleFieldsLayout =
-    Layout<Control<I>, Form<I>, M<&I::ids, xdr_QXInternalIdList>, M<&I::selector, xdr_QXUInt>>;
-
-using R = GetMultipleFieldsResult;
-using GetMultipleFieldsResultLayout =
-    Layout<Control<R>, M<&R::exists, xdr_QXBooleanList>, M<&R::ids, xdr_QXInternalIdList>,
-           M<&R::names, xdr_QXNameList>, M<&R::mappings, xdr_QXFieldMappingList>,
-           M<&R::dataTypes, xdr_QXUnsignedIntList>, M<&R::options, xdr_QXUnsignedIntList>,
-           M<&R::createModes, xdr_QXUnsignedIntList>, M<&R::bitOptions, xdr_QXUnsignedIntList>,
-           M<&R::defaultValues, xdr_QXValueList>, M<&R::permissions, xdr_QXPermissionListList>,
-           M<&R::limits, xdr_QXFieldLimitList>, M<&R::display, xdr_QXDisplayInstanceListList>,
-           M<&R::helpTexts, xdr_QXCountedTextList>, M<&R::timestamps, xdr_QXTimestampList>,
-           M<&R::owners, xdr_QXNameList>, M<&R::lastChanged, xdr_QXNameList>,
-           M<&R::changeDiaries, xdr_QXCountedTextList>, Status<R>>;
+template <WireControlCodec Gen>
+using DeleteMultipleFieldsLayout = Layout<Control<I, Gen>, Form<I>,
+                                          M<&I::ids, xdr_QXInternalIdList>,
+                                          M<&I::selector, xdr_QXUInt>>;
 
 }  // namespace
 
@@ -177,7 +206,10 @@ bool_t xdr_QXCurrencyDetailStruct(XDR *stream, QXCurrencyDetailStruct *detail) {
 }
 QX_WIRE_LIST(xdr_QXCurrencyDetailList, QXCurrencyDetailList, xdr_QXCurrencyDetailStruct)
 
-bool_t xdr_QXFieldLimitStruct(XDR *stream, QXFieldLimitStruct *limit) {
+namespace {
+
+template <auto Attachment>
+bool_t FieldLimit(XDR *stream, QXFieldLimitStruct *limit) {
   uint32_t type = static_cast<uint32_t>(limit->dataType);
   if (!xdr_QXUInt(stream, &type)) return FALSE;
   limit->dataType = static_cast<QXDataType>(type);
@@ -191,7 +223,7 @@ bool_t xdr_QXFieldLimitStruct(XDR *stream, QXFieldLimitStruct *limit) {
     case 6: return xdr_QXEnumLimits(stream, &u.enumLimit);
     case 8: return xdr_QXEnumLimits(stream, &u.bitmaskLimit);
     case 10: return DecimalLimits(stream, &u.decimalLimit);
-    case 11: return AttachmentLimits(stream, &u.attachmentLimit);
+    case 11: return Attachment(stream, &u.attachmentLimit);
     case 12: return CurrencyLimits(stream, &u.currencyLimit);
     case 13: return DateLimits(stream, &u.dateLimit);
     case 33: return TableLimits(stream, &u.tableLimit);
@@ -201,7 +233,16 @@ bool_t xdr_QXFieldLimitStruct(XDR *stream, QXFieldLimitStruct *limit) {
     default: return FALSE;
   }
 }
+}  // namespace
+
+bool_t xdr_QXFieldLimitStruct(XDR *stream, QXFieldLimitStruct *limit) {
+  return FieldLimit<AttachmentLimits>(stream, limit);
+}
+bool_t xdr_QXFieldLimitStruct_v10(XDR *stream, QXFieldLimitStruct *limit) {
+  return FieldLimit<AttachmentLimitsV10>(stream, limit);
+}
 QX_WIRE_LIST(xdr_QXFieldLimitList, QXFieldLimitList, xdr_QXFieldLimitStruct)
+QX_WIRE_LIST(xdr_QXFieldLimitList_v10, QXFieldLimitList, xdr_QXFieldLimitStruct_v10)
 
 bool_t xdr_QXDisplayInstanceStruct(XDR *stream, QXDisplayInstanceStruct *instance) {
   using D = QXDisplayInstanceStruct;

@@ -24,6 +24,9 @@ bool_t xdr_QXCurrencyDetailStruct(XDR *stream, QXCurrencyDetailStruct *detail);
 bool_t xdr_QXCurrencyDetailList(XDR *stream, QXCurrencyDetailList *list);
 bool_t xdr_QXFieldLimitStruct(XDR *stream, QXFieldLimitStruct *limit);
 bool_t xdr_QXFieldLimitList(XDR *stream, QXFieldLimitList *list);
+// Protocols 10 and 11: attachment limits without their third word.
+bool_t xdr_QXFieldLimitStruct_v10(XDR *stream, QXFieldLimitStruct *limit);
+bool_t xdr_QXFieldLimitList_v10(XDR *stream, QXFieldLimitList *list);
 bool_t xdr_QXDisplayInstanceStruct(XDR *stream, QXDisplayInstanceStruct *instance);
 bool_t xdr_QXDisplayInstanceList(XDR *stream, QXDisplayInstanceList *list);
 bool_t xdr_QXDisplayInstanceListList(XDR *stream, QXDisplayInstanceListList *list);

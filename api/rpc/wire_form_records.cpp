@@ -23,102 +23,151 @@ bool_t JoinSchema(XDR *stream, QXCompoundSchema *schema) {
       stream, &join);
 }
 
+// The form kind of protocols 8 to 11: the table names of views and vendor
+// forms travel in 256 characters (2048 from protocol 12).
+bool_t ViewSchemaV8(XDR *stream, QXViewSchema *view) {
+  return WireRecord<M<&QXViewSchema::tableName, WireCharVectorOf<256, QX_MAX_TABLE_NAME_SIZE>>,
+                    M<&QXViewSchema::keyFieldName, xdr_QXName>>(stream, view);
+}
+bool_t VendorSchemaV8(XDR *stream, QXVendorSchema *vendor) {
+  return WireRecord<M<&QXVendorSchema::vendorName, xdr_QXName>,
+                    M<&QXVendorSchema::tableName, WireCharVectorOf<256, QX_MAX_TABLE_NAME_SIZE>>>(stream, vendor);
+}
+
+template <auto View, auto Vendor>
+bool_t CompoundSchema(XDR *stream, QXCompoundSchema *schema) {
+  if (!xdr_QXUInt(stream, &schema->schemaType)) return FALSE;
+  switch (schema->schemaType) {
+    case 0: case 1: case 4: return TRUE;
+    case 2: return JoinSchema(stream, schema);
+    case 3: return View(stream, &schema->u.view);
+    case 5: return Vendor(stream, &schema->u.vendor);
+    default: return FALSE;
+  }
+}
+
 // ---- procedure layouts ------------------------------------------------------
 
-using G = GetSchemaResult;
-using GetSchemaResultLayout =
-    Layout<Control<G>, M<&G::schema, xdr_QXCompoundSchema>,
-           M<&G::inheritance, xdr_QXSchemaInheritanceList>,
-           M<&G::permissions, xdr_QXPermissionList>,
-           M<&G::subAdminGroups, xdr_QXInternalIdList>,
-           M<&G::listFields, xdr_QXEntryListFieldList>, M<&G::sortList, xdr_QXSortList>,
-           M<&G::indexes, xdr_QXIndexList>, M<&G::archive, xdr_WireArchiveInfo>,
-           M<&G::audit, xdr_QXAuditInfoStruct>, M<&G::defaultVui, xdr_QXName>,
-           M<&G::helpText, xdr_QXCountedText>, M<&G::timestamp, xdr_QXTimestamp>,
-           M<&G::owner, xdr_QXName>, M<&G::lastChanged, xdr_QXName>,
-           M<&G::changeDiary, xdr_QXCountedText>, M<&G::properties, xdr_QXPropList>, Status<G>>;
+// Every layout takes the generation of its control record; the layouts of
+// protocols 10 and 11 also carry the form kind in its older form, no audit
+// definition, and the names of users in 31 bytes (an owner of at most 31
+// characters).
+template <WireControlCodec Gen, bool Newest = true>
+struct Forms {
+  static constexpr auto Schema = Newest ? xdr_QXCompoundSchema : xdr_QXCompoundSchema_v8;
+  static constexpr auto Schemas =
+      Newest ? xdr_QXCompoundSchemaList : xdr_QXCompoundSchemaList_v8;
+  static constexpr auto UserName = Newest ? xdr_QXName : xdr_QXName31;
+  static constexpr auto UserNames = Newest ? xdr_QXNameList : xdr_QXNameList31;
+  static constexpr uint32_t Owner = Newest ? 255 : 31;
+  template <typename R>
+  using Audit = std::conditional_t<Newest, M<&R::audit, xdr_QXAuditInfoStruct>, Absent>;
+  template <typename R>
+  using Audits = std::conditional_t<Newest, M<&R::audits, xdr_QXAuditInfoList>, Absent>;
 
-using D = SchemaDefinitionArgs;
-// The definition members from the form kind to the property list; the
-// set request puts its change mask and new name before them.
-template <typename... Head>
-using Definition =
-    Layout<Head..., M<&D::schema, xdr_QXCompoundSchema>,
-           M<&D::inheritance, xdr_QXSchemaInheritanceList>,
-           M<&D::permissions, xdr_QXPermissionList>,
-           M<&D::subAdminGroups, xdr_QXInternalIdList>,
-           M<&D::listFields, xdr_QXEntryListFieldList>, M<&D::sortList, xdr_QXSortList>,
-           M<&D::indexes, xdr_QXIndexList>, M<&D::archive, xdr_WireArchiveInfo>,
-           M<&D::audit, xdr_QXAuditInfoStruct>, M<&D::defaultVui, WireString<255>>,
-           M<&D::helpText, WireString<kNoMax>>, M<&D::owner, WireString<255>>,
-           M<&D::changeDiary, WireString<kNoMax>>, M<&D::properties, xdr_QXPropList>>;
-template <typename Def, typename... More>
-struct Then;
-template <typename... Members, typename... More>
-struct Then<Layout<Members...>, More...> {
-  using type = Layout<Members..., More...>;
+  using G = GetSchemaResult;
+  using GetSchemaResultLayout =
+      Layout<Control<G, Gen>, M<&G::schema, Schema>,
+             M<&G::inheritance, xdr_QXSchemaInheritanceList>,
+             M<&G::permissions, xdr_QXPermissionList>,
+             M<&G::subAdminGroups, xdr_QXInternalIdList>,
+             M<&G::listFields, xdr_QXEntryListFieldList>, M<&G::sortList, xdr_QXSortList>,
+             M<&G::indexes, xdr_QXIndexList>, M<&G::archive, xdr_WireArchiveInfo>, Audit<G>,
+             M<&G::defaultVui, xdr_QXName>, M<&G::helpText, xdr_QXCountedText>,
+             M<&G::timestamp, xdr_QXTimestamp>, M<&G::owner, UserName>,
+             M<&G::lastChanged, UserName>, M<&G::changeDiary, xdr_QXCountedText>,
+             M<&G::properties, xdr_QXPropList>, Status<G>>;
+
+  using D = SchemaDefinitionArgs;
+  // The definition members from the form kind to the property list; the
+  // set request puts its change mask and new name before them.
+  template <typename... Head>
+  using Definition =
+      Layout<Head..., M<&D::schema, Schema>, M<&D::inheritance, xdr_QXSchemaInheritanceList>,
+             M<&D::permissions, xdr_QXPermissionList>,
+             M<&D::subAdminGroups, xdr_QXInternalIdList>,
+             M<&D::listFields, xdr_QXEntryListFieldList>, M<&D::sortList, xdr_QXSortList>,
+             M<&D::indexes, xdr_QXIndexList>, M<&D::archive, xdr_WireArchiveInfo>, Audit<D>,
+             M<&D::defaultVui, WireString<255>>, M<&D::helpText, WireString<kNoMax>>,
+             M<&D::owner, WireString<Owner>>, M<&D::changeDiary, WireString<kNoMax>>,
+             M<&D::properties, xdr_QXPropList>>;
+  template <typename Def, typename... More>
+  struct Then;
+  template <typename... Members, typename... More>
+  struct Then<Layout<Members...>, More...> {
+    using type = Layout<Members..., More...>;
+  };
+  using SetSchemaLayout =
+      typename Then<Definition<Control<D, Gen>, Form<D>, M<&D::changeMask, xdr_QXUInt>,
+                               M<&D::newName, WireString<255>>>,
+                    M<&D::finalWord, xdr_QXUInt>>::type;
+  using CreateSchemaLayout = Definition<Control<D, Gen>, Form<D>>;
+
+  using R = GetMultipleSchemasResult;
+  using GetMultipleSchemasResultLayout =
+      Layout<Control<R, Gen>, M<&R::exists, xdr_QXBooleanList>, M<&R::names, xdr_QXNameList>,
+             M<&R::schemas, Schemas>, M<&R::inheritance, xdr_QXSchemaInheritanceListList>,
+             M<&R::permissions, xdr_QXPermissionListList>,
+             M<&R::subAdminGroups, xdr_QXInternalIdListList>,
+             M<&R::listFields, xdr_QXEntryListFieldListList>,
+             M<&R::sortLists, xdr_QXSortListList>, M<&R::indexes, xdr_QXIndexListList>,
+             M<&R::archives, xdr_WireArchiveInfoList>, Audits<R>,
+             M<&R::defaultVuis, xdr_QXNameList>, M<&R::helpTexts, xdr_QXCountedTextList>,
+             M<&R::timestamps, xdr_QXTimestampList>, M<&R::owners, UserNames>,
+             M<&R::lastChanged, UserNames>, M<&R::changeDiaries, xdr_QXCountedTextList>,
+             M<&R::properties, xdr_QXPropListList>, Status<R>>;
 };
-using SetSchemaLayout =
-    Then<Definition<Control<D>, Form<D>, M<&D::changeMask, xdr_QXUInt>,
-                    M<&D::newName, WireString<255>>>,
-         M<&D::finalWord, xdr_QXUInt>>::type;
-using CreateSchemaLayout = Definition<Control<D>, Form<D>>;
+using Newest = Forms<G3>;
+using Older = Forms<G2, false>;
+using Oldest = Forms<G1, false>;
 
+// The list requests and replies differ between protocols 10, 11 and 12 only
+// in the generation of their control record.
 using L = ListSchemaArgs;
-template <typename... Second>
+// Protocols 8 and 9 send no property list.
+template <WireControlCodec Gen, typename Properties, typename... Second>
 using ListSchemaArgsLayout =
-    Layout<Control<L>, M<&L::changedSince, xdr_QXTimestamp>, M<&L::name, WireString<255>>,
+    Layout<Control<L, Gen>, M<&L::changedSince, xdr_QXTimestamp>, M<&L::name, WireString<255>>,
            M<&L::formType, xdr_QXUInt>, M<&L::fieldIds, xdr_QXInternalIdList>, Second...,
-           M<&L::properties, xdr_QXPropList>>;
-using ListSchemaLayout = ListSchemaArgsLayout<>;
-using ListSchemaWithAliasLayout = ListSchemaArgsLayout<M<&L::secondName, WireString<255>>>;
+           Properties>;
+using ListProperties = M<&L::properties, xdr_QXPropList>;
+template <WireControlCodec Gen, typename Properties = ListProperties>
+using ListSchemaLayout = ListSchemaArgsLayout<Gen, Properties>;
+template <WireControlCodec Gen, typename Properties = ListProperties>
+using ListSchemaWithAliasLayout =
+    ListSchemaArgsLayout<Gen, Properties, M<&L::secondName, WireString<255>>>;
 
 using C = CountedNamesResult;
+template <WireControlCodec Gen>
 using ListSchemaResultLayout =
-    Layout<Control<C>, M<&C::names, xdr_QXCountedTextList>, Status<C>>;
+    Layout<Control<C, Gen>, M<&C::names, xdr_QXCountedTextList>, Status<C>>;
+template <WireControlCodec Gen>
 using ListSchemaWithAliasResultLayout =
-    Layout<Control<C>, M<&C::names, xdr_QXCountedTextList>,
+    Layout<Control<C, Gen>, M<&C::names, xdr_QXCountedTextList>,
            M<&C::aliases, xdr_QXCountedTextList>, Status<C>>;
 
 inline bool_t OptionalIdList(XDR *stream, QXInternalIdList **list) {
   return WireOptional<xdr_QXInternalIdList>(stream, list);
 }
 using A = GetMultipleSchemasArgs;
+template <WireControlCodec Gen>
 using GetMultipleSchemasLayout =
-    Layout<Control<A>, M<&A::names, xdr_QXNameList>, M<&A::wanted, xdr_QXUInt>,
+    Layout<Control<A, Gen>, M<&A::names, xdr_QXNameList>, M<&A::wanted, xdr_QXUInt>,
            M<&A::changedSince, xdr_QXTimestamp>, M<&A::formTypes, xdr_QXUnsignedIntList>,
            M<&A::fieldIds, OptionalIdList>>;
-
-using R = GetMultipleSchemasResult;
-using GetMultipleSchemasResultLayout =
-    Layout<Control<R>, M<&R::exists, xdr_QXBooleanList>, M<&R::names, xdr_QXNameList>,
-           M<&R::schemas, xdr_QXCompoundSchemaList>,
-           M<&R::inheritance, xdr_QXSchemaInheritanceListList>,
-           M<&R::permissions, xdr_QXPermissionListList>,
-           M<&R::subAdminGroups, xdr_QXInternalIdListList>,
-           M<&R::listFields, xdr_QXEntryListFieldListList>,
-           M<&R::sortLists, xdr_QXSortListList>, M<&R::indexes, xdr_QXIndexListList>,
-           M<&R::archives, xdr_WireArchiveInfoList>, M<&R::audits, xdr_QXAuditInfoList>,
-           M<&R::defaultVuis, xdr_QXNameList>, M<&R::helpTexts, xdr_QXCountedTextList>,
-           M<&R::timestamps, xdr_QXTimestampList>, M<&R::owners, xdr_QXNameList>,
-           M<&R::lastChanged, xdr_QXNameList>, M<&R::changeDiaries, xdr_QXCountedTextList>,
-           M<&R::properties, xdr_QXPropListList>, Status<R>>;
 
 }  // namespace
 
 // ---- form-definition records -------------------------------------------------
 
 bool_t xdr_QXCompoundSchema(XDR *stream, QXCompoundSchema *schema) {
-  if (!xdr_QXUInt(stream, &schema->schemaType)) return FALSE;
-  switch (schema->schemaType) {
-    case 0: case 1: case 4: return TRUE;
-    case 2: return JoinSchema(stream, schema);
-    case 3: return xdr_QXViewSchema(stream, &schema->u.view);
-    case 5: return xdr_QXVendorSchema(stream, &schema->u.vendor);
-    default: return FALSE;
-  }
+  return CompoundSchema<xdr_QXViewSchema, xdr_QXVendorSchema>(stream, schema);
+}
+bool_t xdr_QXCompoundSchema_v8(XDR *stream, QXCompoundSchema *schema) {
+  return CompoundSchema<ViewSchemaV8, VendorSchemaV8>(stream, schema);
 }
 QX_WIRE_LIST(xdr_QXCompoundSchemaList, QXCompoundSchemaList, xdr_QXCompoundSchema)
+QX_WIRE_LIST(xdr_QXCompoundSchemaList_v8, QXCompoundSchemaList, xdr_QXCompoundSchema_v8)
 
 bool_t xdr_QXDataMappingInfoStruct(XDR *stream, QXDataMappingInfoStruct *mapping) {
   using P = QXDataMappingInfoStruct;

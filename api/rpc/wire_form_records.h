@@ -28,6 +28,9 @@ void ArchiveFromWire(WireArchiveInfo *wire, QXArchiveInfoStruct *api);
 
 bool_t xdr_QXCompoundSchema(XDR *stream, QXCompoundSchema *schema);
 bool_t xdr_QXCompoundSchemaList(XDR *stream, QXCompoundSchemaList *list);
+// Protocols 8 to 11: view and vendor table names in 256 characters.
+bool_t xdr_QXCompoundSchema_v8(XDR *stream, QXCompoundSchema *schema);
+bool_t xdr_QXCompoundSchemaList_v8(XDR *stream, QXCompoundSchemaList *list);
 bool_t xdr_QXDataMappingInfoStruct(XDR *stream, QXDataMappingInfoStruct *mapping);
 bool_t xdr_QXDataMappingInfoList(XDR *stream, QXDataMappingInfoList *list);
 bool_t xdr_QXSchemaInheritanceStruct(XDR *stream, QXSchemaInheritanceStruct *item);

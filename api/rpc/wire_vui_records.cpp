@@ -6,35 +6,47 @@ namespace {
 
 using namespace wirev12;
 
-using G = GetVUIResult;
-using GetVUIResultLayout =
-    Layout<Control<G>, M<&G::name, xdr_QXName>, M<&G::locale, xdr_QXLocale>,
-           M<&G::vuiType, xdr_QXUInt>, M<&G::properties, xdr_QXPropList>,
-           M<&G::helpText, xdr_QXCountedText>, M<&G::timestamp, xdr_QXTimestamp>,
-           M<&G::owner, xdr_QXName>, M<&G::lastChanged, xdr_QXName>,
-           M<&G::changeDiary, xdr_QXCountedText>, Status<G>>;
+// Every layout takes the generation of its control record and the codecs
+// of the members that protocols 10 and 11 carry narrower: the view locale in
+// 16 bytes, the owner and the last changer in 31, an owner of at most 31
+// characters.
+template <WireControlCodec Gen, auto Locale = xdr_QXLocale, auto Locales = xdr_QXLocaleList,
+          auto UserName = xdr_QXName, auto UserNames = xdr_QXNameList, uint32_t Owner = 255>
+struct Vuis {
+  using G = GetVUIResult;
+  using GetVUIResultLayout =
+      Layout<Control<G, Gen>, M<&G::name, xdr_QXName>, M<&G::locale, Locale>,
+             M<&G::vuiType, xdr_QXUInt>, M<&G::properties, xdr_QXPropList>,
+             M<&G::helpText, xdr_QXCountedText>, M<&G::timestamp, xdr_QXTimestamp>,
+             M<&G::owner, UserName>, M<&G::lastChanged, UserName>,
+             M<&G::changeDiary, xdr_QXCountedText>, Status<G>>;
 
-using D = VUIDefinitionArgs;
-template <typename... Mask>
-using VUIDefinition =
-    Layout<Control<D>, M<&D::form, WireString<255>>, M<&D::vuiId, xdr_QXInternalId>,
-           M<&D::name, WireString<255>>, M<&D::locale, WireString<16>>,
-           M<&D::vuiType, xdr_QXUInt>, Mask..., M<&D::properties, xdr_QXPropList>,
-           M<&D::helpText, WireString<kNoMax>>, M<&D::owner, WireString<255>>,
-           M<&D::changeDiary, WireString<kNoMax>>>;
-using SetVUILayout = VUIDefinition<M<&D::changeMask, xdr_QXUInt>>;
-using CreateVUILayout = VUIDefinition<>;
-using DeleteVUILayout =
-    Layout<Control<D>, M<&D::form, WireString<255>>, M<&D::vuiId, xdr_QXInternalId>>;
+  using D = VUIDefinitionArgs;
+  template <typename... Mask>
+  using VUIDefinition =
+      Layout<Control<D, Gen>, M<&D::form, WireString<255>>, M<&D::vuiId, xdr_QXInternalId>,
+             M<&D::name, WireString<255>>, M<&D::locale, WireString<16>>,
+             M<&D::vuiType, xdr_QXUInt>, Mask..., M<&D::properties, xdr_QXPropList>,
+             M<&D::helpText, WireString<kNoMax>>, M<&D::owner, WireString<Owner>>,
+             M<&D::changeDiary, WireString<kNoMax>>>;
+  using SetVUILayout = VUIDefinition<M<&D::changeMask, xdr_QXUInt>>;
+  using CreateVUILayout = VUIDefinition<>;
+  using DeleteVUILayout =
+      Layout<Control<D, Gen>, M<&D::form, WireString<255>>, M<&D::vuiId, xdr_QXInternalId>>;
 
-using R = GetMultipleVUIsResult;
-using GetMultipleVUIsResultLayout =
-    Layout<Control<R>, M<&R::exists, xdr_QXBooleanList>, M<&R::ids, xdr_QXInternalIdList>,
-           M<&R::names, xdr_QXNameList>, M<&R::locales, xdr_QXLocaleList>,
-           M<&R::vuiTypes, xdr_QXUnsignedIntList>, M<&R::properties, xdr_QXPropListList>,
-           M<&R::helpTexts, xdr_QXCountedTextList>, M<&R::timestamps, xdr_QXTimestampList>,
-           M<&R::owners, xdr_QXNameList>, M<&R::lastChanged, xdr_QXNameList>,
-           M<&R::changeDiaries, xdr_QXCountedTextList>, Status<R>>;
+  using R = GetMultipleVUIsResult;
+  using GetMultipleVUIsResultLayout =
+      Layout<Control<R, Gen>, M<&R::exists, xdr_QXBooleanList>,
+             M<&R::ids, xdr_QXInternalIdList>, M<&R::names, xdr_QXNameList>,
+             M<&R::locales, Locales>, M<&R::vuiTypes, xdr_QXUnsignedIntList>,
+             M<&R::properties, xdr_QXPropListList>, M<&R::helpTexts, xdr_QXCountedTextList>,
+             M<&R::timestamps, xdr_QXTimestampList>, M<&R::owners, UserNames>,
+             M<&R::lastChanged, UserNames>, M<&R::changeDiaries, xdr_QXCountedTextList>,
+             Status<R>>;
+};
+using Newest = Vuis<G3>;
+using Older = Vuis<G2, xdr_QXLocale16, xdr_QXLocaleList16, xdr_QXName31, xdr_QXNameList31, 31>;
+using Oldest = Vuis<G1, xdr_QXLocale16, xdr_QXLocaleList16, xdr_QXName31, xdr_QXNameList31, 31>;
 
 }  // namespace
 

@@ -103,6 +103,14 @@ int32_t StoredPassword(const char *value, const qx::crypto::KeySet &keys, char *
 
 }  // namespace
 
+uint32_t CurrentServerVersion(const QXSessionState *session) {
+  const QXServerConnection *connection =
+      session->callQueue >= 0 && session->callQueue <= 2
+          ? session->currentConnection[session->callQueue]
+          : nullptr;
+  return connection != nullptr ? connection->mainVersion : kNewestVersion;
+}
+
 int32_t TranscodePassword(QXSessionState *session, const char *password, char **converted) {
   *converted = nullptr;
   CharsetCode client = session->wire.clientCharset;
@@ -139,11 +147,7 @@ int32_t EncipherPasswordFields(const QXFieldValueList *values, QXControlStruct *
       static_cast<QXFieldValueStruct *>(std::calloc(values->count, sizeof(QXFieldValueStruct)));
   if (out->items == nullptr) return fail(kMsgNoMemory, "");
 
-  const QXServerConnection *connection =
-      session->callQueue >= 0 && session->callQueue <= 2
-          ? session->currentConnection[session->callQueue]
-          : nullptr;
-  uint32_t version = connection != nullptr ? connection->mainVersion : kNewestVersion;
+  uint32_t version = CurrentServerVersion(session.get());
   for (uint32_t i = 0; i < values->count; ++i) {
     QXFieldValueStruct item = values->items[i];
     if (IsPasswordValue(item)) {

@@ -14,6 +14,10 @@ namespace qxapi {
 constexpr uint32_t kLoginPasswordField = 102;
 constexpr uint32_t kStoredPasswordField = 123;
 
+// The protocol version of the server the session's current call queue
+// speaks to (the newest when it has no connection yet).
+uint32_t CurrentServerVersion(const QXSessionState *session);
+
 // The password in the server's character set: 0 (into `converted` when a
 // conversion took place), 154 or 559.
 int32_t TranscodePassword(QXSessionState *session, const char *password, char **converted);

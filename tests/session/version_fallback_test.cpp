@@ -10,17 +10,24 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "qx/api/bulk.h"
+#include "qx/api/containers.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
+#include "qx/api/fields.h"
+#include "qx/api/forms.h"
+#include "qx/api/server_admin.h"
 #include "qx/api/session.h"
 #include "qx/api/users.h"
+#include "qx/api/vuis.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "entry_session.h"
+#include "qxtest/definition_store.h"
 #include "qxtest/entry_store.h"
 #include "qxtest/older_layouts.h"
 #include "qxtest/rpc_server.h"
@@ -28,6 +35,7 @@
 #include "server_codec.h"
 #include "session_workdir.h"
 #include "tw_older.h"
+#include "tw_older_definitions.h"
 
 namespace {
 
@@ -51,11 +59,13 @@ bool HasEntry(const QXStatusList &status, int32_t number) {
   return false;
 }
 
-// The entry and user stores on one loopback server of the given versions.
+// The entry, user and definition stores on one loopback server of the
+// given versions.
 struct Server {
   explicit Server(uint32_t low, uint32_t high) {
     entries.Install(rpc);
     users.Install(rpc);
+    definitions.Install(rpc);
     rpc.SetVersions(low, high);
     EXPECT_TRUE(rpc.Start());
   }
@@ -63,6 +73,7 @@ struct Server {
   std::vector<OlderCall> Older() const {
     std::vector<OlderCall> all = entries.older.Calls();
     for (const OlderCall &call : users.older.Calls()) all.push_back(call);
+    for (const OlderCall &call : definitions.older.Calls()) all.push_back(call);
     return all;
   }
   std::vector<uint32_t> Procedures() const {
@@ -72,23 +83,27 @@ struct Server {
   }
   qxtest::EntryStore entries;
   qxtest::UserStore users;
+  qxtest::DefinitionStore definitions;
   qxtest::RpcServer rpc;
 };
 
-// The bytes after a protocol-12 control record.
-std::vector<uint8_t> BodyAfterNewestControl(const std::vector<uint8_t> &bytes) {
-  tw_control_v12 control{};
+// The bytes after a control record of the generation `Control` codes.
+template <typename Control, bool_t (*Codec)(XDR *, Control *)>
+std::vector<uint8_t> BodyAfterControl(const std::vector<uint8_t> &bytes) {
+  Control control{};
   std::vector<uint8_t> copy(bytes);
   XDR stream;
   xdrmem_create(&stream, reinterpret_cast<char *>(copy.data()), static_cast<u_int>(copy.size()),
                 XDR_DECODE);
-  bool done = xdr_tw_control_v12(&stream, &control);
+  bool done = Codec(&stream, &control);
   size_t end = xdr_getpos(&stream);
   xdr_destroy(&stream);
-  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_control_v12), reinterpret_cast<char *>(&control));
+  xdr_free(reinterpret_cast<xdrproc_t>(Codec), reinterpret_cast<char *>(&control));
   EXPECT_TRUE(done);
   return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end());
 }
+constexpr auto BodyAfterNewestControl = BodyAfterControl<tw_control_v12, xdr_tw_control_v12>;
+constexpr auto BodyAfterOldestControl = BodyAfterControl<tw_control_v7, xdr_tw_control_v7>;
 
 // Each test opens a session of user "Demo" on a server of its own.
 class VersionFallbackTest : public ::testing::Test {
@@ -162,6 +177,17 @@ std::string ValuesText(const QXFieldValueList &values) {
             std::to_string(values.items[i].value.value.integerValue) + ";";
   return text;
 }
+
+template <typename L>
+std::string NamesText(const L &names) {
+  std::string text;
+  for (uint32_t i = 0; i < names.count; ++i) text += std::string(names.items[i]) + ",";
+  return text;
+}
+
+// The view and the field every case finds: the first ids the store gives.
+constexpr QXInternalId kView = 536870913;
+constexpr QXInternalId kField = 536870913;
 
 // The entry "000000000000001" (field 8 = 5) exists when a case runs.
 QXEntryId kFirst = "000000000000001";
@@ -295,6 +321,272 @@ const std::vector<Case> &Cases() {
          FreeQXNameList(&names, 0);
          return Outcome{r, text};
        }},
+      {"GetListUser", 46,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXUserInfoList users{};
+         int32_t r = QXGetListUser(c, 0, 0, &users, s);
+         std::string text;
+         for (uint32_t i = 0; i < users.count; ++i)
+           text += std::string(users.items[i].userName) + "," + users.items[i].emailAddress + ";";
+         FreeQXUserInfoList(&users, 0);
+         return Outcome{r, text};
+       }},
+      // The definition calls. A view (kView of "Form") and a container ("Box")
+      // exist, both owned by "Demo".
+      {"DeleteSchema", 10,
+       [](QXControlStruct *c, QXStatusList *s) { return Outcome{QXDeleteSchema(c, "None", 0, s), ""}; }},
+      {"GetListSchema", 11,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXNameList names{};
+         int32_t r = QXGetListSchema(c, 0, 0, nullptr, nullptr, nullptr, &names, s);
+         std::string text = NamesText(names);
+         FreeQXNameList(&names, 0);
+         return Outcome{r, text};
+       }},
+      {"GetListSchemaWithAlias", 101,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXNameList names{}, aliases{};
+         int32_t r = QXGetListSchemaWithAlias(c, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                                              &names, &aliases, s);
+         std::string text = NamesText(names) + "|" + NamesText(aliases);
+         FreeQXNameList(&names, 0);
+         FreeQXNameList(&aliases, 0);
+         return Outcome{r, text};
+       }},
+      {"GetListField", 15,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXInternalIdList ids{};
+         int32_t r = QXGetListField(c, "Form", 1, 0, &ids, s);
+         std::string text = std::to_string(ids.count);
+         FreeQXInternalIdList(&ids, 0);
+         return Outcome{r, text};
+       }},
+      {"DeleteField", 43,
+       [](QXControlStruct *c, QXStatusList *s) { return Outcome{QXDeleteField(c, "Form", 7, 0, s), ""}; }},
+      {"DeleteMultipleFields", 56,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXInternalId id = 7;
+         QXInternalIdList ids{1, &id};
+         return Outcome{QXDeleteMultipleFields(c, "Form", &ids, 0, s), ""};
+       }},
+      {"GetNameListForSchema", 60,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXNameList names{};
+         int32_t r = QXGetNameListForSchema(c, "Form", &names, s);
+         std::string text = NamesText(names);
+         FreeQXNameList(&names, 0);
+         return Outcome{r, text};
+       }},
+      {"GetVUI", 62,
+       [](QXControlStruct *c, QXStatusList *s) {
+         char name[256] = "", locale[65] = "", owner[256] = "", changed[256] = "";
+         uint32_t type = 0;
+         int32_t r = QXGetVUI(c, "Form", kView, name, locale, &type, nullptr, nullptr, nullptr,
+                              owner, changed, nullptr, s);
+         return Outcome{r, std::string(name) + "," + locale + "," + std::to_string(type) + "," +
+                               owner + "," + changed};
+       }},
+      {"SetVUI", 63,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{QXSetVUI(c, "Form", kView, "Renamed", nullptr, nullptr, nullptr, nullptr,
+                                 "Ann", nullptr, s),
+                        ""};
+       }},
+      {"CreateVUI", 64,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXInternalId id = 0;
+         int32_t r = QXCreateVUI(c, "Form", &id, "Second", "fr_FR", 1, nullptr, nullptr, "Ann",
+                                 nullptr, s);
+         return Outcome{r, std::to_string(id)};
+       }},
+      {"DeleteVUI", 65,
+       [](QXControlStruct *c, QXStatusList *s) { return Outcome{QXDeleteVUI(c, "Form", kView, s), ""}; }},
+      {"GetListVUI", 66,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXInternalIdList ids{};
+         int32_t r = QXGetListVUI(c, "Form", 0, &ids, s);
+         std::string text = ids.count == 1 ? std::to_string(ids.items[0]) : "";
+         FreeQXInternalIdList(&ids, 0);
+         return Outcome{r, text};
+       }},
+      {"GetMultipleVUIs", 88,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXBooleanList exists{};
+         QXNameList names{};
+         QXLocaleList locales{};
+         QXAccessNameList owners{}, changed{};
+         int32_t r = QXGetMultipleVUIs(c, "Form", nullptr, 0, &exists, nullptr, &names, &locales,
+                                       nullptr, nullptr, nullptr, nullptr, &owners, &changed,
+                                       nullptr, s);
+         std::string text = NamesText(names) + "|" + NamesText(owners) + "|" + NamesText(changed);
+         for (uint32_t i = 0; i < locales.count; ++i) text += std::string("|") + locales.items[i];
+         FreeQXBooleanList(&exists, 0);
+         FreeQXNameList(&names, 0);
+         FreeQXLocaleList(&locales, 0);
+         FreeQXAccessNameList(&owners, 0);
+         FreeQXAccessNameList(&changed, 0);
+         return Outcome{r, text};
+       }},
+      {"GetContainer", 74,
+       [](QXControlStruct *c, QXStatusList *s) {
+         char owner[256] = "", changed[256] = "";
+         char *label = nullptr;
+         int32_t r = QXGetContainer(c, "Box", nullptr, nullptr, nullptr, nullptr, &label, nullptr,
+                                    nullptr, nullptr, nullptr, owner, nullptr, changed, nullptr,
+                                    nullptr, s);
+         std::string text = std::string(label != nullptr ? label : "") + "," + owner + "," + changed;
+         QXHeapFree(label);
+         return Outcome{r, text};
+       }},
+      {"SetContainer", 75,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{QXSetContainer(c, "Box", nullptr, nullptr, nullptr, nullptr, "Relabelled",
+                                       nullptr, nullptr, nullptr, 0, nullptr, "Ann", nullptr,
+                                       nullptr, s),
+                        ""};
+       }},
+      {"CreateContainer", 76,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{QXCreateContainer(c, "Crate", nullptr, nullptr, nullptr, "Label", nullptr,
+                                          1, nullptr, 0, nullptr, "Ann", nullptr, nullptr, s),
+                        ""};
+       }},
+      {"DeleteContainer", 77,
+       [](QXControlStruct *c, QXStatusList *s) { return Outcome{QXDeleteContainer(c, "Box", 0, s), ""}; }},
+      {"GetListContainer", 78,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXContainerInfoList list{};
+         int32_t r = QXGetListContainer(c, 0, nullptr, 0, nullptr, nullptr, &list, s);
+         std::string text = std::to_string(list.count);
+         FreeQXContainerInfoList(&list, 0);
+         return Outcome{r, text};
+       }},
+      {"GetMultipleContainers", 85,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXBooleanList exists{};
+         QXNameList names{};
+         QXAccessNameList owners{}, changed{};
+         int32_t r = QXGetMultipleContainers(c, 0, nullptr, nullptr, 0, nullptr, nullptr, &exists,
+                                             &names, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, &owners, nullptr, &changed,
+                                             nullptr, nullptr, s);
+         std::string text = NamesText(names) + "|" + NamesText(owners) + "|" + NamesText(changed);
+         FreeQXBooleanList(&exists, 0);
+         FreeQXNameList(&names, 0);
+         FreeQXAccessNameList(&owners, 0);
+         FreeQXAccessNameList(&changed, 0);
+         return Outcome{r, text};
+       }},
+      {"GetSchema", 7,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXCompoundSchema schema{};
+         QXAuditInfoStruct audit{};
+         char owner[256] = "", changed[256] = "";
+         int32_t r = QXGetSchema(c, "Form", &schema, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, &audit, nullptr, nullptr, nullptr, owner,
+                                 changed, nullptr, nullptr, s);
+         std::string text = std::to_string(schema.schemaType) + "," +
+                            std::to_string(audit.enable) + "," + owner + "," + changed;
+         if (schema.schemaType == 3) text += std::string(",") + schema.u.view.tableName;
+         FreeQXCompoundSchema(&schema, 0);
+         FreeQXAuditInfoStruct(&audit, 0);
+         return Outcome{r, text};
+       }},
+      {"SetSchema", 8,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{QXSetSchema(c, "Form", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "Help",
+                                    "Ann", nullptr, nullptr, nullptr, s),
+                        ""};
+       }},
+      {"CreateSchema", 9,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXCompoundSchema view{};
+         view.schemaType = 3;
+         std::strcpy(view.u.view.tableName, "ext_table");
+         std::strcpy(view.u.view.keyFieldName, "Key");
+         return Outcome{QXCreateSchema(c, "Second", &view, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       "Ann", nullptr, nullptr, s),
+                        ""};
+       }},
+      {"GetMultipleSchemas", 86,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXNameList names{};
+         QXCompoundSchemaList schemas{};
+         QXAuditInfoList audits{};
+         QXAccessNameList owners{}, changed{};
+         int32_t r = QXGetMultipleSchemas(c, 0, nullptr, nullptr, nullptr, nullptr, &names,
+                                          &schemas, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, &audits, nullptr, nullptr, nullptr,
+                                          &owners, &changed, nullptr, nullptr, s);
+         std::string text = NamesText(names) + "|" + NamesText(owners) + "|" + NamesText(changed);
+         for (uint32_t i = 0; i < schemas.count; ++i)
+           text += "|" + std::to_string(schemas.items[i].schemaType);
+         FreeQXNameList(&names, 0);
+         FreeQXCompoundSchemaList(&schemas, 0);
+         FreeQXAuditInfoList(&audits, 0);
+         FreeQXAccessNameList(&owners, 0);
+         FreeQXAccessNameList(&changed, 0);
+         return Outcome{r, text};
+       }},
+      {"GetField", 12,
+       [](QXControlStruct *c, QXStatusList *s) {
+         char name[256] = "", owner[256] = "", changed[256] = "";
+         uint32_t type = 0, option = 0, mode = 0, bits = 9;
+         QXFieldLimitStruct limit{};
+         int32_t r = QXGetField(c, "Form", kField, name, nullptr, &type, &option, &mode, &bits,
+                                nullptr, nullptr, &limit, nullptr, nullptr, nullptr, owner,
+                                changed, nullptr, s);
+         std::string text = std::string(name) + "," + std::to_string(type) + "," +
+                            std::to_string(option) + "," + std::to_string(mode) + "," +
+                            std::to_string(bits) + "," + std::to_string(limit.dataType) + "," +
+                            std::to_string(limit.u.integerLimit.lowRange) + "-" +
+                            std::to_string(limit.u.integerLimit.highRange) + "," + owner + "," +
+                            changed;
+         FreeQXFieldLimitStruct(&limit, 0);
+         return Outcome{r, text};
+       }},
+      {"SetField", 13,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXFieldLimitStruct limit{};
+         limit.dataType = static_cast<QXDataType>(2);
+         limit.u.integerLimit = {2, 8};
+         return Outcome{QXSetField(c, "Form", kField, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, &limit, nullptr, "Help", "Ann", nullptr, 0,
+                                   s),
+                        ""};
+       }},
+      {"CreateField", 14,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXInternalId id = 0;
+         QXFieldLimitStruct limit{};
+         limit.dataType = static_cast<QXDataType>(11);
+         limit.u.attachmentLimit = {1000, 1, 0};
+         int32_t r = QXCreateField(c, "Form", &id, 0, "Files", nullptr, 11, 1, 1, 0, nullptr,
+                                   nullptr, &limit, nullptr, nullptr, "Ann", nullptr, s);
+         return Outcome{r, std::to_string(id)};
+       }},
+      {"GetMultipleFields", 79,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXBooleanList exists{};
+         QXNameList names{};
+         QXFieldLimitList limits{};
+         QXAccessNameList owners{}, changed{};
+         int32_t r = QXGetMultipleFields(c, "Form", nullptr, &exists, nullptr, &names, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         &limits, nullptr, nullptr, nullptr, &owners, &changed,
+                                         nullptr, s);
+         std::string text = NamesText(names) + "|" + NamesText(owners) + "|" + NamesText(changed);
+         for (uint32_t i = 0; i < limits.count; ++i)
+           text += "|" + std::to_string(limits.items[i].dataType);
+         FreeQXBooleanList(&exists, 0);
+         FreeQXNameList(&names, 0);
+         FreeQXFieldLimitList(&limits, 0);
+         FreeQXAccessNameList(&owners, 0);
+         FreeQXAccessNameList(&changed, 0);
+         return Outcome{r, text};
+       }},
   };
   return cases;
 }
@@ -308,10 +600,28 @@ struct CaseRun {
   std::vector<int32_t> numbers;
 };
 
+// Whether protocol `version` offers the procedure of a case (GetMultipleVUIs
+// by form and ids has no protocol-9 form).
+bool Offered(uint32_t procedure, uint32_t version) {
+  if (procedure == 136) return version >= 12;
+  if (procedure == 135) return version >= 11;
+  if (procedure >= 124 && procedure <= 134) return version >= 10;
+  if (procedure == 88) return version >= 10;
+  return true;
+}
+
+// Calls whose layouts of protocols 9 and 8 are not built yet.
+bool OlderLayoutsBelow10Pending(uint32_t procedure) {
+  static const std::set<uint32_t> pending{7, 8, 9, 12, 13, 14, 33, 46, 79, 86};
+  return pending.count(procedure) != 0;
+}
+
 class VersionMatrixTest : public VersionFallbackTest {
  protected:
   CaseRun RunCase(const Case &c, uint32_t version) {
-    Open(version, version);
+    // The data is made at protocol 12; the case runs in a new session on
+    // the server of `version`.
+    Open(12, 12);
     Made(5);
     {
       std::lock_guard<std::mutex> hold(server_->users.lock);
@@ -319,10 +629,39 @@ class VersionMatrixTest : public VersionFallbackTest {
       server_->users.stateNames = {"Up"};
       server_->users.states["App"] = "Down";
       server_->users.roles = {{4, "Clerk", 1}};
+      server_->users.users = {{"Ann", 10, 20, 1, "ann@example.com"}};
     }
+    // A view and a container of "Demo".
+    QXInternalId view = 0;
+    EXPECT_EQ(QXCreateVUI(&control_, "Form", &view, "View", "en_US", 3, nullptr, nullptr,
+                          nullptr, nullptr, &status_),
+              0);
+    EXPECT_EQ(view, kView);
+    EXPECT_EQ(QXCreateContainer(&control_, "Box", nullptr, nullptr, nullptr, "Label", nullptr, 1,
+                                nullptr, 0, nullptr, nullptr, nullptr, nullptr, &status_),
+              0);
+    // A regular form "Form" with an integer field.
+    QXCompoundSchema regular{};
+    regular.schemaType = 1;
+    EXPECT_EQ(QXCreateSchema(&control_, "Form", &regular, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, &status_),
+              0);
+    QXFieldLimitStruct limit{};
+    limit.dataType = static_cast<QXDataType>(2);
+    limit.u.integerLimit = {1, 9};
+    QXInternalId field = 0;
+    EXPECT_LT(QXCreateField(&control_, "Form", &field, 0, "Count", nullptr, 2, 1, 1, 0, nullptr,
+                            nullptr, &limit, nullptr, nullptr, nullptr, nullptr, &status_),
+              2);
+    EXPECT_EQ(field, kField);
+    QXTermination(&control_, &status_);
+    server_->rpc.SetVersions(version, version);
+    EXPECT_LT(QXInitialization(&control_, &status_), 2);
     server_->rpc.ClearCalls();
     server_->entries.older.Clear();
     server_->users.older.Clear();
+    server_->definitions.older.Clear();
     FreeQXStatusList(&status_, 0);
     CaseRun run;
     run.outcome = c.call(&control_, &status_);
@@ -335,19 +674,24 @@ class VersionMatrixTest : public VersionFallbackTest {
   }
 };
 
-TEST_F(VersionMatrixTest, EveryCallAtProtocols11And10GivesWhatProtocol12Gives) {
+TEST_F(VersionMatrixTest, EveryCallAtOlderProtocolsGivesWhatProtocol12Gives) {
   for (const Case &c : Cases()) {
     SCOPED_TRACE(c.name);
     CaseRun newest = RunCase(c, 12);
+    // Only the deletes of what does not exist fail at 12.
+    static const std::set<std::string> failing{"DeleteSchema", "DeleteField",
+                                               "DeleteMultipleFields"};
+    EXPECT_EQ(newest.outcome.result == QX_RETURN_ERROR, failing.count(c.name) != 0)
+        << newest.outcome.given << " " << ::testing::PrintToString(newest.numbers);
     const RpcCall *sent = LastCall(newest.calls, c.procedure);
     ASSERT_NE(sent, nullptr);
     std::vector<uint8_t> newestBody =
         c.withControl ? BodyAfterNewestControl(sent->arguments) : sent->arguments;
-    for (uint32_t version : {11u, 10u}) {
+    for (uint32_t version : {11u, 10u, 9u, 8u}) {
+      if (version < 10 && OlderLayoutsBelow10Pending(c.procedure)) continue;
       SCOPED_TRACE(version);
       CaseRun older = RunCase(c, version);
-      bool offered = !(c.procedure == 136 || (c.procedure == 135 && version < 11));
-      if (!offered) {
+      if (!Offered(c.procedure, version)) {
         EXPECT_EQ(older.outcome.result, QX_RETURN_ERROR);
         EXPECT_EQ(older.numbers, std::vector<int32_t>{288});
         for (uint32_t procedure : older.procedures) EXPECT_NE(procedure, c.procedure);
@@ -457,6 +801,219 @@ TEST_F(VersionFallbackTest, NamesThatDoNotFitTheOlderFieldAreRefusedWith103AndNo
   std::string thirty(30, 'n');
   EXPECT_EQ(QXGetListGroup(&control_, thirty.c_str(), nullptr, &groups, &status_), 0);
   FreeQXGroupInfoList(&groups, 0);
+}
+
+TEST_F(VersionFallbackTest, DefinitionOwnersOfMoreThan31CharactersAreRefusedAt11) {
+  Open(11, 11);
+  QXInternalId view = 0;
+  ASSERT_EQ(QXCreateVUI(&control_, "Form", &view, "View", "en_US", 3, nullptr, nullptr, nullptr,
+                        nullptr, &status_),
+            0);
+  server_->rpc.ClearCalls();
+  std::string thirtyTwo(32, 'o');
+  EXPECT_EQ(QXSetVUI(&control_, "Form", view, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     thirtyTwo.c_str(), nullptr, &status_),
+            QX_RETURN_ERROR);
+  EXPECT_TRUE(HasEntry(status_, 103));
+  EXPECT_EQ(QXCreateContainer(&control_, "Box", nullptr, nullptr, nullptr, "Label", nullptr, 1,
+                              nullptr, 0, nullptr, thirtyTwo.c_str(), nullptr, nullptr, &status_),
+            QX_RETURN_ERROR);
+  EXPECT_TRUE(HasEntry(status_, 103));
+  EXPECT_TRUE(server_->rpc.Calls().empty());
+  // Thirty-one fit the request; the reply's fixed field of 31 bytes holds
+  // 30 and its NUL.
+  std::string thirtyOne(31, 'o');
+  ASSERT_EQ(QXSetVUI(&control_, "Form", view, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     thirtyOne.c_str(), nullptr, &status_),
+            0);
+  char owner[256] = "", changed[256] = "", locale[65] = "";
+  ASSERT_EQ(QXGetVUI(&control_, "Form", view, nullptr, locale, nullptr, nullptr, nullptr, nullptr,
+                     owner, changed, nullptr, &status_),
+            0);
+  EXPECT_EQ(std::string(owner), std::string(30, 'o'));
+  EXPECT_STREQ(changed, "Demo");
+  EXPECT_STREQ(locale, "en_US");
+}
+
+// What protocol 11 does not carry reads as empty: the field option word,
+// the third word of attachment limits, the audit definition.
+TEST_F(VersionFallbackTest, MembersThatProtocol11LacksReadAsEmpty) {
+  Open(11, 12);
+  QXAuditInfoStruct audit{};
+  audit.enable = 1;
+  audit.auditType = 1;
+  std::strcpy(audit.formName, "Log");
+  QXCompoundSchema regular{};
+  regular.schemaType = 1;
+  ASSERT_LT(QXCreateSchema(&control_, "Form", &regular, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, &audit, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, &status_),
+            2);
+  QXFieldLimitStruct limit{};
+  limit.dataType = static_cast<QXDataType>(11);
+  limit.u.attachmentLimit = {1000, 1, 1};
+  QXInternalId field = 0;
+  ASSERT_LT(QXCreateField(&control_, "Form", &field, 0, "Files", nullptr, 11, 1, 1, 1, nullptr,
+                          nullptr, &limit, nullptr, nullptr, nullptr, nullptr, &status_),
+            2);
+  // The server speaks 11 from now on.
+  server_->rpc.SetVersions(11, 11);
+  server_->rpc.ClearCalls();
+  uint32_t bits = 9;
+  QXFieldLimitStruct got{};
+  got.u.attachmentLimit.fullTextOption = 9;
+  ASSERT_EQ(QXGetField(&control_, "Form", field, nullptr, nullptr, nullptr, nullptr, nullptr, &bits,
+                       nullptr, nullptr, &got, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       &status_),
+            0);
+  EXPECT_EQ(bits, 0u);
+  EXPECT_EQ(got.dataType, static_cast<QXDataType>(11));
+  EXPECT_EQ(got.u.attachmentLimit.maximumSize, 1000u);
+  EXPECT_EQ(got.u.attachmentLimit.attachmentType, 1u);
+  EXPECT_EQ(got.u.attachmentLimit.fullTextOption, 0u);
+  FreeQXFieldLimitStruct(&got, 0);
+  QXAuditInfoStruct read{};
+  read.enable = 9;
+  ASSERT_EQ(QXGetSchema(&control_, "Form", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, &read, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, &status_),
+            0);
+  EXPECT_EQ(read.enable, 0u);
+  EXPECT_EQ(read.formName[0], '\0');
+  FreeQXAuditInfoStruct(&read, 0);
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  for (uint32_t procedure : {12u, 7u}) {
+    ASSERT_NE(LastCall(calls, procedure), nullptr);
+    EXPECT_EQ(LastCall(calls, procedure)->version, 11u);
+  }
+}
+
+// Table names of views and vendor forms that protocol 11 cannot carry (more
+// than 255 bytes) are refused with 103 before anything is sent.
+TEST_F(VersionFallbackTest, TableNamesProtocol11CannotCarryAreRefused) {
+  Open(11, 11);
+  server_->rpc.ClearCalls();
+  QXCompoundSchema kinds[2]{};
+  kinds[0].schemaType = 5;
+  std::strcpy(kinds[0].u.vendor.vendorName, "Vendor");
+  std::memset(kinds[0].u.vendor.tableName, 't', 300);
+  kinds[1].schemaType = 3;
+  std::memset(kinds[1].u.view.tableName, 't', 256);
+  const int32_t numbers[] = {103, 103};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    FreeQXStatusList(&status_, 0);
+    EXPECT_EQ(QXCreateSchema(&control_, "Form", &kinds[i], nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, &status_),
+              QX_RETURN_ERROR);
+    EXPECT_TRUE(HasEntry(status_, numbers[i])) << status_.statusList[0].messageNum;
+  }
+  for (const RpcCall &call : server_->rpc.Calls()) EXPECT_NE(call.procedure, 9u);
+  // A table name of 255 bytes goes.
+  kinds[1].u.view.tableName[255] = '\0';
+  std::strcpy(kinds[1].u.view.keyFieldName, "Key");
+  EXPECT_LT(QXCreateSchema(&control_, "View", &kinds[1], nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, &status_),
+            2);
+  QXCompoundSchema read{};
+  ASSERT_EQ(QXGetSchema(&control_, "View", &read, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, &status_),
+            0);
+  EXPECT_EQ(read.schemaType, 3u);
+  EXPECT_EQ(std::string(read.u.view.tableName), std::string(255, 't'));
+  EXPECT_STREQ(read.u.view.keyFieldName, "Key");
+  FreeQXCompoundSchema(&read, 0);
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+  std::vector<uint8_t> out;
+  for (uint32_t word : words) qxtest::PutUint32(out, word);
+  return out;
+}
+
+// A protocol-9 list request has no locale flag: first, max and the
+// match-count word end it.
+TEST_F(VersionFallbackTest, AProtocol9ListRequestEndsWithFirstMaxAndTheMatchCountWord) {
+  Open(9, 9);
+  Made(5);
+  server_->rpc.ClearCalls();
+  QXEntryListList list{};
+  uint32_t matches = 0;
+  ASSERT_EQ(QXGetListEntry(&control_, "Form", nullptr, nullptr, nullptr, 2, 5, 1, &list, &matches,
+                           &status_),
+            0);
+  FreeQXEntryListList(&list, 0);
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  const RpcCall *sent = LastCall(calls, 5);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->version, 9u);
+  std::vector<uint8_t> body = BodyAfterOldestControl(sent->arguments);
+  // "Form" (length and 4 bytes), the empty qualifier (operation 0), no
+  // fields, no sort, first 2, max 5, the match-count word 1.
+  std::vector<uint8_t> want = Words({4});
+  want.insert(want.end(), {'F', 'o', 'r', 'm'});
+  for (uint32_t word : {0u, 0u, 0u, 2u, 5u, 1u}) qxtest::PutUint32(want, word);
+  EXPECT_EQ(body, want);
+}
+
+// A protocol-8 signal request carries the codes alone, in order.
+TEST_F(VersionFallbackTest, AProtocol8SignalRequestCarriesTheCodesInOrder) {
+  Open(8, 8);
+  server_->rpc.ClearCalls();
+  char a[] = "a", b[] = "b", c[] = "c";
+  QXSignalStruct items[] = {{1, a}, {2, b}, {5, c}};
+  QXSignalList signals{3, items};
+  QXSignal(&control_, &signals, &status_);  // the server has no handler: only the bytes count
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  const RpcCall *sent = LastCall(calls, 100);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->version, 8u);
+  EXPECT_EQ(BodyAfterOldestControl(sent->arguments), Words({3, 1, 2, 5}));
+  tw_signal_args_v8 args;
+  ASSERT_TRUE(qxtest::Decode(reinterpret_cast<xdrproc_t>(xdr_tw_signal_args_v8), sent->arguments,
+                             &args));
+  ASSERT_EQ(args.codes.codes_len, 3u);
+  EXPECT_EQ(args.codes.codes_val[2], 5);
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_signal_args_v8), reinterpret_cast<char *>(&args));
+}
+
+// Entry values of data types 12 to 14 do not go below protocol 9: 283 and
+// nothing sent at 8; the same request is sent at 9, and text and integer
+// values go at 8.
+TEST_F(VersionFallbackTest, DateValuesAreRefusedAt8WithNothingSent) {
+  QXFieldValueStruct date = Integer(9, 0);
+  date.value.dataType = static_cast<QXDataType>(13);
+  date.value.value.dateValue = 2451545;
+  for (uint32_t version : {8u, 9u}) {
+    SCOPED_TRACE(version);
+    Open(version, version);
+    QXEntryIdList id = FirstId();
+    Made(5);
+    server_->rpc.ClearCalls();
+    QXFieldValueList values{1, &date};
+    int32_t result = QXSetEntry(&control_, "Form", &id, &values, 0, 0, &status_);
+    bool sent = LastCall(server_->rpc.Calls(), 2) != nullptr;
+    if (version == 8) {
+      EXPECT_EQ(result, QX_RETURN_ERROR);
+      EXPECT_TRUE(HasEntry(status_, 283));
+      EXPECT_FALSE(sent);
+      char text[] = "text";
+      QXFieldValueStruct items[2] = {Integer(8, 6), Integer(9, 0)};
+      items[1].value.dataType = static_cast<QXDataType>(QX_DATA_TYPE_CHAR);
+      items[1].value.value.text = text;
+      QXFieldValueList plain{2, items};
+      EXPECT_EQ(QXSetEntry(&control_, "Form", &id, &plain, 0, 0, &status_), 0);
+      std::vector<RpcCall> calls = server_->rpc.Calls();
+      const RpcCall *call = LastCall(calls, 2);
+      ASSERT_NE(call, nullptr);
+      EXPECT_EQ(call->version, 8u);
+    } else {
+      EXPECT_TRUE(sent);
+    }
+  }
 }
 
 TEST_F(VersionFallbackTest, AProtocol10BulkRequestCarriesAControlRecordPerQueuedCall) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <mutex>
 
 #include <cstdlib>
 #include <cstring>
@@ -11,15 +13,23 @@
 #include <vector>
 
 #include "qx/api/entry.h"
+#include "qx/api/entry_lists.h"
 #include "qx/api/session.h"
 #include "qxtest/entry_store.h"
 #include "qx/qxfree.h"
 #include "session/session_state.h"
 #include "session_workdir.h"
 
+#include "compat/password_values.h"
 #include "compat/version_steps.h"
+#include "qxcrypto/key_set.h"
+#include "qxcrypto/text_cipher.h"
+#include "records/record_heap.h"
 #include "rpc/wire_entry_records.h"
+#include "rpc/wire_field_records.h"
+#include "rpc/wire_form_records.h"
 #include "rpc/wire_procedures.h"
+#include "rpc/wire_shared_records.h"
 #include "rpc/wire_user_records.h"
 
 namespace {
@@ -72,18 +82,23 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
         << row.procedure << " at " << row.version;
 }
 
-// The definition procedures (forms, fields, views, containers) have no
-// layouts of protocols 11 and 10 yet: against such a server their calls end
-// with the call driver's error. Every other protocol-12 stub must step down.
+// Procedures whose layouts of protocols 11 and 10 are not built yet: against
+// such a server their calls end with the call driver's error. Every other
+// protocol-12 stub must step down.
 bool OlderLayoutsPending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                          43, 45, 55, 56, 59, 60, 61, 62, 63, 64, 65, 66, 74, 75, 76, 77, 78,
-                                          79, 85, 86, 87, 88, 101, 108, 118, 125};
+  static const std::set<uint32_t> pending{16, 17, 18, 19, 20, 45, 55, 59, 61, 87, 108, 118, 125};
+  return pending.count(procedure) != 0;
+}
+// The same for protocols 9 and 8, and the procedures that protocol 9
+// refuses (88).
+bool OlderLayoutsBelow10Pending(uint32_t procedure) {
+  static const std::set<uint32_t> pending{7,  8,  9,  12, 13, 14, 16, 17, 18, 19, 20, 33,  45,  46,
+                                          55, 59, 61, 73, 79, 86, 87, 88, 90, 92, 108, 118, 125};
   return pending.count(procedure) != 0;
 }
 
-// Every stub of protocols 10 and 11 can be reached from the stub above it,
-// and every protocol-12 stub either steps down or is refused with 288.
+// Every protocol-12 stub has a stub in each older version that offers its
+// procedure, down to 8 (or is refused with 288).
 TEST(VersionStepsTest, EveryOlderStubIsReachedAndNoNewestStubIsStranded) {
   size_t count = 0;
   const StubInfo *stubs = StubTable(&count);
@@ -91,8 +106,9 @@ TEST(VersionStepsTest, EveryOlderStubIsReachedAndNoNewestStubIsStranded) {
     const StubInfo &stub = stubs[i];
     if (stub.version != 12 || OlderLayoutsPending(stub.procedure)) continue;
     SCOPED_TRACE(stub.operation);
-    for (uint32_t version : {11u, 10u}) {
+    for (uint32_t version : {11u, 10u, 9u, 8u}) {
       if (!ProcedureInVersion(stub.procedure, version)) continue;
+      if (version < 10 && OlderLayoutsBelow10Pending(stub.procedure)) continue;
       EXPECT_NE(FindStub(stub.procedure, version), nullptr) << version;
     }
   }
@@ -179,9 +195,23 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   static EndBulkEntryTransactionArgs bulk;
   static BulkEntryCallArgs call;
   static ListEntryArgs list;
+  static SchemaDefinitionArgs schema;
+  static FormObjectArgs object;
+  static FormIdListArgs ids;
+  static SetEntryArgs set;
+  static QXFieldValueStruct date;
+  static FieldDefinitionArgs field;
+  static std::string owner;
   const Row rows[] = {
       {"no procedure 135 at 10", 135, 12, 10, [&] { list = {}; return static_cast<void *>(&list); }, 288},
-      {"no older stub of 1 at 9", 1, 12, 9, [&] { entry = {}; return static_cast<void *>(&entry); }, 91},
+      {"no older stub of 12 at 9", 12, 12, 9,
+       [&] { object = {}; object.control.user = user; return static_cast<void *>(&object); }, 91},
+      {"several views by form at 9", 88, 12, 9,
+       [&] { ids = {}; ids.control.user = user; return static_cast<void *>(&ids); }, 288},
+      {"a date value at 8", 2, 12, 8,
+       [&] { set = {}; set.control.user = user; date = {}; date.fieldId = 9;
+             date.value.dataType = static_cast<QXDataType>(13); set.values = {1, &date};
+             return static_cast<void *>(&set); }, 283},
       {"a control user of 31 bytes", 1, 12, 11,
        [&] { entry = {}; entry.control.user = longName; return static_cast<void *>(&entry); }, 103},
       {"a role user of 31 bytes", 126, 12, 11,
@@ -190,6 +220,16 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
       {"a bulk call of type 9", 134, 12, 11,
        [&] { bulk = {}; call = {}; call.callType = 9; bulk.calls = {1, &call};
              return static_cast<void *>(&bulk); }, 310},
+      {"a form kind above 5", 9, 12, 11,
+       [&] { schema = {}; schema.control.user = user; schema.schema.schemaType = 6;
+             return static_cast<void *>(&schema); }, 310},
+      {"a field limit of data type 44", 14, 12, 11,
+       [&] { field = {}; field.control.user = user;
+             field.limit.dataType = static_cast<QXDataType>(44);
+             return static_cast<void *>(&field); }, 310},
+      {"a field owner of 32 bytes", 13, 12, 11,
+       [&] { field = {}; field.control.user = user; owner.assign(32, 'o');
+             field.owner = &owner[0]; return static_cast<void *>(&field); }, 103},
       {"a protocol-11 bulk call met again", 134, 11, 10,
        [&] { bulk = {}; return static_cast<void *>(&bulk); }, 288},
   };
@@ -211,22 +251,43 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
 // 1000 reads from a protocol-10 server: every reply lands in the one block
 // of the protocol-10 stub, made at the first call; the protocol-12 and 11
 // stubs of the procedure never get one.
-TEST(VersionStepsRepeatTest, RepeatedCallsAt10ReuseTheStubsReplyBlock) {
-  qxtest::SessionWorkDir workDir;
-  ASSERT_TRUE(workDir.Enter("qxrepeat"));
-  setenv("QXREGISTRYDIR", workDir.path().c_str(), 1);
+// An entry store on a loopback server of one protocol, and a session of
+// user "Demo" on it.
+class EntrySession {
+ public:
+  bool Open(uint32_t version, const char *dir) {
+    if (!workDir_.Enter(dir)) return false;
+    setenv("QXREGISTRYDIR", workDir_.path().c_str(), 1);
+    store.Install(server_);
+    server_.SetVersions(version, version);
+    if (!server_.Start()) return false;
+    setenv("QXTCPPORT", std::to_string(server_.port()).c_str(), 1);
+    std::strcpy(control.user, "Demo");
+    std::strcpy(control.server, "127.0.0.1");
+    std::strcpy(control.charset, "UTF-8");
+    return QXInitialization(&control, &status) < 2;
+  }
+  ~EntrySession() {
+    QXTermination(&control, &status);
+    FreeQXStatusList(&status, 0);
+    server_.Stop();
+    unsetenv("QXTCPPORT");
+    EXPECT_TRUE(workDir_.Leave());
+  }
   qxtest::EntryStore store;
-  qxtest::RpcServer server;
-  store.Install(server);
-  server.SetVersions(10, 10);
-  ASSERT_TRUE(server.Start());
-  setenv("QXTCPPORT", std::to_string(server.port()).c_str(), 1);
   QXControlStruct control{};
   QXStatusList status{};
-  std::strcpy(control.user, "Demo");
-  std::strcpy(control.server, "127.0.0.1");
-  std::strcpy(control.charset, "UTF-8");
-  ASSERT_LT(QXInitialization(&control, &status), 2);
+
+ private:
+  qxtest::SessionWorkDir workDir_;
+  qxtest::RpcServer server_;
+};
+
+TEST(VersionStepsRepeatTest, RepeatedCallsAt10ReuseTheStubsReplyBlock) {
+  EntrySession open;
+  ASSERT_TRUE(open.Open(10, "qxrepeat"));
+  QXControlStruct &control = open.control;
+  QXStatusList &status = open.status;
   QXFieldValueStruct item{};
   item.fieldId = 8;
   item.value.dataType = static_cast<QXDataType>(2);
@@ -250,11 +311,121 @@ TEST(VersionStepsRepeatTest, RepeatedCallsAt10ReuseTheStubsReplyBlock) {
   EXPECT_NE(first, nullptr);
   EXPECT_EQ(block(11), nullptr);
   EXPECT_EQ(block(12), nullptr);
-  QXTermination(&control, &status);
+}
+
+// A password value returned by a read, put into the form the server takes
+// back: scrambled into 30 characters for protocol 9 and below, enciphered
+// into the 120-character block under the general password key from 10.
+std::string Deciphered(const char *text) {
+  uint8_t block[qx::crypto::kKeyBlockSize];
+  EXPECT_TRUE(qx::crypto::GetKeyBlock(1, block));
+  qx::crypto::TextKey key{qx::crypto::kKeyBlockSize, block};
+  std::string copy(text);
+  copy.resize(qx::crypto::kPasswordBlockChars + 1, '\0');
+  EXPECT_EQ(qx::crypto::DecryptTextFromBase64(&key, &copy[0]), 0);
+  return copy.c_str();
+}
+
+std::string Unscrambled(const char *text) {
+  char copy[31] = {};
+  std::strncpy(copy, text, 30);
+  qx::crypto::UnscrambleText(qx::crypto::GetKeySet()->scramblerKey1, copy);
+  return copy;
+}
+
+QXValueStruct TextValue(const char *text) {
+  QXValueStruct value{};
+  value.dataType = static_cast<QXDataType>(QX_DATA_TYPE_CHAR);
+  size_t size = std::strlen(text) + 1;
+  value.value.text = static_cast<char *>(QXHeapAlloc(size));
+  std::memcpy(value.value.text, text, size);
+  return value;
+}
+
+TEST(PasswordValueTest, ReturnedPasswordsTakeTheFormOfTheServersProtocol) {
+  const std::string forty(40, 'p');
+  struct Row {
+    uint32_t version;
+    const char *text;
+    std::string (*read)(const char *);
+    size_t length;
+    std::string back;
+  } rows[] = {
+      {9, forty.c_str(), Unscrambled, 30, std::string(30, 'p')},
+      {8, "secret", Unscrambled, 30, "secret"},
+      {10, "secret", Deciphered, 120, "secret"},
+      {12, "", Deciphered, 120, ""},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.version);
+    QXValueStruct value = TextValue(row.text);
+    QXStatusList status{};
+    ASSERT_EQ(qx::compat::PreparePasswordValue(row.version, CS_UTF8, &value, &status), 0);
+    ASSERT_NE(value.value.text, nullptr);
+    EXPECT_EQ(std::strlen(value.value.text), row.length);
+    EXPECT_EQ(std::string(value.value.text).find("secret"), std::string::npos);
+    EXPECT_EQ(row.read(value.value.text), row.back);
+    EXPECT_EQ(status.numItems, 0u);
+    FreeQXValueStruct(&value, 0);
+  }
+}
+
+TEST(PasswordValueTest, NoMemoryMakesTheValueNullWith154AndTheNextValueIsPrepared) {
+  QXValueStruct value = TextValue("secret");
+  QXStatusList status{};
+  qx::rec::heapFailAt(1);
+  EXPECT_EQ(qx::compat::PreparePasswordValue(10, CS_UTF8, &value, &status), 2);
+  qx::rec::heapFailAt(0);
+  EXPECT_EQ(value.dataType, static_cast<QXDataType>(QX_DATA_TYPE_NULL));
+  EXPECT_EQ(value.value.text, nullptr);
+  ASSERT_EQ(status.numItems, 1u);
+  EXPECT_EQ(status.statusList[0].messageNum, 154);
   FreeQXStatusList(&status, 0);
-  server.Stop();
-  unsetenv("QXTCPPORT");
-  ASSERT_TRUE(workDir.Leave());
+  value = TextValue("secret");
+  EXPECT_EQ(qx::compat::PreparePasswordValue(10, CS_UTF8, &value, &status), 0);
+  EXPECT_EQ(Deciphered(value.value.text), "secret");
+  FreeQXValueStruct(&value, 0);
+}
+
+// The entry reads hand the login password field (102) over in its
+// protected form; other character values stay as the server sent them.
+TEST(PasswordValueTest, EntryReadsProtectThePasswordFieldTheyReturn) {
+  for (uint32_t version : {12u, 10u}) {
+    SCOPED_TRACE(version);
+    EntrySession open;
+    ASSERT_TRUE(open.Open(version, "qxpasswords"));
+    qxtest::EntryStore &store = open.store;
+    QXControlStruct &control = open.control;
+    QXStatusList &status = open.status;
+    {
+      std::lock_guard<std::mutex> hold(store.lock);
+      std::string key = qxtest::EntryStore::Key("Form", "000000000000001");
+      store.entries[key][8] = 5;
+      store.texts[key][102] = "secret";
+      store.texts[key][103] = "plain";
+      store.created = 1;
+    }
+    QXEntryId id = "000000000000001";
+    QXEntryIdList one{1, &id};
+    QXEntryIdListList ids{1, &one};
+    QXBooleanList exists{};
+    QXFieldValueListList got{};
+    QXInternalId wanted[] = {8, 102, 103};
+    QXInternalIdList fields{3, wanted};
+    ASSERT_EQ(QXGetMultipleEntries(&control, "Form", &ids, &fields, &exists, &got, &status), 0);
+    std::map<uint32_t, std::string> texts;
+    ASSERT_EQ(got.count, 1u);
+    for (uint32_t i = 0; i < got.items[0].count; ++i) {
+      const QXFieldValueStruct &item = got.items[0].items[i];
+      if (item.value.dataType == static_cast<QXDataType>(QX_DATA_TYPE_CHAR))
+        texts[item.fieldId] = item.value.value.text;
+    }
+    FreeQXBooleanList(&exists, 0);
+    FreeQXFieldValueListList(&got, 0);
+    EXPECT_EQ(texts[103], "plain");
+    ASSERT_EQ(texts[102].size(), qx::crypto::kPasswordBlockChars);
+    EXPECT_EQ(Deciphered(texts[102].c_str()), "secret");
+  }
 }
 
 }  // namespace

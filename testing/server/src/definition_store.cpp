@@ -142,46 +142,50 @@ void SetLocale(char *locale, const char *text) {
 }  // namespace
 
 void DefinitionStore::Install(RpcServer &server) {
-  server.Handle(7, [this](const RpcCall &call) { return GetSchema(call); });
-  server.Handle(8, [this](const RpcCall &call) { return SetSchema(call); });
-  server.Handle(9, [this](const RpcCall &call) { return CreateSchema(call); });
-  server.Handle(10, [this](const RpcCall &call) { return DeleteSchema(call); });
-  server.Handle(11, [this](const RpcCall &call) { return ListSchema(call, false); });
-  server.Handle(86, [this](const RpcCall &call) { return GetMultipleSchemas(call); });
-  server.Handle(101, [this](const RpcCall &call) { return ListSchema(call, true); });
-  server.Handle(12, [this](const RpcCall &call) { return GetField(call); });
-  server.Handle(13, [this](const RpcCall &call) { return SetField(call); });
-  server.Handle(14, [this](const RpcCall &call) { return CreateField(call); });
-  server.Handle(15, [this](const RpcCall &call) { return ListField(call); });
-  server.Handle(43, [this](const RpcCall &call) { return DeleteField(call); });
-  server.Handle(56, [this](const RpcCall &call) { return DeleteFields(call); });
-  server.Handle(60, [this](const RpcCall &call) { return FieldNames(call); });
-  server.Handle(79, [this](const RpcCall &call) { return GetMultipleFields(call); });
-  server.Handle(62, [this](const RpcCall &call) { return GetVui(call); });
-  server.Handle(63, [this](const RpcCall &call) { return SetVui(call); });
-  server.Handle(64, [this](const RpcCall &call) { return CreateVui(call); });
-  server.Handle(65, [this](const RpcCall &call) { return DeleteVui(call); });
-  server.Handle(66, [this](const RpcCall &call) { return ListVui(call); });
-  server.Handle(88, [this](const RpcCall &call) { return GetMultipleVuis(call); });
-  server.Handle(74, [this](const RpcCall &call) { return GetContainer(call); });
-  server.Handle(75, [this](const RpcCall &call) { return SetContainer(call); });
-  server.Handle(76, [this](const RpcCall &call) { return CreateContainer(call); });
-  server.Handle(77, [this](const RpcCall &call) { return DeleteContainer(call); });
-  server.Handle(78, [this](const RpcCall &call) { return ListContainer(call); });
-  server.Handle(85, [this](const RpcCall &call) { return GetMultipleContainers(call); });
-  server.Handle(125, [this](const RpcCall &call) { return GetMultipleEntryPoints(call); });
-  server.Handle(16, [this](const RpcCall &call) { return GetMenu(call); });
-  server.Handle(17, [this](const RpcCall &call) { return SetMenu(call); });
-  server.Handle(18, [this](const RpcCall &call) { return CreateMenu(call); });
-  server.Handle(19, [this](const RpcCall &call) { return DeleteMenu(call); });
-  server.Handle(20, [this](const RpcCall &call) { return ListMenu(call); });
-  server.Handle(87, [this](const RpcCall &call) { return GetMultipleMenus(call); });
-  server.Handle(59, [this](const RpcCall &call) { return ListSQL(call); });
-  server.Handle(61, [this](const RpcCall &call) { return Process(call); });
-  server.Handle(45, [this](const RpcCall &call) { return ServerFile(call); });
-  server.Handle(55, [this](const RpcCall &call) { return ExpandQuery(call); });
-  server.Handle(108, [this](const RpcCall &call) { return ExpandServerSide(call); });
-  server.Handle(118, [this](const RpcCall &call) { return ExpandDictionary(call); });
+  // Calls of the older protocols are rewritten around each handler.
+  auto serve = [&](uint32_t procedure, Handler handler) {
+    server.Handle(procedure, older.Wrap(procedure, std::move(handler)));
+  };
+  serve(7, [this](const RpcCall &call) { return GetSchema(call); });
+  serve(8, [this](const RpcCall &call) { return SetSchema(call); });
+  serve(9, [this](const RpcCall &call) { return CreateSchema(call); });
+  serve(10, [this](const RpcCall &call) { return DeleteSchema(call); });
+  serve(11, [this](const RpcCall &call) { return ListSchema(call, false); });
+  serve(86, [this](const RpcCall &call) { return GetMultipleSchemas(call); });
+  serve(101, [this](const RpcCall &call) { return ListSchema(call, true); });
+  serve(12, [this](const RpcCall &call) { return GetField(call); });
+  serve(13, [this](const RpcCall &call) { return SetField(call); });
+  serve(14, [this](const RpcCall &call) { return CreateField(call); });
+  serve(15, [this](const RpcCall &call) { return ListField(call); });
+  serve(43, [this](const RpcCall &call) { return DeleteField(call); });
+  serve(56, [this](const RpcCall &call) { return DeleteFields(call); });
+  serve(60, [this](const RpcCall &call) { return FieldNames(call); });
+  serve(79, [this](const RpcCall &call) { return GetMultipleFields(call); });
+  serve(62, [this](const RpcCall &call) { return GetVui(call); });
+  serve(63, [this](const RpcCall &call) { return SetVui(call); });
+  serve(64, [this](const RpcCall &call) { return CreateVui(call); });
+  serve(65, [this](const RpcCall &call) { return DeleteVui(call); });
+  serve(66, [this](const RpcCall &call) { return ListVui(call); });
+  serve(88, [this](const RpcCall &call) { return GetMultipleVuis(call); });
+  serve(74, [this](const RpcCall &call) { return GetContainer(call); });
+  serve(75, [this](const RpcCall &call) { return SetContainer(call); });
+  serve(76, [this](const RpcCall &call) { return CreateContainer(call); });
+  serve(77, [this](const RpcCall &call) { return DeleteContainer(call); });
+  serve(78, [this](const RpcCall &call) { return ListContainer(call); });
+  serve(85, [this](const RpcCall &call) { return GetMultipleContainers(call); });
+  serve(125, [this](const RpcCall &call) { return GetMultipleEntryPoints(call); });
+  serve(16, [this](const RpcCall &call) { return GetMenu(call); });
+  serve(17, [this](const RpcCall &call) { return SetMenu(call); });
+  serve(18, [this](const RpcCall &call) { return CreateMenu(call); });
+  serve(19, [this](const RpcCall &call) { return DeleteMenu(call); });
+  serve(20, [this](const RpcCall &call) { return ListMenu(call); });
+  serve(87, [this](const RpcCall &call) { return GetMultipleMenus(call); });
+  serve(59, [this](const RpcCall &call) { return ListSQL(call); });
+  serve(61, [this](const RpcCall &call) { return Process(call); });
+  serve(45, [this](const RpcCall &call) { return ServerFile(call); });
+  serve(55, [this](const RpcCall &call) { return ExpandQuery(call); });
+  serve(108, [this](const RpcCall &call) { return ExpandServerSide(call); });
+  serve(118, [this](const RpcCall &call) { return ExpandDictionary(call); });
 }
 
 Reply DefinitionStore::GetSchema(const RpcCall &rpc) {

@@ -13,6 +13,7 @@
 #include "qxcrypto/text_cipher.h"
 #include "qxtest/server_records.h"
 #include "tw_older.h"
+#include "tw_older_definitions.h"
 
 namespace qxtest {
 
@@ -164,6 +165,24 @@ enum class Form {
   NameThen31,    // a 255-byte name, then a fixed 31-byte user name
   Groups,        // reply: group names of 31 bytes
   Bulk,          // queued calls or results, each with its control record
+  Vui,           // reply: the view locale in 16 bytes, owner and last changer in 31
+  Vuis,          // reply: the same as lists
+  Container,     // reply: owner and last changer in 31 bytes
+  Containers,    // reply: the same as lists
+  Users,         // reply: user names in 31 bytes
+  SetSchema,     // form kinds of 256-character table names, no audit, owner of 31
+  CreateSchema,
+  Schema,        // reply: the same, owners in 31 bytes
+  Schemas,
+  SetField,      // no option word after the create mode, attachment limits of two words
+  CreateField,
+  Field,         // reply: the same, owners in 31 bytes
+  Fields,
+  ListEntryV8,   // protocols 9 and 8: no locale flag
+  ListSchemaV8,  // no property list
+  ListSchemaAliasV8,
+  ListContainerV8,
+  DeleteContainerV8,  // no delete option
 };
 
 struct Row {
@@ -189,7 +208,37 @@ const Row kRows[] = {
     {128, Form::Control, Form::Control},   {129, Form::Control, Form::Control},
     {132, Form::Control, Form::Control},   {133, Form::Control, Form::Control},
     {134, Form::Bulk, Form::Bulk},         {135, Form::Control, Form::Control},
+    {46, Form::Control, Form::Users},
+    // The definition procedures. An owner of at most 31 characters reads
+    // the same as one of at most 255.
+    {10, Form::Control, Form::Control},    {11, Form::Control, Form::Control},
+    {15, Form::Control, Form::Control},    {43, Form::Control, Form::Control},
+    {56, Form::Control, Form::Control},    {60, Form::Control, Form::Control},
+    {62, Form::Control, Form::Vui},        {63, Form::Control, Form::Control},
+    {64, Form::Control, Form::Control},    {65, Form::Control, Form::Control},
+    {66, Form::Control, Form::Control},    {74, Form::Control, Form::Container},
+    {75, Form::Control, Form::Control},    {76, Form::Control, Form::Control},
+    {77, Form::Control, Form::Control},    {78, Form::Control, Form::Control},
+    {85, Form::Control, Form::Containers}, {88, Form::Control, Form::Vuis},
+    {101, Form::Control, Form::Control},
+    {7, Form::Control, Form::Schema},      {8, Form::SetSchema, Form::Control},
+    {9, Form::CreateSchema, Form::Control}, {86, Form::Control, Form::Schemas},
+    {12, Form::Control, Form::Field},      {13, Form::SetField, Form::Control},
+    {14, Form::CreateField, Form::Control}, {79, Form::Control, Form::Fields},
 };
+
+// The requests of protocols 9 and 8 that differ from protocol 10.
+const std::pair<uint32_t, Form> kBelow10[] = {
+    {5, Form::ListEntryV8},         {11, Form::ListSchemaV8}, {101, Form::ListSchemaAliasV8},
+    {78, Form::ListContainerV8},    {77, Form::DeleteContainerV8},
+};
+
+Form RequestForm(const Row &row, uint32_t version) {
+  if (version <= 9)
+    for (const auto &[procedure, form] : kBelow10)
+      if (procedure == row.procedure) return form;
+  return row.request;
+}
 
 const Row *RowOf(uint32_t procedure) {
   for (const Row &row : kRows)
@@ -299,6 +348,473 @@ bool GroupsFromNewest(const Bytes &in, Generation g, Bytes &out) {
   return done;
 }
 
+// ---- replies whose older form has narrower names ----------------------------
+
+// Storage of the narrowed lists while the older reply is encoded.
+using Kept = std::vector<std::vector<char>>;
+
+// A fixed text cut to the older width: at most N - 1 bytes and a NUL.
+template <size_t N, size_t W>
+void Cut(const char (&from)[W], char (&to)[N]) {
+  std::memset(to, 0, N);
+  std::memcpy(to, from, strnlen(from, N - 1));
+}
+
+// A list of fixed texts cut to the older width; the items live in `kept`.
+template <size_t N, size_t W>
+char (*CutList(const char (*from)[W], u_int count, Kept &kept))[N] {
+  kept.emplace_back(size_t{count} * N + 1, 0);
+  auto *items = reinterpret_cast<char (*)[N]>(kept.back().data());
+  for (u_int i = 0; i < count; ++i) Cut(from[i], items[i]);
+  return items;
+}
+
+// A protocol-12 reply {control, ..., status} rewritten as the older control
+// record, the part between written in its older form `Body` by `narrow`,
+// and the status list.
+template <typename Newest, typename Body, typename Narrow>
+bool NarrowReply(const Bytes &in, Generation g, Bytes &out, xdrproc_t newestCodec,
+                 xdrproc_t bodyCodec, Narrow narrow) {
+  Newest newest;
+  size_t end = 0;
+  if (!DecodeAt(newestCodec, in, 0, &newest, &end)) return false;
+  size_t controlEnd = 0;
+  bool done = ControlFromNewest(in, 0, g, &controlEnd, out);
+  if (done) {
+    Body body{};
+    Kept kept;
+    narrow(newest, body, kept);
+    Append(out, bodyCodec, &body);
+    Append(out, CODEC(tw_status_list), &newest.status);
+  }
+  xdr_free(newestCodec, reinterpret_cast<char *>(&newest));
+  return done;
+}
+
+void NarrowVui(const tw_vui_record &from, tw_vui_record_v11 &to) {
+  std::memcpy(to.name, from.name, sizeof to.name);
+  Cut(from.locale, to.locale);
+  to.type = from.type;
+  to.props = from.props;
+  to.help = from.help;
+  to.timestamp = from.timestamp;
+  Cut(from.owner, to.owner);
+  Cut(from.last_changed, to.last_changed);
+  to.diary = from.diary;
+}
+
+void NarrowContainer(const tw_container_record &from, tw_container_record_v11 &to) {
+  to.perms = from.perms;
+  to.sub_admins.sub_admins_len = from.sub_admins.sub_admins_len;
+  to.sub_admins.sub_admins_val = from.sub_admins.sub_admins_val;
+  to.owners = from.owners;
+  to.label = from.label;
+  to.description = from.description;
+  to.type = from.type;
+  to.refs = from.refs;
+  to.help = from.help;
+  to.timestamp = from.timestamp;
+  Cut(from.owner, to.owner);
+  Cut(from.last_changed, to.last_changed);
+  to.diary = from.diary;
+  to.props = from.props;
+}
+
+// Copies a counted list member of the same name and item type.
+#define TW_SAME_LIST(to, from, member) \
+  (to).member.member##_len = (from).member.member##_len; \
+  (to).member.member##_val = (from).member.member##_val
+// Cuts a counted list of fixed texts to the older width.
+#define TW_CUT_LIST(to, from, member, kept)                 \
+  (to).member.member##_len = (from).member.member##_len;   \
+  (to).member.member##_val = CutList<sizeof *(to).member.member##_val>( \
+      (from).member.member##_val, (from).member.member##_len, kept)
+
+
+// ---- form kinds and field limits of protocols 10 and 11 ----------------------
+
+constexpr size_t kOlderTableName = 256;
+
+void WidenSchema(const tw_compound_v8 &from, tw_compound &to) {
+  to.type = from.type;
+  const auto &in = from.tw_compound_v8_u;
+  auto &out = to.tw_compound_u;
+  if (from.type == 2) out.join = in.join;
+  if (from.type == 3) {
+    std::memcpy(out.view.table_name, in.view.table_name, kOlderTableName);
+    std::memcpy(out.view.key_field, in.view.key_field, sizeof out.view.key_field);
+  }
+  if (from.type == 5) {
+    std::memcpy(out.vendor.vendor_name, in.vendor.vendor_name, sizeof out.vendor.vendor_name);
+    std::memcpy(out.vendor.table_name, in.vendor.table_name, kOlderTableName);
+  }
+}
+
+void NarrowSchema(const tw_compound &from, tw_compound_v8 &to) {
+  to.type = from.type;
+  const auto &in = from.tw_compound_u;
+  auto &out = to.tw_compound_v8_u;
+  if (from.type == 2) out.join = in.join;
+  if (from.type == 3) {
+    Cut(in.view.table_name, out.view.table_name);
+    std::memcpy(out.view.key_field, in.view.key_field, sizeof out.view.key_field);
+  }
+  if (from.type == 5) {
+    std::memcpy(out.vendor.vendor_name, in.vendor.vendor_name, sizeof out.vendor.vendor_name);
+    Cut(in.vendor.table_name, out.vendor.table_name);
+  }
+}
+
+// Every arm but the attachment's has the same type in both unions.
+static_assert(sizeof(tw_field_limit::tw_field_limit_u) ==
+              sizeof(tw_field_limit_v10::tw_field_limit_v10_u));
+
+void WidenLimit(const tw_field_limit_v10 &from, tw_field_limit &to) {
+  to.data_type = from.data_type;
+  std::memcpy(&to.tw_field_limit_u, &from.tw_field_limit_v10_u, sizeof to.tw_field_limit_u);
+  if (from.data_type == 11) {
+    const tw_attach_limits_v10 &in = from.tw_field_limit_v10_u.attachment;
+    to.tw_field_limit_u.attachment = {in.max_size, in.type, 0};
+  }
+}
+
+void NarrowLimit(const tw_field_limit &from, tw_field_limit_v10 &to) {
+  to.data_type = from.data_type;
+  std::memcpy(&to.tw_field_limit_v10_u, &from.tw_field_limit_u, sizeof to.tw_field_limit_v10_u);
+  if (from.data_type == 11) {
+    const tw_attach_limits &in = from.tw_field_limit_u.attachment;
+    to.tw_field_limit_v10_u.attachment = {in.max_size, in.type};
+  }
+}
+
+// The members that a definition keeps in every protocol.
+#define TW_SAME(to, from, member) (to).member = (from).member
+
+void WidenDefinition(const tw_schema_definition_v11 &from, tw_schema_definition &to) {
+  WidenSchema(from.schema, to.schema);
+  TW_SAME(to, from, inheritance);
+  TW_SAME(to, from, permissions);
+  TW_SAME(to, from, sub_admin);
+  TW_SAME(to, from, list_fields);
+  TW_SAME(to, from, sort);
+  TW_SAME(to, from, indexes);
+  TW_SAME(to, from, archive);
+  to.audit = tw_audit{};
+  TW_SAME(to, from, default_vui);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, owner);
+  TW_SAME(to, from, diary);
+  TW_SAME(to, from, props);
+}
+
+void NarrowForm(const tw_form_record &from, tw_form_record_v11 &to) {
+  NarrowSchema(from.schema, to.schema);
+  TW_SAME(to, from, inheritance);
+  TW_SAME(to, from, permissions);
+  TW_SAME(to, from, sub_admin);
+  TW_SAME(to, from, list_fields);
+  TW_SAME(to, from, sort);
+  TW_SAME(to, from, indexes);
+  TW_SAME(to, from, archive);
+  std::memcpy(to.default_vui, from.default_vui, sizeof to.default_vui);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, timestamp);
+  Cut(from.owner, to.owner);
+  Cut(from.last_changed, to.last_changed);
+  TW_SAME(to, from, diary);
+  TW_SAME(to, from, props);
+}
+
+void NarrowField(const tw_field_record &from, tw_field_record_v11 &to) {
+  std::memcpy(to.name, from.name, sizeof to.name);
+  TW_SAME(to, from, mapping);
+  TW_SAME(to, from, data_type);
+  TW_SAME(to, from, option);
+  TW_SAME(to, from, create_mode);
+  TW_SAME(to, from, default_value);
+  TW_SAME(to, from, permissions);
+  NarrowLimit(from.limit, to.limit);
+  TW_SAME(to, from, display);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, timestamp);
+  Cut(from.owner, to.owner);
+  Cut(from.last_changed, to.last_changed);
+  TW_SAME(to, from, diary);
+}
+
+// The field definition members from the mapping to the diary.
+template <typename To, typename From>
+void WidenFieldDefinition(const From &from, To &to) {
+  TW_SAME(to, from, mapping);
+  TW_SAME(to, from, option);
+  TW_SAME(to, from, create_mode);
+  to.bit_option = 0;
+  TW_SAME(to, from, default_value);
+  TW_SAME(to, from, permissions);
+  WidenLimit(from.limit, to.limit);
+  TW_SAME(to, from, display);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, owner);
+  TW_SAME(to, from, diary);
+}
+
+// An older request {control, body}: the control record and the body
+// written in protocol 12's layout by `widen`. The body must end the bytes.
+template <typename Older, typename Newest, typename Widen>
+bool WidenRequest(const Bytes &in, Generation g, Bytes &out, OlderCall *seen,
+                  xdrproc_t olderCodec, xdrproc_t newestCodec, Widen widen) {
+  size_t at = 0;
+  if (!ControlToNewest(in, 0, g, &at, out, seen)) return false;
+  Older older;
+  size_t end = 0;
+  if (!DecodeAt(olderCodec, in, at, &older, &end)) return false;
+  bool whole = end == in.size();
+  if (whole) {
+    Newest newest{};
+    widen(older, newest);
+    Append(out, newestCodec, &newest);
+  }
+  xdr_free(olderCodec, reinterpret_cast<char *>(&older));
+  return whole;
+}
+
+bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCall *seen) {
+  switch (form) {
+    case Form::SetSchema:
+      return WidenRequest<tw_set_schema_body_v11, tw_set_schema_body_v12>(
+          in, g, out, seen, CODEC(tw_set_schema_body_v11), CODEC(tw_set_schema_body_v12),
+          [](const tw_set_schema_body_v11 &from, tw_set_schema_body_v12 &to) {
+            TW_SAME(to, from, form);
+            TW_SAME(to, from, mask);
+            TW_SAME(to, from, new_name);
+            WidenDefinition(from.definition, to.definition);
+            TW_SAME(to, from, final_word);
+          });
+    case Form::CreateSchema:
+      return WidenRequest<tw_create_schema_body_v11, tw_create_schema_body_v12>(
+          in, g, out, seen, CODEC(tw_create_schema_body_v11), CODEC(tw_create_schema_body_v12),
+          [](const tw_create_schema_body_v11 &from, tw_create_schema_body_v12 &to) {
+            TW_SAME(to, from, form);
+            WidenDefinition(from.definition, to.definition);
+          });
+    case Form::SetField:
+      return WidenRequest<tw_set_field_body_v11, tw_set_field_body_v12>(
+          in, g, out, seen, CODEC(tw_set_field_body_v11), CODEC(tw_set_field_body_v12),
+          [](const tw_set_field_body_v11 &from, tw_set_field_body_v12 &to) {
+            TW_SAME(to, from, form);
+            TW_SAME(to, from, id);
+            TW_SAME(to, from, new_name);
+            TW_SAME(to, from, mask);
+            WidenFieldDefinition(from, to);
+          });
+    case Form::CreateField:
+      return WidenRequest<tw_create_field_body_v11, tw_create_field_body_v12>(
+          in, g, out, seen, CODEC(tw_create_field_body_v11), CODEC(tw_create_field_body_v12),
+          [](const tw_create_field_body_v11 &from, tw_create_field_body_v12 &to) {
+            TW_SAME(to, from, form);
+            TW_SAME(to, from, id);
+            TW_SAME(to, from, reserved);
+            TW_SAME(to, from, name);
+            TW_SAME(to, from, data_type);
+            WidenFieldDefinition(from, to);
+          });
+    case Form::ListEntryV8:
+      return WidenRequest<tw_list_entry_body_v8, tw_list_entry_body_v12>(
+          in, g, out, seen, CODEC(tw_list_entry_body_v8), CODEC(tw_list_entry_body_v12),
+          [](const tw_list_entry_body_v8 &from, tw_list_entry_body_v12 &to) {
+            TW_SAME(to, from, form);
+            TW_SAME(to, from, qualifier);
+            TW_SAME_LIST(to, from, fields);
+            TW_SAME_LIST(to, from, sort);
+            TW_SAME(to, from, first);
+            TW_SAME(to, from, max);
+            TW_SAME(to, from, want_matches);
+          });
+    case Form::ListSchemaV8:
+      return WidenRequest<tw_list_schema_body_v8, tw_list_schema_body_v12>(
+          in, g, out, seen, CODEC(tw_list_schema_body_v8), CODEC(tw_list_schema_body_v12),
+          [](const tw_list_schema_body_v8 &from, tw_list_schema_body_v12 &to) {
+            TW_SAME(to, from, since);
+            TW_SAME(to, from, name);
+            TW_SAME(to, from, type);
+            TW_SAME(to, from, field_ids);
+          });
+    case Form::ListSchemaAliasV8:
+      return WidenRequest<tw_list_schema_alias_body_v8, tw_list_schema_alias_body_v12>(
+          in, g, out, seen, CODEC(tw_list_schema_alias_body_v8),
+          CODEC(tw_list_schema_alias_body_v12),
+          [](const tw_list_schema_alias_body_v8 &from, tw_list_schema_alias_body_v12 &to) {
+            TW_SAME(to, from, since);
+            TW_SAME(to, from, name);
+            TW_SAME(to, from, type);
+            TW_SAME(to, from, field_ids);
+            TW_SAME(to, from, second_name);
+          });
+    case Form::ListContainerV8:
+      return WidenRequest<tw_list_container_body_v8, tw_list_container_body_v12>(
+          in, g, out, seen, CODEC(tw_list_container_body_v8), CODEC(tw_list_container_body_v12),
+          [](const tw_list_container_body_v8 &from, tw_list_container_body_v12 &to) {
+            TW_SAME(to, from, since);
+            TW_SAME_LIST(to, from, types);
+            TW_SAME(to, from, attributes);
+            TW_SAME(to, from, owners);
+          });
+    case Form::DeleteContainerV8:
+      return WidenRequest<tw_delete_container_body_v8, tw_name_option_body_v12>(
+          in, g, out, seen, CODEC(tw_delete_container_body_v8), CODEC(tw_name_option_body_v12),
+          [](const tw_delete_container_body_v8 &from, tw_name_option_body_v12 &to) {
+            TW_SAME(to, from, name);
+          });
+    default:
+      return false;
+  }
+}
+
+// A list of records narrowed item by item; the items live in `kept`.
+template <typename To, typename From, typename Narrow>
+To *NarrowList(const From *from, u_int count, Kept &kept, Narrow narrow) {
+  kept.emplace_back(size_t{count} * sizeof(To) + 1, 0);
+  auto *items = reinterpret_cast<To *>(kept.back().data());
+  for (u_int i = 0; i < count; ++i) narrow(from[i], items[i]);
+  return items;
+}
+
+bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
+  switch (form) {
+    case Form::Vui:
+      return NarrowReply<tw_get_vui_result_v12, tw_vui_record_v11>(
+          in, g, out, CODEC(tw_get_vui_result_v12), CODEC(tw_vui_record_v11),
+          [](const tw_get_vui_result_v12 &from, tw_vui_record_v11 &to, Kept &) {
+            NarrowVui(from.vui, to);
+          });
+    case Form::Container:
+      return NarrowReply<tw_get_container_result_v12, tw_container_record_v11>(
+          in, g, out, CODEC(tw_get_container_result_v12), CODEC(tw_container_record_v11),
+          [](const tw_get_container_result_v12 &from, tw_container_record_v11 &to, Kept &) {
+            NarrowContainer(from.container, to);
+          });
+    case Form::Vuis:
+      return NarrowReply<tw_multiple_vuis_result_v12, tw_multiple_vuis_body_v11>(
+          in, g, out, CODEC(tw_multiple_vuis_result_v12), CODEC(tw_multiple_vuis_body_v11),
+          [](const tw_multiple_vuis_result_v12 &from, tw_multiple_vuis_body_v11 &to, Kept &kept) {
+            TW_SAME_LIST(to, from, exists);
+            TW_SAME_LIST(to, from, ids);
+            TW_SAME_LIST(to, from, names);
+            TW_CUT_LIST(to, from, locales, kept);
+            TW_SAME_LIST(to, from, types);
+            TW_SAME_LIST(to, from, props);
+            TW_SAME_LIST(to, from, help);
+            TW_SAME_LIST(to, from, timestamps);
+            TW_CUT_LIST(to, from, owners, kept);
+            TW_CUT_LIST(to, from, last_changed, kept);
+            TW_SAME_LIST(to, from, diaries);
+          });
+    case Form::Containers:
+      return NarrowReply<tw_multiple_containers_result_v12, tw_multiple_containers_body_v11>(
+          in, g, out, CODEC(tw_multiple_containers_result_v12),
+          CODEC(tw_multiple_containers_body_v11),
+          [](const tw_multiple_containers_result_v12 &from, tw_multiple_containers_body_v11 &to,
+             Kept &kept) {
+            TW_SAME_LIST(to, from, exists);
+            TW_SAME_LIST(to, from, names);
+            TW_SAME_LIST(to, from, perms);
+            TW_SAME_LIST(to, from, sub_admins);
+            TW_SAME_LIST(to, from, owners);
+            TW_SAME_LIST(to, from, labels);
+            TW_SAME_LIST(to, from, descriptions);
+            TW_SAME_LIST(to, from, types);
+            TW_SAME_LIST(to, from, refs);
+            TW_SAME_LIST(to, from, help);
+            TW_SAME_LIST(to, from, timestamps);
+            TW_CUT_LIST(to, from, owner_names, kept);
+            TW_CUT_LIST(to, from, last_changed, kept);
+            TW_SAME_LIST(to, from, diaries);
+            TW_SAME_LIST(to, from, props);
+          });
+    case Form::Users:
+      return NarrowReply<tw_get_list_user_result_v12, tw_user_info_list_v10>(
+          in, g, out, CODEC(tw_get_list_user_result_v12), CODEC(tw_user_info_list_v10),
+          [](const tw_get_list_user_result_v12 &from, tw_user_info_list_v10 &to, Kept &kept) {
+            to.tw_user_info_list_v10_len = from.users.users_len;
+            to.tw_user_info_list_v10_val = NarrowList<tw_user_info_v10>(
+                from.users.users_val, from.users.users_len, kept,
+                [](const tw_user_info_v12 &user, tw_user_info_v10 &older) {
+                  Cut(user.name, older.name);
+                  older.connect_time = user.connect_time;
+                  older.last_access = user.last_access;
+                  older.notify = user.notify;
+                  older.email = user.email;
+                });
+          });
+    case Form::Schema:
+      return NarrowReply<tw_get_schema_result_v12, tw_form_record_v11>(
+          in, g, out, CODEC(tw_get_schema_result_v12), CODEC(tw_form_record_v11),
+          [](const tw_get_schema_result_v12 &from, tw_form_record_v11 &to, Kept &) {
+            NarrowForm(from.form, to);
+          });
+    case Form::Field:
+      return NarrowReply<tw_get_field_result_v12, tw_field_record_v11>(
+          in, g, out, CODEC(tw_get_field_result_v12), CODEC(tw_field_record_v11),
+          [](const tw_get_field_result_v12 &from, tw_field_record_v11 &to, Kept &) {
+            NarrowField(from.field, to);
+          });
+    case Form::Schemas:
+      return NarrowReply<tw_multiple_schemas_result_v12, tw_multiple_schemas_body_v11>(
+          in, g, out, CODEC(tw_multiple_schemas_result_v12), CODEC(tw_multiple_schemas_body_v11),
+          [](const tw_multiple_schemas_result_v12 &from, tw_multiple_schemas_body_v11 &to,
+             Kept &kept) {
+            TW_SAME_LIST(to, from, exists);
+            TW_SAME_LIST(to, from, names);
+            to.schemas.schemas_len = from.schemas.schemas_len;
+            to.schemas.schemas_val = NarrowList<tw_compound_v8>(
+                from.schemas.schemas_val, from.schemas.schemas_len, kept, NarrowSchema);
+            TW_SAME_LIST(to, from, inheritance);
+            TW_SAME_LIST(to, from, permissions);
+            TW_SAME_LIST(to, from, sub_admin);
+            TW_SAME_LIST(to, from, list_fields);
+            TW_SAME_LIST(to, from, sort);
+            TW_SAME_LIST(to, from, indexes);
+            TW_SAME_LIST(to, from, archives);
+            TW_SAME_LIST(to, from, default_vuis);
+            TW_SAME_LIST(to, from, help);
+            TW_SAME_LIST(to, from, timestamps);
+            TW_CUT_LIST(to, from, owners, kept);
+            TW_CUT_LIST(to, from, last_changed, kept);
+            TW_SAME_LIST(to, from, diaries);
+            TW_SAME_LIST(to, from, props);
+          });
+    case Form::Fields:
+      return NarrowReply<tw_multiple_fields_result_v12, tw_multiple_fields_body_v11>(
+          in, g, out, CODEC(tw_multiple_fields_result_v12), CODEC(tw_multiple_fields_body_v11),
+          [](const tw_multiple_fields_result_v12 &from, tw_multiple_fields_body_v11 &to,
+             Kept &kept) {
+            TW_SAME_LIST(to, from, exists);
+            TW_SAME_LIST(to, from, ids);
+            TW_SAME_LIST(to, from, names);
+            TW_SAME_LIST(to, from, mappings);
+            TW_SAME_LIST(to, from, data_types);
+            TW_SAME_LIST(to, from, options);
+            TW_SAME_LIST(to, from, create_modes);
+            TW_SAME_LIST(to, from, defaults);
+            TW_SAME_LIST(to, from, permissions);
+            to.limits.limits_len = from.limits.limits_len;
+            to.limits.limits_val = NarrowList<tw_field_limit_v10>(
+                from.limits.limits_val, from.limits.limits_len, kept, NarrowLimit);
+            TW_SAME_LIST(to, from, display);
+            TW_SAME_LIST(to, from, help);
+            TW_SAME_LIST(to, from, timestamps);
+            TW_CUT_LIST(to, from, owners, kept);
+            TW_CUT_LIST(to, from, last_changed, kept);
+            TW_SAME_LIST(to, from, diaries);
+          });
+    default:
+      return false;
+  }
+}
+#undef TW_SAME_LIST
+#undef TW_CUT_LIST
+#undef TW_SAME
+
 }  // namespace
 
 bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vector<uint8_t> &in,
@@ -312,7 +828,8 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     seen->version = version;
   }
   size_t at = 0;
-  switch (row->request) {
+  Form request = RequestForm(*row, version);
+  switch (request) {
     case Form::NoControl:
       *out = in;
       return true;
@@ -333,10 +850,19 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
       if (!Widen(in, at + kNameWire, *out)) return false;
       Rest(in, at + kNameWire + kName31Wire, *out);
       return true;
-    case Form::Groups:
+    case Form::SetSchema:
+    case Form::CreateSchema:
+    case Form::SetField:
+    case Form::CreateField:
+    case Form::ListEntryV8:
+    case Form::ListSchemaV8:
+    case Form::ListSchemaAliasV8:
+    case Form::ListContainerV8:
+    case Form::DeleteContainerV8:
+      return OlderRequest(request, in, g, *out, seen);
+    default:
       return false;
   }
-  return false;
 }
 
 bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<uint8_t> &in,
@@ -354,6 +880,16 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
       return BulkFromNewest(in, g, *out);
     case Form::Groups:
       return GroupsFromNewest(in, g, *out);
+    case Form::Vui:
+    case Form::Vuis:
+    case Form::Container:
+    case Form::Containers:
+    case Form::Users:
+    case Form::Schema:
+    case Form::Schemas:
+    case Form::Field:
+    case Form::Fields:
+      return OlderReply(row->reply, in, g, *out);
     default:
       if (!ControlFromNewest(in, 0, g, &at, *out)) return false;
       Rest(in, at, *out);

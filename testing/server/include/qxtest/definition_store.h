@@ -65,6 +65,7 @@
 #include <string>
 #include <vector>
 
+#include "qxtest/older_layouts.h"
 #include "qxtest/rpc_server.h"
 #include "qxtest/server_records.h"
 #include "tw_menus.h"
@@ -86,6 +87,8 @@ class DefinitionStore {
   DefinitionStore &operator=(const DefinitionStore &) = delete;
 
   void Install(RpcServer &server);
+  // The calls of protocols 11 and 10 it served, rewritten.
+  OlderLayouts older;
 
   std::mutex lock;
   // Each form's record (tw_form_record) as XDR bytes, by name.
