@@ -12,6 +12,7 @@
 
 #include "qx/api/bulk.h"
 #include "qx/api/containers.h"
+#include "qx/api/definition_transfer.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
 #include "qx/api/fields.h"
@@ -20,6 +21,7 @@
 #include "qx/api/server.h"
 #include "qx/api/session.h"
 #include "qx/api/server_admin.h"
+#include "qx/api/server_maintenance.h"
 #include "qx/api/users.h"
 #include "qx/api/session_config.h"
 #include "qx/api/support_file.h"
@@ -116,6 +118,42 @@ Invoker SupportStoreInvoker(int32_t (*entry)(QXControlStruct *, uint32_t, const 
           [entry](QXControlStruct *c, QXStatusList *s) { return entry(c, 1, "AL", 0, 1, nullptr, s); },
           295};
 }
+QXStructItemStruct exportItem{1, "Form", {0, nullptr}};
+QXStructItemList exportItems{1, &exportItem};
+char *exportedText;
+
+// An export to a stream (refused: none given).
+Invoker ExportToFileInvoker() {
+  return {[](QXControlStruct *c, QXStatusList *s) {
+            FILE *file = std::tmpfile();
+            int32_t result = QXExportToFile(c, &exportItems, nullptr, 0, nullptr, file, s);
+            std::fclose(file);
+            return result;
+          },
+          [] {},
+          [] { return true; },
+          [](QXControlStruct *c, QXStatusList *s) {
+            return QXExportToFile(c, &exportItems, nullptr, 0, nullptr, nullptr, s);
+          },
+          295};
+}
+
+// An import or un-import (refused: an empty text).
+Invoker ImportInvoker(int32_t (*entry)(QXControlStruct *, const QXStructItemList *, const char *,
+                                       uint32_t, QXStatusList *)) {
+  return {[entry](QXControlStruct *c, QXStatusList *s) { return entry(c, nullptr, "text", 0, s); },
+          [] {},
+          [] { return true; },
+          [entry](QXControlStruct *c, QXStatusList *s) { return entry(c, nullptr, "", 0, s); },
+          156};
+}
+QXFullTextInfoList fullTextGot;
+uint32_t fullTextType = 1;
+QXFullTextInfoRequestList fullTextTypes{1, &fullTextType};
+uint32_t badFullTextType = 10;
+QXFullTextInfoRequestList badFullTextTypes{1, &badFullTextType};
+QXFullTextInfoStruct fullTextItem{1, {}};
+QXFullTextInfoList fullTextItems{1, &fullTextItem};
 QXEntryListList listed;
 QXStatisticsResultList statistics;
 QXEntryBlockList entryBlocks;
@@ -818,6 +856,40 @@ const std::map<std::string, Invoker> &Invokers() {
           return GetMultipleContainersOf(c, &brokenContainerTypes, s);
         },
         165}},
+      {"QXExport",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          int32_t result = QXExport(c, &exportItems, nullptr, 0, nullptr, &exportedText, s);
+          QXHeapFree(exportedText);
+          exportedText = nullptr;
+          return result;
+        },
+        [] { exportedText = reinterpret_cast<char *>(1); },
+        [] { return exportedText == nullptr; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXExport(c, &exportItems, nullptr, 0, nullptr, nullptr, s);
+        },
+        155}},
+      {"QXExportToFile", ExportToFileInvoker()},
+      {"QXImport", ImportInvoker(QXImport)},
+      {"QXUnImport", ImportInvoker(QXUnImport)},
+      {"QXGetFullTextInfo",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          int32_t result = QXGetFullTextInfo(c, &fullTextTypes, &fullTextGot, s);
+          FreeQXFullTextInfoList(&fullTextGot, 0);
+          return result;
+        },
+        [] { fullTextGot.count = 3; },
+        [] { return fullTextGot.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetFullTextInfo(c, &badFullTextTypes, &fullTextGot, s);
+        },
+        654}},
+      {"QXSetFullTextInfo",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXSetFullTextInfo(c, &fullTextItems, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXSetFullTextInfo(c, nullptr, s); },
+        651}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);

@@ -1,0 +1,69 @@
+// The records of the server maintenance procedures, pinned by hand-written
+// bytes in both directions and read back by the test server's own codecs.
+#include "wire_fixture.h"
+
+#include "rpc/wire_maintenance_records.h"
+#include "tw_maintenance.h"
+
+namespace {
+
+// The blank control record of protocol 12: all zero but the last-chunk byte.
+const std::string kBlank = "00x96 00000001 ";
+
+using WireMaintenanceRecords = WireTest;
+
+QXValueStruct Integer(int32_t value) {
+  QXValueStruct out{};
+  out.dataType = QX_DATA_TYPE_INTEGER;
+  out.value.integerValue = value;
+  return out;
+}
+
+TEST_F(WireMaintenanceRecords, FullTextItemsCarryTheArmOfTheirType) {
+  char text[] = "ab";
+  QXValueStruct listed[2] = {Integer(7), {}};
+  listed[1].dataType = QX_DATA_TYPE_CHAR;
+  listed[1].value.text = text;
+  QXFullTextInfoStruct items[3] = {};
+  items[0].infoType = 1;
+  items[0].u.value = Integer(5);
+  items[1].infoType = 2;
+  items[1].u.valueList = {2, listed};
+  items[2].infoType = 0;
+  SetFullTextInfoArgs record;
+  std::memset(&record, 0, sizeof record);
+  record.control.controlByte = 1;
+  record.info = {3, items};
+  // Type 1: one value (data type, then the integer); type 2: a counted list
+  // of values; type 0: the type alone.
+  Bytes expected = Hex(kBlank + "00000003 "
+                                "00000001 00000002 00000005 "
+                                "00000002 00000002 00000002 00000007 00000004 00000002 'ab' 0000 "
+                                "00000000");
+  ExpectBothWays(xdr_SetFullTextInfoArgs_v12, &record, expected,
+                 [](const SetFullTextInfoArgs &back) {
+                   ASSERT_EQ(back.info.count, 3u);
+                   ASSERT_EQ(back.info.items[1].u.valueList.count, 2u);
+                   EXPECT_STREQ(back.info.items[1].u.valueList.items[1].value.text, "ab");
+                 });
+  ExpectServerAgrees(reinterpret_cast<xdrproc_t>(xdr_tw_set_fulltext_args_v12),
+                     sizeof(tw_set_fulltext_args_v12), expected);
+}
+
+TEST_F(WireMaintenanceRecords, FullTextTypeWithoutAnArmFailsBothWays) {
+  QXFullTextInfoStruct item{};
+  item.infoType = 7;
+  SetFullTextInfoArgs record;
+  std::memset(&record, 0, sizeof record);
+  record.info = {1, &item};
+  bool ok = true;
+  Encode(xdr_SetFullTextInfoArgs_v12, &record, &ok);
+  EXPECT_FALSE(ok);
+  GetFullTextInfoResult reply;
+  std::memset(&reply, 0, sizeof reply);
+  EXPECT_FALSE(Decode(xdr_GetFullTextInfoResult_v12,
+                      Hex(kBlank + "00000001 00000007 00000000"), &reply));
+  qxrpc_xdr_free(nullptr, AsProc(xdr_GetFullTextInfoResult_v12), &reply);
+}
+
+}  // namespace
