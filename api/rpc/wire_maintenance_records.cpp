@@ -1,5 +1,7 @@
 #include "rpc/wire_maintenance_records.h"
 
+#include "rpc/wire_field_records.h"
+#include "rpc/wire_form_records.h"
 #include "rpc/wire_layout_v12.h"
 
 bool_t xdr_QXFullTextInfoStruct(XDR *stream, QXFullTextInfoStruct *info) {
@@ -22,6 +24,12 @@ namespace {
 
 using namespace wirev12;
 
+// The three times of the form-cache check, one int each.
+bool_t WireTimes(XDR *stream, QXTimestamp (*times)[3]) {
+  return xdr_QXTimestamp(stream, &(*times)[0]) && xdr_QXTimestamp(stream, &(*times)[1]) &&
+         xdr_QXTimestamp(stream, &(*times)[2]);
+}
+
 template <WireControlCodec G = G3>
 using GetFullTextInfoLayout =
     Layout<Control<GetFullTextInfoResult, G>,
@@ -29,6 +37,33 @@ using GetFullTextInfoLayout =
 template <WireControlCodec G = G3>
 using SetFullTextInfoLayout =
     Layout<Control<SetFullTextInfoArgs, G>, M<&SetFullTextInfoArgs::info, xdr_QXFullTextInfoList>>;
+
+
+template <WireControlCodec G = G3>
+using ValidateFormCacheArgsLayout =
+    Layout<Control<ValidateFormCacheArgs, G>, M<&ValidateFormCacheArgs::form, WireString<255>>,
+           M<&ValidateFormCacheArgs::times, WireTimes>>;
+template <WireControlCodec G = G3, typename R = ValidateFormCacheResult>
+using ValidateFormCacheResultLayout =
+    Layout<Control<R, G>, M<&R::formLastChanged, xdr_QXTimestamp>, M<&R::activeLinks, xdr_QXInt>,
+           M<&R::changedActiveLinks, xdr_QXInt>, M<&R::changedMenus, xdr_QXCountedTextList>,
+           M<&R::groupsLastChanged, xdr_QXTimestamp>, M<&R::userLastChanged, xdr_QXTimestamp>,
+           M<&R::changedGuides, xdr_QXCountedTextList>, Status<R>>;
+template <WireControlCodec G = G3>
+using ExtSchemaCandidatesLayout =
+    Layout<Control<ExtSchemaCandidatesResult, G>,
+           M<&ExtSchemaCandidatesResult::schemas, xdr_QXCompoundSchemaList>,
+           Status<ExtSchemaCandidatesResult>>;
+template <WireControlCodec G = G3>
+using ExtFieldCandidatesArgsLayout =
+    Layout<Control<ExtFieldCandidatesArgs, G>, M<&ExtFieldCandidatesArgs::form, xdr_QXCompoundSchema>>;
+template <WireControlCodec G = G3, typename R = ExtFieldCandidatesResult>
+using ExtFieldCandidatesResultLayout =
+    Layout<Control<R, G>, M<&R::mappings, xdr_QXFieldMappingList>,
+           M<&R::limits, xdr_QXFieldLimitList>, M<&R::dataTypes, xdr_QXUnsignedIntList>, Status<R>>;
+template <WireControlCodec G = G3>
+using TimestampListLayout =
+    Layout<Control<TimestampListArgs, G>, M<&TimestampListArgs::times, xdr_QXTimestampList>>;
 
 }  // namespace
 

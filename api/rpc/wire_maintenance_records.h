@@ -1,10 +1,12 @@
 // The records of the server maintenance procedures: full-text information
-// (53 set, 54 get).
+// (53 set, 54 get), the form-cache check (94), the candidates for external
+// forms (106) and their fields (107), and currency ratio sets (123).
 #ifndef QX_API_RPC_WIRE_MAINTENANCE_RECORDS_H
 #define QX_API_RPC_WIRE_MAINTENANCE_RECORDS_H
 
 #include "rpc/wire_core.h"
 #include "rpc/wire_values.h"
+#include "qx/qxrecords.h"
 
 struct GetFullTextInfoResult {  // 54
   WireControlRecord control;
@@ -15,6 +17,48 @@ struct GetFullTextInfoResult {  // 54
 struct SetFullTextInfoArgs {  // 53
   WireControlRecord control;
   QXFullTextInfoList info;
+};
+
+struct ValidateFormCacheArgs {  // 94
+  WireControlRecord control;
+  char *form;
+  QXTimestamp times[3];
+};
+
+struct ValidateFormCacheResult {  // 94
+  WireControlRecord control;
+  QXTimestamp formLastChanged;
+  int32_t activeLinks;
+  int32_t changedActiveLinks;
+  QXCountedTextList changedMenus;
+  QXTimestamp groupsLastChanged;
+  QXTimestamp userLastChanged;
+  QXCountedTextList changedGuides;
+  QXStatusList status;
+};
+
+struct ExtSchemaCandidatesResult {  // 106
+  WireControlRecord control;
+  QXCompoundSchemaList schemas;
+  QXStatusList status;
+};
+
+struct ExtFieldCandidatesArgs {  // 107
+  WireControlRecord control;
+  QXCompoundSchema form;
+};
+
+struct ExtFieldCandidatesResult {  // 107
+  WireControlRecord control;
+  QXFieldMappingList mappings;
+  QXFieldLimitList limits;
+  QXUnsignedIntList dataTypes;
+  QXStatusList status;
+};
+
+struct TimestampListArgs {  // 123
+  WireControlRecord control;
+  QXTimestampList times;
 };
 
 // An item: its type, then for types 1 and 3 to 6 a value, for type 2 a

@@ -66,4 +66,50 @@ TEST_F(WireMaintenanceRecords, FullTextTypeWithoutAnArmFailsBothWays) {
   qxrpc_xdr_free(nullptr, AsProc(xdr_GetFullTextInfoResult_v12), &reply);
 }
 
+TEST_F(WireMaintenanceRecords, FormCacheCheckIsNameAndThreeTimesAndItsReplySevenResults) {
+  char form[] = "Orders";
+  ValidateFormCacheArgs request;
+  std::memset(&request, 0, sizeof request);
+  request.control.controlByte = 1;
+  request.form = form;
+  request.times[0] = 10;
+  request.times[1] = -1;
+  request.times[2] = 30;
+  Bytes asked = Hex(kBlank + "00000006 'Orders' 0000 0000000a ffffffff 0000001e");
+  ExpectBothWays(xdr_ValidateFormCacheArgs_v12, &request, asked);
+  ExpectServerAgrees(reinterpret_cast<xdrproc_t>(xdr_tw_validate_form_cache_args_v12),
+                     sizeof(tw_validate_form_cache_args_v12), asked);
+
+  // The two name lists travel as counted texts with their NUL.
+  Bytes answered = Hex(kBlank + "00000001 00000002 00000003 "
+                                "00000001 00000003 'M1' 00 00 "
+                                "00000004 00000005 "
+                                "00000000 "
+                                "00000000");
+  ValidateFormCacheResult reply;
+  std::memset(&reply, 0, sizeof reply);
+  ASSERT_TRUE(Decode(xdr_ValidateFormCacheResult_v12, answered, &reply));
+  EXPECT_EQ(reply.changedActiveLinks, 3);
+  ASSERT_EQ(reply.changedMenus.count, 1u);
+  EXPECT_STREQ(reply.changedMenus.items[0].text, "M1");
+  EXPECT_EQ(reply.userLastChanged, 5);
+  EXPECT_EQ(reply.changedGuides.count, 0u);
+  EXPECT_EQ(ToHexText(answered), ToHexText(Encode(xdr_ValidateFormCacheResult_v12, &reply)));
+  qxrpc_xdr_free(nullptr, AsProc(xdr_ValidateFormCacheResult_v12), &reply);
+  ExpectServerAgrees(reinterpret_cast<xdrproc_t>(xdr_tw_validate_form_cache_result_v12),
+                     sizeof(tw_validate_form_cache_result_v12), answered);
+}
+
+TEST_F(WireMaintenanceRecords, RatioSetRequestIsTheDateList) {
+  QXTimestamp dates[2] = {100, 200};
+  TimestampListArgs request;
+  std::memset(&request, 0, sizeof request);
+  request.control.controlByte = 1;
+  request.times = {2, dates};
+  Bytes expected = Hex(kBlank + "00000002 00000064 000000c8");
+  ExpectBothWays(xdr_TimestampListArgs_v12, &request, expected);
+  ExpectServerAgrees(reinterpret_cast<xdrproc_t>(xdr_tw_timestamp_list_args_v12),
+                     sizeof(tw_timestamp_list_args_v12), expected);
+}
+
 }  // namespace

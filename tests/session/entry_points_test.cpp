@@ -154,6 +154,13 @@ uint32_t badFullTextType = 10;
 QXFullTextInfoRequestList badFullTextTypes{1, &badFullTextType};
 QXFullTextInfoStruct fullTextItem{1, {}};
 QXFullTextInfoList fullTextItems{1, &fullTextItem};
+QXCompoundSchemaList candidateSchemas;
+QXCompoundSchema candidateForm{};
+QXFieldMappingList candidateMappings;
+QXFieldLimitList candidateLimits;
+QXUnsignedIntList candidateTypes;
+QXTextStringList ratioSets;
+QXTimestamp formCacheTime;
 QXEntryListList listed;
 QXStatisticsResultList statistics;
 QXEntryBlockList entryBlocks;
@@ -890,6 +897,51 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { return true; },
         [](QXControlStruct *c, QXStatusList *s) { return QXSetFullTextInfo(c, nullptr, s); },
         651}},
+      {"QXValidateFormCache",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXValidateFormCache(c, "F", 0, 0, 0, &formCacheTime, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, s);
+        },
+        [] { formCacheTime = 9; },
+        [] { return formCacheTime == 0; },
+        nullptr}},
+      {"QXGetListExtSchemaCandidates",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          int32_t result = QXGetListExtSchemaCandidates(c, 1, &candidateSchemas, s);
+          FreeQXCompoundSchemaList(&candidateSchemas, 0);
+          return result;
+        },
+        [] { candidateSchemas.count = 3; },
+        [] { return candidateSchemas.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListExtSchemaCandidates(c, 6, &candidateSchemas, s);
+        },
+        233}},
+      {"QXGetMultipleExtFieldCandidates",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          int32_t result = QXGetMultipleExtFieldCandidates(c, &candidateForm, &candidateMappings,
+                                                           &candidateLimits, &candidateTypes, s);
+          FreeQXFieldMappingList(&candidateMappings, 0);
+          FreeQXFieldLimitList(&candidateLimits, 0);
+          FreeQXUnsignedIntList(&candidateTypes, 0);
+          return result;
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetMultipleExtFieldCandidates(c, nullptr, &candidateMappings, &candidateLimits,
+                                                 &candidateTypes, s);
+        },
+        233}},
+      {"QXGetMultipleCurrencyRatioSets",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          int32_t result = QXGetMultipleCurrencyRatioSets(c, nullptr, &ratioSets, s);
+          FreeQXTextStringList(&ratioSets, 0);
+          return result;
+        },
+        [] { ratioSets.count = 3; },
+        [] { return ratioSets.count == 0; },
+        nullptr}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);

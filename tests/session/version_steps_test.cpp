@@ -76,9 +76,10 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
 // layouts of protocols 11 and 10 yet: against such a server their calls end
 // with the call driver's error. Every other protocol-12 stub must step down.
 bool OlderLayoutsPending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{7,  8,  9,  10, 11, 12, 13, 14, 15, 34, 35, 43, 53, 54,
-                                          56, 60, 62, 63, 64, 65, 66, 74, 75, 76, 77, 78, 79, 85,
-                                          86, 88, 101, 124};
+  static const std::set<uint32_t> pending{7,   8,   9,   10,  11,  12,  13,  14, 15, 34, 35, 43,
+                                          53,  54,  56,  60,  62,  63,  64,  65, 66, 74, 75, 76,
+                                          77,  78,  79,  81,  85,  86,  88,  94, 101, 106, 107,
+                                          123, 124};
   return pending.count(procedure) != 0;
 }
 
