@@ -3,6 +3,7 @@
 #include "rpc/wire_field_records.h"
 #include "rpc/wire_form_records.h"
 #include "rpc/wire_layout_v12.h"
+#include "rpc/wire_qualifiers.h"
 
 bool_t xdr_QXFullTextInfoStruct(XDR *stream, QXFullTextInfoStruct *info) {
   if (!xdr_QXUInt(stream, &info->infoType)) return FALSE;
@@ -64,6 +65,18 @@ using ExtFieldCandidatesResultLayout =
 template <WireControlCodec G = G3>
 using TimestampListLayout =
     Layout<Control<TimestampListArgs, G>, M<&TimestampListArgs::times, xdr_QXTimestampList>>;
+
+template <WireControlCodec G = G3, typename R = AlertRegistrationArgs>
+using AlertRegistrationLayout =
+    Layout<Control<R, G>, M<&R::clientAddress, WireString<65>>, M<&R::port, xdr_QXUInt>,
+           M<&R::flags, xdr_QXUInt>, M<&R::serverAddress, WireString<16>>>;
+template <WireControlCodec G = G3>
+using GetAlertCountArgsLayout =
+    Layout<Control<GetAlertCountArgs, G>, M<&GetAlertCountArgs::qualifier, xdr_QXQualifierStruct_v7>>;
+template <WireControlCodec G = G3>
+using GetAlertCountResultLayout =
+    Layout<Control<GetAlertCountResult, G>, M<&GetAlertCountResult::count, xdr_QXUInt>,
+           Status<GetAlertCountResult>>;
 
 }  // namespace
 

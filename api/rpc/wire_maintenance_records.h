@@ -1,6 +1,7 @@
 // The records of the server maintenance procedures: full-text information
 // (53 set, 54 get), the form-cache check (94), the candidates for external
-// forms (106) and their fields (107), and currency ratio sets (123).
+// forms (106) and their fields (107), currency ratio sets (123), and the
+// alert registration (102, 103) and count (115).
 #ifndef QX_API_RPC_WIRE_MAINTENANCE_RECORDS_H
 #define QX_API_RPC_WIRE_MAINTENANCE_RECORDS_H
 
@@ -59,6 +60,26 @@ struct ExtFieldCandidatesResult {  // 107
 struct TimestampListArgs {  // 123
   WireControlRecord control;
   QXTimestampList times;
+};
+
+struct AlertRegistrationArgs {  // 102, 103
+  WireControlRecord control;
+  char *clientAddress;
+  uint32_t port;
+  uint32_t flags;
+  char *serverAddress;
+};
+
+// The qualification travels in its protocol-7 form in every version.
+struct GetAlertCountArgs {  // 115
+  WireControlRecord control;
+  QXQualifierStruct qualifier;
+};
+
+struct GetAlertCountResult {  // 115
+  WireControlRecord control;
+  uint32_t count;
+  QXStatusList status;
 };
 
 // An item: its type, then for types 1 and 3 to 6 a value, for type 2 a

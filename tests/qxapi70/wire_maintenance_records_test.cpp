@@ -3,6 +3,7 @@
 #include "wire_fixture.h"
 
 #include "rpc/wire_maintenance_records.h"
+#include "rpc/wire_qualifiers.h"
 #include "tw_maintenance.h"
 
 namespace {
@@ -110,6 +111,94 @@ TEST_F(WireMaintenanceRecords, RatioSetRequestIsTheDateList) {
   ExpectBothWays(xdr_TimestampListArgs_v12, &request, expected);
   ExpectServerAgrees(reinterpret_cast<xdrproc_t>(xdr_tw_timestamp_list_args_v12),
                      sizeof(tw_timestamp_list_args_v12), expected);
+}
+
+TEST_F(WireMaintenanceRecords, AlertRegistrationIsAddressesPortAndFlags) {
+  char client[] = "10.0.0.7";
+  AlertRegistrationArgs request;
+  std::memset(&request, 0, sizeof request);
+  request.control.controlByte = 1;
+  request.clientAddress = client;
+  request.port = 1800;
+  request.flags = 5;
+  // A null server address goes out as an empty text.
+  Bytes expected = Hex(kBlank + "00000008 '10.0.0.7' 00000708 00000005 00000000");
+  ExpectBothWays(xdr_AlertRegistrationArgs_v12, &request, expected);
+  ExpectServerAgrees(reinterpret_cast<xdrproc_t>(xdr_tw_alert_registration_args_v12),
+                     sizeof(tw_alert_registration_args_v12), expected);
+}
+
+// The alert count's qualification in its protocol-7 form: a NOT over an
+// AND of a relation {field 7 = "ab"} and a relation whose right operand is
+// a query on a form named in 31 bytes (no qualifier of its own).
+TEST_F(WireMaintenanceRecords, AlertCountQualificationHasTheProtocol7Form) {
+  char text[] = "ab";
+  QXQueryOperand query{};
+  std::strcpy(query.schema, "Orders");
+  std::strcpy(query.server, "srv");
+  query.valueField = 8;
+  query.multiValueCode = 1;
+  QXRelOpStruct first{};
+  first.operation = 1;
+  first.operandLeft.tag = 1;
+  first.operandLeft.u.fieldId = 7;
+  first.operandRight.tag = 2;
+  first.operandRight.u.value.dataType = QX_DATA_TYPE_CHAR;
+  first.operandRight.u.value.value.text = text;
+  QXRelOpStruct second{};
+  second.operation = 3;
+  second.operandLeft.tag = 99;
+  second.operandLeft.u.fieldId = 1;
+  second.operandRight.tag = 53;
+  second.operandRight.u.query = &query;
+  QXQualifierStruct left{}, right{}, both{};
+  left.operation = 4;
+  left.u.relationalOperation = &first;
+  right.operation = 4;
+  right.u.relationalOperation = &second;
+  both.operation = 1;
+  both.u.andor.left = &left;
+  both.u.andor.right = &right;
+  GetAlertCountArgs request;
+  std::memset(&request, 0, sizeof request);
+  request.control.controlByte = 1;
+  request.qualifier.operation = 3;
+  request.qualifier.u.notQualifier = &both;
+  Bytes expected = Hex(kBlank +
+                       "00000003 00000001 "                    // NOT, present
+                       "00000001 00000001 "                    // AND, left present
+                       "00000004 00000001 00000001 "           // relation, present, EQUAL
+                       "00000001 00000007 "                    // field 7
+                       "00000002 00000004 00000002 'ab' 0000 "  // value "ab"
+                       "00000001 "                             // right present
+                       "00000004 00000001 00000003 "           // relation, present, operation 3
+                       "00000063 00000001 "                    // tag 99, field 1
+                       "00000035 00000001 "                    // query, present
+                       "'Orders' 00x26 "                       // form name in 31 bytes, padded
+                       "'srv' 00x65 "                          // server in 65 bytes, padded
+                       "00000000 00000008 00000001");          // no qualifier, field, code
+  ExpectBothWays(xdr_GetAlertCountArgs_v12, &request, expected);
+  ExpectServerAgrees(reinterpret_cast<xdrproc_t>(xdr_tw_alert_count_args_v12),
+                     sizeof(tw_alert_count_args_v12), expected);
+}
+
+// What only the newer form carries fails the protocol-7 form.
+TEST_F(WireMaintenanceRecords, Protocol7QualifierRefusesOperation5AndNewerOperandTags) {
+  QXQualifierStruct byField{};
+  byField.operation = 5;
+  byField.u.fieldId = 3;
+  bool ok = true;
+  Encode(xdr_QXQualifierStruct, &byField, &ok);
+  EXPECT_TRUE(ok);
+  Encode(xdr_QXQualifierStruct_v7, &byField, &ok);
+  EXPECT_FALSE(ok);
+  // Tags 6, 24, 26 and 54 with a word behind them.
+  for (const char *bytes : {"00000006 00000000", "00000018 00000001", "0000001a 00000001",
+                            "00000036 00000000"}) {
+    SCOPED_TRACE(bytes);
+    QXFieldValueOrArithStruct back{};
+    EXPECT_FALSE(Decode(xdr_QXFieldValueOrArithStruct_v7, Hex(bytes), &back));
+  }
 }
 
 }  // namespace

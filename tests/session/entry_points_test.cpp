@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "qx/api/alerts.h"
 #include "qx/api/bulk.h"
 #include "qx/api/containers.h"
 #include "qx/api/definition_transfer.h"
@@ -161,6 +162,10 @@ QXFieldLimitList candidateLimits;
 QXUnsignedIntList candidateTypes;
 QXTextStringList ratioSets;
 QXTimestamp formCacheTime;
+char alertEntryId[16];
+QXAccessNameList alertUsers;
+uint32_t alertCount;
+QXQualifierStruct badAlertQualifier{99, {}};
 QXEntryListList listed;
 QXStatisticsResultList statistics;
 QXEntryBlockList entryBlocks;
@@ -942,6 +947,45 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { ratioSets.count = 3; },
         [] { return ratioSets.count == 0; },
         nullptr}},
+      {"QXCreateAlertEvent",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateAlertEvent(c, "Demo", "text", 1, nullptr, nullptr, nullptr, nullptr,
+                                    alertEntryId, s);
+        },
+        [] { std::strcpy(alertEntryId, "stale"); },
+        [] { return alertEntryId[0] == '\0'; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateAlertEvent(c, "Demo", nullptr, 1, nullptr, nullptr, nullptr, nullptr,
+                                    alertEntryId, s);
+        },
+        162}},
+      {"QXRegisterForAlerts",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXRegisterForAlerts(c, 1800, 0, s); },
+        [] {},
+        [] { return true; },
+        nullptr}},
+      {"QXDeregisterForAlerts",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXDeregisterForAlerts(c, 1800, s); },
+        [] {},
+        [] { return true; },
+        nullptr}},
+      {"QXGetListAlertUser",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          int32_t result = QXGetListAlertUser(c, &alertUsers, s);
+          FreeQXAccessNameList(&alertUsers, 0);
+          return result;
+        },
+        [] {},
+        [] { return true; },
+        nullptr}},
+      {"QXGetAlertCount",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXGetAlertCount(c, nullptr, &alertCount, s); },
+        [] { alertCount = 7; },
+        [] { return alertCount == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetAlertCount(c, &badAlertQualifier, &alertCount, s);
+        },
+        142}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);

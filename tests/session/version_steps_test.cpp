@@ -78,8 +78,8 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
 bool OlderLayoutsPending(uint32_t procedure) {
   static const std::set<uint32_t> pending{7,   8,   9,   10,  11,  12,  13,  14, 15, 34, 35, 43,
                                           53,  54,  56,  60,  62,  63,  64,  65, 66, 74, 75, 76,
-                                          77,  78,  79,  81,  85,  86,  88,  94, 101, 106, 107,
-                                          123, 124};
+                                          77,  78,  79,  81,  85,  86,  88,  94, 101, 102, 103,
+                                          104, 106, 107, 115, 123, 124};
   return pending.count(procedure) != 0;
 }
 

@@ -56,14 +56,16 @@ std::string KeyOf(const char *form, const tw_entry_id *ids, u_int count) {
   return EntryStore::Key(form, id);
 }
 
-// First-contact answers: the server's locale and version as texts, no
-// encryption (policy 2), 0 for anything else.
-tw_info_item InfoItem(uint32_t option, const std::string &locale) {
+// First-contact answers: the server's locale, version and alert-events form
+// as texts, no encryption (policy 2), 0 for anything else.
+tw_info_item InfoItem(uint32_t option, const std::string &locale, const std::string &alertForm) {
   tw_info_item item{};
   item.option = option;
-  if (option == 55 || option == 4) {
+  if (option == 55 || option == 4 || option == 139) {
     item.value.data_type = 4;
-    item.value.tw_value_u.text = const_cast<char *>(option == 55 ? locale.c_str() : "12.1.0");
+    item.value.tw_value_u.text = const_cast<char *>(option == 55    ? locale.c_str()
+                                                    : option == 139 ? alertForm.c_str()
+                                                                    : "12.1.0");
   } else {
     item.value.data_type = 2;
     item.value.tw_value_u.integer = option == 133 ? 2 : 0;
@@ -574,7 +576,7 @@ Reply EntryStore::Info(const RpcCall &call) {
   if (!args.ok()) return kGarbage;
   std::vector<tw_info_item> items;
   for (u_int i = 0; i < args->options.options_len; ++i)
-    items.push_back(InfoItem(args->options.options_val[i], serverLocale));
+    items.push_back(InfoItem(args->options.options_val[i], serverLocale, alertForm));
   tw_info_result_v12 result{};
   EmptyTexts(&result.control);
   result.items = {static_cast<u_int>(items.size()), items.data()};

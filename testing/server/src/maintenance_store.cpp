@@ -2,6 +2,9 @@
 // server's own generated codecs.
 #include "qxtest/maintenance_store.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "qxtest/server_records.h"
 #include "tw_maintenance.h"
 
@@ -35,6 +38,10 @@ void MaintenanceStore::Install(RpcServer &server) {
   server.Handle(106, [this](const RpcCall &call) { return SchemaCandidates(call); });
   server.Handle(107, [this](const RpcCall &call) { return FieldCandidates(call); });
   server.Handle(123, [this](const RpcCall &call) { return RatioSets(call); });
+  server.Handle(102, [this](const RpcCall &call) { return AlertRegistration(call); });
+  server.Handle(103, [this](const RpcCall &call) { return AlertRegistration(call); });
+  server.Handle(104, [this](const RpcCall &call) { return AlertUsers(call); });
+  server.Handle(115, [this](const RpcCall &call) { return AlertCount(call); });
 }
 
 Reply MaintenanceStore::SetFullText(const RpcCall &call) {
@@ -149,6 +156,42 @@ Reply MaintenanceStore::RatioSets(const RpcCall &call) {
   EmptyTexts(&result.control);
   result.names = {static_cast<u_int>(names.size()), names.data()};
   return Encoded(CODEC(tw_wire_names_result_v12), &result);
+}
+
+Reply MaintenanceStore::AlertRegistration(const RpcCall &call) {
+  Decoded<tw_alert_registration_args_v12> args(CODEC(tw_alert_registration_args_v12),
+                                               call.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  alertRegistrations.push_back({call.procedure, args->client, args->port, args->flags,
+                                args->server, args->control.locale});
+  return EmptyStatus();
+}
+
+Reply MaintenanceStore::AlertUsers(const RpcCall &call) {
+  Decoded<tw_control_args_v12> args(CODEC(tw_control_args_v12), call.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  std::vector<tw_name> names(alertUsers.size());
+  for (size_t i = 0; i < alertUsers.size(); ++i) {
+    std::memset(names[i], 0, sizeof names[i]);
+    std::memcpy(names[i], alertUsers[i].data(), std::min(alertUsers[i].size(), sizeof names[i] - 1));
+  }
+  tw_name_list_result_v12 result{};
+  EmptyTexts(&result.control);
+  result.names = {static_cast<u_int>(names.size()), names.data()};
+  return Encoded(CODEC(tw_name_list_result_v12), &result);
+}
+
+Reply MaintenanceStore::AlertCount(const RpcCall &call) {
+  Decoded<tw_alert_count_args_v12> args(CODEC(tw_alert_count_args_v12), call.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(lock);
+  alertCountOperations.push_back(args->qualifier.operation);
+  tw_alert_count_result_v12 result{};
+  EmptyTexts(&result.control);
+  result.count = alertCount;
+  return Encoded(CODEC(tw_alert_count_result_v12), &result);
 }
 
 }  // namespace qxtest

@@ -73,6 +73,8 @@ class EntryStore {
   // The server locale that server information (option 55) answers; set
   // before the session's first call.
   std::string serverLocale = "en_US.UTF-8";
+  // The alert-events form that server information (option 139) names.
+  std::string alertForm = "Alert Events";
 
   // What procedure 80 hands out: the whole transfer (header and data) in
   // chunks of `blobChunk` bytes; the continuation word is the offset. With

@@ -1,8 +1,9 @@
 // Server maintenance settings kept by the loopback test server.
 //
 // Install() puts handlers for procedures 53 (set full-text information), 54
-// (get it), 81 (cancel), 94 (form-cache check), 106 and 107 (external
-// candidates) and 123 (currency ratio sets) on an RpcServer.
+// (get it), 81 (cancel), 94 (form-cache check), 102 and 103 (alert
+// registration), 104 (alert users), 106 and 107 (external candidates), 115
+// (alert count) and 123 (currency ratio sets) on an RpcServer.
 //
 // A full-text set keeps each item by its type, as the item's bytes on the
 // wire; a get answers the kept items of the asked types in the asked order
@@ -68,6 +69,23 @@ class MaintenanceStore {
   std::vector<std::vector<int32_t>> ratioDates;
   std::string ratioSet = "USDEUR0.9/USDJPY150";
 
+  // Alert registrations as received (102 and 103), with the locale text of
+  // the request's control record.
+  struct Registration {
+    uint32_t procedure;
+    std::string client;
+    uint32_t port;
+    uint32_t flags;
+    std::string server;
+    std::string locale;
+  };
+  std::vector<Registration> alertRegistrations;
+  std::vector<std::string> alertUsers;  // what 104 answers
+  // Alert counts: the operation of each qualification received, and the
+  // count answered.
+  std::vector<uint32_t> alertCountOperations;
+  uint32_t alertCount = 0;
+
  private:
   Reply SetFullText(const RpcCall &call);
   Reply GetFullText(const RpcCall &call);
@@ -76,6 +94,9 @@ class MaintenanceStore {
   Reply SchemaCandidates(const RpcCall &call);
   Reply FieldCandidates(const RpcCall &call);
   Reply RatioSets(const RpcCall &call);
+  Reply AlertRegistration(const RpcCall &call);
+  Reply AlertUsers(const RpcCall &call);
+  Reply AlertCount(const RpcCall &call);
 };
 
 }  // namespace qxtest
