@@ -78,6 +78,11 @@ using GetAlertCountResultLayout =
     Layout<Control<GetAlertCountResult, G>, M<&GetAlertCountResult::count, xdr_QXUInt>,
            Status<GetAlertCountResult>>;
 
+template <WireControlCodec G = G3, typename R = Proc58Args>
+using Proc58Layout = Layout<Control<R, G>, M<&R::word1, xdr_QXUInt>, M<&R::word2, xdr_QXUInt>,
+                            M<&R::name, WireString<255>>, M<&R::id, xdr_QXULong>,
+                            M<&R::text, xdr_QXCountedText>>;
+
 }  // namespace
 
 #define QX_WIRE_RECORD(codec, Type, ...) \

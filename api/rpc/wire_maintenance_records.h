@@ -1,7 +1,8 @@
 // The records of the server maintenance procedures: full-text information
 // (53 set, 54 get), the form-cache check (94), the candidates for external
 // forms (106) and their fields (107), currency ratio sets (123), and the
-// alert registration (102, 103) and count (115).
+// alert registration (102, 103) and count (115), and procedure 58, which
+// no call of the interface sends.
 #ifndef QX_API_RPC_WIRE_MAINTENANCE_RECORDS_H
 #define QX_API_RPC_WIRE_MAINTENANCE_RECORDS_H
 
@@ -80,6 +81,15 @@ struct GetAlertCountResult {  // 115
   WireControlRecord control;
   uint32_t count;
   QXStatusList status;
+};
+
+struct Proc58Args {  // 58
+  WireControlRecord control;
+  uint32_t word1;
+  uint32_t word2;
+  char *name;
+  uint32_t id;
+  QXCountedText text;
 };
 
 // An item: its type, then for types 1 and 3 to 6 a value, for type 2 a

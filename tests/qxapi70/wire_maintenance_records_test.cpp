@@ -182,6 +182,23 @@ TEST_F(WireMaintenanceRecords, AlertCountQualificationHasTheProtocol7Form) {
                      sizeof(tw_alert_count_args_v12), expected);
 }
 
+TEST_F(WireMaintenanceRecords, Proc58RequestIsTwoWordsNameIdAndCountedText) {
+  char name[] = "Obj";
+  char text[] = "xyz";
+  Proc58Args request;
+  std::memset(&request, 0, sizeof request);
+  request.control.controlByte = 1;
+  request.word1 = 1;
+  request.word2 = 2;
+  request.name = name;
+  request.id = 9;
+  request.text = {3, text};
+  Bytes expected = Hex(kBlank + "00000001 00000002 00000003 'Obj' 00 00000009 00000003 'xyz' 00");
+  ExpectBothWays(xdr_Proc58Args_v12, &request, expected);
+  ExpectServerAgrees(reinterpret_cast<xdrproc_t>(xdr_tw_proc58_args_v12),
+                     sizeof(tw_proc58_args_v12), expected);
+}
+
 // What only the newer form carries fails the protocol-7 form.
 TEST_F(WireMaintenanceRecords, Protocol7QualifierRefusesOperation5AndNewerOperandTags) {
   QXQualifierStruct byField{};
