@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "records/record_heap.h"
+#include "qx/qxfree.h"
 
 namespace {
 
@@ -98,5 +99,41 @@ int32_t WireTextsToTextList(QXCountedTextList *wire, QXTextStringList *texts) {
   *texts = QXTextStringList{wire->count, items};
   std::free(wire->items);
   *wire = QXCountedTextList{};
+  return 0;
+}
+
+void FreeWireStructItems(WireStructItemList *items) {
+  qxrpc_xdr_free(nullptr, AsProc<WireStructItemList>(xdr_QXStructItemList_v8), items);
+  *items = WireStructItemList{};
+}
+
+// The caller's items as wire items: each selected-element name list becomes
+// a list of counted texts. 0, or 154 with `wire` left empty.
+int32_t ConvertStructItemsRequest(const QXStructItemList *items, WireStructItemList *wire) {
+  *wire = WireStructItemList{};
+  if (items == nullptr || items->count == 0 || items->items == nullptr) return 0;
+  auto *out = static_cast<WireStructItem *>(std::calloc(items->count, sizeof(WireStructItem)));
+  if (out == nullptr) return kMsgListNoMemory;
+  *wire = WireStructItemList{items->count, out};
+  for (uint32_t i = 0; i < items->count; ++i) {
+    const QXStructItemStruct &item = items->items[i];
+    out[i].itemType = item.itemType;
+    std::memcpy(out[i].itemName, item.itemName, sizeof item.itemName);
+    out[i].itemName[sizeof out[i].itemName - 1] = '\0';
+    const QXNameList &names = item.selectedElements;
+    if (names.count == 0 || names.items == nullptr) continue;
+    // NameListToWireNames takes over its list: it gets a copy.
+    QXNameList copy{names.count, static_cast<QXName *>(QXHeapAlloc(names.count * sizeof(QXName)))};
+    if (copy.items == nullptr) {
+      FreeWireStructItems(wire);
+      return kMsgListNoMemory;
+    }
+    std::memcpy(copy.items, names.items, names.count * sizeof(QXName));
+    int32_t code = NameListToWireNames(&copy, &out[i].selectedElements);
+    if (code != 0) {
+      FreeWireStructItems(wire);
+      return code;
+    }
+  }
   return 0;
 }

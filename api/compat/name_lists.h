@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "rpc/wire_core.h"
+#include "rpc/wire_transfer_records.h"
 
 constexpr int32_t kMsgNameTooLong = 103;
 constexpr int32_t kMsgListNoMemory = 154;
@@ -20,5 +21,10 @@ int32_t WireNamesToNameList(QXCountedTextList *wire, QXNameList *names);
 int32_t NameListToWireNames(QXNameList *names, QXCountedTextList *wire);
 // 0 or 154; the items take over the wire texts.
 int32_t WireTextsToTextList(QXCountedTextList *wire, QXTextStringList *texts);
+// The items of an export or import request: each item's selected-element
+// names as counted texts; the caller's list is left as it is. 0, or 154
+// with `wire` empty. FreeWireStructItems releases the result.
+int32_t ConvertStructItemsRequest(const QXStructItemList *items, WireStructItemList *wire);
+void FreeWireStructItems(WireStructItemList *items);
 
 #endif

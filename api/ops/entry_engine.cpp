@@ -149,7 +149,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
     return EndResult(finish(queued > QX_RETURN_WARNING ? queued : bound));
   }
   qxapi::CallRequest request{FindStub(row.procedure, kNewestVersion),
-                             TimeoutOf(session, row.timeoutKind),
+                             TimeoutOf(session, body.TimeoutKind(row.timeoutKind)),
                              row.timeoutCode,
                              row.queueClass,
                              row.programClass,

@@ -98,6 +98,8 @@ class EntryBody {
     (void)session;
     return queueClass;
   }
+  // The time-out kind of the call (the row's unless the arguments choose).
+  virtual int TimeoutKind(int rowKind) const { return rowKind; }
   // True when the reply asks for another call with the same request (a
   // transfer in chunks); asked before the reply is handed over.
   virtual bool CallAgain(void *reply) {

@@ -7,6 +7,8 @@
 #include "qx/api/session_config.h"
 #include "qx/api/codecs.h"
 #include "qx/api/support_file.h"
+#include "qx/api/definition_transfer.h"
+#include "qx/api/server_maintenance.h"
 #include "qx/api/users.h"
 #include "qx/api/alerts.h"
 #include "qx/api/server_admin.h"

@@ -14,6 +14,8 @@
 #include "rpc/wire_admin_records.h"
 #include "rpc/wire_user_records.h"
 #include "rpc/wire_shared_records.h"
+#include "rpc/wire_transfer_records.h"
+#include "rpc/wire_maintenance_records.h"
 #include "session/session_state.h"
 
 namespace {

@@ -10,9 +10,12 @@ namespace {
 enum class OperandArm { kNothing, kFieldId, kValue, kArith, kHistory, kValueSet, kCurrency,
                         kVariable, kQuery };
 
-OperandArm OperandArmOf(uint32_t tag, bool *known) {
+// The protocol-7 form (V7) lacks the currency tags 6 and 54 to 56 and the
+// field tags 24 to 26.
+OperandArm OperandArmOf(uint32_t tag, bool v7, bool *known) {
   *known = true;
-  if (tag == 1 || (tag >= 12 && tag <= 26) || tag == 50 || tag == 51 || tag == 99)
+  const uint32_t lastFieldTag = v7 ? 23 : 26;
+  if (tag == 1 || (tag >= 12 && tag <= lastFieldTag) || tag == 50 || tag == 51 || tag == 99)
     return OperandArm::kFieldId;
   switch (tag) {
     case 0: return OperandArm::kNothing;
@@ -20,20 +23,79 @@ OperandArm OperandArmOf(uint32_t tag, bool *known) {
     case 3: return OperandArm::kArith;
     case 4: return OperandArm::kHistory;
     case 5: return OperandArm::kValueSet;
-    case 6: case 54: case 55: case 56: return OperandArm::kCurrency;
+    case 6: case 54: case 55: case 56:
+      if (v7) break;
+      return OperandArm::kCurrency;
     case 52: return OperandArm::kVariable;
     case 53: return OperandArm::kQuery;
-    default: *known = false; return OperandArm::kNothing;
+    default: break;
   }
+  *known = false;
+  return OperandArm::kNothing;
 }
 
-// Relational and arithmetic operations share one form.
-template <typename Op>
-bool_t CodeOperation(XDR *stream, Op *operation) {
-  return WireRecord<M<&Op::operation, xdr_QXUInt>,
-                    M<&Op::operandLeft, xdr_QXFieldValueOrArithStruct>,
-                    M<&Op::operandRight, xdr_QXFieldValueOrArithStruct>>(stream, operation);
-}
+// One engine for both forms of the qualifier family: the protocol-7 form
+// has 31-byte form names in query operands, no operation 5 and fewer
+// operand tags; everything nested inside takes the same form.
+template <bool V7>
+struct QualifierForm {
+  static bool_t Operand(XDR *stream, QXFieldValueOrArithStruct *operand) {
+    if (!xdr_QXUInt(stream, &operand->tag)) return FALSE;
+    bool known = false;
+    OperandArm arm = OperandArmOf(operand->tag, V7, &known);
+    if (!known) return FALSE;
+    auto &u = operand->u;
+    switch (arm) {
+      case OperandArm::kNothing: return TRUE;
+      case OperandArm::kFieldId: return xdr_QXULong(stream, &u.fieldId);
+      case OperandArm::kValue: return xdr_QXValueStruct(stream, &u.value);
+      case OperandArm::kArith: return WireOptional<Operation<QXArithOpStruct>>(stream, &u.arithOp);
+      case OperandArm::kHistory: return xdr_QXStatusHistoryValue(stream, &u.statusHistory);
+      case OperandArm::kValueSet: return xdr_QXValueList(stream, &u.valueSet);
+      case OperandArm::kCurrency: return WireOptional<xdr_QXCurrencyPart>(stream, &u.currencyField);
+      case OperandArm::kVariable: return xdr_QXUInt(stream, &u.variableNumber);
+      case OperandArm::kQuery: return WireOptional<Query>(stream, &u.query);
+    }
+    return FALSE;
+  }
+
+  // Relational and arithmetic operations share one form.
+  template <typename Op>
+  static bool_t Operation(XDR *stream, Op *operation) {
+    return WireRecord<M<&Op::operation, xdr_QXUInt>, M<&Op::operandLeft, Operand>,
+                      M<&Op::operandRight, Operand>>(stream, operation);
+  }
+
+  static bool_t Query(XDR *stream, QXQueryOperand *query) {
+    using Q = QXQueryOperand;
+    constexpr auto kFormName = V7 ? xdr_QXName31 : xdr_QXName;
+    return WireRecord<M<&Q::schema, kFormName>, M<&Q::server, xdr_QXServerName>,
+                      M<&Q::qualifier, WireOptional<Qualifier, QXQualifierStruct>>,
+                      M<&Q::valueField, xdr_QXULong>, M<&Q::multiValueCode, xdr_QXUInt>>(stream,
+                                                                                         query);
+  }
+
+  static bool_t Qualifier(XDR *stream, QXQualifierStruct *qualifier) {
+    if (!xdr_QXUInt(stream, &qualifier->operation)) return FALSE;
+    auto &u = qualifier->u;
+    switch (qualifier->operation) {
+      case 0: return TRUE;
+      case 1:
+      case 2:
+        return WireOptional<Qualifier>(stream, &u.andor.left) &&
+               WireOptional<Qualifier>(stream, &u.andor.right);
+      case 3: return WireOptional<Qualifier>(stream, &u.notQualifier);
+      case 4: return WireOptional<Operation<QXRelOpStruct>>(stream, &u.relationalOperation);
+      case 5:
+        if (V7) return FALSE;
+        return xdr_QXULong(stream, &u.fieldId);
+      default: return FALSE;
+    }
+  }
+};
+
+using Current = QualifierForm<false>;
+using Protocol7 = QualifierForm<true>;
 
 }  // namespace
 
@@ -49,55 +111,30 @@ bool_t xdr_QXCurrencyPart(XDR *stream, QXCurrencyPart *part) {
 }
 
 bool_t xdr_QXFieldValueOrArithStruct(XDR *stream, QXFieldValueOrArithStruct *operand) {
-  if (!xdr_QXUInt(stream, &operand->tag)) return FALSE;
-  bool known = false;
-  OperandArm arm = OperandArmOf(operand->tag, &known);
-  if (!known) return FALSE;
-  auto &u = operand->u;
-  switch (arm) {
-    case OperandArm::kNothing: return TRUE;
-    case OperandArm::kFieldId: return xdr_QXULong(stream, &u.fieldId);
-    case OperandArm::kValue: return xdr_QXValueStruct(stream, &u.value);
-    case OperandArm::kArith: return WireOptional<xdr_QXArithOpStruct>(stream, &u.arithOp);
-    case OperandArm::kHistory: return xdr_QXStatusHistoryValue(stream, &u.statusHistory);
-    case OperandArm::kValueSet: return xdr_QXValueList(stream, &u.valueSet);
-    case OperandArm::kCurrency: return WireOptional<xdr_QXCurrencyPart>(stream, &u.currencyField);
-    case OperandArm::kVariable: return xdr_QXUInt(stream, &u.variableNumber);
-    case OperandArm::kQuery: return WireOptional<xdr_QXQueryOperand>(stream, &u.query);
-  }
-  return FALSE;
+  return Current::Operand(stream, operand);
 }
-
 bool_t xdr_QXArithOpStruct(XDR *stream, QXArithOpStruct *operation) {
-  return CodeOperation(stream, operation);
+  return Current::Operation(stream, operation);
 }
-
 bool_t xdr_QXRelOpStruct(XDR *stream, QXRelOpStruct *operation) {
-  return CodeOperation(stream, operation);
+  return Current::Operation(stream, operation);
 }
-
-bool_t xdr_QXQueryOperand(XDR *stream, QXQueryOperand *query) {
-  using Q = QXQueryOperand;
-  return WireRecord<M<&Q::schema, xdr_QXName>, M<&Q::server, xdr_QXServerName>,
-                    M<&Q::qualifier, WireOptional<xdr_QXQualifierStruct, QXQualifierStruct>>,
-                    M<&Q::valueField, xdr_QXULong>, M<&Q::multiValueCode, xdr_QXUInt>>(stream,
-                                                                                       query);
-}
-
+bool_t xdr_QXQueryOperand(XDR *stream, QXQueryOperand *query) { return Current::Query(stream, query); }
 bool_t xdr_QXQualifierStruct(XDR *stream, QXQualifierStruct *qualifier) {
-  if (!xdr_QXUInt(stream, &qualifier->operation)) return FALSE;
-  auto &u = qualifier->u;
-  switch (qualifier->operation) {
-    case 0: return TRUE;
-    case 1:
-    case 2:
-      return WireOptional<xdr_QXQualifierStruct>(stream, &u.andor.left) &&
-             WireOptional<xdr_QXQualifierStruct>(stream, &u.andor.right);
-    case 3: return WireOptional<xdr_QXQualifierStruct>(stream, &u.notQualifier);
-    case 4: return WireOptional<xdr_QXRelOpStruct>(stream, &u.relationalOperation);
-    case 5: return xdr_QXULong(stream, &u.fieldId);
-    default: return FALSE;
-  }
+  return Current::Qualifier(stream, qualifier);
+}
+
+bool_t xdr_QXFieldValueOrArithStruct_v7(XDR *stream, QXFieldValueOrArithStruct *operand) {
+  return Protocol7::Operand(stream, operand);
+}
+bool_t xdr_QXArithOpStruct_v7(XDR *stream, QXArithOpStruct *operation) {
+  return Protocol7::Operation(stream, operation);
+}
+bool_t xdr_QXQueryValueStruct_v7(XDR *stream, QXQueryOperand *query) {
+  return Protocol7::Query(stream, query);
+}
+bool_t xdr_QXQualifierStruct_v7(XDR *stream, QXQualifierStruct *qualifier) {
+  return Protocol7::Qualifier(stream, qualifier);
 }
 
 QX_WIRE_LIST(xdr_QXQualifierList, QXQualifierList, xdr_QXQualifierStruct)

@@ -16,6 +16,13 @@ bool_t xdr_QXRelOpStruct(XDR *stream, QXRelOpStruct *operation);
 bool_t xdr_QXQueryOperand(XDR *stream, QXQueryOperand *query);
 bool_t xdr_QXQualifierStruct(XDR *stream, QXQualifierStruct *qualifier);
 bool_t xdr_QXQualifierList(XDR *stream, QXQualifierList *list);
+// The protocol-7 forms (also every GetAlertCount request): 31-byte form
+// names in query operands, no qualifier operation 5, no operand tags 6,
+// 24 to 26 and 54 to 56.
+bool_t xdr_QXFieldValueOrArithStruct_v7(XDR *stream, QXFieldValueOrArithStruct *operand);
+bool_t xdr_QXArithOpStruct_v7(XDR *stream, QXArithOpStruct *operation);
+bool_t xdr_QXQueryValueStruct_v7(XDR *stream, QXQueryOperand *query);
+bool_t xdr_QXQualifierStruct_v7(XDR *stream, QXQualifierStruct *qualifier);
 bool_t xdr_QXSortStruct(XDR *stream, QXSortStruct *sort);
 bool_t xdr_QXSortList(XDR *stream, QXSortList *list);
 bool_t xdr_QXStatisticsResultStruct(XDR *stream, QXStatisticsResultStruct *result);

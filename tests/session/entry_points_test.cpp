@@ -10,9 +10,11 @@
 #include <map>
 #include <string>
 
+#include "qx/api/alerts.h"
 #include "qx/api/bulk.h"
 #include "qx/api/char_menus.h"
 #include "qx/api/containers.h"
+#include "qx/api/definition_transfer.h"
 #include "qx/api/server_calls.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
@@ -22,6 +24,7 @@
 #include "qx/api/server.h"
 #include "qx/api/session.h"
 #include "qx/api/server_admin.h"
+#include "qx/api/server_maintenance.h"
 #include "qx/api/users.h"
 #include "qx/api/session_config.h"
 #include "qx/api/support_file.h"
@@ -118,6 +121,53 @@ Invoker SupportStoreInvoker(int32_t (*entry)(QXControlStruct *, uint32_t, const 
           [entry](QXControlStruct *c, QXStatusList *s) { return entry(c, 1, "AL", 0, 1, nullptr, s); },
           295};
 }
+QXStructItemStruct exportItem{1, "Form", {0, nullptr}};
+QXStructItemList exportItems{1, &exportItem};
+char *exportedText;
+
+// An export to a stream (refused: none given).
+Invoker ExportToFileInvoker() {
+  return {[](QXControlStruct *c, QXStatusList *s) {
+            FILE *file = std::tmpfile();
+            int32_t result = QXExportToFile(c, &exportItems, nullptr, 0, nullptr, file, s);
+            std::fclose(file);
+            return result;
+          },
+          [] {},
+          [] { return true; },
+          [](QXControlStruct *c, QXStatusList *s) {
+            return QXExportToFile(c, &exportItems, nullptr, 0, nullptr, nullptr, s);
+          },
+          295};
+}
+
+// An import or un-import (refused: an empty text).
+Invoker ImportInvoker(int32_t (*entry)(QXControlStruct *, const QXStructItemList *, const char *,
+                                       uint32_t, QXStatusList *)) {
+  return {[entry](QXControlStruct *c, QXStatusList *s) { return entry(c, nullptr, "text", 0, s); },
+          [] {},
+          [] { return true; },
+          [entry](QXControlStruct *c, QXStatusList *s) { return entry(c, nullptr, "", 0, s); },
+          156};
+}
+QXFullTextInfoList fullTextGot;
+uint32_t fullTextType = 1;
+QXFullTextInfoRequestList fullTextTypes{1, &fullTextType};
+uint32_t badFullTextType = 10;
+QXFullTextInfoRequestList badFullTextTypes{1, &badFullTextType};
+QXFullTextInfoStruct fullTextItem{1, {}};
+QXFullTextInfoList fullTextItems{1, &fullTextItem};
+QXCompoundSchemaList candidateSchemas;
+QXCompoundSchema candidateForm{};
+QXFieldMappingList candidateMappings;
+QXFieldLimitList candidateLimits;
+QXUnsignedIntList candidateTypes;
+QXTextStringList ratioSets;
+QXTimestamp formCacheTime;
+char alertEntryId[16];
+QXAccessNameList alertUsers;
+uint32_t alertCount;
+QXQualifierStruct badAlertQualifier{99, {}};
 QXEntryListList listed;
 QXStatisticsResultList statistics;
 QXEntryBlockList entryBlocks;
@@ -853,6 +903,124 @@ const std::map<std::string, Invoker> &Invokers() {
           return GetMultipleContainersOf(c, &brokenContainerTypes, s);
         },
         165}},
+      {"QXExport",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          int32_t result = QXExport(c, &exportItems, nullptr, 0, nullptr, &exportedText, s);
+          QXHeapFree(exportedText);
+          exportedText = nullptr;
+          return result;
+        },
+        [] { exportedText = reinterpret_cast<char *>(1); },
+        [] { return exportedText == nullptr; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXExport(c, &exportItems, nullptr, 0, nullptr, nullptr, s);
+        },
+        155}},
+      {"QXExportToFile", ExportToFileInvoker()},
+      {"QXImport", ImportInvoker(QXImport)},
+      {"QXUnImport", ImportInvoker(QXUnImport)},
+      {"QXGetFullTextInfo",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          int32_t result = QXGetFullTextInfo(c, &fullTextTypes, &fullTextGot, s);
+          FreeQXFullTextInfoList(&fullTextGot, 0);
+          return result;
+        },
+        [] { fullTextGot.count = 3; },
+        [] { return fullTextGot.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetFullTextInfo(c, &badFullTextTypes, &fullTextGot, s);
+        },
+        654}},
+      {"QXSetFullTextInfo",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXSetFullTextInfo(c, &fullTextItems, s); },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXSetFullTextInfo(c, nullptr, s); },
+        651}},
+      {"QXValidateFormCache",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXValidateFormCache(c, "F", 0, 0, 0, &formCacheTime, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, s);
+        },
+        [] { formCacheTime = 9; },
+        [] { return formCacheTime == 0; },
+        nullptr}},
+      {"QXGetListExtSchemaCandidates",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          int32_t result = QXGetListExtSchemaCandidates(c, 1, &candidateSchemas, s);
+          FreeQXCompoundSchemaList(&candidateSchemas, 0);
+          return result;
+        },
+        [] { candidateSchemas.count = 3; },
+        [] { return candidateSchemas.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListExtSchemaCandidates(c, 6, &candidateSchemas, s);
+        },
+        233}},
+      {"QXGetMultipleExtFieldCandidates",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          int32_t result = QXGetMultipleExtFieldCandidates(c, &candidateForm, &candidateMappings,
+                                                           &candidateLimits, &candidateTypes, s);
+          FreeQXFieldMappingList(&candidateMappings, 0);
+          FreeQXFieldLimitList(&candidateLimits, 0);
+          FreeQXUnsignedIntList(&candidateTypes, 0);
+          return result;
+        },
+        [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetMultipleExtFieldCandidates(c, nullptr, &candidateMappings, &candidateLimits,
+                                                 &candidateTypes, s);
+        },
+        233}},
+      {"QXGetMultipleCurrencyRatioSets",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          int32_t result = QXGetMultipleCurrencyRatioSets(c, nullptr, &ratioSets, s);
+          FreeQXTextStringList(&ratioSets, 0);
+          return result;
+        },
+        [] { ratioSets.count = 3; },
+        [] { return ratioSets.count == 0; },
+        nullptr}},
+      {"QXCreateAlertEvent",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateAlertEvent(c, "Demo", "text", 1, nullptr, nullptr, nullptr, nullptr,
+                                    alertEntryId, s);
+        },
+        [] { std::strcpy(alertEntryId, "stale"); },
+        [] { return alertEntryId[0] == '\0'; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXCreateAlertEvent(c, "Demo", nullptr, 1, nullptr, nullptr, nullptr, nullptr,
+                                    alertEntryId, s);
+        },
+        162}},
+      {"QXRegisterForAlerts",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXRegisterForAlerts(c, 1800, 0, s); },
+        [] {},
+        [] { return true; },
+        nullptr}},
+      {"QXDeregisterForAlerts",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXDeregisterForAlerts(c, 1800, s); },
+        [] {},
+        [] { return true; },
+        nullptr}},
+      {"QXGetListAlertUser",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          int32_t result = QXGetListAlertUser(c, &alertUsers, s);
+          FreeQXAccessNameList(&alertUsers, 0);
+          return result;
+        },
+        [] {},
+        [] { return true; },
+        nullptr}},
+      {"QXGetAlertCount",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXGetAlertCount(c, nullptr, &alertCount, s); },
+        [] { alertCount = 7; },
+        [] { return alertCount == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetAlertCount(c, &badAlertQualifier, &alertCount, s);
+        },
+        142}},
       {"QXGetMultipleEntryPoints",
        {[](QXControlStruct *c, QXStatusList *s) { return GetMultipleEntryPointsTagged(c, "", s); },
         [] { entryPointNames.count = entryPointTypes.count = entryPointProps.count = 3; },

@@ -86,14 +86,18 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
 // such a server their calls end with the call driver's error. Every other
 // protocol-12 stub must step down.
 bool OlderLayoutsPending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{16, 17, 18, 19, 20, 45, 55, 59, 61, 87, 108, 118, 125};
+  static const std::set<uint32_t> pending{16,  17,  18,  19,  20,  34,  35,  45,  53,  54,  55,
+                                          58,  59,  61,  70,  81,  87,  94,  102, 103, 104, 106,
+                                          107, 108, 115, 118, 119, 120, 121, 122, 123, 124, 125};
   return pending.count(procedure) != 0;
 }
 // The same for protocols 9 and 8, and the procedures that protocol 9
 // refuses (88).
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
   static const std::set<uint32_t> pending{7,  8,  9,  12, 13, 14, 16, 17, 18, 19, 20, 33,  45,  46,
-                                          55, 59, 61, 73, 79, 86, 87, 88, 90, 92, 108, 118, 125};
+                                          55, 59, 61, 73, 79, 86, 87, 88, 90, 92, 108, 118, 125,
+                                          34, 35, 53, 54, 58, 70, 81, 94, 102, 103, 104, 106, 107,
+                                          115, 119, 120, 121, 122, 123, 124};
   return pending.count(procedure) != 0;
 }
 
@@ -426,6 +430,89 @@ TEST(PasswordValueTest, EntryReadsProtectThePasswordFieldTheyReturn) {
     ASSERT_EQ(texts[102].size(), qx::crypto::kPasswordBlockChars);
     EXPECT_EQ(Deciphered(texts[102].c_str()), "secret");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The protocol-12 procedure table: every procedure with its operation.
+const struct {
+  uint32_t procedure;
+  const char *operation;
+} kProtocol12[] = {
+    {1, "GetEntry"}, {2, "SetEntry"}, {3, "CreateEntry"}, {4, "DeleteEntry"},
+    {5, "GetListEntry"}, {6, "GetEntryStatistics"}, {7, "GetSchema"}, {8, "SetSchema"},
+    {9, "CreateSchema"}, {10, "DeleteSchema"}, {11, "GetListSchema"}, {12, "GetField"},
+    {13, "SetField"}, {14, "CreateField"}, {15, "GetListField"}, {16, "GetCharMenu"},
+    {17, "SetCharMenu"}, {18, "CreateCharMenu"}, {19, "DeleteCharMenu"},
+    {20, "GetListCharMenu"}, {21, "GetFilter"}, {22, "SetFilter"}, {23, "CreateFilter"},
+    {24, "DeleteFilter"}, {25, "GetListFilter"}, {32, "VerifyUser"}, {33, "GetListGroup"},
+    {34, "Export"}, {35, "Import"}, {36, "GetServerInfo"}, {37, "MergeEntry"},
+    {38, "GetActiveLink"}, {39, "SetActiveLink"}, {40, "CreateActiveLink"},
+    {41, "DeleteActiveLink"}, {42, "GetListActiveLink"}, {43, "DeleteField"},
+    {44, "SetServerInfo"}, {45, "GetFile"}, {46, "GetListUser"}, {47, "SetImpersonatedUser"},
+    {48, "GetEscalation"}, {49, "SetEscalation"}, {50, "CreateEscalation"},
+    {51, "DeleteEscalation"}, {52, "GetListEscalation"}, {53, "SetFullTextInfo"},
+    {54, "GetFullTextInfo"}, {55, "ExpandQueryMenu"}, {56, "DeleteMultipleFields"},
+    {57, "GetServerStatistics"}, {58, "Proc58"}, {59, "GetListSQL"}, {60, "Proc60"},
+    {61, "ExecuteProcess"}, {62, "GetVUI"}, {63, "SetVUI"}, {64, "CreateVUI"},
+    {65, "DeleteVUI"}, {66, "GetListVUI"}, {67, "GetMultipleEntries"}, {68, "GetSupportFile"},
+    {69, "SetSupportFile"}, {70, "Proc70"}, {71, "DeleteSupportFile"},
+    {72, "GetListSupportFile"}, {73, "GetListEntryWithFields"}, {74, "GetContainer"},
+    {75, "SetContainer"}, {76, "CreateContainer"}, {77, "DeleteContainer"},
+    {78, "GetListContainer"}, {79, "GetMultipleFields"}, {80, "GetEntryBLOB"}, {81, "Cancel"},
+    {82, "GetMultipleActiveLinks"}, {83, "GetMultipleFilters"}, {84, "GetMultipleEscalations"},
+    {85, "GetMultipleContainers"}, {86, "GetMultipleSchemas"}, {87, "GetMultipleCharMenus"},
+    {88, "GetMultipleVUIs"}, {90, "CreateUser"}, {91, "DeleteUser"}, {92, "CreateGroup"},
+    {93, "DeleteGroup"}, {94, "ValidateFormCache"}, {95, "ExchangeKey"}, {96, "ConfirmKey"},
+    {97, "GetServerInfoPlain"}, {98, "EncryptedCall"}, {99, "GetLocalizedValue"},
+    {100, "Signal"}, {101, "GetListSchemaWithAlias"}, {102, "RegisterForAlerts"},
+    {103, "DeregisterForAlerts"}, {104, "GetListAlertUser"},
+    {106, "GetListExtSchemaCandidates"}, {107, "GetMultipleExtFieldCandidates"},
+    {108, "ExpandSSMenu"}, {114, "GetMultipleLocalizedValues"}, {115, "GetAlertCount"},
+    {116, "GetListSQLForActiveLink"}, {117, "ExecuteProcessForActiveLink"},
+    {118, "ExpandServerMenu"}, {119, "XMLCreateEntry"}, {120, "XMLSetEntry"},
+    {121, "XMLGetEntry"}, {122, "XMLDeleteEntry"}, {123, "GetMultipleCurrencyRatioSets"},
+    {124, "UnImport"}, {125, "GetMultipleEntryPoints"}, {126, "GetListRole"},
+    {127, "GetListApplicationState"}, {128, "GetApplicationState"},
+    {129, "SetApplicationState"}, {132, "Proc132"}, {133, "Proc133"},
+    {134, "EndBulkEntryTransaction"}, {135, "GetListEntryBlocks"}, {136, "ServiceEntry"},
+};
+static_assert(sizeof kProtocol12 / sizeof kProtocol12[0] == 121, "121 procedures");
+
+// The procedures of the filter, active-link and escalation calls, whose rows
+// come with those calls.
+bool RowComesWithItsCalls(uint32_t procedure) {
+  static const std::set<uint32_t> later{21, 22, 23, 24, 25, 38, 39, 40, 41, 42,
+                                        48, 49, 50, 51, 52, 82, 83, 84, 116, 117};
+  return later.count(procedure) != 0;
+}
+
+// Every procedure of protocol 12 has exactly one stub row of that version,
+// under its operation name, with both codecs, and no row of protocol 12
+// names a procedure outside the table.
+TEST(ProcedureTableTest, EveryProtocol12ProcedureHasExactlyOneStubRow) {
+  size_t count = 0;
+  const StubInfo *stubs = StubTable(&count);
+  std::set<uint32_t> listed;
+  for (const auto &row : kProtocol12) {
+    listed.insert(row.procedure);
+    if (RowComesWithItsCalls(row.procedure)) continue;
+    SCOPED_TRACE(row.operation);
+    int rows = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const StubInfo &stub = stubs[i];
+      if (stub.version != 12 || stub.procedure != row.procedure) continue;
+      ++rows;
+      EXPECT_STREQ(stub.operation, row.operation);
+      EXPECT_NE(stub.argCodec, nullptr);
+      EXPECT_NE(stub.replyCodec, nullptr);
+    }
+    EXPECT_EQ(rows, 1) << row.procedure;
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (stubs[i].version == 12) EXPECT_EQ(listed.count(stubs[i].procedure), 1u) << stubs[i].operation;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include "qxtest/server_records.h"
+#include "qxtest/transfer_store.h"
 #include "tw_bulk.h"
 #include "tw_entry.h"
 #include "tw_lists.h"
@@ -55,14 +56,16 @@ std::string KeyOf(const char *form, const tw_entry_id *ids, u_int count) {
   return EntryStore::Key(form, id);
 }
 
-// First-contact answers: the server's locale and version as texts, no
-// encryption (policy 2), 0 for anything else.
-tw_info_item InfoItem(uint32_t option) {
+// First-contact answers: the server's locale, version and alert-events form
+// as texts, no encryption (policy 2), 0 for anything else.
+tw_info_item InfoItem(uint32_t option, const std::string &locale, const std::string &alertForm) {
   tw_info_item item{};
   item.option = option;
-  if (option == 55 || option == 4) {
+  if (option == 55 || option == 4 || option == 139) {
     item.value.data_type = 4;
-    item.value.tw_value_u.text = const_cast<char *>(option == 55 ? "en_US.UTF-8" : "12.1.0");
+    item.value.tw_value_u.text = const_cast<char *>(option == 55    ? locale.c_str()
+                                                    : option == 139 ? alertForm.c_str()
+                                                                    : "12.1.0");
   } else {
     item.value.data_type = 2;
     item.value.tw_value_u.integer = option == 133 ? 2 : 0;
@@ -316,29 +319,8 @@ tw_value WireValue(Plain &plain) {
   return value;
 }
 
-// A compressed block: magic 1F 8C 02 00, the little-endian length, a raw
-// deflate stream and the little-endian CRC-32 of the data.
-std::string Compress(const std::string &data) {
-  auto little = [](std::string &out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
-  };
-  std::string block("\x1f\x8c\x02\x00", 4);
-  little(block, static_cast<uint32_t>(data.size()));
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  std::string deflated(deflateBound(&z, data.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef *>(deflated.data());
-  z.avail_out = static_cast<uInt>(deflated.size());
-  deflate(&z, Z_FINISH);
-  deflated.resize(z.total_out);
-  deflateEnd(&z);
-  block += deflated;
-  little(block, static_cast<uint32_t>(
-                    crc32(0, reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size()))));
-  return block;
-}
+// A compressed block in the kit's container.
+std::string Compress(const std::string &data) { return CompressedContainer(data); }
 
 std::string Encode(xdrproc_t codec, void *record) {
   std::string bytes(xdr_sizeof(codec, record), '\0');
@@ -594,7 +576,7 @@ Reply EntryStore::Info(const RpcCall &call) {
   if (!args.ok()) return kGarbage;
   std::vector<tw_info_item> items;
   for (u_int i = 0; i < args->options.options_len; ++i)
-    items.push_back(InfoItem(args->options.options_val[i]));
+    items.push_back(InfoItem(args->options.options_val[i], serverLocale, alertForm));
   tw_info_result_v12 result{};
   EmptyTexts(&result.control);
   result.items = {static_cast<u_int>(items.size()), items.data()};

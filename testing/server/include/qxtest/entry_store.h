@@ -70,6 +70,12 @@ class EntryStore {
   // for the latest 2048 to 4096 requests only, so a long run stays flat.
   std::vector<std::vector<BulkCall>> bulkRequests;
 
+  // The server locale that server information (option 55) answers; set
+  // before the session's first call.
+  std::string serverLocale = "en_US.UTF-8";
+  // The alert-events form that server information (option 139) names.
+  std::string alertForm = "Alert Events";
+
   // What procedure 80 hands out: the whole transfer (header and data) in
   // chunks of `blobChunk` bytes; the continuation word is the offset. With
   // `blobNeverLast` no chunk is marked as the last.

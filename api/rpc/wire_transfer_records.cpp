@@ -1,0 +1,44 @@
+#include "rpc/wire_transfer_records.h"
+
+#include "rpc/wire_layout_v12.h"
+
+namespace {
+
+using namespace wirev12;
+
+bool_t StructItem(XDR *stream, WireStructItem *item) {
+  return WireRecord<M<&WireStructItem::itemType, xdr_QXUInt>,
+                    M<&WireStructItem::itemName, xdr_QXName>,
+                    M<&WireStructItem::selectedElements, xdr_QXCountedTextList>>(stream, item);
+}
+
+}  // namespace
+
+QX_WIRE_LIST(xdr_QXStructItemList_v8, WireStructItemList, StructItem)
+
+bool_t xdr_QXWorkflowLockStruct(XDR *stream, QXWorkflowLockStruct *lock) {
+  return WireRecord<M<&QXWorkflowLockStruct::lockType, xdr_QXInt>,
+                    M<&QXWorkflowLockStruct::lockKey, WireFixed<QX_MAX_LOCK_KEY_SIZE>>>(stream,
+                                                                                       lock);
+}
+
+namespace {
+
+using namespace wirev12;
+
+template <WireControlCodec G = G3>
+using ExportLayout =
+    Layout<Control<ExportArgs, G>, M<&ExportArgs::items, xdr_QXStructItemList_v8>,
+           M<&ExportArgs::displayTag, WireString<255>>, M<&ExportArgs::vuiType, xdr_QXUInt>,
+           M<&ExportArgs::lock, xdr_QXWorkflowLockStruct>>;
+template <WireControlCodec G = G3>
+using ImportLayout =
+    Layout<Control<ImportArgs, G>, M<&ImportArgs::items, xdr_QXStructItemList_v8>,
+           M<&ImportArgs::buffer, xdr_QXCountedText>, M<&ImportArgs::option, xdr_QXUInt>>;
+
+}  // namespace
+
+#define QX_WIRE_RECORD(codec, Type, ...) \
+  bool_t codec(XDR *stream, Type *record) { return __VA_ARGS__::Code(stream, record); }
+#include "rpc/wire_transfer_records.def"
+#undef QX_WIRE_RECORD
