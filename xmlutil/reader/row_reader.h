@@ -1,0 +1,77 @@
+// The definition reader's one engine: it reads an object element through the
+// same element tables the writer writes it with (writer/rows.h). A row's name
+// says which element (or attribute) it reads, its offset which member, its
+// conversion how the text becomes the member, its auxiliary table the words
+// or nested rows. The engine pushes itself on the handler stack once per open
+// element, so that the stack bound also bounds the nesting of a document.
+#ifndef QX_XMLUTIL_READER_ROW_READER_H
+#define QX_XMLUTIL_READER_ROW_READER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reader/parse_handler.h"
+#include "writer/rows.h"
+
+namespace qx::xml::rows {
+
+// Every block a read object owns; released together with the object.
+class ReadArena {
+ public:
+  ReadArena() = default;
+  ReadArena(const ReadArena &) = delete;
+  ReadArena &operator=(const ReadArena &) = delete;
+  ~ReadArena();
+  void *Calloc(size_t size);
+  // The block grown to `size` bytes, the new bytes zeroed.
+  void *Grow(void *block, size_t oldSize, size_t size);
+  char *Text(const char *text, size_t length);
+
+ private:
+  std::vector<void *> blocks_;
+};
+
+class RowReader : public XmlElementHandler {
+ public:
+  explicit RowReader(XmlParseContext *context) : XmlElementHandler(context) {}
+  // Reads the next element (the object element) by `rows` over `record`,
+  // taking new blocks from `arena`.
+  void Begin(const RowSet &rows, void *record, ReadArena *arena);
+  bool Done() const { return frames_.empty(); }
+
+  void PushChildHandler(int32_t id) override;
+  void PopIfOwnEnd(int32_t id) override;
+  void StartElement(int32_t id, const xercesc::Attributes &attributes) override;
+  void EndElement(int32_t id) override;
+  void Characters(const char *text, size_t length) override;
+
+ private:
+  enum class Kind : uint8_t { Rows, Arms, List, Scalar, Empty };
+  struct Frame {
+    Kind kind;
+    const void *aux;  // RowSet, ArmSet, ListSpec or the scalar Row
+    void *record;     // record of the rows / arms, the list, or the member
+    int32_t element;
+    std::string text;
+    bool hasText = false;
+  };
+  // Where a child element of the top frame goes: a frame to push.
+  bool ResolveInRows(const RowSet &rows, void *record, int32_t id, Frame *out);
+  bool ResolveInArms(const ArmSet &arms, void *record, int32_t id, Frame *out);
+  bool ResolveRow(const Row &row, void *record, int32_t id, Frame *out);
+  bool ResolveItem(const ListSpec &spec, void *list, int32_t id, Frame *out);
+  bool Matches(const Row &row, int32_t id) const;
+  void *Member(const Row &row, void *record);
+  void Store(const Row &row, void *member, const std::string &text, const char *what);
+  void ReadAttributes(const Frame &frame, const xercesc::Attributes &attributes);
+
+  std::vector<Frame> frames_;
+  ReadArena *arena_ = nullptr;
+  bool begun_ = false;
+};
+
+}  // namespace qx::xml::rows
+
+#endif
