@@ -264,6 +264,14 @@ TEST_F(DefinitionReader, BadDocumentsGiveTheirNumbers) {
       {"<distributedPool><enabled>yes</enabled></distributedPool>", 8943, "yes"},
       {"<distributedPool><modifiedDate>2020-13-99</modifiedDate></distributedPool>", 8957, "2020-13-99"},
       {"<container><viewPermissionList>stray</viewPermissionList></container>", 8944, "line: 1"},
+      // Change histories and byte lists read through their own rules.
+      {"<distributedPool><changeHistory><changeEntry modifiedDate=\"soon\"/></changeHistory></distributedPool>", 8957,
+       "soon"},
+      {"<distributedPool><changeHistory><changeEntry who=\"x\"/></changeHistory></distributedPool>", 8942, "who"},
+      {"<distributedPool><changeHistory><note/></changeHistory></distributedPool>", 8941, "note"},
+      {"<container><objectProperties><property><value><byteList type=\"GIF\"/></value></property>"
+       "</objectProperties></container>",
+       8943, "GIF"},
       // A menu item stands only inside a character menu or its sub-menus.
       {"<menu><menuItem/></menu>", 8941, "menuItem"},
       // A reference list holds references only.
@@ -410,8 +418,20 @@ TEST_F(DefinitionReader, WriterDocumentsReadBack) {
   FreeQXXMLOutputDocInternal(&out, 0);
   out = QXXMLOutputDoc{};
   out.docType = QX_XML_OUTPUT_STRING;
+  // A change diary of two entries and properties of a text and of bytes.
+  const std::string diary = "1600000000\x04" "ann\x04" "first <b>\x03" "1600000060\x04" "bo\x04" "second\x03";
+  unsigned char raw[5] = {0, 0xFF, 'a', 0x80, 7};
+  QXByteList bytes{3, 5, raw};
+  QXPropStruct props[2] = {};
+  props[0].propertyTag = 20;
+  props[0].value.dataType = 4;
+  props[0].value.value.text = const_cast<char *>("t\x01x");
+  props[1].propertyTag = 21;
+  props[1].value.dataType = 9;
+  props[1].value.value.byteList = &bytes;
+  QXPropList properties{2, props};
   ASSERT_EQ(0, SetDSOPoolToXML(&out, 0, "Pool1", &on, &off, &threads, "conn", nullptr, nullptr, &when, nullptr,
-                               nullptr, nullptr, &version, &status))
+                               diary.c_str(), &properties, &version, &status))
       << StatusTexts(status);
   body += out.u.text;
   FreeQXXMLOutputDocInternal(&out, 0);
@@ -441,9 +461,21 @@ TEST_F(DefinitionReader, WriterDocumentsReadBack) {
 
   uint32_t enabled = 0, defaultPool = 9;
   int32_t threadsBack = 0;
-  char *connection = nullptr;
+  char *connection = nullptr, *diaryBack = nullptr;
+  QXPropList propertiesBack{0, nullptr};
   ASSERT_EQ(0, GetDSOPoolFromXML(&stream_, "Pool1", nullptr, &enabled, &defaultPool, &threadsBack, &connection,
-                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status));
+                                 nullptr, nullptr, nullptr, nullptr, &diaryBack, &propertiesBack, nullptr, &status));
+  EXPECT_EQ(diary, diaryBack);
+  ASSERT_EQ(2u, propertiesBack.count);
+  EXPECT_EQ(20u, propertiesBack.items[0].propertyTag);
+  EXPECT_STREQ("t\x01x", propertiesBack.items[0].value.value.text);
+  const QXByteList *bytesBack = propertiesBack.items[1].value.value.byteList;
+  ASSERT_NE(nullptr, bytesBack);
+  EXPECT_EQ(3u, bytesBack->type);
+  ASSERT_EQ(5u, bytesBack->count);
+  EXPECT_EQ(0, std::memcmp(raw, bytesBack->bytes, 5));
+  QXHeapFree(diaryBack);
+  FreeQXPropList(&propertiesBack, 0);
   EXPECT_EQ(1u, enabled);
   EXPECT_EQ(0u, defaultPool);
   EXPECT_EQ(4, threadsBack);

@@ -7,6 +7,7 @@
 #include "common/value_text.h"
 #include "common/xml_exception.h"
 #include "common/xml_text.h"
+#include "qxcrypto/base64.h"
 #include "qx/qxrecords.h"
 #include "qx/utl/mbstring.h"
 
@@ -146,6 +147,85 @@ int64_t CodeOf(const WordTable &table, const char *word) {
   return -1;
 }
 
+// ---- hooks ----------------------------------------------------------------
+
+// changeHistory: changeEntry elements (modifiedDate, userName) holding an
+// entry text, joined into the change diary "stamp\x04user\x04text\x03".
+void DiaryStart(HookState &state, int32_t id, const xercesc::Attributes &attributes, XmlParseContext *context) {
+  if (id == N_changeHistory || id == N_entry) {
+    if (attributes.getLength()) throw QXXMLException(kErrUnexpectedAttribute, ToLocal(attributes.getQName(0)).c_str(), context->locator);
+    return;
+  }
+  if (id != N_changeEntry) throw QXXMLException(kErrUnexpectedElement, context->elementName, context->locator);
+  state.first = "0";
+  state.second.clear();
+  for (XMLSize_t i = 0, n = attributes.getLength(); i < n; ++i) {
+    std::string name = ToLocal(attributes.getQName(i));
+    std::string value = ToLocal(attributes.getValue(i));
+    if (name == "modifiedDate") {
+      int32_t stamp = 0;
+      ParseXsdDateTime(value.c_str(), &stamp);
+      state.first = std::to_string(stamp);
+    } else if (name == "userName") {
+      state.second = value;
+    } else {
+      throw QXXMLException(kErrUnexpectedAttribute, name.c_str(), context->locator);
+    }
+  }
+}
+void DiaryEnd(HookState &state, int32_t id, const std::string &text, XmlParseContext *) {
+  if (id != N_entry) return;
+  state.collected += state.first + '\x04' + state.second + '\x04' + text + '\x03';
+}
+void DiaryFinish(HookState &state, void *slot, ReadArena &arena) {
+  Put(slot, arena.Text(state.collected.data(), state.collected.size()));
+}
+
+// byteList: its type attribute and a bytes element of base64.
+constexpr XmlNameId kByteListTypeW[] = {N_userDefined, N_windowsBitmap, N_JPEG, N_TIFF,
+                                        N_TARGA, N_PCX, N_localizedFile, N_authenticationString};
+constexpr WordTable kByteListTypes = rows::Words(0, kByteListTypeW);
+void BytesStart(HookState &state, int32_t id, const xercesc::Attributes &attributes, XmlParseContext *context) {
+  if (id != N_byteList && id != N_bytes) throw QXXMLException(kErrUnexpectedElement, context->elementName, context->locator);
+  for (XMLSize_t i = 0, n = attributes.getLength(); i < n; ++i) {
+    std::string name = ToLocal(attributes.getQName(i));
+    std::string value = ToLocal(attributes.getValue(i));
+    int64_t code = name == "type" ? CodeOf(kByteListTypes, value.c_str()) : -2;
+    if (code == -2) throw QXXMLException(kErrUnexpectedAttribute, name.c_str(), context->locator);
+    if (code < 0) throw QXXMLException(kErrKeyword, value.c_str(), context->locator);
+    state.number = static_cast<uint32_t>(code);
+  }
+}
+void BytesEnd(HookState &state, int32_t id, const std::string &text, XmlParseContext *) {
+  if (id == N_bytes) state.collected = text;
+}
+void BytesFinish(HookState &state, void *slot, ReadArena &arena) {
+  auto *list = static_cast<QXByteList *>(arena.Calloc(sizeof(QXByteList)));
+  list->type = state.number;
+  uint8_t *bytes = nullptr;
+  uint32_t count = 0;
+  if (int32_t rc = qx::crypto::Base64Decode(state.collected.c_str(), &bytes, &count)) throw QXXMLException(rc);
+  if (count) {
+    list->bytes = static_cast<unsigned char *>(arena.Calloc(count));
+    std::memcpy(list->bytes, bytes, count);
+    list->count = count;
+  }
+  std::free(bytes);
+  Put(slot, list);
+}
+
+const HookReader kHookReaders[] = {
+    {N_changeHistory, DiaryStart, DiaryEnd, DiaryFinish},
+    {N_byteList, BytesStart, BytesEnd, BytesFinish},
+};
+
+const HookReader *HookReaderOf(const Row &row) {
+  if (row.conv != Conv::Into && row.conv != Conv::Hook) return nullptr;
+  for (const HookReader &h : kHookReaders)
+    if (h.element == row.name) return &h;
+  return nullptr;
+}
+
 }  // namespace
 
 ReadArena::~ReadArena() {
@@ -201,8 +281,10 @@ bool RowReader::ResolveRow(const Row &row, void *record, int32_t id, Frame *out)
   if (row.flags & kAttr) return false;
   if (row.name != N_unknown) {
     if (row.name != id) return false;
+    if ((row.conv == Conv::Into || row.conv == Conv::Hook) && !HookReaderOf(row)) return false;
     if (!out) return true;
-    void *member = Member(row, record);
+    bool hook = row.conv == Conv::Into || row.conv == Conv::Hook;
+    void *member = hook ? nullptr : Member(row, record);
     switch (row.conv) {
       case Conv::Nested:
         *out = {Kind::Rows, row.aux, member, id, {}, false};
@@ -218,7 +300,10 @@ bool RowReader::ResolveRow(const Row &row, void *record, int32_t id, Frame *out)
         return true;
       case Conv::Into:
       case Conv::Hook:
-        return false;
+        if (!HookReaderOf(row)) return false;
+        // The slot is the member itself: the hook stores what it read there.
+        *out = {Kind::Hook, HookReaderOf(row), static_cast<char *>(record) + row.offset, id, {}, false, {}};
+        return true;
       default:
         *out = {Kind::Scalar, &row, member, id, {}, false};
         return true;
@@ -305,6 +390,11 @@ void RowReader::PushChildHandler(int32_t id) {
     case Kind::List:
       found = ResolveItem(*static_cast<const ListSpec *>(top.aux), top.record, id, &next);
       break;
+    case Kind::Hook:
+    case Kind::HookChild:
+      next = {Kind::HookChild, top.aux, top.record, id, {}, false, {}};
+      found = true;
+      break;
     default:
       break;
   }
@@ -331,13 +421,24 @@ void RowReader::ReadAttributes(const Frame &frame, const xercesc::Attributes &at
   }
 }
 
+HookState &RowReader::HookOf() {
+  for (size_t i = frames_.size(); i-- > 0;)
+    if (frames_[i].kind == Kind::Hook) return frames_[i].hook;
+  return frames_.back().hook;
+}
+
 void RowReader::StartElement(int32_t id, const xercesc::Attributes &attributes) {
   current_ = id;
   if (!begun_) {
     begun_ = true;
     frames_.back().element = id;
   }
-  ReadAttributes(frames_.back(), attributes);
+  Frame &top = frames_.back();
+  if (top.kind == Kind::Hook || top.kind == Kind::HookChild) {
+    static_cast<const HookReader *>(top.aux)->start(HookOf(), id, attributes, context_);
+    return;
+  }
+  ReadAttributes(top, attributes);
 }
 
 void RowReader::Characters(const char *text, size_t length) {
@@ -347,8 +448,14 @@ void RowReader::Characters(const char *text, size_t length) {
   top.hasText = true;
 }
 
-void RowReader::EndElement(int32_t) {
+void RowReader::EndElement(int32_t id) {
   Frame &top = frames_.back();
+  if (top.kind == Kind::Hook || top.kind == Kind::HookChild) {
+    const auto *hook = static_cast<const HookReader *>(top.aux);
+    hook->end(HookOf(), id, top.text, context_);
+    if (top.kind == Kind::Hook) hook->finish(top.hook, top.record, *arena_);
+    return;
+  }
   if (top.kind == Kind::Scalar) {
     const Row &row = *static_cast<const Row *>(top.aux);
     Store(row, top.record, top.text, top.text.c_str());

@@ -33,6 +33,22 @@ class ReadArena {
   std::vector<void *> blocks_;
 };
 
+// What the reader needs of a subtree the writer fills by a hook: the
+// elements below it arrive one by one (start with attributes, end with the
+// text), then `finish` stores what they gave into the row's member slot
+// (the member itself, not what a pointer member points to).
+struct HookState {
+  std::string collected;
+  std::string first, second;
+  uint32_t number = 0;
+};
+struct HookReader {
+  XmlNameId element;  // the hook row's element
+  void (*start)(HookState &state, int32_t id, const xercesc::Attributes &attributes, XmlParseContext *context);
+  void (*end)(HookState &state, int32_t id, const std::string &text, XmlParseContext *context);
+  void (*finish)(HookState &state, void *slot, ReadArena &arena);
+};
+
 class RowReader : public XmlElementHandler {
  public:
   explicit RowReader(XmlParseContext *context) : XmlElementHandler(context) {}
@@ -48,7 +64,7 @@ class RowReader : public XmlElementHandler {
   void Characters(const char *text, size_t length) override;
 
  private:
-  enum class Kind : uint8_t { Rows, Arms, List, Scalar, Empty };
+  enum class Kind : uint8_t { Rows, Arms, List, Scalar, Empty, Hook, HookChild };
   struct Frame {
     Kind kind;
     const void *aux;  // RowSet, ArmSet, ListSpec or the scalar Row
@@ -56,7 +72,9 @@ class RowReader : public XmlElementHandler {
     int32_t element;
     std::string text;
     bool hasText = false;
+    HookState hook;  // Hook frames: what the subtree gave so far
   };
+  HookState &HookOf();
   // Where a child element of the top frame goes: a frame to push.
   bool ResolveInRows(const RowSet &rows, void *record, int32_t id, Frame *out);
   bool ResolveInArms(const ArmSet &arms, void *record, int32_t id, Frame *out);
