@@ -422,14 +422,22 @@ TEST_F(DefinitionReader, WriterDocumentsReadBack) {
   const std::string diary = "1600000000\x04" "ann\x04" "first <b>\x03" "1600000060\x04" "bo\x04" "second\x03";
   unsigned char raw[5] = {0, 0xFF, 'a', 0x80, 7};
   QXByteList bytes{3, 5, raw};
-  QXPropStruct props[2] = {};
+  QXAttachStruct attachment{const_cast<char *>("a.bin"), 5, 4, {2, {}}};
+  attachment.location.u.buf = {3, raw};
+  QXAttachStruct byFile{const_cast<char *>("b.txt"), 1, 1, {1, {}}};
+  byFile.location.u.fileName = const_cast<char *>("/x/b.txt");
+  QXPropStruct props[4] = {};
+  props[2].value.dataType = 11;
+  props[2].value.value.attachment = &attachment;
+  props[3].value.dataType = 11;
+  props[3].value.value.attachment = &byFile;
   props[0].propertyTag = 20;
   props[0].value.dataType = 4;
   props[0].value.value.text = const_cast<char *>("t\x01x");
   props[1].propertyTag = 21;
   props[1].value.dataType = 9;
   props[1].value.value.byteList = &bytes;
-  QXPropList properties{2, props};
+  QXPropList properties{4, props};
   ASSERT_EQ(0, SetDSOPoolToXML(&out, 0, "Pool1", &on, &off, &threads, "conn", nullptr, nullptr, &when, nullptr,
                                diary.c_str(), &properties, &version, &status))
       << StatusTexts(status);
@@ -466,7 +474,19 @@ TEST_F(DefinitionReader, WriterDocumentsReadBack) {
   ASSERT_EQ(0, GetDSOPoolFromXML(&stream_, "Pool1", nullptr, &enabled, &defaultPool, &threadsBack, &connection,
                                  nullptr, nullptr, nullptr, nullptr, &diaryBack, &propertiesBack, nullptr, &status));
   EXPECT_EQ(diary, diaryBack);
-  ASSERT_EQ(2u, propertiesBack.count);
+  ASSERT_EQ(4u, propertiesBack.count);
+  const QXAttachStruct *a = propertiesBack.items[2].value.value.attachment;
+  ASSERT_NE(nullptr, a);
+  EXPECT_STREQ("a.bin", a->name);
+  EXPECT_EQ(5, a->originalSize);
+  EXPECT_EQ(4, a->compressedSize);
+  ASSERT_EQ(2u, a->location.locationType);
+  ASSERT_EQ(3u, a->location.u.buf.bufferSize);
+  EXPECT_EQ(0, std::memcmp(raw, a->location.u.buf.buffer, 3));
+  const QXAttachStruct *f = propertiesBack.items[3].value.value.attachment;
+  ASSERT_NE(nullptr, f);
+  ASSERT_EQ(1u, f->location.locationType);
+  EXPECT_STREQ("/x/b.txt", f->location.u.fileName);
   EXPECT_EQ(20u, propertiesBack.items[0].propertyTag);
   EXPECT_STREQ("t\x01x", propertiesBack.items[0].value.value.text);
   const QXByteList *bytesBack = propertiesBack.items[1].value.value.byteList;
@@ -482,6 +502,34 @@ TEST_F(DefinitionReader, WriterDocumentsReadBack) {
   EXPECT_STREQ("conn", connection);
   QXHeapFree(connection);
   FreeQXStatusList(&status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A 10 MB base64 text arrives in many pieces; every byte comes back.
+TEST_F(DefinitionReader, LargeByteListsDecodeWhole) {
+  std::string text;
+  text.reserve(10u << 20);
+  for (size_t i = 0; text.size() < (10u << 20); ++i) text += i % 19 == 18 ? "QUJD\n" : "QUJD";
+  ASSERT_EQ(0, Parse(Doc("<distributedPool><distributedPoolName>P</distributedPoolName><objectProperties><property>"
+                         "<value><byteList type=\"JPEG\"><bytes>" + text +
+                         "</bytes></byteList></value><tag>1</tag></property></objectProperties></distributedPool>")))
+      << StatusTexts(status_);
+  QXPropList properties{0, nullptr};
+  ASSERT_EQ(0, GetDSOPoolFromXML(&stream_, "P", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, &properties, nullptr, &status_));
+  ASSERT_EQ(1u, properties.count);
+  const QXByteList *bytes = properties.items[0].value.value.byteList;
+  ASSERT_NE(nullptr, bytes);
+  EXPECT_EQ(2u, bytes->type);
+  size_t groups = 0;
+  for (char c : text) groups += c == 'Q';
+  ASSERT_EQ(groups * 3, bytes->count);
+  EXPECT_EQ(0, std::memcmp("ABCABC", bytes->bytes, 6));
+  EXPECT_EQ(0, std::memcmp("ABC", bytes->bytes + bytes->count - 3, 3));
+  FreeQXPropList(&properties, 0);
 }
 
 }  // namespace

@@ -199,24 +199,60 @@ void BytesStart(HookState &state, int32_t id, const xercesc::Attributes &attribu
 void BytesEnd(HookState &state, int32_t id, const std::string &text, XmlParseContext *) {
   if (id == N_bytes) state.collected = text;
 }
+// The bytes of a base64 text, in the arena.
+unsigned char *Decoded(const std::string &text, ReadArena &arena, uint32_t *count) {
+  uint8_t *bytes = nullptr;
+  *count = 0;
+  if (int32_t rc = qx::crypto::Base64Decode(text.c_str(), &bytes, count)) throw QXXMLException(rc);
+  unsigned char *kept = nullptr;
+  if (*count) {
+    kept = static_cast<unsigned char *>(arena.Calloc(*count));
+    std::memcpy(kept, bytes, *count);
+  }
+  std::free(bytes);
+  return kept;
+}
 void BytesFinish(HookState &state, void *slot, ReadArena &arena) {
   auto *list = static_cast<QXByteList *>(arena.Calloc(sizeof(QXByteList)));
   list->type = state.number;
-  uint8_t *bytes = nullptr;
-  uint32_t count = 0;
-  if (int32_t rc = qx::crypto::Base64Decode(state.collected.c_str(), &bytes, &count)) throw QXXMLException(rc);
-  if (count) {
-    list->bytes = static_cast<unsigned char *>(arena.Calloc(count));
-    std::memcpy(list->bytes, bytes, count);
-    list->count = count;
-  }
-  std::free(bytes);
+  list->bytes = Decoded(state.collected, arena, &list->count);
   Put(slot, list);
+}
+
+// attachmentValue: the two sizes as attributes, the name, then a file name
+// or the data in base64. Each value starts without a location.
+void AttachStart(HookState &state, int32_t id, const xercesc::Attributes &attributes, XmlParseContext *context) {
+  if (id != N_attachmentValue && id != N_attachmentName && id != N_fileName && id != N_attachmentData)
+    throw QXXMLException(kErrUnexpectedElement, context->elementName, context->locator);
+  for (XMLSize_t i = 0, n = attributes.getLength(); i < n; ++i) {
+    std::string name = ToLocal(attributes.getQName(i));
+    int which = id != N_attachmentValue ? -1 : name == "originalSize" ? 0 : name == "compressedSize" ? 1 : -1;
+    if (which < 0) throw QXXMLException(kErrUnexpectedAttribute, name.c_str(), context->locator);
+    state.sizes[which] = SignedOf(ToLocal(attributes.getValue(i)));
+  }
+}
+void AttachEnd(HookState &state, int32_t id, const std::string &text, XmlParseContext *) {
+  if (id == N_attachmentName) state.first = text;
+  if (id == N_fileName || id == N_attachmentData) {
+    state.number = id == N_fileName ? 1 : 2;
+    state.collected = text;
+  }
+}
+void AttachFinish(HookState &state, void *slot, ReadArena &arena) {
+  auto *a = static_cast<QXAttachStruct *>(arena.Calloc(sizeof(QXAttachStruct)));
+  a->name = arena.Text(state.first.data(), state.first.size());
+  a->originalSize = state.sizes[0];
+  a->compressedSize = state.sizes[1];
+  a->location.locationType = state.number;
+  if (state.number == 1) a->location.u.fileName = arena.Text(state.collected.data(), state.collected.size());
+  if (state.number == 2) a->location.u.buf.buffer = Decoded(state.collected, arena, &a->location.u.buf.bufferSize);
+  Put(slot, a);
 }
 
 const HookReader kHookReaders[] = {
     {N_changeHistory, DiaryStart, DiaryEnd, DiaryFinish},
     {N_byteList, BytesStart, BytesEnd, BytesFinish},
+    {N_attachmentValue, AttachStart, AttachEnd, AttachFinish},
 };
 
 const HookReader *HookReaderOf(const Row &row) {

@@ -41,6 +41,7 @@ struct HookState {
   std::string collected;
   std::string first, second;
   uint32_t number = 0;
+  int32_t sizes[2] = {0, 0};
 };
 struct HookReader {
   XmlNameId element;  // the hook row's element
