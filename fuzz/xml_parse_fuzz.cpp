@@ -32,6 +32,53 @@ QXXMLParserHandle *Handle() {
   return handle;
 }
 
+// Every value of a parsed object, taken out and released again.
+void LookUp(const QXXMLParsedStream &stream, const QXStructItemStruct &item, const char *application) {
+  QXStatusList status{0, nullptr};
+  QXName a, b, c, d;
+  QXTimestamp when;
+  int32_t version, number;
+  uint32_t v[10];
+  char *h[6] = {};
+  QXPropList properties{0, nullptr};
+  switch (item.itemType) {
+    case 0x40000008u: {
+      QXCharMenuStruct menu{};
+      GetMenuFromXML(&stream, item.itemName, application, &v[0], &menu, a, b, &when, &h[0], &h[1], &properties,
+                     &version, &status);
+      FreeQXCharMenuStruct(&menu, 0);
+      break;
+    }
+    case 0x4000000cu: {
+      QXPermissionList permissions{0, nullptr};
+      QXInternalIdList admins{0, nullptr};
+      QXContainerOwnerObjList owners{0, nullptr};
+      QXReferenceList references{0, nullptr};
+      GetContainerFromXML(&stream, item.itemName, application, &permissions, &admins, &owners, &h[2], &h[3], &v[0],
+                          &references, a, b, &when, &h[0], &h[1], &properties, &version, &status);
+      FreeQXPermissionList(&permissions, 0);
+      FreeQXInternalIdList(&admins, 0);
+      FreeQXContainerOwnerObjList(&owners, 0);
+      FreeQXReferenceList(&references, 0);
+      break;
+    }
+    case 0x4000000au:
+      GetDSOMappingFromXML(&stream, item.itemName, application, a, b, c, d, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                           &v[6], &v[7], &v[8], &number, &h[2], &h[3], &h[4], a, b, &when, &h[0], &h[1], &properties,
+                           &version, &status);
+      break;
+    case 0x4000000du:
+      GetDSOPoolFromXML(&stream, item.itemName, application, &v[0], &v[1], &number, &h[2], a, b, &when, &h[0], &h[1],
+                        &properties, &version, &status);
+      break;
+    default:
+      break;
+  }
+  for (char *text : h) QXHeapFree(text);
+  FreeQXPropList(&properties, 0);
+  FreeQXStatusList(&status, 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -45,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       QXXMLParsedStream stream{nullptr};
       QXStructItemList items{0, nullptr};
       QXNameList names{0, nullptr};
-      ParseXMLDocument(handle, &input, nullptr, &stream, &items, &names, &status);
+      if (ParseXMLDocument(handle, &input, nullptr, &stream, &items, &names, &status) < 2)
+        for (uint32_t i = 0; i < items.count; ++i) LookUp(stream, items.items[i], names.items[i]);
       FreeQXXMLParsedStreamInternal(&stream, 0);
       FreeQXStructItemList(&items, 0);
       FreeQXNameList(&names, 0);

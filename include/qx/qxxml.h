@@ -161,6 +161,36 @@ QX_EXPORT int SetFieldToXML(QXXMLOutputDoc *doc, unsigned char header, const cha
                             const char *lastChangedBy, const QXTimestamp *modified, const char *helpText,
                             const char *changeHistory, const int32_t *version, QXStatusList *status);
 
+/* ---- objects of a parsed stream, by kind, name and application ----
+ * Every out-parameter may be null; texts marked char ** are new heap copies
+ * (null when the object has none), fixed texts are copied into the caller's
+ * QXName. The last seven out-parameters are the common tail: owner, last
+ * changer, modified date, help text, change history, properties, version. */
+QX_EXPORT int GetMenuFromXML(const QXXMLParsedStream *stream, const char *name, const char *application,
+                             uint32_t *refresh, QXCharMenuStruct *menu, char *owner, char *lastChangedBy,
+                             QXTimestamp *modified, char **helpText, char **changeHistory, QXPropList *properties,
+                             int32_t *version, QXStatusList *status);
+QX_EXPORT int GetContainerFromXML(const QXXMLParsedStream *stream, const char *name, const char *application,
+                                  QXPermissionList *permissions, QXInternalIdList *subAdmins,
+                                  QXContainerOwnerObjList *owners, char **label, char **description, uint32_t *type,
+                                  QXReferenceList *references, char *owner, char *lastChangedBy,
+                                  QXTimestamp *modified, char **helpText, char **changeHistory,
+                                  QXPropList *properties, int32_t *version, QXStatusList *status);
+QX_EXPORT int GetDSOMappingFromXML(const QXXMLParsedStream *stream, const char *name, const char *application,
+                                   char *fromForm, char *fromServer, char *toForm, char *toServer, uint32_t *enabled,
+                                   uint32_t *updateCode, uint32_t *transferMode, uint32_t *mapType,
+                                   uint32_t *returnMapType, uint32_t *defaultMap, uint32_t *duplicateAction,
+                                   uint32_t *patternMatch, uint32_t *requiredFields, int32_t *retryTime,
+                                   char **mapping, char **returnMapping, char **matchQualification, char *owner,
+                                   char *lastChangedBy, QXTimestamp *modified, char **helpText,
+                                   char **changeHistory, QXPropList *properties, int32_t *version,
+                                   QXStatusList *status);
+QX_EXPORT int GetDSOPoolFromXML(const QXXMLParsedStream *stream, const char *name, const char *application,
+                                uint32_t *enabled, uint32_t *defaultPool, int32_t *threadCount, char **connection,
+                                char *owner, char *lastChangedBy, QXTimestamp *modified, char **helpText,
+                                char **changeHistory, QXPropList *properties, int32_t *version,
+                                QXStatusList *status);
+
 /* ---- frees: a nonzero flag releases the record itself too ---- */
 QX_EXPORT void FreeQXXMLInputDocInternal(QXXMLInputDoc *doc, unsigned char freeStruct);
 QX_EXPORT void FreeQXXMLOutputDocInternal(QXXMLOutputDoc *doc, unsigned char freeStruct);

@@ -42,15 +42,15 @@ TEST(XmlLibraryExports, FoundByTheNameTheApiLibraryLoads) {
 
   // A body still to come reports 8940 through its last parameter.
   using ThreeArgs = int (*)(QXXMLArg, QXXMLArg, QXXMLArg);
-  using TwentyEight = int (*)(QX_XML_ARGS_28);
+  using TwentyFive = int (*)(QX_XML_ARGS_25);
   QXStatusList status{0, nullptr};
   auto options = reinterpret_cast<ThreeArgs>(GetProcAddress(library, "GetOptionsDocFromXML"));
   ASSERT_NE(nullptr, options);
   EXPECT_EQ(2, options(0, 0, reinterpret_cast<QXXMLArg>(&status)));
-  auto mapping = reinterpret_cast<TwentyEight>(GetProcAddress(library, "GetDSOMappingFromXML"));
-  ASSERT_NE(nullptr, mapping);
-  EXPECT_EQ(2, mapping(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                       reinterpret_cast<QXXMLArg>(&status)));
+  auto schema = reinterpret_cast<TwentyFive>(GetProcAddress(library, "GetSchemaFromXML"));
+  ASSERT_NE(nullptr, schema);
+  EXPECT_EQ(2, schema(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                      reinterpret_cast<QXXMLArg>(&status)));
   ASSERT_EQ(2u, status.numItems);
   EXPECT_EQ(8940, status.statusList[0].messageNum);
   EXPECT_EQ(2u, status.statusList[1].messageType);

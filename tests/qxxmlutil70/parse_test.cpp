@@ -44,14 +44,7 @@ struct Outcome {
   std::string texts;     // every status text, and the path's output text
 };
 
-std::string StatusTexts(const QXStatusList &status) {
-  std::string all;
-  for (uint32_t i = 0; i < status.numItems; ++i) {
-    if (status.statusList[i].appendedText) all += status.statusList[i].appendedText;
-    all += "\n";
-  }
-  return all;
-}
+using xmltest::StatusTexts;
 
 class Parsing : public ::testing::Test {
  protected:

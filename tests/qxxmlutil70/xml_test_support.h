@@ -11,7 +11,19 @@
 #include <sstream>
 #include <string>
 
+#include "qx/qxrecords.h"
+
 namespace xmltest {
+
+// Every appended text of a status list, one per line.
+inline std::string StatusTexts(const QXStatusList &status) {
+  std::string all;
+  for (uint32_t i = 0; i < status.numItems; ++i) {
+    if (status.statusList[i].appendedText) all += status.statusList[i].appendedText;
+    all += "\n";
+  }
+  return all;
+}
 
 inline std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
 

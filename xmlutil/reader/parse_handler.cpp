@@ -12,7 +12,9 @@
 #include "common/xml_exception.h"
 #include "common/xml_names.h"
 #include "common/xml_text.h"
+#include "qx/qxfree.h"
 #include "qx/utl/mbstring.h"
+#include "reader/object_readers.h"
 
 namespace qx::xml {
 
@@ -35,7 +37,10 @@ void XmlElementHandler::RejectText() const { throw QXXMLException(kErrUnexpected
 
 // ---- document element ----
 
-DocumentElementHandler::DocumentElementHandler(XmlParseContext *context) : XmlElementHandler(context) {}
+DocumentElementHandler::DocumentElementHandler(XmlParseContext *context)
+    : XmlElementHandler(context), objects_(new rows::ObjectReader(context)) {}
+
+DocumentElementHandler::~DocumentElementHandler() = default;
 
 void DocumentElementHandler::Begin() {
   current_ = 0;
@@ -72,9 +77,12 @@ void DocumentElementHandler::PruneSkippedObjects() {
   }
 }
 
-void DocumentElementHandler::PushChildHandler(int32_t) {
-  // Object elements get their handlers with the object readers; until then
-  // StartElement refuses them like any other element it does not know.
+void DocumentElementHandler::PushChildHandler(int32_t id) {
+  // Objects stand in the root or in an application; any other element is
+  // refused by StartElement.
+  if (!rows::ObjectReader::Reads(id) || (current_ != N_root && current_ != N_application)) return;
+  objects_->BeginObject(id, NewParsedObject(), applicationName_.GetText());
+  objects_->PushChildHandler(id);
 }
 
 void DocumentElementHandler::StartElement(int32_t id, const xercesc::Attributes &attributes) {
@@ -95,9 +103,12 @@ void DocumentElementHandler::Characters(const char *, size_t) {
 }
 
 void DocumentElementHandler::EndElement(int32_t id) {
-  if (id == N_application)
+  if (id == N_application) {
     applicationName_.Clear();
-  else if (id == N_root)
+    current_ = N_root;
+    return;
+  }
+  if (id == N_root)
     PruneSkippedObjects();
   else
     RejectElement();
@@ -112,16 +123,36 @@ void DocumentElementHandler::PopIfOwnEnd(int32_t id) {
 
 // ---- object list ----
 
+ObjectListHandler::ObjectListHandler(XmlParseContext *context)
+    : XmlElementHandler(context), objects_(new rows::ObjectReader(context)) {}
+
+ObjectListHandler::~ObjectListHandler() {
+  if (const ParsedKindRow *row = ParsedKindOf(scratch_.kind)) row->freeDefinition(scratch_.definition);
+  std::free(scratch_.definition);
+}
+
 void ObjectListHandler::Begin(QXStructItemList *items) {
   current_ = 0;
   items_ = items;
+  objects_->ListInto(items);
 }
 
-void ObjectListHandler::StartElement(int32_t id, const xercesc::Attributes &) {
+// Each object is read whole, listed, and let go.
+void ObjectListHandler::PushChildHandler(int32_t id) {
+  if (!rows::ObjectReader::Reads(id)) return;
+  objects_->BeginObject(id, &scratch_, "");
+  objects_->PushChildHandler(id);
+}
+
+void ObjectListHandler::StartElement(int32_t id, const xercesc::Attributes &attributes) {
   current_ = id;
-  // Objects are listed by the object handlers, which arrive with the object
-  // readers; until then an object element is refused rather than left out.
+  // An object kind without a reader yet is refused rather than left out.
   if (ParsedKindOfElement(id)) RejectElement();
+  if (id != N_application || !items_) return;
+  std::string name;
+  for (XMLSize_t i = 0, n = attributes.getLength(); i < n; ++i)
+    if (ToLocal(attributes.getQName(i)) == "name") name = ToLocal(attributes.getValue(i));
+  objects_->AppendItem(kApplicationItem, name.c_str());
 }
 
 // ---- the SAX2 handler ----

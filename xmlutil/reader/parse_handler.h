@@ -10,6 +10,7 @@
 #include <xercesc/sax2/DefaultHandler.hpp>
 
 #include <cstdint>
+#include <memory>
 
 #include "common/output_buffer.h"
 #include "qx/qxrecords.h"
@@ -17,11 +18,16 @@
 
 namespace qx::xml {
 
+namespace rows {
+class ObjectReader;
+}
 class XmlElementHandler;
 
 enum class XmlParseMode : int32_t { kNone = 0, kObjectList = 1, kDefinition = 2, kMapping = 3, kOptions = 4 };
 
 constexpr int32_t kHandlerStackSize = 128;
+// The item kind of an application element in an object list.
+constexpr uint32_t kApplicationItem = 0x40000010u;
 
 // What every element handler reaches of its parse.
 struct XmlParseContext {
@@ -63,6 +69,7 @@ class XmlElementHandler {
 class DocumentElementHandler : public XmlElementHandler {
  public:
   explicit DocumentElementHandler(XmlParseContext *context);
+  ~DocumentElementHandler() override;
   // Frees a list the caller never took and starts an empty one.
   void Begin();
   void PushChildHandler(int32_t id) override;
@@ -79,15 +86,17 @@ class DocumentElementHandler : public XmlElementHandler {
  private:
   ParsedObject *tail_ = nullptr;
   XmlOutputBuffer applicationName_{XmlOutputBuffer::kSmallStep};
+  std::unique_ptr<rows::ObjectReader> objects_;
 };
 
 // The root of an object-list parse. It accepts any element; the object
 // elements themselves are read by the object handlers.
 class ObjectListHandler : public XmlElementHandler {
  public:
-  using XmlElementHandler::XmlElementHandler;
+  explicit ObjectListHandler(XmlParseContext *context);
+  ~ObjectListHandler() override;
   void Begin(QXStructItemList *items);
-  void PushChildHandler(int32_t) override {}
+  void PushChildHandler(int32_t id) override;
   void PopIfOwnEnd(int32_t) override {}
   void StartElement(int32_t id, const xercesc::Attributes &attributes) override;
   void EndElement(int32_t) override { current_ = 0; }
@@ -95,6 +104,8 @@ class ObjectListHandler : public XmlElementHandler {
 
  private:
   QXStructItemList *items_ = nullptr;
+  std::unique_ptr<rows::ObjectReader> objects_;
+  ParsedObject scratch_{};
 };
 
 class XmlParseHandler : public xercesc::DefaultHandler {

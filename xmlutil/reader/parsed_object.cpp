@@ -2,8 +2,16 @@
 
 #include <cstdlib>
 
+#include "reader/object_readers.h"
+
 namespace qx::xml {
 namespace {
+
+using rows::BundleName;
+using rows::FreeContainerStore;
+using rows::FreeDsoMappingStore;
+using rows::FreeDsoPoolStore;
+using rows::FreeMenuStore;
 
 void FreeNothing(void *) {}
 const char *FirstMemberName(const void *definition) { return static_cast<const char *>(definition); }

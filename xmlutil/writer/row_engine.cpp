@@ -30,18 +30,6 @@ const XMLCh *WideName(XmlNameId id) {
   return names.wide[static_cast<size_t>(id)].c_str();
 }
 
-template <class T>
-T Load(const void *member) {
-  T v;
-  std::memcpy(&v, member, sizeof v);
-  return v;
-}
-
-struct AnyList {
-  uint32_t count;
-  const void *items;
-};
-
 // The text a scalar conversion gives; false when the row writes nothing.
 bool ScalarText(const Row &row, const void *member, std::string *out, char *scratch, size_t room) {
   switch (row.conv) {

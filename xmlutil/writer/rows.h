@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/xml_names.h"
 
@@ -69,6 +70,20 @@ enum RowFlag : uint8_t {
   kTextIfNonEmpty = 4,  // the element is always written, its text only when not empty
   kHoldError = 8,     // a nested error is returned after the remaining rows
   kEmptyIfNull = 16,  // with kPtr: a null pointer gives an empty element
+};
+
+// A member of any alignment, read as T.
+template <class T>
+T Load(const void *member) {
+  T v;
+  std::memcpy(&v, member, sizeof v);
+  return v;
+}
+
+// The layout every {count, items} list shares.
+struct AnyList {
+  uint32_t count;
+  void *items;
 };
 
 class Ctx;

@@ -1,0 +1,535 @@
+// The definition reader: hand-written documents read to the values they
+// hold, the object filter and the object list, the error numbers of bad
+// documents, and objects written by the definition writer read back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qx/qxfree.h"
+#include "qx/qxxml.h"
+#include "qx/utl/charset.h"
+#include "xml_test_support.h"
+
+namespace {
+
+using xmltest::StatusTexts;
+
+class DefinitionReader : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(0, InitXMLParser(nullptr)); }
+  void SetUp() override {
+    InitMbutilExt(CS_UTF8);
+    QXStatusList status{0, nullptr};
+    ASSERT_EQ(0, CreateXMLParserHandle(&handle_, &status));
+  }
+  void TearDown() override {
+    FreeQXXMLParsedStreamInternal(&stream_, 0);
+    FreeQXStructItemList(&items_, 0);
+    FreeQXStatusList(&status_, 0);
+    FreeQXXMLParserHandleInternal(&handle_, 0);
+  }
+
+  // Parses into stream_ and items_; the result of the parse.
+  int Parse(const std::string &text, const QXStructItemList *filter = nullptr) {
+    FreeQXXMLParsedStreamInternal(&stream_, 0);
+    FreeQXStructItemList(&items_, 0);
+    FreeQXStatusList(&status_, 0);
+    std::string copy = text;
+    QXXMLInputDoc input{QX_XML_INPUT_TEXT, &copy[0]};
+    int rc = ParseXMLDocument(&handle_, &input, filter, &stream_, &items_, nullptr, &status_);
+    if (rc >= 2) EXPECT_EQ(nullptr, stream_.first);
+    return rc;
+  }
+  int Code() const { return status_.numItems ? status_.statusList[0].messageNum : 0; }
+
+  QXXMLParserHandle handle_{};
+  QXXMLParsedStream stream_{nullptr};
+  QXStructItemList items_{0, nullptr};
+  QXStatusList status_{0, nullptr};
+};
+
+std::string Doc(const std::string &body) { return "<root><application name=\"App\">" + body + "</application></root>"; }
+
+TEST_F(DefinitionReader, PoolAndMappingReadToTheirValues) {
+  ASSERT_EQ(0, Parse(Doc("<distributedPool qxDocVersion=\"9\"><distributedPoolName>P1</distributedPoolName>"
+                         "<owner>Demo</owner><lastModifiedBy>Ann</lastModifiedBy>"
+                         "<helpText>some help</helpText>"
+                         "<enabled>true</enabled><threadCount>12</threadCount><connection>c=1</connection>"
+                         "<defaultPool>false</defaultPool></distributedPool>"
+                         "<distributedMapping><distributedMappingName>M1</distributedMappingName>"
+                         "<fromServer>s1</fromServer><fromForm>F1</fromForm><toServer>s2</toServer><toForm>F2</toForm>"
+                         "<enabled>false</enabled><updateCode>onReturn</updateCode><transferMode>copyDelete</transferMode>"
+                         "<mapType>fieldNames</mapType><returnMapType>custom</returnMapType><defaultMap>true</defaultMap>"
+                         "<duplicateAction>createNew</duplicateAction><patternMatch>true</patternMatch>"
+                         "<requiredFields>false</requiredFields><retryTime>-5</retryTime>"
+                         "<mapping>1=2</mapping><matchQualification>'1'=1</matchQualification>"
+                         "</distributedMapping>")))
+      << StatusTexts(status_);
+  ASSERT_EQ(2u, items_.count);
+  EXPECT_EQ(0x4000000du, items_.items[0].itemType);
+  EXPECT_STREQ("P1", items_.items[0].itemName);
+  EXPECT_EQ(0x4000000au, items_.items[1].itemType);
+
+  uint32_t enabled = 9, defaultPool = 9;
+  int32_t threads = 0, version = 0;
+  char *connection = nullptr, *help = nullptr, *diary = reinterpret_cast<char *>(1);
+  QXName owner, changer;
+  QXStatusList status{0, nullptr};
+  ASSERT_EQ(0, GetDSOPoolFromXML(&stream_, "P1", "App", &enabled, &defaultPool, &threads, &connection, owner, changer,
+                                 nullptr, &help, &diary, nullptr, &version, &status));
+  EXPECT_EQ(1u, enabled);
+  EXPECT_EQ(0u, defaultPool);
+  EXPECT_EQ(12, threads);
+  EXPECT_STREQ("c=1", connection);
+  EXPECT_STREQ("Demo", owner);
+  EXPECT_STREQ("Ann", changer);
+  EXPECT_STREQ("some help", help);
+  EXPECT_EQ(nullptr, diary);
+  EXPECT_EQ(9, version);
+  QXHeapFree(connection);
+  QXHeapFree(help);
+
+  QXName fromForm, toServer;
+  uint32_t codes[9] = {};
+  int32_t retry = 0;
+  char *mapping = nullptr, *returnMapping = reinterpret_cast<char *>(1), *match = nullptr;
+  ASSERT_EQ(0, GetDSOMappingFromXML(&stream_, "M1", nullptr, fromForm, nullptr, nullptr, toServer, &codes[0],
+                                    &codes[1], &codes[2], &codes[3], &codes[4], &codes[5], &codes[6], &codes[7],
+                                    &codes[8], &retry, &mapping, &returnMapping, &match, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, &status));
+  EXPECT_STREQ("F1", fromForm);
+  EXPECT_STREQ("s2", toServer);
+  const uint32_t expected[9] = {0, 3, 3, 2, 1, 1, 2, 1, 0};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(expected[i], codes[i]) << i;
+  EXPECT_EQ(-5, retry);
+  EXPECT_STREQ("1=2", mapping);
+  EXPECT_EQ(nullptr, returnMapping);
+  EXPECT_STREQ("'1'=1", match);
+  QXHeapFree(mapping);
+  QXHeapFree(match);
+
+  // Lookups by another application or name find nothing: 8945 with the name.
+  EXPECT_EQ(2, GetDSOPoolFromXML(&stream_, "P1", "Other", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, &status));
+  EXPECT_EQ(2, GetDSOPoolFromXML(&stream_, "M1", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, &status));
+  ASSERT_EQ(2u, status.numItems);
+  EXPECT_EQ(8945, status.statusList[0].messageNum);
+  EXPECT_EQ(8945, status.statusList[1].messageNum);
+  const std::string texts = StatusTexts(status);
+  EXPECT_NE(std::string::npos, texts.find(": P1\n")) << texts;
+  EXPECT_NE(std::string::npos, texts.find(": M1\n")) << texts;
+  FreeQXStatusList(&status, 0);
+}
+
+TEST_F(DefinitionReader, ContainerListsReferencesAndValues) {
+  ASSERT_EQ(0, Parse(Doc(
+                   "<container><containerName>Guide</containerName>"
+                   "<viewPermissionList><viewPermission><groupID>3</groupID><viewRights>hidden</viewRights>"
+                   "</viewPermission><viewPermission><groupID>4</groupID><viewRights>visible</viewRights>"
+                   "</viewPermission></viewPermissionList>"
+                   "<subAdminAccessList><groupID>7</groupID><groupID>8</groupID><groupID>9</groupID>"
+                   "</subAdminAccessList>"
+                   "<ownerObjectList><ownerObject><ownerType>form</ownerType><ownerName>HD</ownerName></ownerObject>"
+                   "</ownerObjectList><label>L</label><description>D</description>"
+                   "<containerType>filterGuide</containerType>"
+                   "<referenceList><reference><internalReference><label>a</label><description>b</description>"
+                   "<referenceType>none</referenceType><referenceName>F9</referenceName></internalReference>"
+                   "</reference><reference><externalReference><label>x</label><description>y</description>"
+                   "<referenceType>32771</referenceType><accessList><groupID>1</groupID></accessList>"
+                   "<referenceValue><realValue>2,5</realValue></referenceValue></externalReference></reference>"
+                   "</referenceList></container>")))
+      << StatusTexts(status_);
+  QXPermissionList permissions{};
+  QXInternalIdList admins{};
+  QXContainerOwnerObjList owners{};
+  QXReferenceList references{};
+  char *label = nullptr, *description = nullptr;
+  uint32_t type = 0;
+  QXStatusList status{0, nullptr};
+  ASSERT_EQ(0, GetContainerFromXML(&stream_, "Guide", "", &permissions, &admins, &owners, &label, &description, &type,
+                                   &references, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   &status))
+      << StatusTexts(status);
+  ASSERT_EQ(2u, permissions.count);
+  EXPECT_EQ(3, permissions.items[0].groupId);
+  EXPECT_EQ(2u, permissions.items[0].permission);
+  EXPECT_EQ(1u, permissions.items[1].permission);
+  ASSERT_EQ(3u, admins.count);
+  EXPECT_EQ(9, admins.items[2]);
+  ASSERT_EQ(1u, owners.count);
+  EXPECT_EQ(2u, owners.items[0].ownerType);
+  EXPECT_STREQ("HD", owners.items[0].ownerName);
+  EXPECT_STREQ("L", label);
+  EXPECT_STREQ("D", description);
+  EXPECT_EQ(4u, type);
+  ASSERT_EQ(2u, references.count);
+  EXPECT_EQ(0u, references.items[0].type);
+  EXPECT_EQ(0u, references.items[0].reference.dataType);
+  EXPECT_STREQ("F9", references.items[0].reference.u.name);
+  EXPECT_EQ(1u, references.items[1].reference.dataType);
+  EXPECT_EQ(32771u, references.items[1].type);
+  const QXExtReferenceStruct &ext = references.items[1].reference.u.externalReference;
+  ASSERT_EQ(1u, ext.groupList.count);
+  EXPECT_EQ(3u, ext.value.dataType);
+  EXPECT_DOUBLE_EQ(2.5, ext.value.value.realValue);
+  FreeQXPermissionList(&permissions, 0);
+  FreeQXInternalIdList(&admins, 0);
+  FreeQXContainerOwnerObjList(&owners, 0);
+  FreeQXReferenceList(&references, 0);
+  QXHeapFree(label);
+  QXHeapFree(description);
+}
+
+TEST_F(DefinitionReader, MenusOfEachShape) {
+  ASSERT_EQ(0, Parse(Doc(
+                   "<menu xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"characterMenu\">"
+                   "<menuName>Chars</menuName><menuRefresh><refreshType>onFormOpen</refreshType></menuRefresh>"
+                   "<characterMenu><menuItem><itemLabel>One</itemLabel><itemValue>1</itemValue></menuItem>"
+                   "<menuItem><itemLabel>Sub</itemLabel><menuItems><menuItem><itemLabel>Two</itemLabel>"
+                   "<itemValue>2</itemValue></menuItem></menuItems></menuItem></characterMenu></menu>"
+                   "<menu xsi:type=\"fileMenu\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+                   "<menuName>File</menuName><fileName fileLocation=\"client\">/tmp/m.txt</fileName></menu>"
+                   "<menu xsi:type=\"queryMenu\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+                   "<menuName>Query</menuName><serverName>srv</serverName><formName>HD</formName>"
+                   "<menuLabelFieldIDLv2>8</menuLabelFieldIDLv2><menuValueFieldID>1</menuValueFieldID>"
+                   "<sortOnLabel>true</sortOnLabel><qualifier><and><left><relationalOperation>"
+                   "<operation>greaterEqual</operation><left><fieldID>7</fieldID></left>"
+                   "<right><value><integerValue>10</integerValue></value></right></relationalOperation></left>"
+                   "<right><not><fieldID>9</fieldID></not></right></and></qualifier>"
+                   "<sampleServer/><sampleForm>S</sampleForm></menu>")))
+      << StatusTexts(status_);
+  QXCharMenuStruct menu{};
+  uint32_t refresh = 0;
+  QXStatusList status{0, nullptr};
+  ASSERT_EQ(0, GetMenuFromXML(&stream_, "Chars", nullptr, &refresh, &menu, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, &status));
+  EXPECT_EQ(2u, refresh);
+  ASSERT_EQ(1u, menu.menuType);
+  const QXCharMenuList &list = menu.u.listMenu;
+  ASSERT_EQ(2u, list.count);
+  EXPECT_STREQ("One", list.items[0].label);
+  EXPECT_STREQ("1", list.items[0].u.value);
+  ASSERT_EQ(2u, list.items[1].itemType);
+  ASSERT_EQ(1u, list.items[1].u.subMenu->u.listMenu.count);
+  EXPECT_STREQ("2", list.items[1].u.subMenu->u.listMenu.items[0].u.value);
+  FreeQXCharMenuStruct(&menu, 0);
+
+  ASSERT_EQ(0, GetMenuFromXML(&stream_, "File", nullptr, nullptr, &menu, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, &status));
+  EXPECT_EQ(3u, menu.menuType);
+  EXPECT_EQ(2u, menu.u.fileMenu.fileLocation);
+  EXPECT_STREQ("/tmp/m.txt", menu.u.fileMenu.filename);
+  FreeQXCharMenuStruct(&menu, 0);
+
+  ASSERT_EQ(0, GetMenuFromXML(&stream_, "Query", nullptr, nullptr, &menu, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, &status));
+  ASSERT_EQ(2u, menu.menuType);
+  const QXCharMenuQueryStruct &q = menu.u.queryMenu;
+  EXPECT_STREQ("srv", q.server);
+  EXPECT_STREQ("HD", q.schema);
+  EXPECT_EQ(0, q.labelField[0]);
+  EXPECT_EQ(8, q.labelField[1]);
+  EXPECT_EQ(1, q.valueField);
+  EXPECT_EQ(1, q.sortOnLabel);
+  EXPECT_STREQ("S", q.sampleSchema);
+  ASSERT_EQ(1u, q.qualifier.operation);
+  const QXQualifierStruct *left = q.qualifier.u.andor.left;
+  ASSERT_EQ(4u, left->operation);
+  EXPECT_EQ(3u, left->u.relationalOperation->operation);
+  EXPECT_EQ(1u, left->u.relationalOperation->operandLeft.tag);
+  EXPECT_EQ(7, left->u.relationalOperation->operandLeft.u.fieldId);
+  EXPECT_EQ(2u, left->u.relationalOperation->operandRight.tag);
+  EXPECT_EQ(10, left->u.relationalOperation->operandRight.u.value.value.integerValue);
+  const QXQualifierStruct *right = q.qualifier.u.andor.right;
+  ASSERT_EQ(3u, right->operation);
+  EXPECT_EQ(5u, right->u.notQualifier->operation);
+  EXPECT_EQ(9, right->u.notQualifier->u.fieldId);
+  FreeQXCharMenuStruct(&menu, 0);
+  FreeQXStatusList(&status, 0);
+}
+
+TEST_F(DefinitionReader, BadDocumentsGiveTheirNumbers) {
+  struct Case {
+    const char *body;
+    int code;
+    const char *text;  // part of the status text
+  };
+  const Case cases[] = {
+      {"<distributedPool><foo/></distributedPool>", 8941, "foo, line: 1, column 54"},
+      {"<distributedPool owner=\"x\"></distributedPool>", 8942, "owner, line: 1"},
+      {"<distributedMapping><updateCode>weekly</updateCode></distributedMapping>", 8943, "weekly"},
+      {"<distributedPool><enabled>yes</enabled></distributedPool>", 8943, "yes"},
+      {"<distributedPool><modifiedDate>2020-13-99</modifiedDate></distributedPool>", 8957, "2020-13-99"},
+      {"<container><viewPermissionList>stray</viewPermissionList></container>", 8944, "line: 1"},
+      // Change histories and byte lists read through their own rules.
+      {"<distributedPool><changeHistory><changeEntry modifiedDate=\"soon\"/></changeHistory></distributedPool>", 8957,
+       "soon"},
+      {"<distributedPool><changeHistory><changeEntry who=\"x\"/></changeHistory></distributedPool>", 8942, "who"},
+      {"<distributedPool><changeHistory><note/></changeHistory></distributedPool>", 8941, "note"},
+      {"<container><objectProperties><property><value><byteList type=\"GIF\"/></value></property>"
+       "</objectProperties></container>",
+       8943, "GIF"},
+      // A menu item stands only inside a character menu or its sub-menus.
+      {"<menu><menuItem/></menu>", 8941, "menuItem"},
+      // A reference list holds references only.
+      {"<container><referenceList><groupID>1</groupID></referenceList></container>", 8941, "groupID"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(2, Parse(Doc(c.body))) << c.body;
+    EXPECT_EQ(c.code, Code()) << c.body;
+    EXPECT_NE(std::string::npos, StatusTexts(status_).find(c.text)) << c.body << "\n" << StatusTexts(status_);
+  }
+}
+
+TEST_F(DefinitionReader, NestingIsBoundedByTheHandlerStack) {
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep += "<not>";
+  deep += "<fieldID>1</fieldID>";
+  for (int i = 0; i < 10000; ++i) deep += "</not>";
+  EXPECT_EQ(2, Parse(Doc("<menu xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"queryMenu\">"
+                         "<qualifier>" + deep + "</qualifier></menu>")));
+  EXPECT_EQ(8941, Code());
+  // Within the bound the chain is read whole.
+  std::string ok;
+  for (int i = 0; i < 100; ++i) ok += "<not>";
+  ok += "<fieldID>4</fieldID>";
+  for (int i = 0; i < 100; ++i) ok += "</not>";
+  ASSERT_EQ(0, Parse(Doc("<menu xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"queryMenu\">"
+                         "<menuName>Q</menuName><qualifier>" + ok + "</qualifier></menu>")))
+      << StatusTexts(status_);
+  QXCharMenuStruct menu{};
+  ASSERT_EQ(0, GetMenuFromXML(&stream_, "Q", nullptr, nullptr, &menu, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, &status_));
+  const QXQualifierStruct *q = &menu.u.queryMenu.qualifier;
+  int depth = 0;
+  while (q->operation == 3) q = q->u.notQualifier, ++depth;
+  EXPECT_EQ(100, depth);
+  EXPECT_EQ(4, q->u.fieldId);
+  FreeQXCharMenuStruct(&menu, 0);
+}
+
+TEST_F(DefinitionReader, RepeatedElementsKeepTheLastAndNamesAreCut) {
+  std::string longName(300, 'n');
+  // "é" twice at the cut: the name stops before a split character.
+  std::string server = std::string(63, 's') + "\xC3\xA9";
+  ASSERT_EQ(0, Parse(Doc("<distributedPool><distributedPoolName>P</distributedPoolName>"
+                         "<threadCount>1</threadCount><threadCount>2x</threadCount></distributedPool>"
+                         "<menu xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"queryMenu\">"
+                         "<menuName>Q</menuName><formName>" + longName + "</formName><serverName>" + server +
+                         "</serverName></menu>")))
+      << StatusTexts(status_);
+  int32_t threads = 0;
+  ASSERT_EQ(0, GetDSOPoolFromXML(&stream_, "P", nullptr, nullptr, nullptr, &threads, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, &status_));
+  EXPECT_EQ(2, threads);
+  QXCharMenuStruct menu{};
+  ASSERT_EQ(0, GetMenuFromXML(&stream_, "Q", nullptr, nullptr, &menu, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, &status_));
+  EXPECT_EQ(std::string(QX_MAX_NAME_SIZE - 1, 'n'), menu.u.queryMenu.schema);
+  EXPECT_EQ(std::string(63, 's'), menu.u.queryMenu.server);
+  FreeQXCharMenuStruct(&menu, 0);
+}
+
+TEST_F(DefinitionReader, FilterKeepsRequestedObjectsAndListsMatch) {
+  const std::string doc =
+      "<root><application name=\"A1\"><distributedPool><distributedPoolName>P1</distributedPoolName>"
+      "</distributedPool><container><containerName>C1</containerName></container></application>"
+      "<application name=\"A2\"><distributedPool><distributedPoolName>P2</distributedPoolName></distributedPool>"
+      "</application><menu><menuName>M</menuName></menu></root>";
+  struct Case {
+    std::vector<std::pair<uint32_t, const char *>> filter;  // empty: no filter list
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {{}, {"P1", "C1", "P2", "M"}},
+      {{{0x4000000du, "P2"}}, {"P2"}},
+      {{{0x4000000du, "P1"}, {0x40000008u, "M"}}, {"P1", "M"}},
+      {{{0x4000000cu, "nothing"}}, {}},
+  };
+  for (const Case &c : cases) {
+    std::vector<QXStructItemStruct> items(c.filter.size());
+    for (size_t i = 0; i < c.filter.size(); ++i) {
+      items[i] = QXStructItemStruct{};
+      items[i].itemType = c.filter[i].first;
+      std::strcpy(items[i].itemName, c.filter[i].second);
+    }
+    QXStructItemList filter{static_cast<uint32_t>(items.size()), items.empty() ? nullptr : items.data()};
+    ASSERT_EQ(0, Parse(doc, &filter)) << StatusTexts(status_);
+    std::vector<std::string> kept;
+    for (uint32_t i = 0; i < items_.count; ++i) kept.push_back(items_.items[i].itemName);
+    EXPECT_EQ(c.kept, kept);
+  }
+
+  // The object list names applications and objects in document order.
+  std::string copy = doc;
+  QXXMLInputDoc input{QX_XML_INPUT_TEXT, &copy[0]};
+  QXStructItemList listed{0, nullptr};
+  QXStatusList status{0, nullptr};
+  ASSERT_EQ(0, GetListXMLObjects(&handle_, &input, &listed, &status)) << StatusTexts(status);
+  const std::vector<std::pair<uint32_t, std::string>> expected = {
+      {0x40000010u, "A1"}, {0x4000000du, "P1"}, {0x4000000cu, "C1"}, {0x40000010u, "A2"},
+      {0x4000000du, "P2"}, {0x40000008u, "M"}};
+  std::vector<std::pair<uint32_t, std::string>> got;
+  for (uint32_t i = 0; i < listed.count; ++i) got.emplace_back(listed.items[i].itemType, listed.items[i].itemName);
+  EXPECT_EQ(expected, got);
+  FreeQXStructItemList(&listed, 0);
+  // A failed list leaves nothing behind.
+  std::string bad = "<root><distributedPool><x/></distributedPool></root>";
+  input.doc = &bad[0];
+  EXPECT_EQ(2, GetListXMLObjects(&handle_, &input, &listed, &status));
+  EXPECT_EQ(0u, listed.count);
+  FreeQXStatusList(&status, 0);
+}
+
+// What the writer makes, the reader gives back.
+TEST_F(DefinitionReader, WriterDocumentsReadBack) {
+  QXCharMenuItemStruct inner[1] = {};
+  std::strcpy(inner[0].label, "In\xC3\xA9 <&>");
+  inner[0].itemType = 1;
+  inner[0].u.value = const_cast<char *>("v\"2'");
+  QXCharMenuStruct sub{};
+  sub.menuType = 1;
+  sub.u.listMenu = {1, inner};
+  QXCharMenuItemStruct outer[2] = {};
+  std::strcpy(outer[0].label, "A");
+  outer[0].itemType = 1;
+  outer[0].u.value = const_cast<char *>("1");
+  std::strcpy(outer[1].label, "B");
+  outer[1].itemType = 2;
+  outer[1].u.subMenu = &sub;
+  QXCharMenuStruct menu{};
+  menu.menuType = 1;
+  menu.u.listMenu = {2, outer};
+  uint32_t refresh = 3;
+  int32_t version = 9, threads = 4;
+  uint32_t on = 1, off = 0;
+  QXTimestamp when = 1600000000;
+
+  QXXMLOutputDoc out{};
+  out.docType = QX_XML_OUTPUT_STRING;
+  QXStatusList status{0, nullptr};
+  ASSERT_EQ(0, SetMenuToXML(&out, 0, "Menu1", &refresh, &menu, "own", "chg", &when, "help", nullptr, nullptr,
+                            &version, &status))
+      << StatusTexts(status);
+  std::string body = out.u.text;
+  FreeQXXMLOutputDocInternal(&out, 0);
+  out = QXXMLOutputDoc{};
+  out.docType = QX_XML_OUTPUT_STRING;
+  // A change diary of two entries and properties of a text and of bytes.
+  const std::string diary = "1600000000\x04" "ann\x04" "first <b>\x03" "1600000060\x04" "bo\x04" "second\x03";
+  unsigned char raw[5] = {0, 0xFF, 'a', 0x80, 7};
+  QXByteList bytes{3, 5, raw};
+  QXAttachStruct attachment{const_cast<char *>("a.bin"), 5, 4, {2, {}}};
+  attachment.location.u.buf = {3, raw};
+  QXAttachStruct byFile{const_cast<char *>("b.txt"), 1, 1, {1, {}}};
+  byFile.location.u.fileName = const_cast<char *>("/x/b.txt");
+  QXPropStruct props[4] = {};
+  props[2].value.dataType = 11;
+  props[2].value.value.attachment = &attachment;
+  props[3].value.dataType = 11;
+  props[3].value.value.attachment = &byFile;
+  props[0].propertyTag = 20;
+  props[0].value.dataType = 4;
+  props[0].value.value.text = const_cast<char *>("t\x01x");
+  props[1].propertyTag = 21;
+  props[1].value.dataType = 9;
+  props[1].value.value.byteList = &bytes;
+  QXPropList properties{4, props};
+  ASSERT_EQ(0, SetDSOPoolToXML(&out, 0, "Pool1", &on, &off, &threads, "conn", nullptr, nullptr, &when, nullptr,
+                               diary.c_str(), &properties, &version, &status))
+      << StatusTexts(status);
+  body += out.u.text;
+  FreeQXXMLOutputDocInternal(&out, 0);
+
+  ASSERT_EQ(0, Parse("<root>" + body + "</root>")) << StatusTexts(status_) << body;
+  QXCharMenuStruct back{};
+  uint32_t refreshBack = 0;
+  QXName owner, changer;
+  QXTimestamp whenBack = 0;
+  char *help = nullptr;
+  int32_t versionBack = 0;
+  ASSERT_EQ(0, GetMenuFromXML(&stream_, "Menu1", nullptr, &refreshBack, &back, owner, changer, &whenBack, &help,
+                              nullptr, nullptr, &versionBack, &status));
+  EXPECT_EQ(3u, refreshBack);
+  EXPECT_STREQ("own", owner);
+  EXPECT_STREQ("chg", changer);
+  EXPECT_EQ(when, whenBack);
+  EXPECT_STREQ("help", help);
+  EXPECT_EQ(9, versionBack);
+  ASSERT_EQ(2u, back.u.listMenu.count);
+  const QXCharMenuStruct *subBack = back.u.listMenu.items[1].u.subMenu;
+  ASSERT_NE(nullptr, subBack);
+  EXPECT_STREQ(inner[0].label, subBack->u.listMenu.items[0].label);
+  EXPECT_STREQ("v\"2'", subBack->u.listMenu.items[0].u.value);
+  FreeQXCharMenuStruct(&back, 0);
+  QXHeapFree(help);
+
+  uint32_t enabled = 0, defaultPool = 9;
+  int32_t threadsBack = 0;
+  char *connection = nullptr, *diaryBack = nullptr;
+  QXPropList propertiesBack{0, nullptr};
+  ASSERT_EQ(0, GetDSOPoolFromXML(&stream_, "Pool1", nullptr, &enabled, &defaultPool, &threadsBack, &connection,
+                                 nullptr, nullptr, nullptr, nullptr, &diaryBack, &propertiesBack, nullptr, &status));
+  EXPECT_EQ(diary, diaryBack);
+  ASSERT_EQ(4u, propertiesBack.count);
+  const QXAttachStruct *a = propertiesBack.items[2].value.value.attachment;
+  ASSERT_NE(nullptr, a);
+  EXPECT_STREQ("a.bin", a->name);
+  EXPECT_EQ(5, a->originalSize);
+  EXPECT_EQ(4, a->compressedSize);
+  ASSERT_EQ(2u, a->location.locationType);
+  ASSERT_EQ(3u, a->location.u.buf.bufferSize);
+  EXPECT_EQ(0, std::memcmp(raw, a->location.u.buf.buffer, 3));
+  const QXAttachStruct *f = propertiesBack.items[3].value.value.attachment;
+  ASSERT_NE(nullptr, f);
+  ASSERT_EQ(1u, f->location.locationType);
+  EXPECT_STREQ("/x/b.txt", f->location.u.fileName);
+  EXPECT_EQ(20u, propertiesBack.items[0].propertyTag);
+  EXPECT_STREQ("t\x01x", propertiesBack.items[0].value.value.text);
+  const QXByteList *bytesBack = propertiesBack.items[1].value.value.byteList;
+  ASSERT_NE(nullptr, bytesBack);
+  EXPECT_EQ(3u, bytesBack->type);
+  ASSERT_EQ(5u, bytesBack->count);
+  EXPECT_EQ(0, std::memcmp(raw, bytesBack->bytes, 5));
+  QXHeapFree(diaryBack);
+  FreeQXPropList(&propertiesBack, 0);
+  EXPECT_EQ(1u, enabled);
+  EXPECT_EQ(0u, defaultPool);
+  EXPECT_EQ(4, threadsBack);
+  EXPECT_STREQ("conn", connection);
+  QXHeapFree(connection);
+  FreeQXStatusList(&status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A 10 MB base64 text arrives in many pieces; every byte comes back.
+TEST_F(DefinitionReader, LargeByteListsDecodeWhole) {
+  std::string text;
+  text.reserve(10u << 20);
+  for (size_t i = 0; text.size() < (10u << 20); ++i) text += i % 19 == 18 ? "QUJD\n" : "QUJD";
+  ASSERT_EQ(0, Parse(Doc("<distributedPool><distributedPoolName>P</distributedPoolName><objectProperties><property>"
+                         "<value><byteList type=\"JPEG\"><bytes>" + text +
+                         "</bytes></byteList></value><tag>1</tag></property></objectProperties></distributedPool>")))
+      << StatusTexts(status_);
+  QXPropList properties{0, nullptr};
+  ASSERT_EQ(0, GetDSOPoolFromXML(&stream_, "P", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, &properties, nullptr, &status_));
+  ASSERT_EQ(1u, properties.count);
+  const QXByteList *bytes = properties.items[0].value.value.byteList;
+  ASSERT_NE(nullptr, bytes);
+  EXPECT_EQ(2u, bytes->type);
+  size_t groups = 0;
+  for (char c : text) groups += c == 'Q';
+  ASSERT_EQ(groups * 3, bytes->count);
+  EXPECT_EQ(0, std::memcmp("ABCABC", bytes->bytes, 6));
+  EXPECT_EQ(0, std::memcmp("ABC", bytes->bytes + bytes->count - 3, 3));
+  FreeQXPropList(&properties, 0);
+}
+
+}  // namespace
