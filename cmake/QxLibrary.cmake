@@ -56,9 +56,17 @@ endfunction()
 #            SOURCE_DIRS <dir>...      # every *.c/*.cpp below them is compiled
 #            [SOURCES <file>...]
 #            [LIBS <link item>...]
-#            [INCLUDES <dir>...])
+#            [INCLUDES <dir>...]
+#            [OBJECTS <object library> [LIBRARY_ONLY <regex>]])
+#
+# With OBJECTS the sources are compiled once into that object library, and
+# the shared library is linked from its objects: test and fuzz programs that
+# reach the library's inner pieces link the same objects in place of the
+# library instead of compiling its sources again. Sources matching
+# LIBRARY_ONLY are compiled into the shared library alone (pieces that only
+# make sense there, such as forwarders to another library's functions).
 function(qx_library target)
-  cmake_parse_arguments(Q "" "BASE;NODE;EXPORTS" "SOURCE_DIRS;SOURCES;LIBS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(Q "" "BASE;NODE;EXPORTS;OBJECTS;LIBRARY_ONLY" "SOURCE_DIRS;SOURCES;LIBS;INCLUDES" ${ARGN})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${Q_EXPORTS})
   qx_read_exports(${Q_EXPORTS} names ordinals kinds)
 
@@ -108,7 +116,23 @@ function(qx_library target)
     list(APPEND srcs ${found})
   endforeach()
 
-  add_library(${target} SHARED ${srcs} ${gen_dir}/${Q_BASE}_ordinals.c)
+  set(shared_srcs ${srcs})
+  if(Q_OBJECTS)
+    set(object_srcs ${srcs})
+    set(shared_srcs)
+    if(Q_LIBRARY_ONLY)
+      set(shared_srcs ${srcs})
+      list(FILTER object_srcs EXCLUDE REGEX "${Q_LIBRARY_ONLY}")
+      list(FILTER shared_srcs INCLUDE REGEX "${Q_LIBRARY_ONLY}")
+    endif()
+    add_library(${Q_OBJECTS} OBJECT ${object_srcs})
+    target_include_directories(${Q_OBJECTS} PUBLIC ${PROJECT_SOURCE_DIR}/include ${Q_INCLUDES})
+    target_link_libraries(${Q_OBJECTS} PUBLIC ${Q_LIBS})
+  endif()
+  add_library(${target} SHARED ${shared_srcs} ${gen_dir}/${Q_BASE}_ordinals.c)
+  if(Q_OBJECTS)
+    target_link_libraries(${target} PRIVATE ${Q_OBJECTS})
+  endif()
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${Q_BASE}
     LINK_DEPENDS ${gen_dir}/${Q_BASE}.map)

@@ -148,7 +148,7 @@ extern "C" QX_EXPORT int32_t QXDecodeAlertMessage(
       expanded = nullptr;
     }
   }
-  if (session->recordingOn) {
+  if (qxapi::RecordingOn(session)) {
     std::string recorded(text, length);
     RecordQXDecodeAlertMessage({recorded.c_str()});
   }
@@ -156,7 +156,7 @@ extern "C" QX_EXPORT int32_t QXDecodeAlertMessage(
   std::free(expanded);
 
   int32_t result = FirstType(status);
-  if (session->recordingOn) {
+  if (qxapi::RecordingOn(session)) {
     qxapi::AlertMessageResults printed;
     printed.timestamp = timestamp;
     printed.sourceType = reinterpret_cast<const uint32_t *>(sourceType);

@@ -364,9 +364,9 @@ QX_EXPORT int32_t QXBeginBulkEntryTransaction(QXControlStruct *control, QXStatus
   int32_t early = 0;
   qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
-  if (session->recordingOn) RecordQXBeginBulkEntryTransaction({});
+  if (qxapi::RecordingOn(session)) RecordQXBeginBulkEntryTransaction({});
   auto result = [&](int32_t code) {
-    return session->recordingOn ? RecordEarlyResult(session, code, status) : code;
+    return qxapi::RecordingOn(session) ? RecordEarlyResult(session, code, status) : code;
   };
   if (session->bulkOpen) return result(Fail(status, kMsgBulkAlreadyOpen));
   session->bulkOpen = 1;

@@ -37,6 +37,7 @@ int32_t TimeoutOf(const QXSessionState *session, int kind) {
 
 // The call's name in the session, for its result record.
 void StoreApiName(QXSessionState *session, const char *name) {
+  qxapi::RecordingHold hold(session);
   std::snprintf(session->apiName, sizeof session->apiName, "%s", name);
 }
 
@@ -104,7 +105,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   if (checked >= QX_RETURN_ERROR) return checked;
   if (body.EndsAfterChecks()) return FirstType(status);
   // Once the command record is written, every end writes a result record.
-  const bool recorded = session->recordingOn != 0 && row.resultLog != EntryLogNone;
+  const bool recorded = qxapi::RecordingOn(session) && row.resultLog != EntryLogNone;
   if (recorded) row.record(body.RecordedArgs());
 
   if (recorded) StoreApiName(session, row.exportName);

@@ -61,14 +61,14 @@ qxapi::SessionRef Open(QXControlStruct *control, QXStatusList *status, int32_t *
 // The result of a call that ends before its outputs: the short result
 // record while recording.
 int32_t Early(QXSessionState *session, int32_t code, QXStatusList *status) {
-  return session->recordingOn ? RecordEarlyResult(session, code, status) : code;
+  return qxapi::RecordingOn(session) ? RecordEarlyResult(session, code, status) : code;
 }
 
 // The full result record: its outputs only below ERROR (WriteResultRecord
 // decides), then the status list and timing.
 template <typename Print>
 int32_t Full(QXSessionState *session, int32_t code, QXStatusList *status, Print print) {
-  if (session->recordingOn)
+  if (qxapi::RecordingOn(session))
     qxapi::WriteResultRecord(session, code, status, [](void *p) { (*static_cast<Print *>(p))(); }, &print);
   return code;
 }
@@ -170,7 +170,7 @@ int32_t EncodeRecords(QXControlStruct *control, const List *list, char **text, Q
   if (session == nullptr) return early;
   if (text == nullptr) return Fail(status, kMsgNoOutput);
   if (list == nullptr || list->count == 0 || list->items == nullptr) return QX_RETURN_OK;
-  if (session->recordingOn) Recorder({list});
+  if (qxapi::RecordingOn(session)) Recorder({list});
   *text = WriteRecords(*list, measure, write);
   if (*text == nullptr) return Early(session, Fail(status, kMsgNoMemory), status);
   return Full(session, FirstType(status), status, [&] { print(text); });
@@ -259,7 +259,7 @@ int32_t DecodeRecords(const DecoderRow<List> &row, QXControlStruct *control, con
   if (session == nullptr) return early;
   if (list == nullptr) return Fail(status, kMsgNoOutput);
   if (text == nullptr || *text == '\0') return QX_RETURN_OK;
-  if (session->recordingOn) row.hook(text);
+  if (qxapi::RecordingOn(session)) row.hook(text);
 
   uint32_t count = 0;
   RecordSpan span{};
@@ -387,7 +387,7 @@ int32_t EncodeCompact(QXControlStruct *control, CharsetCode charset, typename Co
   if (CodecCharsetRefused(session, charset)) return Fail(status, kMsgUnknownCharset);
   int32_t checked = Codec::Check(record, status);
   if (checked >= QX_RETURN_ERROR) return checked;
-  if (session->recordingOn) Codec::RecordEncode(record);
+  if (qxapi::RecordingOn(session)) Codec::RecordEncode(record);
   int32_t code;
   {
     CodecCharsetForCall forCall(session, charset);
@@ -408,7 +408,7 @@ int32_t DecodeCompact(QXControlStruct *control, CharsetCode charset, const char 
   if (record == nullptr) return Fail(status, kMsgNoOutput);
   if (text == nullptr || *text == '\0') return QX_RETURN_OK;
   if (CodecCharsetRefused(session, charset)) return Fail(status, kMsgUnknownCharset);
-  if (session->recordingOn) Codec::RecordDecode(text);
+  if (qxapi::RecordingOn(session)) Codec::RecordDecode(text);
   int32_t code;
   {
     CodecCharsetForCall forCall(session, charset);
@@ -522,7 +522,7 @@ extern "C" QX_EXPORT int32_t QXLoadQXQualifierStruct(QXControlStruct *control, c
   if (checked >= QX_RETURN_ERROR) return checked;
   if (qualifier == nullptr) return Fail(status, kMsgNoQualifierOutput);
   if (text == nullptr || *SkipBlanks(text) == '\0') return QX_RETURN_OK;
-  if (session->recordingOn) RecordQXLoadQXQualifierStruct({form, vuiLabel, text});
+  if (qxapi::RecordingOn(session)) RecordQXLoadQXQualifierStruct({form, vuiLabel, text});
 
   int32_t loaded = static_cast<int32_t>(qx::kw::LoadKeywordTable(status));
   if (loaded >= QX_RETURN_ERROR) return Early(session, loaded, status);

@@ -256,13 +256,13 @@ QX_EXPORT int32_t QXGetCurrencyRatio(QXControlStruct *control, const char *ratio
   if (session == nullptr) return early;
   if (value == nullptr)
     return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, kMsgNoOutput, ""));
-  if (session->recordingOn) RecordQXGetCurrencyRatio({ratioSet, fromCode, toCode});
+  if (qxapi::RecordingOn(session)) RecordQXGetCurrencyRatio({ratioSet, fromCode, toCode});
   if (ratioSet != nullptr && IsCode(fromCode) && IsCode(toCode)) {
     bool noMemory = false;
     char *ratio = FindRatio(ratioSet, fromCode, toCode, &noMemory);
     if (noMemory) {
       int32_t code = static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, kMsgNoMemory, ""));
-      return session->recordingOn ? RecordEarlyResult(session, code, status) : code;
+      return qxapi::RecordingOn(session) ? RecordEarlyResult(session, code, status) : code;
     }
     if (ratio != nullptr) {
       value->dataType = kTypeDecimal;
@@ -270,7 +270,7 @@ QX_EXPORT int32_t QXGetCurrencyRatio(QXControlStruct *control, const char *ratio
     }
   }
   int32_t code = FirstType(status);
-  if (session->recordingOn)
+  if (qxapi::RecordingOn(session))
     qxapi::WriteResultRecord(
         session, code, status,
         [](void *p) { qxapi::PrintResultsQXGetCurrencyRatio(static_cast<const QXValueStruct *>(p)); },

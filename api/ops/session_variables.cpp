@@ -166,6 +166,8 @@ QX_EXPORT int32_t QXGetSessionVariable(QXControlStruct *control, int32_t id, QXV
     case Kind::Flag: value->value.integerValue = session->*v->byte; break;
     case Kind::Unsigned: value->value.unsignedValue = session->*v->number; break;
     case Kind::Text: {
+      // The log names change under the recording lock only.
+      qxapi::RecordingHold recording(session);
       const char *text = v->read(session);
       if (text == nullptr) break;
       value->value.text = CopyText(text);

@@ -44,6 +44,7 @@ FILE *CommandDestination(const QXSessionState *session) {
 }
 
 void BeginCommandRecord(QXSessionState *session, const char *apiName, const char *code) {
+  RecordingHold hold(session);
   mbstrlcpy(session->apiName, apiName, sizeof session->apiName);
   RecordPause(true);
   if (FILE *file = CommandDestination(session)) std::fprintf(file, "#\n# %s\n#\n%s\n", apiName, code);
@@ -54,7 +55,9 @@ void BeginCommandRecord(QXSessionState *session, const char *apiName, const char
 using namespace qxapi::recording;
 
 void RecordCommand(const char *format, ...) {
-  FILE *file = CommandDestination(GetSessionState(nullptr, nullptr));
+  QXSessionState *session = GetSessionState(nullptr, nullptr);
+  qxapi::RecordingHold hold(session);
+  FILE *file = CommandDestination(session);
   if (file == nullptr) return;
   va_list args;
   va_start(args, format);
@@ -65,6 +68,7 @@ void RecordCommand(const char *format, ...) {
 void RecordCommandHead(const char *apiName, const char *code, const char *headText) {
   QXSessionState *session = GetSessionState(nullptr, nullptr);
   if (session == nullptr) return;
+  qxapi::RecordingHold hold(session);
   BeginCommandRecord(session, apiName, code);
   RecordCommand("%s\n", headText != nullptr ? headText : "");
 }
@@ -72,6 +76,7 @@ void RecordCommandHead(const char *apiName, const char *code, const char *headTe
 void RecordPause(bool write) {
   QXSessionState *session = GetSessionState(nullptr, nullptr);
   if (session == nullptr) return;
+  qxapi::RecordingHold hold(session);
   const int32_t flags = session->loggingFlags;
   if ((flags & kClockFlags) == 0) return;
   session->innerCallActive = 0;
@@ -101,6 +106,7 @@ void RecordPause(bool write) {
 void RecordTiming() {
   QXSessionState *session = GetSessionState(nullptr, nullptr);
   if (session == nullptr) return;
+  qxapi::RecordingHold hold(session);
   const int32_t flags = session->loggingFlags;
   FILE *file = session->resultLog;
   if ((flags & kClockFlags) != 0) {
@@ -131,6 +137,7 @@ namespace {
 void DecoderHook(const char *apiName) {
   QXSessionState *session = GetSessionState(nullptr, nullptr);
   if (session == nullptr) return;
+  qxapi::RecordingHold hold(session);
   mbstrlcpy(session->apiName, apiName, sizeof session->apiName);
   RecordPause(false);  // starts the clock, writes nothing
 }

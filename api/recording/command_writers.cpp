@@ -311,6 +311,9 @@ void WriteElement(CommandOut &out, const Element &e, const CallArgs &args, const
 void RunCommand(const Command &command, const CallArgs &args) {
   QXSessionState *session = GetSessionState(nullptr, nullptr);
   if (session == nullptr || Skipped(command.skip, args)) return;
+  // The whole record at once: another thread's record on the session never
+  // lands inside it, and the logs stay open until it ends.
+  RecordingHold hold(session);
   BeginCommandRecord(session, command.call, command.code);
   CommandOut out(CommandDestination(session));
   switch (command.head.form) {

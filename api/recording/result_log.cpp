@@ -27,6 +27,7 @@ FILE *ResultFile() {
 }
 
 void Write(const char *bytes, size_t length) {
+  RecordingHold hold(CurrentSession());
   if (FILE *file = ResultFile()) std::fwrite(bytes, 1, length, file);
 }
 
@@ -107,6 +108,7 @@ Text Indent(size_t n) {
 template <typename Call>
 int32_t InnerCall(Call call) {
   QXSessionState *session = CurrentSession();
+  RecordingHold hold(session);
   char saved[sizeof session->apiName] = {};
   if (session != nullptr) std::memcpy(saved, session->apiName, sizeof saved);
   int32_t code = call();
@@ -122,6 +124,7 @@ void PrintDecodeFailure(const char *label, const char *what, const QXStatusList 
 }  // namespace
 
 void PrintResultLine(const char *format, ...) {
+  RecordingHold hold(CurrentSession());
   FILE *file = ResultFile();
   if (file == nullptr) return;
   va_list args;
@@ -200,7 +203,10 @@ bool ResultsWanted(const QXSessionState *session, int32_t code) {
 
 void WriteResultRecord(QXSessionState *session, int32_t code, const QXStatusList *status,
                        ResultPrinter printResults, void *context, bool whateverFlags) {
-  if (session == nullptr || !session->recordingOn) return;
+  if (session == nullptr) return;
+  // The whole record at once, as the command writers do.
+  RecordingHold hold(session);
+  if (!session->recordingOn) return;
   PrintResultsHeader(session->apiName);
   PrintReturnCode(code);
   if (printResults != nullptr && (whateverFlags || ResultsWanted(session, code)))

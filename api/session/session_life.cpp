@@ -39,6 +39,7 @@ void FreeSession(QXSessionState *session) {
   }
   osmutexdestroy(&session->callLock);
   osmutexdestroy(&session->connectionListLock);
+  osmutexdestroy(&session->recordingLock);
   session->magic = 0;
   std::free(session);
 }
@@ -56,7 +57,7 @@ void FinishEnd(QXControlStruct *control, SessionRef &held) {
 
 // The result record of a session call recorded with the session calls.
 int32_t RecordSessionResult(QXSessionState *session, int32_t code, const QXStatusList *status) {
-  if (session->recordingOn && session->recordSessionCalls)
+  if (qxapi::RecordingOn(session) && session->recordSessionCalls)
     return RecordEarlyResult(session, code, status);
   return code;
 }
@@ -78,6 +79,7 @@ int32_t InitializeSession(QXControlStruct *control, const char *commandLogName,
   if (created == nullptr) return Fail(status, kMsgNoMemory);
   osmutexinit(&created->callLock);
   osmutexinit(&created->connectionListLock);
+  osmutexinit(&created->recordingLock);
   created->magic = QX_SESSION_MAGIC;
   created->destroy = FreeSession;
   new (&created->wire) QXWireContext();
@@ -127,8 +129,11 @@ int32_t InitializeSession(QXControlStruct *control, const char *commandLogName,
     return result;
   }
   // Pauses count from here: the first from the end of the opening call.
-  if (session->recordingOn) osgettimeofday(&session->lastFinishTime);
-  if (session->recordingOn && session->recordSessionCalls) {
+  if (qxapi::RecordingOn(session)) {
+    RecordingHold hold(session);
+    osgettimeofday(&session->lastFinishTime);
+  }
+  if (qxapi::RecordingOn(session) && session->recordSessionCalls) {
     RecordQXInitialization({});
     RecordSessionResult(session, result, status);
   }
@@ -164,7 +169,7 @@ QX_EXPORT int32_t QXTermination(QXControlStruct *control, QXStatusList *status) 
   int32_t early = 0;
   qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
-  if (session->recordingOn && session->recordSessionCalls) RecordQXTermination({});
+  if (qxapi::RecordingOn(session) && session->recordSessionCalls) RecordQXTermination({});
   const bool keep = session->keepSessionOnTermination != 0;
 
   if (!keep) {

@@ -12,7 +12,7 @@ extern "C" QX_EXPORT int32_t QXCloseNetworkConnections(QXControlStruct *control,
   int32_t early = 0;
   qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
-  const bool recorded = session->recordingOn != 0;
+  const bool recorded = qxapi::RecordingOn(session);
   if (recorded) RecordQXCloseNetworkConnections({});
   SelectRpcInstance(session->rpcInstance);
 

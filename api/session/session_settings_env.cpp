@@ -97,8 +97,13 @@ int32_t ReadEnvironment(QXControlStruct *control, const char *commandLogName,
   qxapi::SessionRef session = BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
 
-  session->loggingFlags = ParseLoggingFlags(ReadVariable(kLogging));
-  if (session->loggingFlags != 0) {
+  const int32_t loggingFlags = ParseLoggingFlags(ReadVariable(kLogging));
+  {
+    RecordingHold hold(session);
+    session->loggingFlags = loggingFlags;
+    if (loggingFlags == 0) SetRecordingOn(session, false);
+  }
+  if (loggingFlags != 0) {
     osmutexlock(&LogNumberLock);
     uint32_t n = gLogNumber++;
     osmutexunlock(&LogNumberLock);
@@ -112,8 +117,6 @@ int32_t ReadEnvironment(QXControlStruct *control, const char *commandLogName,
     QXStatusList ignored = {0, nullptr};
     QXStartRecording(control, commandLogName, resultLogName, &ignored);
     FreeQXStatusList(&ignored, 0);
-  } else {
-    session->recordingOn = 0;
   }
 
   session->responseChunkSize = ParseResponseChunkSize(ReadVariable(kChunkSize));
@@ -135,6 +138,7 @@ int32_t ReadEnvironment(QXControlStruct *control, const char *commandLogName,
 }
 
 void CloseLogs(QXSessionState *session) {
+  RecordingHold hold(session);
   CloseLog(session->commandLog, session->commandLogName);
   CloseLog(session->resultLog, session->resultLogName);
 }
@@ -148,6 +152,8 @@ QX_EXPORT int32_t QXStartRecording(QXControlStruct *control, const char *command
   int32_t early = 0;
   qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
+  // A call of another thread may be writing a record meanwhile.
+  qxapi::RecordingHold hold(session);
   const bool buffered = (session->loggingFlags & qxapi::kBufferedLogs) != 0;
   if ((session->loggingFlags & qxapi::kOneLogFile) == 0 &&
       !qxapi::OpenLogOnce(session->commandLog, session->commandLogName, commandLogName,
@@ -160,7 +166,7 @@ QX_EXPORT int32_t QXStartRecording(QXControlStruct *control, const char *command
   }
   // Pauses of the first recorded call count from here.
   if (!session->recordingOn) osgettimeofday(&session->lastFinishTime);
-  session->recordingOn = 1;
+  qxapi::SetRecordingOn(session, true);
   return QX_RETURN_OK;
 }
 
@@ -168,7 +174,8 @@ QX_EXPORT int32_t QXStopRecording(QXControlStruct *control, QXStatusList *status
   int32_t early = 0;
   qxapi::SessionRef session = qxapi::BeginSessionCall(control, status, &early);
   if (session == nullptr) return early;
-  session->recordingOn = 0;
+  qxapi::RecordingHold hold(session);
+  qxapi::SetRecordingOn(session, false);
   session->loggingFlags = 0;
   qxapi::CloseLogs(session);
   return QX_RETURN_OK;

@@ -1,8 +1,11 @@
 // The per-session state behind a control record's session number, the
 // process-wide locks and the session lookup.
 //
-// Lock order: a session's callLock before its connectionListLock; the
-// process locks are leaves (nothing else is taken while one is held).
+// Lock order: a session's callLock before its connectionListLock, and both
+// before its recordingLock; the process locks and the session table's lock
+// are leaves (nothing else is taken while one is held). The recording lock
+// is held only while a record is written or the logs opened or closed, never
+// across a call to the server.
 #ifndef QX_API_SESSION_SESSION_STATE_H
 #define QX_API_SESSION_SESSION_STATE_H
 
@@ -44,6 +47,10 @@ struct QXSessionState {
   char transport[4];
   void **stubReplyBuffers;
   uint32_t stubReplyBufferCount;
+  // Call recording, guarded by recordingLock: recordingOn is written under
+  // it and read without it through qxapi::RecordingOn (the writers look
+  // again under the lock); the logs, their names, the flags word, the call
+  // name and the clocks are read and written only under it.
   uint8_t recordingOn;
   uint8_t recordSessionCalls;
   FILE *commandLog;
@@ -65,6 +72,7 @@ struct QXSessionState {
   QXTimeOfDay innerCallStartTime;
   uint8_t innerCallActive;
   QXTimeOfDay lastFinishTime;
+  CRITICAL_SECTION recordingLock;
   uint32_t serverLogKinds;
   uint8_t closedByCaller;
   CRITICAL_SECTION callLock;
@@ -183,6 +191,33 @@ extern CRITICAL_SECTION XMLBindingLock;
 extern CRITICAL_SECTION EncryptProviderLock;
 extern CRITICAL_SECTION ClientIdentityLock;
 extern CRITICAL_SECTION ClientIdCounterLock;
+
+// Whether the session records its calls, read without its recording lock
+// (a first look: whoever writes a record looks again under the lock).
+inline bool RecordingOn(const QXSessionState *session) {
+  return __atomic_load_n(&session->recordingOn, __ATOMIC_ACQUIRE) != 0;
+}
+inline void SetRecordingOn(QXSessionState *session, bool on) {
+  __atomic_store_n(&session->recordingOn, static_cast<uint8_t>(on ? 1 : 0), __ATOMIC_RELEASE);
+}
+
+// Holds a session's recording lock for its scope (nothing without a
+// session). The lock is recursive: a record's writer takes it once for the
+// whole record and its helpers take it again.
+class RecordingHold {
+ public:
+  explicit RecordingHold(QXSessionState *session) : session_(session) {
+    if (session_ != nullptr) osmutexlock(&session_->recordingLock);
+  }
+  ~RecordingHold() {
+    if (session_ != nullptr) osmutexunlock(&session_->recordingLock);
+  }
+  RecordingHold(const RecordingHold &) = delete;
+  RecordingHold &operator=(const RecordingHold &) = delete;
+
+ private:
+  QXSessionState *session_;
+};
 
 // The thread's current session (null when none).
 QXSessionState *CurrentSession();

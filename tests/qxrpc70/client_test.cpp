@@ -41,6 +41,17 @@ bool_t XdrUintList(XDR *x, UintList *list) {
 
 bool_t XdrVoid(XDR *, void *) { return TRUE; }
 
+// Arguments whose encoder writes `words` numbers and then fails.
+struct FailingArgs {
+  uint32_t words;
+};
+
+bool_t XdrFailingArgs(XDR *x, FailingArgs *args) {
+  for (uint32_t i = 0; i < args->words; ++i)
+    if (!qxrpc_xdr_u_int(x, &i)) return FALSE;
+  return FALSE;
+}
+
 const xdrproc_t kUintList = reinterpret_cast<xdrproc_t>(XdrUintList);
 const xdrproc_t kVoid = reinterpret_cast<xdrproc_t>(XdrVoid);
 const timeval kFiveSeconds = {5, 0};
@@ -191,6 +202,36 @@ TEST_F(RpcClientTest, RefusalsGiveTheirCallStatusAndText) {
   }
   // Refusals do not break the connection.
   EXPECT_EQ(CallNull(client), RPC_SUCCESS);
+  EXPECT_EQ(server_.ConnectionCount(), 1u);
+}
+
+TEST_F(RpcClientTest, ArgumentsThatFailToEncodeSendNothing) {
+  server_.Handle(36, [](const qxtest::RpcCall &call) { return Reply::Success(call.arguments); });
+  CLIENT *client = Connect();
+  ASSERT_NE(client, nullptr);
+  // Nothing encoded, a few words, and more than a record fragment of the
+  // connection's buffer (which a stream client would have sent already).
+  for (uint32_t words : {0u, 3u, 100000u}) {
+    SCOPED_TRACE(words);
+    FailingArgs args{words};
+    EXPECT_EQ(CLNT_CALL(client, 36, reinterpret_cast<xdrproc_t>(XdrFailingArgs), &args, kVoid,
+                        nullptr, kFiveSeconds),
+              RPC_CANTENCODEARGS);
+    EXPECT_EQ(ErrorText(client), "RPC: Can't encode arguments");
+  }
+  // The connection carries the next call, and the server saw only that one.
+  uint32_t seven = 7;
+  UintList arguments{1, &seven};
+  UintList results{0, nullptr};
+  ASSERT_EQ(CLNT_CALL(client, 36, kUintList, &arguments, kUintList, &results, kFiveSeconds),
+            RPC_SUCCESS);
+  ASSERT_EQ(results.count, 1u);
+  EXPECT_EQ(results.items[0], 7u);
+  CLNT_FREERES(client, kUintList, &results);
+  EXPECT_EQ(ErrorText(client), "RPC: Success");
+  std::vector<qxtest::RpcCall> calls = server_.Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].arguments, (Bytes{0, 0, 0, 1, 0, 0, 0, 7}));
   EXPECT_EQ(server_.ConnectionCount(), 1u);
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -176,10 +177,9 @@ TEST_F(ConcurrentSessionsTest, EightSessionsOnEightThreadsWithTheNetworkClosedFr
   std::thread ninth([&] {
     opened.Wait();
     while (working.load() > 0) {
-      // The recording session is left alone: what a session records (its
-      // command and result logs, the call name and clock) is written by the
-      // calls without a lock, so its calls stay on its own thread.
-      for (int t = 1; t < kOwnSessions; ++t) {
+      // The recording session too: its closes are recorded while its own
+      // thread writes records and opens and closes the logs.
+      for (int t = 0; t < kOwnSessions; ++t) {
         closer.control = published[t];
         closer.Check(QXCloseNetworkConnections(&closer.control, &closer.status) < 2, "close network");
         closer.Clear();
@@ -202,6 +202,20 @@ TEST_F(ConcurrentSessionsTest, EightSessionsOnEightThreadsWithTheNetworkClosedFr
     EXPECT_EQ(calls[t].failures, 0) << "thread " << t << ": " << calls[t].firstFailure;
   EXPECT_EQ(closer.failures, 0) << closer.firstFailure;
   EXPECT_GT(closes, 0);
+  // The recording session's result records, its own and the closes of the
+  // ninth thread, were each written whole: every header is followed by its
+  // return code, never by a line of another record.
+  std::ifstream results(workDir_.path() + "/thread0.res");
+  std::string line;
+  int headers = 0;
+  while (std::getline(results, line)) {
+    if (line.size() < 8 || line.compare(line.size() - 8, 8, " results") != 0) continue;
+    ++headers;
+    std::string next;
+    ASSERT_TRUE(std::getline(results, next)) << line;
+    EXPECT_EQ(next.rfind("Return Code: ", 0), 0u) << line << " / " << next;
+  }
+  EXPECT_GE(headers, kRounds * 5 / 2);
   EXPECT_GE(exchangesBefore, kOwnSessions);
   // Every session agreed a new key after the server forgot the old ones
   // (a closed connection may add exchanges of its own).

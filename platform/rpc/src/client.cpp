@@ -1,4 +1,5 @@
 // Clients, transport entries, address buffers and error texts.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "runtime.h"
@@ -53,10 +55,136 @@ namespace {
 
 using qxrpc::SigpipeGuard;
 
-// Clients keep libtirpc's operations except the call, which runs under a
-// SigpipeGuard. libtirpc shares one operations table per transport kind, so
-// one wrapped table per original table is enough; a slot is taken the first
-// time a kind of client is seen and kept for the life of the process.
+// A call's arguments encoded into memory before anything is sent. libtirpc's
+// stream clients encode straight into the connection's record and, when an
+// encoder fails, end the record and send what was encoded so far (and a
+// large argument has sent whole fragments before that): the server gets a
+// garbled call. Encoded here first, a call whose arguments cannot be encoded
+// sends nothing at all, on any transport.
+class EncodedArgs {
+ public:
+  EncodedArgs() {
+    stream_.x_op = XDR_ENCODE;
+    stream_.x_ops = &kOps;
+    stream_.x_private = reinterpret_cast<char *>(this);
+  }
+  ~EncodedArgs() { std::free(bytes_); }
+  EncodedArgs(const EncodedArgs &) = delete;
+  EncodedArgs &operator=(const EncodedArgs &) = delete;
+
+  // Runs `encode` over `args` into memory; false when it fails or memory
+  // runs out.
+  bool Encode(xdrproc_t encode, void *args) {
+    return encode == nullptr || (encode(&stream_, args, 0) != 0 && !failed_);
+  }
+  // The encoder handed to libtirpc: the bytes encoded before.
+  static bool_t Put(XDR *stream, EncodedArgs *self) {
+    return self->size_ == 0 || XDR_PUTBYTES(stream, self->bytes_, self->size_);
+  }
+
+ private:
+  static EncodedArgs *Of(XDR *stream) { return reinterpret_cast<EncodedArgs *>(stream->x_private); }
+
+  // Room for `length` bytes at the position, which then moves past them.
+  char *Reserve(u_int length) {
+    size_t end = position_ + length;
+    if (failed_ || end < position_) return nullptr;
+    if (end > capacity_) {
+      size_t grown = std::max<size_t>({end, capacity_ * 2, 512});
+      char *moved = static_cast<char *>(std::realloc(bytes_, grown));
+      if (moved == nullptr) {
+        failed_ = true;
+        return nullptr;
+      }
+      bytes_ = moved;
+      capacity_ = grown;
+    }
+    char *at = bytes_ + position_;
+    position_ = end;
+    size_ = std::max(size_, end);
+    return at;
+  }
+
+  static bool_t PutLong(XDR *stream, const long *value) {
+    char *at = Of(stream)->Reserve(4);
+    if (at == nullptr) return FALSE;
+    uint32_t word = htonl(static_cast<uint32_t>(*value));
+    std::memcpy(at, &word, 4);
+    return TRUE;
+  }
+  static bool_t PutBytes(XDR *stream, const char *bytes, u_int length) {
+    char *at = Of(stream)->Reserve(length);
+    if (at == nullptr) return FALSE;
+    if (length != 0) std::memcpy(at, bytes, length);
+    return TRUE;
+  }
+  static u_int GetPosition(XDR *stream) { return static_cast<u_int>(Of(stream)->position_); }
+  // Back over what was encoded (to write it again), never past its end.
+  static bool_t SetPosition(XDR *stream, u_int position) {
+    EncodedArgs *self = Of(stream);
+    if (position > self->size_) return FALSE;
+    self->position_ = position;
+    return TRUE;
+  }
+  static int32_t *Inline(XDR *stream, u_int length) {
+    EncodedArgs *self = Of(stream);
+    if (length % 4 != 0 || self->position_ % 4 != 0) return nullptr;
+    return reinterpret_cast<int32_t *>(self->Reserve(length));
+  }
+  static bool_t NoGetLong(XDR *, long *) { return FALSE; }
+  static bool_t NoGetBytes(XDR *, char *, u_int) { return FALSE; }
+  static void Destroy(XDR *) {}
+  static bool_t Control(XDR *, int, void *) { return FALSE; }
+
+  static const XDR::xdr_ops kOps;
+
+  XDR stream_ {};
+  char *bytes_ = nullptr;
+  size_t capacity_ = 0;
+  size_t size_ = 0;
+  size_t position_ = 0;
+  bool failed_ = false;
+};
+
+const XDR::xdr_ops EncodedArgs::kOps = {NoGetLong, PutLong,  NoGetBytes, PutBytes, GetPosition,
+                                          SetPosition, Inline, Destroy,    Control};
+
+// The error of the last call of a client whose arguments could not be
+// encoded (the call never reached libtirpc, which therefore still holds the
+// error of the call before); the next call of the client clears it.
+std::mutex gEncodeFailuresLock;
+std::unordered_map<const CLIENT *, struct rpc_err> gEncodeFailures;
+
+void NoteEncodeFailure(const CLIENT *client, bool failed) {
+  std::lock_guard<std::mutex> hold(gEncodeFailuresLock);
+  if (!failed) {
+    gEncodeFailures.erase(client);
+    return;
+  }
+  struct rpc_err error;
+  std::memset(&error, 0, sizeof error);
+  error.re_status = RPC_CANTENCODEARGS;
+  try {
+    gEncodeFailures[client] = error;
+  } catch (...) {
+    // Without memory the client reports its previous error.
+  }
+}
+
+bool EncodeFailure(const CLIENT *client, struct rpc_err *error) {
+  std::lock_guard<std::mutex> hold(gEncodeFailuresLock);
+  auto found = gEncodeFailures.find(client);
+  if (found == gEncodeFailures.end()) return false;
+  *error = found->second;
+  return true;
+}
+
+// Clients keep libtirpc's operations except the call (which encodes the
+// arguments first and runs under a SigpipeGuard), the error query and the
+// destruction (which see the encoding failures). libtirpc shares one
+// operations table per transport kind, so one wrapped table per original
+// table is enough; a slot is taken the first time a kind of client is seen
+// and kept for the life of the process.
 constexpr size_t kOpsSlots = 8;
 
 struct OpsSlot {
@@ -68,21 +196,42 @@ std::array<OpsSlot, kOpsSlots> gSlots;
 std::mutex gSlotsLock;
 
 template <size_t N>
-enum clnt_stat GuardedCall(CLIENT *client, rpcproc_t procedure, xdrproc_t encodeArgs, void *args,
-                           xdrproc_t decodeResult, void *result, struct timeval timeout) {
-  SigpipeGuard guard;
-  return gSlots[N].original->cl_call(client, procedure, encodeArgs, args, decodeResult, result,
-                                     timeout);
+struct Wrapped {
+  static enum clnt_stat Call(CLIENT *client, rpcproc_t procedure, xdrproc_t encodeArgs, void *args,
+                             xdrproc_t decodeResult, void *result, struct timeval timeout) {
+    EncodedArgs encoded;
+    const bool ok = encoded.Encode(encodeArgs, args);
+    NoteEncodeFailure(client, !ok);
+    if (!ok) return RPC_CANTENCODEARGS;
+    SigpipeGuard guard;
+    return gSlots[N].original->cl_call(client, procedure,
+                                       reinterpret_cast<xdrproc_t>(EncodedArgs::Put), &encoded,
+                                       decodeResult, result, timeout);
+  }
+  static void GetError(CLIENT *client, struct rpc_err *error) {
+    if (!EncodeFailure(client, error)) gSlots[N].original->cl_geterr(client, error);
+  }
+  static void Destroy(CLIENT *client) {
+    NoteEncodeFailure(client, false);
+    gSlots[N].original->cl_destroy(client);
+  }
+};
+
+template <size_t N>
+void InstallWrapped(CLIENT::clnt_ops &ops) {
+  ops.cl_call = Wrapped<N>::Call;
+  ops.cl_geterr = Wrapped<N>::GetError;
+  ops.cl_destroy = Wrapped<N>::Destroy;
 }
 
 template <size_t... I>
-constexpr std::array<decltype(&GuardedCall<0>), sizeof...(I)> MakeCalls(
+constexpr std::array<void (*)(CLIENT::clnt_ops &), sizeof...(I)> MakeWrappers(
     std::index_sequence<I...>) {
-  return {&GuardedCall<I>...};
+  return {&InstallWrapped<I>...};
 }
-constexpr auto kGuardedCalls = MakeCalls(std::make_index_sequence<kOpsSlots>{});
+constexpr auto kWrappers = MakeWrappers(std::make_index_sequence<kOpsSlots>{});
 
-// Replaces the client's operations by the guarded table of its kind. False
+// Replaces the client's operations by the wrapped table of its kind. False
 // only when more kinds of clients turn up than there are slots; the caller
 // then destroys the client.
 bool GuardClient(CLIENT *client) {
@@ -96,7 +245,7 @@ bool GuardClient(CLIENT *client) {
     if (slot.original == nullptr) {
       slot.original = client->cl_ops;
       slot.wrapped = *client->cl_ops;
-      slot.wrapped.cl_call = kGuardedCalls[i];
+      kWrappers[i](slot.wrapped);
       client->cl_ops = &slot.wrapped;
       return true;
     }
