@@ -162,7 +162,9 @@ TEST_F(WireFormRecords, ArchiveTranslatedFromTheWire) {
     QXArchiveInfoStruct api;
     ArchiveFromWire(&wire.record, &api);
     EXPECT_EQ(api.archiveType, c.apiType);
-    if ((c.wireType & 1) != 0) EXPECT_STREQ(api.archiveDest.formName, "F");
+    if ((c.wireType & 1) != 0) {
+      EXPECT_STREQ(api.archiveDest.formName, "F");
+    }
   }
   // A path reaches the caller as the decoded text itself.
   Decoded<WireArchiveInfo> wire(xdr_WireArchiveInfo);

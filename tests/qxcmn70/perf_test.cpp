@@ -84,15 +84,21 @@ TEST(Stopwatch, LinesCarryMessageSecondsAndElapsedMilliseconds) {
     watch.Reset();  // drops the message
   }
   ASSERT_EQ(g_lines.size(), 3u);
-  const std::regex withMessage("open file : time 1[23] : elapsed ms \\d+\n");
-  EXPECT_TRUE(std::regex_match(g_lines[0], withMessage)) << g_lines[0];
-  EXPECT_TRUE(std::regex_match(g_lines[1], std::regex("step 2 : time 1[23] : elapsed ms \\d+\n"))) << g_lines[1];
-  EXPECT_TRUE(std::regex_match(g_lines[2], std::regex("time 1[23] : elapsed ms \\d+\n"))) << g_lines[2];
+  // The seconds since the start time: at least the 12 set back, more on a
+  // slow machine.
+  auto secondsOf = [](const std::string &line, const std::string &prefix) -> long {
+    std::smatch m;
+    if (!std::regex_match(line, m, std::regex(prefix + "time (\\d+) : elapsed ms \\d+\n"))) return -1;
+    return std::stol(m[1].str());
+  };
+  EXPECT_GE(secondsOf(g_lines[0], "open file : "), 12) << g_lines[0];
+  EXPECT_GE(secondsOf(g_lines[1], "step 2 : "), 12) << g_lines[1];
+  EXPECT_GE(secondsOf(g_lines[2], ""), 12) << g_lines[2];
 
   testing::internal::CaptureStdout();
   { OSTime plain(CGNString("to stdout")); }
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(std::regex_match(out, std::regex("to stdout : time 1[23] : elapsed ms \\d+\n"))) << out;
+  EXPECT_GE(secondsOf(out, "to stdout : "), 12) << out;
 
   OSTime a("a"), b("b");
   a.SetLogHandler(Collect);

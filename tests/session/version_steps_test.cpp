@@ -511,8 +511,11 @@ TEST(ProcedureTableTest, EveryProtocol12ProcedureHasExactlyOneStubRow) {
     }
     EXPECT_EQ(rows, 1) << row.procedure;
   }
-  for (size_t i = 0; i < count; ++i)
-    if (stubs[i].version == 12) EXPECT_EQ(listed.count(stubs[i].procedure), 1u) << stubs[i].operation;
+  for (size_t i = 0; i < count; ++i) {
+    if (stubs[i].version == 12) {
+      EXPECT_EQ(listed.count(stubs[i].procedure), 1u) << stubs[i].operation;
+    }
+  }
 }
 
 }  // namespace
