@@ -1,5 +1,6 @@
 #include "compat/name_lists.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -136,4 +137,42 @@ int32_t ConvertStructItemsRequest(const QXStructItemList *items, WireStructItemL
     }
   }
   return 0;
+}
+
+// The two forms of a list header: {count, items}.
+static_assert(sizeof(QXNameList) == sizeof(QXCountedTextList) &&
+                  offsetof(QXNameList, count) == offsetof(QXCountedTextList, count) &&
+                  offsetof(QXNameList, items) == offsetof(QXCountedTextList, items),
+              "a form-name list header serves both forms");
+
+int32_t ConvertWorkflowConnectReply(QXWorkflowConnectStruct *connect) {
+  if (connect == nullptr || connect->u.formList == nullptr) return 0;
+  QXCountedTextList wire;
+  std::memcpy(&wire, connect->u.formList, sizeof wire);
+  QXNameList names{};
+  int32_t code = WireNamesToNameList(&wire, &names);
+  std::memcpy(connect->u.formList, &names, sizeof names);
+  return code;
+}
+
+int32_t ConvertWorkflowConnectReplyList(QXWorkflowConnectList *connects) {
+  if (connects == nullptr || connects->items == nullptr) return 0;
+  // A list left in its wire form would be freed as names: every item is
+  // turned over, whatever an earlier one gave.
+  int32_t first = 0;
+  for (uint32_t i = 0; i < connects->count; ++i) {
+    int32_t code = ConvertWorkflowConnectReply(&connects->items[i]);
+    if (first == 0) first = code;
+  }
+  return first;
+}
+
+int32_t ConvertWorkflowConnectRequest(QXWorkflowConnectStruct *connect) {
+  if (connect == nullptr || connect->u.formList == nullptr) return 0;
+  QXNameList names;
+  std::memcpy(&names, connect->u.formList, sizeof names);
+  QXCountedTextList wire{};
+  int32_t code = NameListToWireNames(&names, &wire);
+  std::memcpy(connect->u.formList, &wire, sizeof wire);
+  return code;
 }
