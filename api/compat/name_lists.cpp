@@ -145,14 +145,25 @@ static_assert(sizeof(QXNameList) == sizeof(QXCountedTextList) &&
                   offsetof(QXNameList, items) == offsetof(QXCountedTextList, items),
               "a form-name list header serves both forms");
 
-int32_t ConvertWorkflowConnectReply(QXWorkflowConnectStruct *connect) {
+namespace {
+
+// The list header of a connection read as `From`, converted, and written
+// back as `To`.
+template <typename From, typename To, int32_t (*Convert)(From *, To *)>
+int32_t TurnOver(QXWorkflowConnectStruct *connect) {
   if (connect == nullptr || connect->u.formList == nullptr) return 0;
-  QXCountedTextList wire;
-  std::memcpy(&wire, connect->u.formList, sizeof wire);
-  QXNameList names{};
-  int32_t code = WireNamesToNameList(&wire, &names);
-  std::memcpy(connect->u.formList, &names, sizeof names);
+  From from;
+  std::memcpy(&from, connect->u.formList, sizeof from);
+  To to{};
+  int32_t code = Convert(&from, &to);
+  std::memcpy(connect->u.formList, &to, sizeof to);
   return code;
+}
+
+}  // namespace
+
+int32_t ConvertWorkflowConnectReply(QXWorkflowConnectStruct *connect) {
+  return TurnOver<QXCountedTextList, QXNameList, WireNamesToNameList>(connect);
 }
 
 int32_t ConvertWorkflowConnectReplyList(QXWorkflowConnectList *connects) {
@@ -168,11 +179,5 @@ int32_t ConvertWorkflowConnectReplyList(QXWorkflowConnectList *connects) {
 }
 
 int32_t ConvertWorkflowConnectRequest(QXWorkflowConnectStruct *connect) {
-  if (connect == nullptr || connect->u.formList == nullptr) return 0;
-  QXNameList names;
-  std::memcpy(&names, connect->u.formList, sizeof names);
-  QXCountedTextList wire{};
-  int32_t code = NameListToWireNames(&names, &wire);
-  std::memcpy(connect->u.formList, &wire, sizeof wire);
-  return code;
+  return TurnOver<QXNameList, QXCountedTextList, NameListToWireNames>(connect);
 }
