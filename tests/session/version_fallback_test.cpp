@@ -18,6 +18,7 @@
 #include "qx/api/bulk.h"
 #include "qx/api/char_menus.h"
 #include "qx/api/containers.h"
+#include "qx/api/definition_transfer.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
 #include "qx/api/fields.h"
@@ -689,6 +690,22 @@ const std::vector<Case> &Cases() {
          FreeQXUnsignedIntList(&types, 0);
          return Outcome{r, text};
        }},
+      {"Export", 34,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXStructItemStruct item{1, "Form", {0, nullptr}};
+         QXStructItemList items{1, &item};
+         char *text = nullptr;
+         int32_t r = QXExport(c, &items, nullptr, 0, nullptr, &text, s);
+         std::string got = text != nullptr ? text : "<null>";
+         QXHeapFree(text);
+         return Outcome{r, got};
+       }},
+      {"Import", 35,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXStructItemStruct item{5, "FilterA", {0, nullptr}};
+         QXStructItemList items{1, &item};
+         return Outcome{QXImport(c, &items, "Definition text", 7, s), ""};
+       }},
       {"ValidateFormCache", 94,
        [](QXControlStruct *c, QXStatusList *s) {
          QXTimestamp changed = 0;
@@ -727,8 +744,8 @@ bool Offered(uint32_t procedure, uint32_t version) {
 
 // Calls whose layouts of protocols 9 and 8 are not built yet.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{7,  8,  9,  12, 13,  14,  33,  46,
-                                          79, 86, 16, 18, 20, 87, 94, 104, 106, 107};
+  static const std::set<uint32_t> pending{7,  8,  9,  12, 13, 14, 16, 18,  20,  33,  34,
+                                          35, 46, 79, 86, 87, 94, 104, 106, 107};
   return pending.count(procedure) != 0;
 }
 
@@ -754,6 +771,10 @@ class VersionMatrixTest : public VersionFallbackTest {
       server_->maintenance.fieldLimits = {{1, 9}};
       server_->maintenance.formCacheNumbers[0] = 7;
       server_->maintenance.changedMenus = {"Menu"};
+    }
+    {
+      std::lock_guard<std::mutex> hold(server_->transfer.lock);
+      server_->transfer.exportText = "# Definition\nForm text\n";
     }
     // A list menu "Menu" of "Ann".
     QXCharMenuItemStruct item{};
