@@ -1,5 +1,6 @@
 #include "compat/name_lists.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -136,4 +137,47 @@ int32_t ConvertStructItemsRequest(const QXStructItemList *items, WireStructItemL
     }
   }
   return 0;
+}
+
+// The two forms of a list header: {count, items}.
+static_assert(sizeof(QXNameList) == sizeof(QXCountedTextList) &&
+                  offsetof(QXNameList, count) == offsetof(QXCountedTextList, count) &&
+                  offsetof(QXNameList, items) == offsetof(QXCountedTextList, items),
+              "a form-name list header serves both forms");
+
+namespace {
+
+// The list header of a connection read as `From`, converted, and written
+// back as `To`.
+template <typename From, typename To, int32_t (*Convert)(From *, To *)>
+int32_t TurnOver(QXWorkflowConnectStruct *connect) {
+  if (connect == nullptr || connect->u.formList == nullptr) return 0;
+  From from;
+  std::memcpy(&from, connect->u.formList, sizeof from);
+  To to{};
+  int32_t code = Convert(&from, &to);
+  std::memcpy(connect->u.formList, &to, sizeof to);
+  return code;
+}
+
+}  // namespace
+
+int32_t ConvertWorkflowConnectReply(QXWorkflowConnectStruct *connect) {
+  return TurnOver<QXCountedTextList, QXNameList, WireNamesToNameList>(connect);
+}
+
+int32_t ConvertWorkflowConnectReplyList(QXWorkflowConnectList *connects) {
+  if (connects == nullptr || connects->items == nullptr) return 0;
+  // A list left in its wire form would be freed as names: every item is
+  // turned over, whatever an earlier one gave.
+  int32_t first = 0;
+  for (uint32_t i = 0; i < connects->count; ++i) {
+    int32_t code = ConvertWorkflowConnectReply(&connects->items[i]);
+    if (first == 0) first = code;
+  }
+  return first;
+}
+
+int32_t ConvertWorkflowConnectRequest(QXWorkflowConnectStruct *connect) {
+  return TurnOver<QXNameList, QXCountedTextList, NameListToWireNames>(connect);
 }

@@ -27,4 +27,16 @@ int32_t WireTextsToTextList(QXCountedTextList *wire, QXTextStringList *texts);
 int32_t ConvertStructItemsRequest(const QXStructItemList *items, WireStructItemList *wire);
 void FreeWireStructItems(WireStructItemList *items);
 
+// The forms a filter, active link or escalation is attached to. The list
+// header that `formList` points to is shared by both forms: 255-byte names
+// for the caller, counted texts on the wire; these turn it over in place.
+// A reply's list (decoded as counted texts) into names: 0, 103 or 154.
+int32_t ConvertWorkflowConnectReply(QXWorkflowConnectStruct *connect);
+// Every item of a reply's list; every item is turned over (a failed one is
+// left empty), and the first non-zero code is returned.
+int32_t ConvertWorkflowConnectReplyList(QXWorkflowConnectList *connects);
+// The entry point's own copy of the caller's record, names into counted
+// texts: 0 or 154.
+int32_t ConvertWorkflowConnectRequest(QXWorkflowConnectStruct *connect);
+
 #endif

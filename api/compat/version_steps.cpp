@@ -12,6 +12,8 @@
 #include "rpc/wire_entry_records.h"
 #include "rpc/wire_field_records.h"
 #include "rpc/wire_form_records.h"
+#include "rpc/wire_maintenance_records.h"
+#include "rpc/wire_menu_records.h"
 #include "rpc/wire_shared_records.h"
 #include "rpc/wire_user_records.h"
 #include "rpc/wire_vui_records.h"
@@ -27,7 +29,6 @@ constexpr uint32_t kNewestStepVersion = 12;
 // holds 31.
 constexpr size_t kFixedNameChars = 30;
 constexpr size_t kBoundedNameChars = 31;
-constexpr size_t kLocaleChars = 15;
 
 const StubInfo kFailedCall{"FailedCall", 0, 0, 0, 0, nullptr, 0, nullptr,
                            StubDirect | StubNoControl | StubPseudo, kNoReplyStatus};
@@ -50,6 +51,20 @@ struct Step {
 };
 
 bool Fits(const char *text, size_t chars) { return text == nullptr || std::strlen(text) <= chars; }
+
+// `text` into the zeroed field `to`: at most N - 1 bytes, cut at a whole
+// character of the session's client character set, in which the text is
+// held until the codec converts it.
+template <size_t N>
+void CutAtCharacter(const Step &step, const char *text, char (&to)[N]) {
+  std::memset(to, 0, N);
+  if (text == nullptr) return;
+  size_t length = std::strlen(text);
+  if (length > N - 1)
+    length = static_cast<size_t>(
+        mbidxtype(text, static_cast<int>(N - 1), step.session->wire.clientCharset));
+  std::memcpy(to, text, length);
+}
 
 // The control record's fields of the generation below `from`: generation 2
 // (below 12) names the user and the scrambled password in 31-byte fields;
@@ -78,18 +93,7 @@ int32_t FillControl(const Step &step, WireControlRecord *control) {
     }
     return error;
   }
-  if (step.from == 11) {
-    // Cut at a whole character of the session's client character set, in
-    // which the text is held until the codec converts it.
-    std::memset(control->locale16, 0, sizeof control->locale16);
-    if (control->locale != nullptr) {
-      size_t length = std::strlen(control->locale);
-      if (length > kLocaleChars)
-        length = static_cast<size_t>(mbidxtype(control->locale, static_cast<int>(kLocaleChars),
-                                               step.session->wire.clientCharset));
-      std::memcpy(control->locale16, control->locale, length);
-    }
-  }
+  if (step.from == 11) CutAtCharacter(step, control->locale, control->locale16);
   return 0;
 }
 
@@ -123,17 +127,28 @@ const Check ContainerOwner = BoundedNames<ContainerDefinitionArgs, &ContainerDef
 constexpr size_t kOlderTableNameChars = 255;
 constexpr uint32_t kLastFormKind = 5;
 
-int32_t SchemaDefinition(const Step &step, void *args) {
-  auto *record = static_cast<SchemaDefinitionArgs *>(args);
-  const QXCompoundSchema &schema = record->schema;
+int32_t OlderFormKind(const QXCompoundSchema &schema) {
   if (schema.schemaType > kLastFormKind) return kMsgUnknownKind;
   const char *table = schema.schemaType == 3   ? schema.u.view.tableName
                       : schema.schemaType == 5 ? schema.u.vendor.tableName
                                                : nullptr;
   if (table != nullptr && strnlen(table, sizeof schema.u.view.tableName) > kOlderTableNameChars)
     return kMsgNameTooLong;
+  return 0;
+}
+
+int32_t SchemaDefinition(const Step &step, void *args) {
+  int32_t error = OlderFormKind(static_cast<SchemaDefinitionArgs *>(args)->schema);
+  if (error != 0) return error;
   return BoundedNames<SchemaDefinitionArgs, &SchemaDefinitionArgs::owner>(step, args);
 }
+
+// The form whose external field candidates are asked for, in the older form.
+int32_t CandidateForm(const Step &, void *args) {
+  return OlderFormKind(static_cast<ExtFieldCandidatesArgs *>(args)->form);
+}
+
+const Check MenuOwner = BoundedNames<CharMenuDefinitionArgs, &CharMenuDefinitionArgs::owner>;
 
 // A field definition for protocol 11: limits of a data type the older form
 // knows, an owner of at most 31 characters.
@@ -147,6 +162,15 @@ int32_t FieldDefinition(const Step &step, void *args) {
       return kMsgUnknownKind;
   }
   return BoundedNames<FieldDefinitionArgs, &FieldDefinitionArgs::owner>(step, args);
+}
+
+// The name of procedure 58 for protocol 10: at most 31 bytes, cut at a
+// whole character (the record keeps the caller's text for a retry at 11).
+
+int32_t Proc58Name(const Step &step, void *args) {
+  auto *record = static_cast<Proc58Args *>(args);
+  CutAtCharacter(step, record->name, record->name31);
+  return 0;
 }
 
 // Entry values below protocol 9 know no data types 12 to 14 (currency,

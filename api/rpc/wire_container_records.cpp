@@ -87,15 +87,18 @@ using Older = Containers<G2, xdr_QXName31, xdr_QXNameList31, 31>;
 using Oldest = Containers<G1, xdr_QXName31, xdr_QXNameList31, 31>;
 
 using E = GetMultipleEntryPointsArgs;
-using GetMultipleEntryPointsLayout =
-    Layout<Control<E>, M<&E::wanted, xdr_QXUInt>, M<&E::changedSince, xdr_QXTimestamp>,
+template <WireControlCodec Gen>
+using EntryPointsLayout =
+    Layout<Control<E, Gen>, M<&E::wanted, xdr_QXUInt>, M<&E::changedSince, xdr_QXTimestamp>,
            M<&E::applications, xdr_QXNameList>, M<&E::referenceTypes, xdr_QXReferenceTypeList>,
            M<&E::displayTag, xdr_QXName>, M<&E::viewType, xdr_QXUInt>,
            M<&E::selector, xdr_QXUInt>>;
+using GetMultipleEntryPointsLayout = EntryPointsLayout<G3>;
 
 using P = GetMultipleEntryPointsResult;
-using GetMultipleEntryPointsResultLayout =
-    Layout<Control<P>, M<&P::names, xdr_QXNameList>, M<&P::types, xdr_QXUnsignedIntList>,
+template <WireControlCodec Gen>
+using EntryPointsResultLayout =
+    Layout<Control<P, Gen>, M<&P::names, xdr_QXNameList>, M<&P::types, xdr_QXUnsignedIntList>,
            M<&P::displayLabels, xdr_QXCountedTextList>,
            M<&P::ownerApplications, xdr_QXNameList>,
            M<&P::ownerApplicationLabels, xdr_QXCountedTextList>,
@@ -105,6 +108,7 @@ using GetMultipleEntryPointsResultLayout =
            M<&P::references, xdr_QXReferenceListList>,
            M<&P::helpTexts, xdr_QXCountedTextList>, M<&P::timestamps, xdr_QXTimestampList>,
            M<&P::properties, xdr_QXPropListList>, Status<P>>;
+using GetMultipleEntryPointsResultLayout = EntryPointsResultLayout<G3>;
 
 }  // namespace
 

@@ -50,18 +50,18 @@ using ValidateFormCacheResultLayout =
            M<&R::changedActiveLinks, xdr_QXInt>, M<&R::changedMenus, xdr_QXCountedTextList>,
            M<&R::groupsLastChanged, xdr_QXTimestamp>, M<&R::userLastChanged, xdr_QXTimestamp>,
            M<&R::changedGuides, xdr_QXCountedTextList>, Status<R>>;
-template <WireControlCodec G = G3>
+template <WireControlCodec G = G3, auto Schemas = xdr_QXCompoundSchemaList>
 using ExtSchemaCandidatesLayout =
     Layout<Control<ExtSchemaCandidatesResult, G>,
-           M<&ExtSchemaCandidatesResult::schemas, xdr_QXCompoundSchemaList>,
+           M<&ExtSchemaCandidatesResult::schemas, Schemas>,
            Status<ExtSchemaCandidatesResult>>;
-template <WireControlCodec G = G3>
+template <WireControlCodec G = G3, auto Schema = xdr_QXCompoundSchema>
 using ExtFieldCandidatesArgsLayout =
-    Layout<Control<ExtFieldCandidatesArgs, G>, M<&ExtFieldCandidatesArgs::form, xdr_QXCompoundSchema>>;
-template <WireControlCodec G = G3, typename R = ExtFieldCandidatesResult>
+    Layout<Control<ExtFieldCandidatesArgs, G>, M<&ExtFieldCandidatesArgs::form, Schema>>;
+template <WireControlCodec G = G3, auto Limits = xdr_QXFieldLimitList,
+          typename R = ExtFieldCandidatesResult>
 using ExtFieldCandidatesResultLayout =
-    Layout<Control<R, G>, M<&R::mappings, xdr_QXFieldMappingList>,
-           M<&R::limits, xdr_QXFieldLimitList>, M<&R::dataTypes, xdr_QXUnsignedIntList>, Status<R>>;
+    Layout<Control<R, G>, M<&R::mappings, xdr_QXFieldMappingList>, M<&R::limits, Limits>, M<&R::dataTypes, xdr_QXUnsignedIntList>, Status<R>>;
 template <WireControlCodec G = G3>
 using TimestampListLayout =
     Layout<Control<TimestampListArgs, G>, M<&TimestampListArgs::times, xdr_QXTimestampList>>;
@@ -78,10 +78,21 @@ using GetAlertCountResultLayout =
     Layout<Control<GetAlertCountResult, G>, M<&GetAlertCountResult::count, xdr_QXUInt>,
            Status<GetAlertCountResult>>;
 
-template <WireControlCodec G = G3, typename R = Proc58Args>
+// A string of at most N characters held in a char[N + 1] field of the
+// record (nothing to free).
+template <uint32_t N>
+bool_t WireStringField(XDR *stream, char (*field)[N + 1]) {
+  if (stream->x_op == XDR_FREE) return TRUE;
+  char *text = *field;
+  return XDRTranscodeString(stream, &text, N);
+}
+
+template <WireControlCodec G = G3, typename Name = M<&Proc58Args::name, WireString<255>>,
+          typename R = Proc58Args>
 using Proc58Layout = Layout<Control<R, G>, M<&R::word1, xdr_QXUInt>, M<&R::word2, xdr_QXUInt>,
-                            M<&R::name, WireString<255>>, M<&R::id, xdr_QXULong>,
-                            M<&R::text, xdr_QXCountedText>>;
+                            Name, M<&R::id, xdr_QXULong>, M<&R::text, xdr_QXCountedText>>;
+// Protocol 10 and older: the name in at most 31 characters.
+using Proc58LayoutV7 = Proc58Layout<G1, M<&Proc58Args::name31, WireStringField<31>>>;
 
 }  // namespace
 

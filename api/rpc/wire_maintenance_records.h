@@ -90,6 +90,9 @@ struct Proc58Args {  // 58
   char *name;
   uint32_t id;
   QXCountedText text;
+  // Protocol 10 and older: the name cut to 31 bytes at a whole character,
+  // filled by the request's step down from protocol 11.
+  char name31[32];
 };
 
 // An item: its type, then for types 1 and 3 to 6 a value, for type 2 a

@@ -67,74 +67,107 @@ bool_t ChildMenu(XDR *stream, QXCharMenuStruct **child) {
   return WireOptional<xdr_QXCharMenuStruct>(stream, child);
 }
 
-using G = GetCharMenuResult;
-using GetCharMenuResultLayout =
-    Layout<Control<G>, M<&G::refreshCode, xdr_QXUInt>, M<&G::menu, xdr_QXCharMenuStruct>,
-           M<&G::helpText, xdr_QXCountedText>, M<&G::timestamp, xdr_QXTimestamp>,
-           M<&G::owner, xdr_QXName>, M<&G::lastChanged, xdr_QXName>,
-           M<&G::changeDiary, xdr_QXCountedText>, M<&G::properties, xdr_QXPropList>, Status<G>>;
+// Every layout takes the generation of its control record and the codecs
+// of the names of users: protocols 10 and 11 carry the owner and the last
+// changer in 31 bytes, and accept an owner of at most 31 characters.
+template <WireControlCodec Gen, auto UserName = xdr_QXName, auto UserNames = xdr_QXNameList,
+          uint32_t Owner = 255>
+struct Menus {
+  using G = GetCharMenuResult;
+  using GetCharMenuResultLayout =
+      Layout<Control<G, Gen>, M<&G::refreshCode, xdr_QXUInt>, M<&G::menu, xdr_QXCharMenuStruct>,
+             M<&G::helpText, xdr_QXCountedText>, M<&G::timestamp, xdr_QXTimestamp>,
+             M<&G::owner, UserName>, M<&G::lastChanged, UserName>,
+             M<&G::changeDiary, xdr_QXCountedText>, M<&G::properties, xdr_QXPropList>, Status<G>>;
 
-using D = CharMenuDefinitionArgs;
-template <typename... Change>
-using CharMenuDefinition =
-    Layout<Control<D>, M<&D::name, WireString<255>>, Change..., M<&D::refreshCode, xdr_QXUInt>,
-           M<&D::menu, xdr_QXCharMenuStruct>, M<&D::helpText, WireString<kNoMax>>,
-           M<&D::owner, WireString<255>>, M<&D::changeDiary, WireString<kNoMax>>,
-           M<&D::properties, xdr_QXPropList>>;
-using SetCharMenuLayout =
-    CharMenuDefinition<M<&D::changeMask, xdr_QXUInt>, M<&D::newName, WireString<255>>>;
-using CreateCharMenuLayout = CharMenuDefinition<>;
+  using D = CharMenuDefinitionArgs;
+  template <typename... Change>
+  using CharMenuDefinition =
+      Layout<Control<D, Gen>, M<&D::name, WireString<255>>, Change...,
+             M<&D::refreshCode, xdr_QXUInt>, M<&D::menu, xdr_QXCharMenuStruct>,
+             M<&D::helpText, WireString<kNoMax>>, M<&D::owner, WireString<Owner>>,
+             M<&D::changeDiary, WireString<kNoMax>>, M<&D::properties, xdr_QXPropList>>;
+  using SetCharMenuLayout =
+      CharMenuDefinition<M<&D::changeMask, xdr_QXUInt>, M<&D::newName, WireString<255>>>;
+  using CreateCharMenuLayout = CharMenuDefinition<>;
 
-using L = GetListCharMenuArgs;
-using GetListCharMenuLayout =
-    Layout<Control<L>, M<&L::changedSince, xdr_QXTimestamp>, M<&L::formNames, xdr_QXNameList>,
-           M<&L::activeLinkNames, xdr_QXNameList>, M<&L::properties, xdr_QXPropList>>;
+  using L = GetListCharMenuArgs;
+  using GetListCharMenuLayout =
+      Layout<Control<L, Gen>, M<&L::changedSince, xdr_QXTimestamp>,
+             M<&L::formNames, xdr_QXNameList>, M<&L::activeLinkNames, xdr_QXNameList>,
+             M<&L::properties, xdr_QXPropList>>;
 
-using N = MenuNamesResult;
-using MenuNamesResultLayout = Layout<Control<N>, M<&N::names, xdr_QXCountedTextList>, Status<N>>;
+  using N = MenuNamesResult;
+  using MenuNamesResultLayout =
+      Layout<Control<N, Gen>, M<&N::names, xdr_QXCountedTextList>, Status<N>>;
 
-using Q = ExpandQueryMenuArgs;
-using ExpandQueryMenuLayout = Layout<Control<Q>, M<&Q::query, xdr_QXCharMenuQueryStruct>>;
-using R = ExpandQueryMenuResult;
-using ExpandQueryMenuResultLayout = Layout<Control<R>, M<&R::items, xdr_QXCharMenuList>, Status<R>>;
+  using Q = ExpandQueryMenuArgs;
+  using ExpandQueryMenuLayout = Layout<Control<Q, Gen>, M<&Q::query, xdr_QXCharMenuQueryStruct>>;
+  using R = ExpandQueryMenuResult;
+  using ExpandQueryMenuResultLayout =
+      Layout<Control<R, Gen>, M<&R::items, xdr_QXCharMenuList>, Status<R>>;
 
-using A = GetMultipleArgs;
-using GetMultipleLayout = Layout<Control<A>, M<&A::names, xdr_QXNameList>,
-                                 M<&A::wanted, xdr_QXUInt>, M<&A::changedSince, xdr_QXTimestamp>>;
+  using A = GetMultipleArgs;
+  using GetMultipleLayout =
+      Layout<Control<A, Gen>, M<&A::names, xdr_QXNameList>, M<&A::wanted, xdr_QXUInt>,
+             M<&A::changedSince, xdr_QXTimestamp>>;
 
-using Y = GetMultipleCharMenusResult;
-using GetMultipleCharMenusResultLayout =
-    Layout<Control<Y>, M<&Y::exists, xdr_QXBooleanList>, M<&Y::names, xdr_QXNameList>,
-           M<&Y::refreshCodes, xdr_QXUnsignedIntList>, M<&Y::menus, xdr_QXCharMenuStructList>,
-           M<&Y::helpTexts, xdr_QXCountedTextList>, M<&Y::timestamps, xdr_QXTimestampList>,
-           M<&Y::owners, xdr_QXNameList>, M<&Y::lastChanged, xdr_QXNameList>,
-           M<&Y::changeDiaries, xdr_QXCountedTextList>, M<&Y::properties, xdr_QXPropListList>,
-           Status<Y>>;
+  using Y = GetMultipleCharMenusResult;
+  using GetMultipleCharMenusResultLayout =
+      Layout<Control<Y, Gen>, M<&Y::exists, xdr_QXBooleanList>, M<&Y::names, xdr_QXNameList>,
+             M<&Y::refreshCodes, xdr_QXUnsignedIntList>, M<&Y::menus, xdr_QXCharMenuStructList>,
+             M<&Y::helpTexts, xdr_QXCountedTextList>, M<&Y::timestamps, xdr_QXTimestampList>,
+             M<&Y::owners, UserNames>, M<&Y::lastChanged, UserNames>,
+             M<&Y::changeDiaries, xdr_QXCountedTextList>, M<&Y::properties, xdr_QXPropListList>,
+             Status<Y>>;
 
-using S = ExpandSSMenuArgs;
-using ExpandSSMenuLayout =
-    Layout<Control<S>, M<&S::menuName, xdr_QXName>, M<&S::keywords, xdr_EntryFieldValueList>,
-           M<&S::parameters, xdr_EntryFieldValueList>, M<&S::qualifiers, xdr_QXQualifierList>>;
+  using S = ExpandSSMenuArgs;
+  using ExpandSSMenuLayout =
+      Layout<Control<S, Gen>, M<&S::menuName, xdr_QXName>,
+             M<&S::keywords, xdr_EntryFieldValueList>, M<&S::parameters, xdr_EntryFieldValueList>,
+             M<&S::qualifiers, xdr_QXQualifierList>>;
 
-using C = CharMenuResult;
-using CharMenuResultLayout = Layout<Control<C>, M<&C::menu, xdr_QXCharMenuStruct>, Status<C>>;
+  using C = CharMenuResult;
+  using CharMenuResultLayout =
+      Layout<Control<C, Gen>, M<&C::menu, xdr_QXCharMenuStruct>, Status<C>>;
 
-using Q5 = GetListSQLArgs;
-using GetListSQLLayout = Layout<Control<Q5>, M<&Q5::command, WireString<kNoMax>>,
-                                M<&Q5::maxRows, xdr_QXUInt>, M<&Q5::wantMatches, xdr_QXUInt>>;
-using R5 = GetListSQLResult;
-using GetListSQLResultLayout = Layout<Control<R5>, M<&R5::rows, xdr_QXValueListList>,
-                                      M<&R5::matches, xdr_QXUInt>, Status<R5>>;
+  using Q5 = GetListSQLArgs;
+  using GetListSQLLayout = Layout<Control<Q5, Gen>, M<&Q5::command, WireString<kNoMax>>,
+                                  M<&Q5::maxRows, xdr_QXUInt>, M<&Q5::wantMatches, xdr_QXUInt>>;
+  using R5 = GetListSQLResult;
+  using GetListSQLResultLayout = Layout<Control<R5, Gen>, M<&R5::rows, xdr_QXValueListList>,
+                                        M<&R5::matches, xdr_QXUInt>, Status<R5>>;
 
-using P6 = ExecuteProcessArgs;
-using ExecuteProcessLayout =
-    Layout<Control<P6>, M<&P6::command, WireString<kNoMax>>, M<&P6::wait, xdr_QXUInt>>;
-using O6 = ExecuteProcessResult;
-using ExecuteProcessResultLayout = Layout<Control<O6>, M<&O6::returnStatus, xdr_QXInt>,
-                                          M<&O6::output, xdr_QXCountedText>, Status<O6>>;
+  using P6 = ExecuteProcessArgs;
+  using ExecuteProcessLayout =
+      Layout<Control<P6, Gen>, M<&P6::command, WireString<kNoMax>>, M<&P6::wait, xdr_QXUInt>>;
+  using O6 = ExecuteProcessResult;
+  using ExecuteProcessResultLayout = Layout<Control<O6, Gen>, M<&O6::returnStatus, xdr_QXInt>,
+                                            M<&O6::output, xdr_QXCountedText>, Status<O6>>;
 
-using F4 = FileNameArgs;
-using FileNameLayout = Layout<Control<F4>, M<&F4::name, WireString<kNoMax>>>;
+  using F4 = FileNameArgs;
+  using FileNameLayout = Layout<Control<F4, Gen>, M<&F4::name, WireString<kNoMax>>>;
+};
+using Newest = Menus<G3>;
+using Older = Menus<G2, xdr_QXName31, xdr_QXNameList31, 31>;
+using Oldest = Menus<G1, xdr_QXName31, xdr_QXNameList31, 31>;
+
+using GetCharMenuResultLayout = Newest::GetCharMenuResultLayout;
+using SetCharMenuLayout = Newest::SetCharMenuLayout;
+using CreateCharMenuLayout = Newest::CreateCharMenuLayout;
+using GetListCharMenuLayout = Newest::GetListCharMenuLayout;
+using MenuNamesResultLayout = Newest::MenuNamesResultLayout;
+using ExpandQueryMenuLayout = Newest::ExpandQueryMenuLayout;
+using ExpandQueryMenuResultLayout = Newest::ExpandQueryMenuResultLayout;
+using GetMultipleLayout = Newest::GetMultipleLayout;
+using GetMultipleCharMenusResultLayout = Newest::GetMultipleCharMenusResultLayout;
+using ExpandSSMenuLayout = Newest::ExpandSSMenuLayout;
+using CharMenuResultLayout = Newest::CharMenuResultLayout;
+using GetListSQLLayout = Newest::GetListSQLLayout;
+using GetListSQLResultLayout = Newest::GetListSQLResultLayout;
+using ExecuteProcessLayout = Newest::ExecuteProcessLayout;
+using ExecuteProcessResultLayout = Newest::ExecuteProcessResultLayout;
+using FileNameLayout = Newest::FileNameLayout;
 
 }  // namespace
 

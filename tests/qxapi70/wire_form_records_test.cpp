@@ -453,6 +453,53 @@ TEST(NameLists, TextsKeepTheirPointers) {
   std::free(texts.items);
 }
 
+// A rule's form list is turned over in place, in its own list header:
+// counted texts from a reply become names, a request's names counted texts
+// with their NUL. A failing item of a reply list is left empty and the
+// items after it are still turned over, so the caller frees only names.
+TEST(NameLists, WorkflowConnectionsTurnTheirFormListOverInPlace) {
+  QXNameList header{};
+  QXCountedTextList wire = WireTexts({{"Form", 5}, {nullptr, 0}});
+  std::memcpy(&header, &wire, sizeof header);
+  QXWorkflowConnectStruct connect{1, {&header}};
+  ASSERT_EQ(ConvertWorkflowConnectReply(&connect), 0);
+  EXPECT_EQ(connect.u.formList, &header);
+  ASSERT_EQ(header.count, 2u);
+  EXPECT_STREQ(header.items[0], "Form");
+  EXPECT_STREQ(header.items[1], "");
+
+  ASSERT_EQ(ConvertWorkflowConnectRequest(&connect), 0);
+  std::memcpy(&wire, &header, sizeof wire);
+  ASSERT_EQ(wire.count, 2u);
+  EXPECT_EQ(wire.items[0].length, 5u);
+  EXPECT_STREQ(wire.items[0].text, "Form");
+  EXPECT_EQ(wire.items[1].length, 1u);
+  Free(xdr_QXCountedTextList, &wire);
+
+  QXWorkflowConnectStruct none{0, {nullptr}};
+  EXPECT_EQ(ConvertWorkflowConnectReply(&none), 0);
+  EXPECT_EQ(ConvertWorkflowConnectRequest(&none), 0);
+
+  const std::string tooLong(255, 'n');
+  QXNameList headers[3] = {};
+  QXCountedTextList wires[3] = {WireTexts({{"A", 2}}), WireTexts({{tooLong.c_str(), 256}}),
+                                WireTexts({{"C", 2}})};
+  QXWorkflowConnectStruct items[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    std::memcpy(&headers[i], &wires[i], sizeof headers[i]);
+    items[i] = {1, {&headers[i]}};
+  }
+  QXWorkflowConnectList list{3, items};
+  EXPECT_EQ(ConvertWorkflowConnectReplyList(&list), 103);
+  EXPECT_STREQ(headers[0].items[0], "A");
+  EXPECT_EQ(headers[1].count, 0u);
+  EXPECT_EQ(headers[1].items, nullptr);
+  ASSERT_EQ(headers[2].count, 1u);
+  EXPECT_STREQ(headers[2].items[0], "C");
+  std::free(headers[0].items);
+  std::free(headers[2].items);
+}
+
 // Without memory for the new array every conversion reports 154, leaves
 // both lists empty and leaks nothing.
 TEST(NameLists, NoMemoryGives154AndEmptyLists) {

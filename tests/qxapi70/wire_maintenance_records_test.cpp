@@ -199,6 +199,24 @@ TEST_F(WireMaintenanceRecords, Proc58RequestIsTwoWordsNameIdAndCountedText) {
                      sizeof(tw_proc58_args_v12), expected);
 }
 
+// Protocols 7 to 10 send the name from its 31-byte field (filled by the
+// step down from 11), after the generation-1 control record.
+TEST_F(WireMaintenanceRecords, Proc58RequestOfProtocol10SendsTheNameOf31Bytes) {
+  Proc58Args request;
+  std::memset(&request, 0, sizeof request);
+  request.control.controlByte = 1;
+  request.word1 = 1;
+  request.word2 = 2;
+  std::memset(request.name31, 'n', 31);
+  request.id = 9;
+  Bytes expected = Hex("00x136 00000001 00000001 00000002 0000001f '" + std::string(31, 'n') +
+                       "' 00 00000009 00000000");
+  ExpectBothWays(xdr_Proc58Args_v7, &request, expected, [](const Proc58Args &back) {
+    EXPECT_EQ(std::string(back.name31), std::string(31, 'n'));
+    EXPECT_EQ(back.name, nullptr);
+  });
+}
+
 // What only the newer form carries fails the protocol-7 form.
 TEST_F(WireMaintenanceRecords, Protocol7QualifierRefusesOperation5AndNewerOperandTags) {
   QXQualifierStruct byField{};

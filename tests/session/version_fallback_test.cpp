@@ -14,13 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "qx/api/alerts.h"
 #include "qx/api/bulk.h"
+#include "qx/api/char_menus.h"
 #include "qx/api/containers.h"
+#include "qx/api/definition_transfer.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
 #include "qx/api/fields.h"
 #include "qx/api/forms.h"
 #include "qx/api/server_admin.h"
+#include "qx/api/server_maintenance.h"
 #include "qx/api/session.h"
 #include "qx/api/users.h"
 #include "qx/api/vuis.h"
@@ -29,8 +33,10 @@
 #include "entry_session.h"
 #include "qxtest/definition_store.h"
 #include "qxtest/entry_store.h"
+#include "qxtest/maintenance_store.h"
 #include "qxtest/older_layouts.h"
 #include "qxtest/rpc_server.h"
+#include "qxtest/transfer_store.h"
 #include "qxtest/user_store.h"
 #include "server_codec.h"
 #include "session_workdir.h"
@@ -66,6 +72,8 @@ struct Server {
     entries.Install(rpc);
     users.Install(rpc);
     definitions.Install(rpc);
+    maintenance.Install(rpc);
+    transfer.Install(rpc);
     rpc.SetVersions(low, high);
     EXPECT_TRUE(rpc.Start());
   }
@@ -74,6 +82,8 @@ struct Server {
     std::vector<OlderCall> all = entries.older.Calls();
     for (const OlderCall &call : users.older.Calls()) all.push_back(call);
     for (const OlderCall &call : definitions.older.Calls()) all.push_back(call);
+    for (const OlderCall &call : maintenance.older.Calls()) all.push_back(call);
+    for (const OlderCall &call : transfer.older.Calls()) all.push_back(call);
     return all;
   }
   std::vector<uint32_t> Procedures() const {
@@ -84,6 +94,8 @@ struct Server {
   qxtest::EntryStore entries;
   qxtest::UserStore users;
   qxtest::DefinitionStore definitions;
+  qxtest::MaintenanceStore maintenance;
+  qxtest::TransferStore transfer;
   qxtest::RpcServer rpc;
 };
 
@@ -182,6 +194,18 @@ template <typename L>
 std::string NamesText(const L &names) {
   std::string text;
   for (uint32_t i = 0; i < names.count; ++i) text += std::string(names.items[i]) + ",";
+  return text;
+}
+
+// The names of a get-several reply with their owners and last changers;
+// frees the lists.
+std::string OwnedNamesText(QXBooleanList *exists, QXNameList *names, QXAccessNameList *owners,
+                           QXAccessNameList *changed) {
+  std::string text = NamesText(*names) + "|" + NamesText(*owners) + "|" + NamesText(*changed);
+  FreeQXBooleanList(exists, 0);
+  FreeQXNameList(names, 0);
+  FreeQXAccessNameList(owners, 0);
+  FreeQXAccessNameList(changed, 0);
   return text;
 }
 
@@ -470,12 +494,7 @@ const std::vector<Case> &Cases() {
                                              &names, nullptr, nullptr, nullptr, nullptr, nullptr,
                                              nullptr, nullptr, nullptr, &owners, nullptr, &changed,
                                              nullptr, nullptr, s);
-         std::string text = NamesText(names) + "|" + NamesText(owners) + "|" + NamesText(changed);
-         FreeQXBooleanList(&exists, 0);
-         FreeQXNameList(&names, 0);
-         FreeQXAccessNameList(&owners, 0);
-         FreeQXAccessNameList(&changed, 0);
-         return Outcome{r, text};
+         return Outcome{r, OwnedNamesText(&exists, &names, &owners, &changed)};
        }},
       {"GetSchema", 7,
        [](QXControlStruct *c, QXStatusList *s) {
@@ -587,6 +606,119 @@ const std::vector<Case> &Cases() {
          FreeQXAccessNameList(&changed, 0);
          return Outcome{r, text};
        }},
+      // The character-menu calls: menu "Menu" of "Ann" exists.
+      {"GetCharMenu", 16,
+       [](QXControlStruct *c, QXStatusList *s) {
+         uint32_t refresh = 0;
+         QXCharMenuStruct menu{};
+         char owner[256] = "", changed[256] = "";
+         int32_t r = QXGetCharMenu(c, "Menu", &refresh, &menu, nullptr, nullptr, owner, changed,
+                                   nullptr, nullptr, s);
+         std::string text = std::to_string(refresh) + "," + std::to_string(menu.menuType) + "," +
+                            owner + "," + changed;
+         if (menu.menuType == 1)
+           for (uint32_t i = 0; i < menu.u.listMenu.count; ++i)
+             text += std::string(",") + menu.u.listMenu.items[i].label;
+         FreeQXCharMenuStruct(&menu, 0);
+         return Outcome{r, text};
+       }},
+      {"CreateCharMenu", 18,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXCharMenuItemStruct item{};
+         std::strcpy(item.label, "Blue");
+         item.itemType = 1;
+         item.u.value = const_cast<char *>("b");
+         QXCharMenuStruct menu{};
+         menu.menuType = 1;
+         menu.u.listMenu = {1, &item};
+         return Outcome{QXCreateCharMenu(c, "Other", 3, &menu, nullptr, "Bob", nullptr, nullptr, s),
+                        ""};
+       }},
+      {"GetListCharMenu", 20,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXNameList names{};
+         int32_t r = QXGetListCharMenu(c, 0, nullptr, nullptr, nullptr, &names, s);
+         std::string text = NamesText(names);
+         FreeQXNameList(&names, 0);
+         return Outcome{r, text};
+       }},
+      {"GetMultipleCharMenus", 87,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXBooleanList exists{};
+         QXNameList names{};
+         QXAccessNameList owners{}, changed{};
+         int32_t r = QXGetMultipleCharMenus(c, 0, nullptr, &exists, &names, nullptr, nullptr,
+                                            nullptr, nullptr, &owners, &changed, nullptr, nullptr,
+                                            s);
+         return Outcome{r, OwnedNamesText(&exists, &names, &owners, &changed)};
+       }},
+      // The administration calls: the alert users and candidates are
+      // scripted on the server.
+      {"GetListAlertUser", 104,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXAccessNameList users{};
+         int32_t r = QXGetListAlertUser(c, &users, s);
+         std::string text = NamesText(users);
+         FreeQXAccessNameList(&users, 0);
+         return Outcome{r, text};
+       }},
+      {"GetListExtSchemaCandidates", 106,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXCompoundSchemaList schemas{};
+         int32_t r = QXGetListExtSchemaCandidates(c, 1, &schemas, s);
+         std::string text;
+         for (uint32_t i = 0; i < schemas.count; ++i)
+           text += std::to_string(schemas.items[i].schemaType) + ",";
+         FreeQXCompoundSchemaList(&schemas, 0);
+         return Outcome{r, text};
+       }},
+      {"GetMultipleExtFieldCandidates", 107,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXCompoundSchema form{};
+         form.schemaType = 1;
+         QXFieldMappingList mappings{};
+         QXFieldLimitList limits{};
+         QXUnsignedIntList types{};
+         int32_t r = QXGetMultipleExtFieldCandidates(c, &form, &mappings, &limits, &types, s);
+         std::string text;
+         for (uint32_t i = 0; i < limits.count; ++i)
+           text += std::to_string(limits.items[i].dataType) + ":" +
+                   std::to_string(limits.items[i].u.integerLimit.lowRange) + "-" +
+                   std::to_string(limits.items[i].u.integerLimit.highRange) + ",";
+         FreeQXFieldMappingList(&mappings, 0);
+         FreeQXFieldLimitList(&limits, 0);
+         FreeQXUnsignedIntList(&types, 0);
+         return Outcome{r, text};
+       }},
+      {"Export", 34,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXStructItemStruct item{1, "Form", {0, nullptr}};
+         QXStructItemList items{1, &item};
+         char *text = nullptr;
+         int32_t r = QXExport(c, &items, nullptr, 0, nullptr, &text, s);
+         std::string got = text != nullptr ? text : "<null>";
+         QXHeapFree(text);
+         return Outcome{r, got};
+       }},
+      {"Import", 35,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXStructItemStruct item{5, "FilterA", {0, nullptr}};
+         QXStructItemList items{1, &item};
+         return Outcome{QXImport(c, &items, "Definition text", 7, s), ""};
+       }},
+      {"ValidateFormCache", 94,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXTimestamp changed = 0;
+         uint32_t links = 0, changedLinks = 0;
+         QXNameList menus{}, guides{};
+         int32_t r = QXValidateFormCache(c, "Form", 1, 2, 3, &changed, &links, &changedLinks,
+                                         &menus, nullptr, nullptr, &guides, s);
+         std::string text = std::to_string(changed) + "," + std::to_string(links) + "," +
+                            NamesText(menus) + "|" + NamesText(guides);
+         FreeQXNameList(&menus, 0);
+         FreeQXNameList(&guides, 0);
+         return Outcome{r, text};
+       }},
   };
   return cases;
 }
@@ -612,7 +744,8 @@ bool Offered(uint32_t procedure, uint32_t version) {
 
 // Calls whose layouts of protocols 9 and 8 are not built yet.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{7, 8, 9, 12, 13, 14, 33, 46, 79, 86};
+  static const std::set<uint32_t> pending{7,  8,  9,  12, 13, 14, 16, 18,  20,  33,  34,
+                                          35, 46, 79, 86, 87, 94, 104, 106, 107};
   return pending.count(procedure) != 0;
 }
 
@@ -631,6 +764,29 @@ class VersionMatrixTest : public VersionFallbackTest {
       server_->users.roles = {{4, "Clerk", 1}};
       server_->users.users = {{"Ann", 10, 20, 1, "ann@example.com"}};
     }
+    {
+      std::lock_guard<std::mutex> hold(server_->maintenance.lock);
+      server_->maintenance.alertUsers = {"Ann", "Bob"};
+      server_->maintenance.schemaTypes = {1, 4};
+      server_->maintenance.fieldLimits = {{1, 9}};
+      server_->maintenance.formCacheNumbers[0] = 7;
+      server_->maintenance.changedMenus = {"Menu"};
+    }
+    {
+      std::lock_guard<std::mutex> hold(server_->transfer.lock);
+      server_->transfer.exportText = "# Definition\nForm text\n";
+    }
+    // A list menu "Menu" of "Ann".
+    QXCharMenuItemStruct item{};
+    std::strcpy(item.label, "Red");
+    item.itemType = 1;
+    item.u.value = const_cast<char *>("r");
+    QXCharMenuStruct menu{};
+    menu.menuType = 1;
+    menu.u.listMenu = {1, &item};
+    EXPECT_EQ(QXCreateCharMenu(&control_, "Menu", 2, &menu, nullptr, "Ann", nullptr, nullptr,
+                               &status_),
+              0);
     // A view and a container of "Demo".
     QXInternalId view = 0;
     EXPECT_EQ(QXCreateVUI(&control_, "Form", &view, "View", "en_US", 3, nullptr, nullptr,
@@ -662,6 +818,8 @@ class VersionMatrixTest : public VersionFallbackTest {
     server_->entries.older.Clear();
     server_->users.older.Clear();
     server_->definitions.older.Clear();
+    server_->maintenance.older.Clear();
+    server_->transfer.older.Clear();
     FreeQXStatusList(&status_, 0);
     CaseRun run;
     run.outcome = c.call(&control_, &status_);

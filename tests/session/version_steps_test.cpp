@@ -28,6 +28,8 @@
 #include "rpc/wire_entry_records.h"
 #include "rpc/wire_field_records.h"
 #include "rpc/wire_form_records.h"
+#include "rpc/wire_maintenance_records.h"
+#include "rpc/wire_menu_records.h"
 #include "rpc/wire_procedures.h"
 #include "rpc/wire_shared_records.h"
 #include "rpc/wire_user_records.h"
@@ -86,9 +88,7 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
 // such a server their calls end with the call driver's error. Every other
 // protocol-12 stub must step down.
 bool OlderLayoutsPending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{16,  17,  18,  19,  20,  34,  35,  45,  53,  54,  55,
-                                          58,  59,  61,  70,  81,  87,  94,  102, 103, 104, 106,
-                                          107, 108, 115, 118, 119, 120, 121, 122, 123, 124, 125};
+  static const std::set<uint32_t> pending{};
   return pending.count(procedure) != 0;
 }
 // The same for protocols 9 and 8, and the procedures that protocol 9
@@ -206,6 +206,8 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   static QXFieldValueStruct date;
   static FieldDefinitionArgs field;
   static std::string owner;
+  static CharMenuDefinitionArgs menu;
+  static ExtFieldCandidatesArgs candidates;
   const Row rows[] = {
       {"no procedure 135 at 10", 135, 12, 10, [&] { list = {}; return static_cast<void *>(&list); }, 288},
       {"no older stub of 12 at 9", 12, 12, 9,
@@ -234,6 +236,12 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
       {"a field owner of 32 bytes", 13, 12, 11,
        [&] { field = {}; field.control.user = user; owner.assign(32, 'o');
              field.owner = &owner[0]; return static_cast<void *>(&field); }, 103},
+      {"a menu owner of 32 bytes", 17, 12, 11,
+       [&] { menu = {}; menu.control.user = user; owner.assign(32, 'o');
+             menu.owner = &owner[0]; return static_cast<void *>(&menu); }, 103},
+      {"candidates of a form kind above 5", 107, 12, 11,
+       [&] { candidates = {}; candidates.control.user = user; candidates.form.schemaType = 6;
+             return static_cast<void *>(&candidates); }, 310},
       {"a protocol-11 bulk call met again", 134, 11, 10,
        [&] { bulk = {}; return static_cast<void *>(&bulk); }, 288},
   };
@@ -250,6 +258,33 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   const StubInfo *stub = nullptr;
   EXPECT_EQ(Step(1, 12, 11, &entry, &stub), 0);
   EXPECT_EQ(stub, FindStub(1, 11));
+}
+
+// The name of procedure 58 goes to protocol 10 in at most 31 bytes, cut at
+// a whole character; the caller's text stays for a retry at 11.
+TEST_F(StepEngineTest, Proc58NameIsCutTo31BytesAtAWholeCharacter) {
+  const std::string thirty(30, 'n');
+  struct Row {
+    std::string name;
+    std::string sent;
+  } rows[] = {
+      {thirty + "ab", thirty + "a"},
+      {thirty + "\xc3\xa9", thirty},  // the 31st byte starts a character
+      {"short", "short"},
+  };
+  char user[] = "Demo";
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.sent);
+    Proc58Args args{};
+    std::string name = row.name;
+    args.control.user = user;
+    args.name = &name[0];
+    const StubInfo *stub = nullptr;
+    ASSERT_EQ(Step(58, 12, 10, &args, &stub), 0);
+    EXPECT_EQ(stub, FindStub(58, 10));
+    EXPECT_STREQ(args.name31, row.sent.c_str());
+    EXPECT_EQ(args.name, &name[0]);
+  }
 }
 
 // 1000 reads from a protocol-10 server: every reply lands in the one block

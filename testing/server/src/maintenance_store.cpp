@@ -31,17 +31,18 @@ Reply EmptyStatus() {
 }  // namespace
 
 void MaintenanceStore::Install(RpcServer &server) {
-  server.Handle(53, [this](const RpcCall &call) { return SetFullText(call); });
-  server.Handle(54, [this](const RpcCall &call) { return GetFullText(call); });
-  server.Handle(81, [this](const RpcCall &call) { return Cancel(call); });
-  server.Handle(94, [this](const RpcCall &call) { return ValidateFormCache(call); });
-  server.Handle(106, [this](const RpcCall &call) { return SchemaCandidates(call); });
-  server.Handle(107, [this](const RpcCall &call) { return FieldCandidates(call); });
-  server.Handle(123, [this](const RpcCall &call) { return RatioSets(call); });
-  server.Handle(102, [this](const RpcCall &call) { return AlertRegistration(call); });
-  server.Handle(103, [this](const RpcCall &call) { return AlertRegistration(call); });
-  server.Handle(104, [this](const RpcCall &call) { return AlertUsers(call); });
-  server.Handle(115, [this](const RpcCall &call) { return AlertCount(call); });
+  // Calls of the older protocols are rewritten around each handler.
+  server.Handle(53, older.Wrap(53, [this](const RpcCall &call) { return SetFullText(call); }));
+  server.Handle(54, older.Wrap(54, [this](const RpcCall &call) { return GetFullText(call); }));
+  server.Handle(81, older.Wrap(81, [this](const RpcCall &call) { return Cancel(call); }));
+  server.Handle(94, older.Wrap(94, [this](const RpcCall &call) { return ValidateFormCache(call); }));
+  server.Handle(106, older.Wrap(106, [this](const RpcCall &call) { return SchemaCandidates(call); }));
+  server.Handle(107, older.Wrap(107, [this](const RpcCall &call) { return FieldCandidates(call); }));
+  server.Handle(123, older.Wrap(123, [this](const RpcCall &call) { return RatioSets(call); }));
+  server.Handle(102, older.Wrap(102, [this](const RpcCall &call) { return AlertRegistration(call); }));
+  server.Handle(103, older.Wrap(103, [this](const RpcCall &call) { return AlertRegistration(call); }));
+  server.Handle(104, older.Wrap(104, [this](const RpcCall &call) { return AlertUsers(call); }));
+  server.Handle(115, older.Wrap(115, [this](const RpcCall &call) { return AlertCount(call); }));
 }
 
 Reply MaintenanceStore::SetFullText(const RpcCall &call) {

@@ -13,6 +13,7 @@
 #include "qxcrypto/text_cipher.h"
 #include "qxtest/server_records.h"
 #include "tw_older.h"
+#include "tw_older_admin.h"
 #include "tw_older_definitions.h"
 
 namespace qxtest {
@@ -183,6 +184,11 @@ enum class Form {
   ListSchemaAliasV8,
   ListContainerV8,
   DeleteContainerV8,  // no delete option
+  Menu,          // reply: menu owner and last changer in 31 bytes
+  Menus,         // reply: the same as lists
+  Names31,       // reply: a name list of 31-byte names
+  SchemaCandidates,  // reply: form kinds of 256-character table names
+  FieldCandidates,   // request: the same; reply: attachment limits of two words
 };
 
 struct Row {
@@ -225,6 +231,24 @@ const Row kRows[] = {
     {9, Form::CreateSchema, Form::Control}, {86, Form::Control, Form::Schemas},
     {12, Form::Control, Form::Field},      {13, Form::SetField, Form::Control},
     {14, Form::CreateField, Form::Control}, {79, Form::Control, Form::Fields},
+    // The character-menu procedures: menu owners of at most 31 characters
+    // read the same as ones of at most 255.
+    {16, Form::Control, Form::Menu},       {17, Form::Control, Form::Control},
+    {18, Form::Control, Form::Control},    {19, Form::Control, Form::Control},
+    {20, Form::Control, Form::Control},    {45, Form::Control, Form::Control},
+    {55, Form::Control, Form::Control},    {59, Form::Control, Form::Control},
+    {61, Form::Control, Form::Control},    {87, Form::Control, Form::Menus},
+    {108, Form::Control, Form::Control},   {118, Form::Control, Form::Control},
+    {125, Form::Control, Form::Control},
+    // The administration procedures.
+    {34, Form::Control, Form::Control},    {35, Form::Control, Form::Control},
+    {124, Form::Control, Form::Control},   {53, Form::Control, Form::Control},
+    {54, Form::Control, Form::Control},    {81, Form::Control, Form::Control},
+    {94, Form::Control, Form::Control},    {102, Form::Control, Form::Control},
+    {103, Form::Control, Form::Control},   {104, Form::Control, Form::Names31},
+    {106, Form::Control, Form::SchemaCandidates},
+    {107, Form::FieldCandidates, Form::FieldCandidates},
+    {115, Form::Control, Form::Control},   {123, Form::Control, Form::Control},
 };
 
 // The requests of protocols 9 and 8 that differ from protocol 10.
@@ -659,6 +683,13 @@ bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCal
             TW_SAME(to, from, attributes);
             TW_SAME(to, from, owners);
           });
+    case Form::FieldCandidates:
+      return WidenRequest<tw_field_candidates_request_v11, tw_field_candidates_request_v12>(
+          in, g, out, seen, CODEC(tw_field_candidates_request_v11),
+          CODEC(tw_field_candidates_request_v12),
+          [](const tw_field_candidates_request_v11 &from, tw_field_candidates_request_v12 &to) {
+            WidenSchema(from.form, to.form);
+          });
     case Form::DeleteContainerV8:
       return WidenRequest<tw_delete_container_body_v8, tw_name_option_body_v12>(
           in, g, out, seen, CODEC(tw_delete_container_body_v8), CODEC(tw_name_option_body_v12),
@@ -807,6 +838,62 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
             TW_CUT_LIST(to, from, last_changed, kept);
             TW_SAME_LIST(to, from, diaries);
           });
+    case Form::Menu:
+      return NarrowReply<tw_get_menu_result_v12, tw_menu_record_v11>(
+          in, g, out, CODEC(tw_get_menu_result_v12), CODEC(tw_menu_record_v11),
+          [](const tw_get_menu_result_v12 &from, tw_menu_record_v11 &to, Kept &) {
+            TW_SAME(to, from.record, refresh);
+            TW_SAME(to, from.record, menu);
+            TW_SAME(to, from.record, help);
+            TW_SAME(to, from.record, timestamp);
+            Cut(from.record.owner, to.owner);
+            Cut(from.record.last_changed, to.last_changed);
+            TW_SAME(to, from.record, diary);
+            TW_SAME(to, from.record, props);
+          });
+    case Form::Menus:
+      return NarrowReply<tw_multiple_menus_result_v12, tw_multiple_menus_body_v11>(
+          in, g, out, CODEC(tw_multiple_menus_result_v12), CODEC(tw_multiple_menus_body_v11),
+          [](const tw_multiple_menus_result_v12 &from, tw_multiple_menus_body_v11 &to,
+             Kept &kept) {
+            TW_SAME_LIST(to, from, exists);
+            TW_SAME_LIST(to, from, names);
+            TW_SAME_LIST(to, from, refresh);
+            TW_SAME_LIST(to, from, menus);
+            TW_SAME_LIST(to, from, help);
+            TW_SAME_LIST(to, from, timestamps);
+            TW_CUT_LIST(to, from, owners, kept);
+            TW_CUT_LIST(to, from, last_changed, kept);
+            TW_SAME_LIST(to, from, diaries);
+            TW_SAME_LIST(to, from, props);
+          });
+    case Form::Names31:
+      return NarrowReply<tw_name_list_result_v12, tw_name31_body>(
+          in, g, out, CODEC(tw_name_list_result_v12), CODEC(tw_name31_body),
+          [](const tw_name_list_result_v12 &from, tw_name31_body &to, Kept &kept) {
+            TW_CUT_LIST(to, from, names, kept);
+          });
+    case Form::SchemaCandidates:
+      return NarrowReply<tw_schema_candidates_result_v12, tw_schema_candidates_body_v11>(
+          in, g, out, CODEC(tw_schema_candidates_result_v12),
+          CODEC(tw_schema_candidates_body_v11),
+          [](const tw_schema_candidates_result_v12 &from, tw_schema_candidates_body_v11 &to,
+             Kept &kept) {
+            to.schemas.schemas_len = from.schemas.schemas_len;
+            to.schemas.schemas_val = NarrowList<tw_compound_v8>(
+                from.schemas.schemas_val, from.schemas.schemas_len, kept, NarrowSchema);
+          });
+    case Form::FieldCandidates:
+      return NarrowReply<tw_field_candidates_result_v12, tw_field_candidates_body_v11>(
+          in, g, out, CODEC(tw_field_candidates_result_v12), CODEC(tw_field_candidates_body_v11),
+          [](const tw_field_candidates_result_v12 &from, tw_field_candidates_body_v11 &to,
+             Kept &kept) {
+            TW_SAME_LIST(to, from, mappings);
+            to.limits.limits_len = from.limits.limits_len;
+            to.limits.limits_val = NarrowList<tw_field_limit_v10>(
+                from.limits.limits_val, from.limits.limits_len, kept, NarrowLimit);
+            TW_SAME_LIST(to, from, data_types);
+          });
     default:
       return false;
   }
@@ -859,6 +946,7 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     case Form::ListSchemaAliasV8:
     case Form::ListContainerV8:
     case Form::DeleteContainerV8:
+    case Form::FieldCandidates:
       return OlderRequest(request, in, g, *out, seen);
     default:
       return false;
@@ -889,6 +977,11 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
     case Form::Schemas:
     case Form::Field:
     case Form::Fields:
+    case Form::Menu:
+    case Form::Menus:
+    case Form::Names31:
+    case Form::SchemaCandidates:
+    case Form::FieldCandidates:
       return OlderReply(row->reply, in, g, *out);
     default:
       if (!ControlFromNewest(in, 0, g, &at, *out)) return false;

@@ -68,9 +68,10 @@ std::string CompressedContainer(const std::string &data) {
 }
 
 void TransferStore::Install(RpcServer &server) {
-  server.Handle(34, [this](const RpcCall &call) { return Export(call); });
-  server.Handle(35, [this](const RpcCall &call) { return Import(call, &imported); });
-  server.Handle(124, [this](const RpcCall &call) { return Import(call, &unimported); });
+  // Calls of the older protocols are rewritten around each handler.
+  server.Handle(34, older.Wrap(34, [this](const RpcCall &call) { return Export(call); }));
+  server.Handle(35, older.Wrap(35, [this](const RpcCall &call) { return Import(call, &imported); }));
+  server.Handle(124, older.Wrap(124, [this](const RpcCall &call) { return Import(call, &unimported); }));
 }
 
 std::string TransferStore::ExportData() {

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <vector>
 
+#include "qxtest/older_layouts.h"
 #include "qxtest/rpc_server.h"
 
 namespace qxtest {
@@ -33,6 +34,8 @@ class MaintenanceStore {
   MaintenanceStore &operator=(const MaintenanceStore &) = delete;
 
   void Install(RpcServer &server);
+  // The calls of protocols 11 and 10, rewritten around the handlers.
+  OlderLayouts older;
 
   std::mutex lock;
   std::map<uint32_t, std::vector<uint8_t>> fullText;  // type -> the item's bytes

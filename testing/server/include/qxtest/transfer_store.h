@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "qxtest/older_layouts.h"
 #include "qxtest/rpc_server.h"
 
 namespace qxtest {
@@ -59,6 +60,8 @@ class TransferStore {
   TransferStore &operator=(const TransferStore &) = delete;
 
   void Install(RpcServer &server);
+  // The calls of protocols 11 and 10, rewritten around the handlers.
+  OlderLayouts older;
 
   // The data of an export: the header and what follows it.
   std::string ExportData();
