@@ -1,6 +1,8 @@
 // Runs the loopback test server in the foreground until SIGINT or SIGTERM.
-// It answers the first contact and keeps entries in memory (the entry
-// store), so that a client session can run against it.
+// It answers the first contact and keeps entries (the entry store), server
+// maintenance settings (full text, currency ratio sets) and definitions
+// (the definition store) in memory, so that a client session can run
+// against it.
 //
 //   qxtestserver [--versions LOW-HIGH] [--port N]
 //
@@ -15,7 +17,9 @@
 #include <cstring>
 #include <string>
 
+#include "qxtest/definition_store.h"
 #include "qxtest/entry_store.h"
+#include "qxtest/maintenance_store.h"
 #include "qxtest/rpc_server.h"
 
 int main(int argc, char **argv) {
@@ -50,10 +54,14 @@ int main(int argc, char **argv) {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
   qxtest::EntryStore store;
+  qxtest::MaintenanceStore maintenance;
+  qxtest::DefinitionStore definitions;
   qxtest::RpcServer server;
   server.SetVersions(low, high);
   server.SetCallLogLimit(0);
   store.Install(server);
+  maintenance.Install(server);
+  definitions.Install(server);
   if (!server.Start(static_cast<uint16_t>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1%s%s\n", port != 0 ? ":" : "",
                  port != 0 ? std::to_string(port).c_str() : "");
