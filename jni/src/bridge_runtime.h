@@ -73,6 +73,12 @@ char *JStringToBytes(jstring text, int *size);
 // character; returns the new length.
 size_t CutOnCharacter(char *text, size_t length, size_t limit);
 
+// java.lang.String, bound at load.
+jclass StringClass();
+// A String array of the texts of `list` (a null text gives a null element);
+// null when the array or its references cannot be had.
+jobjectArray NewStrings(const QXTextStringList *list);
+
 jcharArray CharToJCharArray(const char *text);
 void JCharArrayToChars(jcharArray chars, char **out);
 void JCharArrayToChars(jcharArray chars, char *buffer, int size);

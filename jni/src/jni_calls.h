@@ -130,12 +130,13 @@ inline jobject ArrayElement(jobjectArray array, int index) {
 // there (later elements stay null or zero), or leave that one and go on.
 enum class OnMissing { Stop, Skip };
 
-// A Java array of `count` objects of the class of `c`; element i is make(i),
+// A Java array of `count` objects of `elementClass` (or of the class of
+// `c`); element i is make(i),
 // built inside one local frame of `refsPerItem` references per element. Null
 // when the array or the frame cannot be had.
 template <typename Make>
-jobjectArray BuildArray(const ClassCache &c, int count, int refsPerItem, OnMissing policy, Make make) {
-  jobjectArray array = ::NewObjects(c.ref, count);
+jobjectArray BuildArray(jclass elementClass, int count, int refsPerItem, OnMissing policy, Make make) {
+  jobjectArray array = ::NewObjects(elementClass, count);
   if (array == nullptr || count == 0) return array;
   if (!PushFrame(count * refsPerItem)) {
     DeleteLocal(array);
@@ -152,6 +153,10 @@ jobjectArray BuildArray(const ClassCache &c, int count, int refsPerItem, OnMissi
   PopFrame(nullptr);
   ClearPendingJavaException();
   return array;
+}
+template <typename Make>
+jobjectArray BuildArray(const ClassCache &c, int count, int refsPerItem, OnMissing policy, Make make) {
+  return BuildArray(c.ref, count, refsPerItem, policy, make);
 }
 
 // Reads a Java array into a list of zero-filled items (QXHeapCalloc): item i

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "bridge_runtime.h"
+#include "jni_calls.h"
 #include "member_tables.h"
 #include "qx/api/server.h"
 #include "qx/qxfree.h"
@@ -437,6 +438,14 @@ void cleanupUtil() {
 }
 
 namespace qxjni {
+
+jclass StringClass() { return g_string.stringClass; }
+
+jobjectArray NewStrings(const QXTextStringList *list) {
+  int count = list != nullptr ? static_cast<int>(list->count) : 0;
+  return BuildArray(g_string.stringClass, count, 1, OnMissing::Skip,
+                    [&](int i) -> jobject { return CharToJString(list->items[i]); });
+}
 
 jcharArray CharToJCharArray(const char *text) {
   JNIEnv *env = GetJNIEnv();

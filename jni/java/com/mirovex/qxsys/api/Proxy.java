@@ -118,4 +118,7 @@ public class Proxy {
   // over the matching entries, one result per group of the group-by fields.
   public native StatisticsResultInfo[] QXGetEntryStatistics(QXServerUser user, NameID form, QualifierInfo qualifier,
       ArithmeticOrRelationalOperand target, int statistic, InternalID[] groupBy) throws QXException;
+
+  // The currency ratio sets in force at each of `dates`, one text per date.
+  public native String[] QXGetMultipleCurrencyRatioSets(QXServerUser user, Timestamp[] dates) throws QXException;
 }

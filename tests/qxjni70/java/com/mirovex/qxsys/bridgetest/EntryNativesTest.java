@@ -31,6 +31,7 @@ import com.mirovex.qxsys.api.QXServerUser;
 import com.mirovex.qxsys.api.QualifierInfo;
 import com.mirovex.qxsys.api.RelationalOperationInfo;
 import com.mirovex.qxsys.api.StatisticsResultInfo;
+import com.mirovex.qxsys.api.Timestamp;
 import com.mirovex.qxsys.api.Value;
 import java.util.HashMap;
 import java.util.Map;
@@ -436,6 +437,21 @@ public class EntryNativesTest extends ServerSession {
       } catch (QXException e) {
         assertNotNull(call[0] + " reports its failure", e.getLastStatus());
       }
+    }
+  }
+
+  @Test
+  public void ratioSetsComeOnePerDateInTheOrderAsked() throws QXException {
+    // The test server answers "<date>:" and its ratio set per date; a null
+    // date is the date 0.
+    String set = ":USDEUR0.9/USDJPY150";
+    Timestamp[] dates = {new Timestamp(1700000000L), null, new Timestamp(86400L)};
+    assertArrayEquals(new String[] {"1700000000" + set, "0" + set, "86400" + set},
+                      proxy.QXGetMultipleCurrencyRatioSets(user, dates));
+    for (Timestamp[] none : new Timestamp[][] {null, {}}) {
+      String[] got = proxy.QXGetMultipleCurrencyRatioSets(user, none);
+      assertNotNull(got);
+      assertEquals(0, got.length);
     }
   }
 }
