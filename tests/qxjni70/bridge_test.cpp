@@ -870,6 +870,18 @@ std::vector<QXFieldValueOrArithStruct> EveryOperand() {
       std::memcpy(o.u.currencyField->currencyCode, "USD", 4);
     });
   add(52, [](QXFieldValueOrArithStruct &o) { o.u.variableNumber = 12; });
+  add(53, [](QXFieldValueOrArithStruct &o) {
+    o.u.query = Heap<QXQueryOperand>();
+    std::strcpy(o.u.query->schema, "Other form \xc3\xa9");
+    std::strcpy(o.u.query->server, "backup");
+    QXFieldValueOrArithStruct field;
+    std::memset(&field, 0, sizeof field);
+    field.tag = 1;
+    field.u.fieldId = 536870913;
+    o.u.query->qualifier = Relation(5, field, 40);
+    o.u.query->valueField = 4000000007u;
+    o.u.query->multiValueCode = 2;
+  });
   return out;
 }
 
@@ -932,6 +944,65 @@ TEST_F(Bridge, QualifierNodesFollowTheirRules) {
   FreeQXQualifierStruct(&read, 0);
   FreeQXQualifierStruct(notNode, 1);
   FreeQXQualifierStruct(halfAnd, 1);
+}
+
+TEST_F(Bridge, QueryConditionsCountInTheDepthLimit) {
+  namespace row = qxjni::row;
+  using qxjni::cache::ArithmeticOrRelationalOperand;
+  using qxjni::cache::QualifierInfo;
+  using qxjni::cache::QueryInfo;
+  using qxjni::cache::RelationalOperationInfo;
+  QXValueStruct number;
+  std::memset(&number, 0, sizeof number);
+  number.dataType = 2;
+  number.value.integerValue = 1;
+  // A chain of conditions "query = 1", each query's condition the one
+  // before: two levels per link.
+  auto chain = [&](int links) {
+    jobject condition = nullptr;
+    for (int i = 0; i < links; ++i) {
+      g_env->PushLocalFrame(16);
+      jobject query = g_env->NewObject(QueryInfo.ref, qxjni::Mid(QueryInfo, row::QueryInfo::init),
+                                       qxjni::NewNameID("F"), qxjni::NewServerNameID(""), condition, 7LL, 1);
+      jobject left = g_env->NewObject(ArithmeticOrRelationalOperand.ref,
+                                      qxjni::Mid(ArithmeticOrRelationalOperand,
+                                                 row::ArithmeticOrRelationalOperand::init_13),
+                                      query);
+      jobject right = g_env->NewObject(ArithmeticOrRelationalOperand.ref,
+                                       qxjni::Mid(ArithmeticOrRelationalOperand,
+                                                  row::ArithmeticOrRelationalOperand::init_5),
+                                       JValue::NewObject(&number));
+      jobject relation = g_env->NewObject(RelationalOperationInfo.ref,
+                                          qxjni::Mid(RelationalOperationInfo, row::RelationalOperationInfo::init), 1,
+                                          left, right);
+      jobject next = g_env->NewObject(QualifierInfo.ref, qxjni::Mid(QualifierInfo, row::QualifierInfo::init_3),
+                                      relation);
+      if (condition != nullptr) g_env->DeleteLocalRef(condition);
+      condition = g_env->PopLocalFrame(next);
+    }
+    return condition;
+  };
+  QXQualifierStruct read;
+  jobject shallow = chain(20);
+  ASSERT_EQ(JQualifierInfo::GetQXStruct(shallow, &read), &read);
+  int links = 0;
+  for (const QXQualifierStruct *q = &read; q != nullptr; ++links) {
+    ASSERT_EQ(q->operation, 4u);
+    const QXFieldValueOrArithStruct &left = q->u.relationalOperation->operandLeft;
+    ASSERT_EQ(left.tag, 53u);
+    EXPECT_STREQ(left.u.query->schema, "F");
+    EXPECT_EQ(left.u.query->valueField, 7u);
+    q = left.u.query->qualifier;
+  }
+  EXPECT_EQ(links, 20);
+  EXPECT_TRUE(Equal(shallow, JQualifierInfo::NewObject(&read)));
+  FreeQXQualifierStruct(&read, 0);
+  g_env->DeleteLocalRef(shallow);
+  // Past the limit the whole tree is refused, and nothing is left behind.
+  jobject deep = chain(qxjni::kMaxQualifierDepth);
+  EXPECT_EQ(JQualifierInfo::GetQXStruct(deep, &read), nullptr);
+  EXPECT_EQ(read.operation, 0u);
+  g_env->DeleteLocalRef(deep);
 }
 
 TEST_F(Bridge, SortItemsAndCurrencyCodesAreBounded) {
