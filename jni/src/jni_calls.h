@@ -127,8 +127,9 @@ inline jobject ArrayElement(jobjectArray array, int index) {
 }
 
 // What a list conversion does at an element it cannot make or read: stop
-// there (later elements stay null or zero), or leave that one and go on.
-enum class OnMissing { Stop, Skip };
+// there (later elements stay null or zero), or leave that one and go on;
+// a read may also hand a null element to its fill (Fill; a build skips).
+enum class OnMissing { Stop, Skip, Fill };
 
 // A Java array of `count` objects of `elementClass` (or of the class of
 // `c`); element i is make(i),
@@ -174,7 +175,7 @@ bool ReadArray(jobjectArray array, List &list, OnMissing policy, Fill fill) {
   list.count = static_cast<uint32_t>(count);
   for (int i = 0; i < count; ++i) {
     jobject element = ArrayElement(array, i);
-    if (element == nullptr) {
+    if (element == nullptr && policy != OnMissing::Fill) {
       if (policy == OnMissing::Stop) break;
       continue;
     }

@@ -121,4 +121,9 @@ public class Proxy {
 
   // The currency ratio sets in force at each of `dates`, one text per date.
   public native String[] QXGetMultipleCurrencyRatioSets(QXServerUser user, Timestamp[] dates) throws QXException;
+
+  // The entry points of the applications that `listCriteria` names (of all
+  // when it names none); `criteria` says which of their parts to read.
+  public native EntryPointInfo[] QXMultipleEntryPoints(QXServerUser user, EntryPointMultiListCriteria listCriteria,
+      EntryPointMultiCriteria criteria) throws QXException;
 }
