@@ -74,8 +74,10 @@ bool IsJavaExceptionPending(bool describe) {
   return true;
 }
 
+JNIEnv *Env() { return AttachedEnv(); }
+
 bool IsInstance(jobject object, const ClassCache &cache) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   return env != nullptr && object != nullptr && cache.ref != nullptr && env->IsInstanceOf(object, cache.ref);
 }
 
@@ -177,10 +179,10 @@ size_t CutOnCharacter(char *text, size_t length, size_t limit) {
 char *JStringToBytes(jstring text, int *size) {
   if (size != nullptr) *size = 0;
   if (text == nullptr) return nullptr;
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (env == nullptr) return nullptr;
   jsize chars = env->GetStringLength(text);
-  if (IsJavaExceptionPending(false)) return nullptr;
+  if (TakeException(env, false)) return nullptr;
   // A String of ASCII characters only (the VM's form then has one byte per
   // character; U+0000 takes two) is copied directly.
   if (env->GetStringUTFLength(text) == chars) {
@@ -193,7 +195,7 @@ char *JStringToBytes(jstring text, int *size) {
   jbyteArray bytes = static_cast<jbyteArray>(
       g_string.encoding != nullptr ? env->CallObjectMethod(text, g_string.getBytesWithEncoding, g_string.encoding)
                                    : env->CallObjectMethod(text, g_string.getBytes));
-  if (IsJavaExceptionPending(false) || bytes == nullptr) {
+  if (TakeException(env, false) || bytes == nullptr) {
     if (bytes != nullptr) env->DeleteLocalRef(bytes);
     return nullptr;
   }
@@ -364,10 +366,12 @@ jstring CharToJString(const char *text) {
 }
 
 void jStringToChars(jstring text, char **out) {
+  ClearPendingJavaException();
   if (out != nullptr) *out = JStringToBytes(text, nullptr);
 }
 
 void jStringToChars(jstring text, char *buffer, int size) {
+  ClearPendingJavaException();
   if (buffer == nullptr || size <= 0) return;
   buffer[0] = '\0';
   int converted = 0;
@@ -500,7 +504,7 @@ jbyteArray BytesToJByteArray(const unsigned char *bytes, int size) {
 
 unsigned char *JByteArrayToBytes(jbyteArray bytes, int *size) {
   if (size != nullptr) *size = 0;
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (bytes == nullptr || env == nullptr) return nullptr;
   jsize length = env->GetArrayLength(bytes);
   unsigned char *copy = static_cast<unsigned char *>(QXHeapCalloc(length > 0 ? static_cast<size_t>(length) : 1, 1));
@@ -511,7 +515,7 @@ unsigned char *JByteArrayToBytes(jbyteArray bytes, int *size) {
 }
 
 bool IsJavaString(jobject object) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   return env != nullptr && object != nullptr && g_string.stringClass != nullptr &&
          env->IsInstanceOf(object, g_string.stringClass);
 }
