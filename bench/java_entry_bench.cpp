@@ -2,7 +2,9 @@
 // created per second through Proxy.QXCreateEntry in a VM started in this
 // process, next to QXCreateEntry from C with the same entry in the same run,
 // both against the loopback server; and the same comparison for QXGetEntry.
-// The bridge should keep at least 0.7 of the C rate of creation.
+// The bridge should keep at least 0.7 of the C rate of creation. Each side
+// warms up for half a second first, so that the VM has compiled the
+// package's methods before the timing starts.
 #include <benchmark/benchmark.h>
 #include <jni.h>
 #include <stdarg.h>
@@ -177,7 +179,7 @@ void BM_JavaCreateEntry(benchmark::State &state) {
   if (!java.ok) return state.SkipWithError("no VM or no session");
   Measure(state, [&] { return java.Create(); });
 }
-BENCHMARK(BM_JavaCreateEntry)->UseRealTime();
+BENCHMARK(BM_JavaCreateEntry)->UseRealTime()->MinWarmUpTime(0.5);
 
 void BM_CCreateEntry(benchmark::State &state) {
   TheServer();
@@ -191,7 +193,7 @@ void BM_CCreateEntry(benchmark::State &state) {
   });
   FreeQXFieldValueList(&values, 0);
 }
-BENCHMARK(BM_CCreateEntry)->UseRealTime();
+BENCHMARK(BM_CCreateEntry)->UseRealTime()->MinWarmUpTime(0.5);
 
 void BM_JavaGetEntry(benchmark::State &state) {
   TheServer();
@@ -210,7 +212,7 @@ void BM_JavaGetEntry(benchmark::State &state) {
     return !failed;
   });
 }
-BENCHMARK(BM_JavaGetEntry)->UseRealTime();
+BENCHMARK(BM_JavaGetEntry)->UseRealTime()->MinWarmUpTime(0.5);
 
 void BM_CGetEntry(benchmark::State &state) {
   TheServer();
@@ -229,7 +231,7 @@ void BM_CGetEntry(benchmark::State &state) {
     return rc < 2;
   });
 }
-BENCHMARK(BM_CGetEntry)->UseRealTime();
+BENCHMARK(BM_CGetEntry)->UseRealTime()->MinWarmUpTime(0.5);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // Calls per second of QXGetServerInfo through the Java bridge (Proxy in a VM
 // started in this process) next to the same call from C in the same run,
 // both against the loopback server. The bridge should keep at least 0.7 of
-// the C rate.
+// the C rate. Each side warms up for half a second first, so that the VM has
+// compiled the package's methods before the timing starts.
 #include <benchmark/benchmark.h>
 #include <jni.h>
 #include <stdlib.h>
@@ -70,7 +71,7 @@ void BM_JavaGetServerInfo(benchmark::State &state) {
   });
   env->DeleteLocalRef(request);
 }
-BENCHMARK(BM_JavaGetServerInfo)->UseRealTime();
+BENCHMARK(BM_JavaGetServerInfo)->UseRealTime()->MinWarmUpTime(0.5);
 
 // The same request from C, on a session of its own.
 void BM_CGetServerInfo(benchmark::State &state) {
@@ -92,7 +93,7 @@ void BM_CGetServerInfo(benchmark::State &state) {
   QXTermination(&control, &status);
   FreeQXStatusList(&status, 0);
 }
-BENCHMARK(BM_CGetServerInfo)->UseRealTime();
+BENCHMARK(BM_CGetServerInfo)->UseRealTime()->MinWarmUpTime(0.5);
 
 }  // namespace
 

@@ -65,6 +65,21 @@ JavaVM *SavedJavaVM();
 
 void ClearPendingJavaException();
 bool IsJavaExceptionPending(bool describe);
+
+// The calling thread's environment for the converters' own JNI calls: as
+// GetJNIEnv, attaching the thread when needed, but without looking for a
+// pending exception. Every converter call clears what it raised at once
+// (TakeException), so none is pending between them; skipping the check
+// halves the VM transitions of a conversion.
+JNIEnv *Env();
+// Describes (when asked) and clears the exception pending on `env`; true
+// when there was one.
+inline bool TakeException(JNIEnv *env, bool describe = true) {
+  if (!env->ExceptionCheck()) return false;
+  if (describe) env->ExceptionDescribe();
+  env->ExceptionClear();
+  return true;
+}
 void ThrowQXException(const QXStatusList *status);
 
 // The multibyte form of a string (QXHeapFree) and its size with the NUL.
@@ -72,6 +87,12 @@ char *JStringToBytes(jstring text, int *size);
 // Cuts `text` in place to at most `limit` bytes, never inside a UTF-8
 // character; returns the new length.
 size_t CutOnCharacter(char *text, size_t length, size_t limit);
+
+// java.lang.String, bound at load.
+jclass StringClass();
+// A String array of the texts of `list` (a null text gives a null element);
+// null when the array or its references cannot be had.
+jobjectArray NewStrings(const QXTextStringList *list);
 
 jcharArray CharToJCharArray(const char *text);
 void JCharArrayToChars(jcharArray chars, char **out);

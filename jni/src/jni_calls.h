@@ -1,6 +1,6 @@
-// JNI calls as the converters make them: each fetches the environment, does
-// nothing for a null object or id, and clears the exception the call raised,
-// so that the next call is never made with an exception pending.
+// JNI calls as the converters make them: each fetches the environment (Env),
+// does nothing for a null object or id, and clears the exception the call
+// raised, so that the next call is never made with an exception pending.
 #ifndef QX_JNI_JNI_CALLS_H
 #define QX_JNI_JNI_CALLS_H
 
@@ -14,81 +14,81 @@ namespace qxjni {
 
 template <typename... A>
 jobject CallObject(jobject o, jmethodID m, A... a) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (env == nullptr || o == nullptr || m == nullptr) return nullptr;
   jobject r = env->CallObjectMethod(o, m, a...);
-  if (IsJavaExceptionPending(true)) return nullptr;
+  if (TakeException(env)) return nullptr;
   return r;
 }
 
 template <typename... A>
 jint CallInt(jobject o, jmethodID m, A... a) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (env == nullptr || o == nullptr || m == nullptr) return 0;
   jint r = env->CallIntMethod(o, m, a...);
-  return IsJavaExceptionPending(true) ? 0 : r;
+  return TakeException(env) ? 0 : r;
 }
 
 template <typename... A>
 jlong CallLong(jobject o, jmethodID m, A... a) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (env == nullptr || o == nullptr || m == nullptr) return 0;
   jlong r = env->CallLongMethod(o, m, a...);
-  return IsJavaExceptionPending(true) ? 0 : r;
+  return TakeException(env) ? 0 : r;
 }
 
 template <typename... A>
 jdouble CallDouble(jobject o, jmethodID m, A... a) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (env == nullptr || o == nullptr || m == nullptr) return 0;
   jdouble r = env->CallDoubleMethod(o, m, a...);
-  return IsJavaExceptionPending(true) ? 0 : r;
+  return TakeException(env) ? 0 : r;
 }
 
 template <typename... A>
 void CallVoid(jobject o, jmethodID m, A... a) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (env == nullptr || o == nullptr || m == nullptr) return;
   env->CallVoidMethod(o, m, a...);
-  IsJavaExceptionPending(true);
+  TakeException(env);
 }
 
 // A new object of the class of `c` through its constructor at `row`.
 template <typename... A>
 jobject Construct(const ClassCache &c, int row, A... a) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (env == nullptr || c.ref == nullptr || Mid(c, row) == nullptr) return nullptr;
   jobject r = env->NewObject(c.ref, Mid(c, row), a...);
-  if (IsJavaExceptionPending(true)) return nullptr;
+  if (TakeException(env)) return nullptr;
   return r;
 }
 
 inline jobject GetObjectField(jobject o, jfieldID f) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   return env == nullptr || o == nullptr || f == nullptr ? nullptr : env->GetObjectField(o, f);
 }
 inline jlong GetLongField(jobject o, jfieldID f) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   return env == nullptr || o == nullptr || f == nullptr ? 0 : env->GetLongField(o, f);
 }
 inline void SetObjectField(jobject o, jfieldID f, jobject v) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (env != nullptr && o != nullptr && f != nullptr) env->SetObjectField(o, f, v);
 }
 inline void SetBooleanField(jobject o, jfieldID f, bool v) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (env != nullptr && o != nullptr && f != nullptr) env->SetBooleanField(o, f, v ? JNI_TRUE : JNI_FALSE);
 }
 
 inline void DeleteLocal(jobject o) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (env != nullptr && o != nullptr) env->DeleteLocalRef(o);
 }
 
 // Reserves local references for a loop over `count` items; false when the
 // VM cannot (the frame is then not pushed).
 inline bool PushFrame(int count) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (env == nullptr || env->PushLocalFrame(count > 0 ? count : 1) != 0) {
     ClearPendingJavaException();
     return false;
@@ -97,45 +97,47 @@ inline bool PushFrame(int count) {
 }
 // Pops the frame, keeping `keep` (a reference made inside it) alive.
 inline jobject PopFrame(jobject keep) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   return env == nullptr ? nullptr : env->PopLocalFrame(keep);
 }
 
 // Stores `element` at `index` and drops its local reference; false when
 // the store raised an exception.
 inline bool StoreElement(jobjectArray array, int index, jobject element) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (env == nullptr) return false;
   env->SetObjectArrayElement(array, index, element);
-  bool failed = IsJavaExceptionPending(true);
+  bool failed = TakeException(env);
   if (element != nullptr) env->DeleteLocalRef(element);
   return !failed;
 }
 
 inline int ArrayLength(jarray array) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (env == nullptr || array == nullptr) return 0;
   jsize n = env->GetArrayLength(array);
-  return IsJavaExceptionPending(true) ? 0 : n;
+  return TakeException(env) ? 0 : n;
 }
 
 inline jobject ArrayElement(jobjectArray array, int index) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (env == nullptr || array == nullptr) return nullptr;
   jobject e = env->GetObjectArrayElement(array, index);
-  return IsJavaExceptionPending(true) ? nullptr : e;
+  return TakeException(env) ? nullptr : e;
 }
 
 // What a list conversion does at an element it cannot make or read: stop
-// there (later elements stay null or zero), or leave that one and go on.
-enum class OnMissing { Stop, Skip };
+// there (later elements stay null or zero), or leave that one and go on;
+// a read may also hand a null element to its fill (Fill; a build skips).
+enum class OnMissing { Stop, Skip, Fill };
 
-// A Java array of `count` objects of the class of `c`; element i is make(i),
+// A Java array of `count` objects of `elementClass` (or of the class of
+// `c`); element i is make(i),
 // built inside one local frame of `refsPerItem` references per element. Null
 // when the array or the frame cannot be had.
 template <typename Make>
-jobjectArray BuildArray(const ClassCache &c, int count, int refsPerItem, OnMissing policy, Make make) {
-  jobjectArray array = ::NewObjects(c.ref, count);
+jobjectArray BuildArray(jclass elementClass, int count, int refsPerItem, OnMissing policy, Make make) {
+  jobjectArray array = ::NewObjects(elementClass, count);
   if (array == nullptr || count == 0) return array;
   if (!PushFrame(count * refsPerItem)) {
     DeleteLocal(array);
@@ -153,6 +155,10 @@ jobjectArray BuildArray(const ClassCache &c, int count, int refsPerItem, OnMissi
   ClearPendingJavaException();
   return array;
 }
+template <typename Make>
+jobjectArray BuildArray(const ClassCache &c, int count, int refsPerItem, OnMissing policy, Make make) {
+  return BuildArray(c.ref, count, refsPerItem, policy, make);
+}
 
 // Reads a Java array into a list of zero-filled items (QXHeapCalloc): item i
 // is filled by fill(element, item). False, with the list empty, for a null
@@ -169,7 +175,7 @@ bool ReadArray(jobjectArray array, List &list, OnMissing policy, Fill fill) {
   list.count = static_cast<uint32_t>(count);
   for (int i = 0; i < count; ++i) {
     jobject element = ArrayElement(array, i);
-    if (element == nullptr) {
+    if (element == nullptr && policy != OnMissing::Fill) {
       if (policy == OnMissing::Stop) break;
       continue;
     }

@@ -15,6 +15,7 @@
 #include "native_call.h"
 #include "qx/api/server.h"
 #include "qx/api/server_admin.h"
+#include "qx/api/server_maintenance.h"
 #include "qx/api/session.h"
 #include "qx/api/session_config.h"
 #include "qx/api/users.h"
@@ -27,8 +28,9 @@ namespace {
 
 // A request list of 32-bit numbers from a Java int array (QXHeapFree the
 // items); a null array gives an empty list.
-QXServerInfoRequestList RequestList(jintArray requests) {
-  QXServerInfoRequestList list{0, nullptr};
+template <typename List>
+List RequestList(jintArray requests) {
+  List list{0, nullptr};
   int count = ArrayLength(requests);
   if (count == 0) return list;
   list.items = static_cast<uint32_t *>(QXHeapCalloc(static_cast<size_t>(count), sizeof(uint32_t)));
@@ -38,25 +40,40 @@ QXServerInfoRequestList RequestList(jintArray requests) {
   return list;
 }
 
-using InfoCall = int32_t (*)(QXControlStruct *, const QXServerInfoRequestList *, QXServerInfoList *, QXStatusList *);
-
-// Server information and statistics: one ServerInfo per returned item. A
-// null or empty request asks for nothing: the library refuses an empty list,
-// so the answer, an empty array, is given here without a call.
-jobjectArray GetInfo(InfoCall api, jobject proxy, jobject user, jintArray requests) {
+// Server information, statistics and full-text settings: one object of the
+// class of `c` per returned item, made by `convert`. A null or empty request
+// asks for nothing: the library refuses an empty list, so the answer, an
+// empty array, is given here without a call.
+template <typename Request, typename Result, typename Convert>
+jobjectArray GetInfo(int32_t (*api)(QXControlStruct *, const Request *, Result *, QXStatusList *),
+                     void (*freeResult)(Result *, QXBoolean), const ClassCache &c, Convert convert, jobject proxy,
+                     jobject user, jintArray requests) {
   Call call(proxy, user);
-  QXServerInfoRequestList request = RequestList(requests);
-  QXServerInfoList result{0, nullptr};
+  Request request = RequestList<Request>(requests);
+  Result result{0, nullptr};
   int rc = ArrayLength(requests) == 0 ? 0 : api(&call.control, &request, &result, &call.status);
   QXHeapFree(request.items);
   jobjectArray array = nullptr;
   if (rc < 2) {
-    array = NewServerInfos(&result);
-    if (array == nullptr && result.count == 0) array = ::NewObjects(cache::ServerInfo.ref, 0);
+    array = convert(&result);
+    if (array == nullptr && result.count == 0) array = ::NewObjects(c.ref, 0);
   }
-  FreeQXServerInfoList(&result, 0);
+  freeResult(&result, 0);
   Finish(user, call, rc);
   return array;
+}
+
+// Server options and full-text settings: the Java array read into the
+// API's list by `read`, one call, the list freed.
+template <typename List>
+void SetInfo(int32_t (*api)(QXControlStruct *, const List *, QXStatusList *), void (*freeList)(List *, QXBoolean),
+             void (*read)(jobjectArray, List &), jobject proxy, jobject user, jobjectArray settings) {
+  List list{0, nullptr};
+  read(settings, list);
+  Call call(proxy, user);
+  int rc = api(&call.control, &list, &call.status);
+  freeList(&list, 0);
+  Finish(user, call, rc);
 }
 
 // The log files that QXSetLogging opened, by session: a file is closed when
@@ -76,14 +93,6 @@ void ReplaceLogFile(uintptr_t session, FILE *file) {
     if (file != nullptr) g_logFiles[session] = file;
   }
   if (old != nullptr && old != file) fclose(old);
-}
-
-// The full-text calls are not part of this client library: the natives say
-// so through the status path instead of calling.
-void FullTextUnavailable(jobject proxy, jobject user) {
-  Call call(proxy, user);
-  AppendStatus(&call.status, QX_MSG_ERROR, 288, "full-text information calls are not available in this client");
-  Finish(user, call, 2);
 }
 
 }  // namespace
@@ -127,33 +136,31 @@ JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXVerifyUser(JNIEnv *, j
 
 JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetServerInfo(JNIEnv *, jobject proxy, jobject user,
                                                                                 jintArray requests) {
-  return GetInfo(QXGetServerInfo, proxy, user, requests);
+  return GetInfo(QXGetServerInfo, FreeQXServerInfoList, cache::ServerInfo, NewServerInfos, proxy, user, requests);
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetServerStatistics(JNIEnv *, jobject proxy,
                                                                                       jobject user, jintArray requests) {
-  return GetInfo(QXGetServerStatistics, proxy, user, requests);
+  return GetInfo(QXGetServerStatistics, FreeQXServerInfoList, cache::ServerInfo, NewServerInfos, proxy, user,
+                 requests);
 }
 
 JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXSetServerInfo(JNIEnv *, jobject proxy, jobject user,
                                                                         jobjectArray settings) {
-  QXServerInfoList list{0, nullptr};
-  GetServerInfoList(settings, list);
-  Call call(proxy, user);
-  int rc = QXSetServerInfo(&call.control, &list, &call.status);
-  FreeQXServerInfoList(&list, 0);
-  Finish(user, call, rc);
+  SetInfo(QXSetServerInfo, FreeQXServerInfoList, GetServerInfoList, proxy, user, settings);
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetFullTextInfo(JNIEnv *, jobject proxy,
-                                                                                  jobject user, jintArray) {
-  FullTextUnavailable(proxy, user);
-  return nullptr;
+                                                                                  jobject user, jintArray requests) {
+  // The conversion consumes the items' values; the list's free then
+  // releases only the items.
+  return GetInfo(QXGetFullTextInfo, FreeQXFullTextInfoList, cache::FullTextInfo, NewFullTextInfos, proxy, user,
+                 requests);
 }
 
 JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXSetFullTextInfo(JNIEnv *, jobject proxy, jobject user,
-                                                                          jobjectArray) {
-  FullTextUnavailable(proxy, user);
+                                                                          jobjectArray settings) {
+  SetInfo(QXSetFullTextInfo, FreeQXFullTextInfoList, GetFullTextInfoList, proxy, user, settings);
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetListServer(JNIEnv *, jobject proxy,

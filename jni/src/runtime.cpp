@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "bridge_runtime.h"
+#include "jni_calls.h"
 #include "member_tables.h"
 #include "qx/api/server.h"
 #include "qx/qxfree.h"
@@ -73,8 +74,10 @@ bool IsJavaExceptionPending(bool describe) {
   return true;
 }
 
+JNIEnv *Env() { return AttachedEnv(); }
+
 bool IsInstance(jobject object, const ClassCache &cache) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   return env != nullptr && object != nullptr && cache.ref != nullptr && env->IsInstanceOf(object, cache.ref);
 }
 
@@ -176,10 +179,10 @@ size_t CutOnCharacter(char *text, size_t length, size_t limit) {
 char *JStringToBytes(jstring text, int *size) {
   if (size != nullptr) *size = 0;
   if (text == nullptr) return nullptr;
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (env == nullptr) return nullptr;
   jsize chars = env->GetStringLength(text);
-  if (IsJavaExceptionPending(false)) return nullptr;
+  if (TakeException(env, false)) return nullptr;
   // A String of ASCII characters only (the VM's form then has one byte per
   // character; U+0000 takes two) is copied directly.
   if (env->GetStringUTFLength(text) == chars) {
@@ -192,7 +195,7 @@ char *JStringToBytes(jstring text, int *size) {
   jbyteArray bytes = static_cast<jbyteArray>(
       g_string.encoding != nullptr ? env->CallObjectMethod(text, g_string.getBytesWithEncoding, g_string.encoding)
                                    : env->CallObjectMethod(text, g_string.getBytes));
-  if (IsJavaExceptionPending(false) || bytes == nullptr) {
+  if (TakeException(env, false) || bytes == nullptr) {
     if (bytes != nullptr) env->DeleteLocalRef(bytes);
     return nullptr;
   }
@@ -363,10 +366,12 @@ jstring CharToJString(const char *text) {
 }
 
 void jStringToChars(jstring text, char **out) {
+  ClearPendingJavaException();
   if (out != nullptr) *out = JStringToBytes(text, nullptr);
 }
 
 void jStringToChars(jstring text, char *buffer, int size) {
+  ClearPendingJavaException();
   if (buffer == nullptr || size <= 0) return;
   buffer[0] = '\0';
   int converted = 0;
@@ -438,6 +443,14 @@ void cleanupUtil() {
 
 namespace qxjni {
 
+jclass StringClass() { return g_string.stringClass; }
+
+jobjectArray NewStrings(const QXTextStringList *list) {
+  int count = list != nullptr ? static_cast<int>(list->count) : 0;
+  return BuildArray(g_string.stringClass, count, 1, OnMissing::Skip,
+                    [&](int i) -> jobject { return CharToJString(list->items[i]); });
+}
+
 jcharArray CharToJCharArray(const char *text) {
   JNIEnv *env = GetJNIEnv();
   if (text == nullptr || env == nullptr) return nullptr;
@@ -491,7 +504,7 @@ jbyteArray BytesToJByteArray(const unsigned char *bytes, int size) {
 
 unsigned char *JByteArrayToBytes(jbyteArray bytes, int *size) {
   if (size != nullptr) *size = 0;
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   if (bytes == nullptr || env == nullptr) return nullptr;
   jsize length = env->GetArrayLength(bytes);
   unsigned char *copy = static_cast<unsigned char *>(QXHeapCalloc(length > 0 ? static_cast<size_t>(length) : 1, 1));
@@ -502,7 +515,7 @@ unsigned char *JByteArrayToBytes(jbyteArray bytes, int *size) {
 }
 
 bool IsJavaString(jobject object) {
-  JNIEnv *env = GetJNIEnv();
+  JNIEnv *env = Env();
   return env != nullptr && object != nullptr && g_string.stringClass != nullptr &&
          env->IsInstanceOf(object, g_string.stringClass);
 }

@@ -218,6 +218,55 @@ void CriteriaListFields(jobject criteria, QXEntryListFieldList &list);
 void ListCriteriaForm(jobject criteria, char *form);
 jobjectArray ListCriteriaEntries(jobject criteria);
 
+// Group permissions (a null Java element gives both words all ones),
+// container owners, references and reference types.
+jobjectArray NewPermissionInfos(const QXPermissionList *list);  // null for null or empty
+void GetPermissionList(jobjectArray array, QXPermissionList &list);  // a null array leaves the list
+jobjectArray NewContainerOwners(const QXContainerOwnerObjList *list);  // null for null
+void GetContainerOwnerList(jobjectArray array, QXContainerOwnerObjList &list);
+jobjectArray NewReferences(const QXReferenceList *list);  // null for null or empty
+void GetReferenceList(jobjectArray array, QXReferenceList &list);
+void GetReferenceTypeList(jobjectArray array, QXReferenceTypeList &list);
+
+// The entry-point read: what the two criteria objects ask (either may be
+// null), and the parallel lists the API gives back. Both free their lists.
+struct EntryPointRequest {
+  // The optional outputs by their flag position: display label, owner
+  // application, its label, permissions, owner objects, description,
+  // references, help text, time stamp, properties.
+  static constexpr int kOutputs = 10;
+  QXTimestamp changedSince = 0;
+  QXNameList applications{0, nullptr};
+  QXName displayTag = "";
+  uint32_t viewType = 0;
+  uint32_t attribute = 0;
+  QXReferenceTypeList referenceTypes{0, nullptr};
+  bool wanted[kOutputs] = {};
+  EntryPointRequest(jobject listCriteria, jobject criteria);
+  ~EntryPointRequest();
+  EntryPointRequest(const EntryPointRequest &) = delete;
+  EntryPointRequest &operator=(const EntryPointRequest &) = delete;
+};
+struct EntryPointResult {
+  QXNameList names{0, nullptr};
+  QXUnsignedIntList types{0, nullptr};
+  QXTextStringList labels{0, nullptr};
+  QXNameList ownerApplications{0, nullptr};
+  QXTextStringList ownerApplicationLabels{0, nullptr};
+  QXPermissionListList permissions{0, nullptr};
+  QXContainerOwnerObjListList owners{0, nullptr};
+  QXTextStringList descriptions{0, nullptr};
+  QXReferenceListList references{0, nullptr};
+  QXTextStringList helpTexts{0, nullptr};
+  QXTimestampList timestamps{0, nullptr};
+  QXPropListList properties{0, nullptr};
+  EntryPointResult() = default;
+  ~EntryPointResult();
+  EntryPointResult(const EntryPointResult &) = delete;
+  EntryPointResult &operator=(const EntryPointResult &) = delete;
+};
+jobjectArray NewEntryPointInfos(const EntryPointResult &result);
+
 }  // namespace qxjni
 
 #endif

@@ -1,10 +1,12 @@
 // Converter units of search conditions: the qualifier tree (QualifierInfo),
 // its relational operations and field references, the operands of both
 // (ArithmeticOrRelationalOperand with arithmetic operations, status-history
-// references, value lists and currency parts inside), and sort items.
+// references, value lists, currency parts and queries inside), and sort
+// items.
 //
 // The tree is walked recursively in both directions, at most kMaxDepth
-// levels deep counting qualifier nodes and nested arithmetic together: a
+// levels deep counting qualifier nodes, nested arithmetic and the conditions
+// of queries together: a
 // deeper tree converts to null (to Java) or is refused (from Java), so that
 // a hostile tree can never exhaust the native stack.
 #include <string.h>
@@ -57,6 +59,7 @@ void GetCurrencyPart(jobject object, QXCurrencyPart *part) {
 jobject NewQualifier(const QXQualifierStruct *q, int depth);
 
 jobject NewOperand(const QXFieldValueOrArithStruct *o, int depth);
+jobject NewQuery(const QXQueryOperand *query, int depth);
 
 // An arithmetic or relational operation: its code and both operands, built
 // with the (operation, left, right) constructor at `init` of `c`.
@@ -73,6 +76,20 @@ jobject NewBinary(const ClassCache &c, int init, const Record *r, int depth) {
 jobject NewArithmetic(const QXArithOpStruct *a, int depth) {
   if (a == nullptr || depth > kMaxQualifierDepth) return nullptr;
   return NewBinary(cache::ArithmeticOperationInfo, row::ArithmeticOperationInfo::init, a, depth);
+}
+
+// The query of an operand: its condition is one level below the operand.
+jobject NewQuery(const QXQueryOperand *query, int depth) {
+  if (query == nullptr || depth > kMaxQualifierDepth) return nullptr;
+  jobject condition = query->qualifier != nullptr ? NewQualifier(query->qualifier, depth + 1) : nullptr;
+  jobject form = NewNameID(query->schema);
+  jobject server = NewServerNameID(query->server);
+  jobject object = Construct(cache::QueryInfo, row::QueryInfo::init, form, server, condition,
+                             static_cast<jlong>(query->valueField), static_cast<jint>(query->multiValueCode));
+  DeleteLocal(form);
+  DeleteLocal(server);
+  DeleteLocal(condition);
+  return object;
 }
 
 jobject NewOperand(const QXFieldValueOrArithStruct *o, int depth) {
@@ -111,6 +128,10 @@ jobject NewOperand(const QXFieldValueOrArithStruct *o, int depth) {
     case 56:
       part = NewCurrencyPart(o->u.currencyField);
       object = Construct(c, OR::init_11, tag, part);
+      break;
+    case 53:
+      part = NewQuery(o->u.query, depth);
+      object = part != nullptr ? Construct(c, OR::init_13, part) : nullptr;
       break;
     default:
       return nullptr;
@@ -175,6 +196,8 @@ struct Walk {
   }
 };
 
+void GetQuery(jobject object, QXQueryOperand *query, int depth, Walk &walk);
+
 void GetQualifier(jobject object, QXQualifierStruct *q, int depth, Walk &walk);
 
 void GetOperand(jobject object, QXFieldValueOrArithStruct *o, int depth, Walk &walk);
@@ -211,6 +234,25 @@ void GetArithmetic(jobject object, QXArithOpStruct *a, int depth, Walk &walk) {
   if (walk.Enter(depth)) GetBinary<ArithmeticRows>(object, cache::ArithmeticOperationInfo, a, depth, walk);
 }
 
+// The query of an operand into a zero-filled record; its condition is one
+// level below the operand.
+void GetQuery(jobject object, QXQueryOperand *query, int depth, Walk &walk) {
+  if (!walk.Enter(depth)) return;
+  const ClassCache &c = cache::QueryInfo;
+  jobject form = CallObject(object, Mid(c, row::QueryInfo::getSchemaID));
+  NameOf(form, query->schema, sizeof query->schema);
+  DeleteLocal(form);
+  jobject server = CallObject(object, Mid(c, row::QueryInfo::getServerName));
+  NameOf(server, query->server, sizeof query->server);
+  DeleteLocal(server);
+  jobject condition = CallObject(object, Mid(c, row::QueryInfo::getQualifierInfo));
+  if (IsInstance(condition, cache::QualifierInfo) && (query->qualifier = HeapNew<QXQualifierStruct>()) != nullptr)
+    GetQualifier(condition, query->qualifier, depth + 1, walk);
+  DeleteLocal(condition);
+  query->valueField = static_cast<QXInternalId>(CallLong(object, Mid(c, row::QueryInfo::getFieldIDValue)));
+  query->multiValueCode = static_cast<uint32_t>(CallInt(object, Mid(c, row::QueryInfo::getMatchMode)));
+}
+
 void GetOperand(jobject object, QXFieldValueOrArithStruct *o, int depth, Walk &walk) {
   if (object == nullptr || !IsInstance(object, cache::ArithmeticOrRelationalOperand)) return;
   const ClassCache &c = cache::ArithmeticOrRelationalOperand;
@@ -238,6 +280,10 @@ void GetOperand(jobject object, QXFieldValueOrArithStruct *o, int depth, Walk &w
     case 56:
       if (IsInstance(held, cache::CurrencyPartInfo) && (o->u.currencyField = HeapNew<QXCurrencyPart>()) != nullptr)
         GetCurrencyPart(held, o->u.currencyField);
+      break;
+    case 53:
+      if (IsInstance(held, cache::QueryInfo) && (o->u.query = HeapNew<QXQueryOperand>()) != nullptr)
+        GetQuery(held, o->u.query, depth, walk);
       break;
     default: break;
   }

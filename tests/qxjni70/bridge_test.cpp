@@ -6,6 +6,7 @@
 #include <jni.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -870,6 +871,18 @@ std::vector<QXFieldValueOrArithStruct> EveryOperand() {
       std::memcpy(o.u.currencyField->currencyCode, "USD", 4);
     });
   add(52, [](QXFieldValueOrArithStruct &o) { o.u.variableNumber = 12; });
+  add(53, [](QXFieldValueOrArithStruct &o) {
+    o.u.query = Heap<QXQueryOperand>();
+    std::strcpy(o.u.query->schema, "Other form \xc3\xa9");
+    std::strcpy(o.u.query->server, "backup");
+    QXFieldValueOrArithStruct field;
+    std::memset(&field, 0, sizeof field);
+    field.tag = 1;
+    field.u.fieldId = 536870913;
+    o.u.query->qualifier = Relation(5, field, 40);
+    o.u.query->valueField = 4000000007u;
+    o.u.query->multiValueCode = 2;
+  });
   return out;
 }
 
@@ -934,6 +947,65 @@ TEST_F(Bridge, QualifierNodesFollowTheirRules) {
   FreeQXQualifierStruct(halfAnd, 1);
 }
 
+TEST_F(Bridge, QueryConditionsCountInTheDepthLimit) {
+  namespace row = qxjni::row;
+  using qxjni::cache::ArithmeticOrRelationalOperand;
+  using qxjni::cache::QualifierInfo;
+  using qxjni::cache::QueryInfo;
+  using qxjni::cache::RelationalOperationInfo;
+  QXValueStruct number;
+  std::memset(&number, 0, sizeof number);
+  number.dataType = 2;
+  number.value.integerValue = 1;
+  // A chain of conditions "query = 1", each query's condition the one
+  // before: two levels per link.
+  auto chain = [&](int links) {
+    jobject condition = nullptr;
+    for (int i = 0; i < links; ++i) {
+      g_env->PushLocalFrame(16);
+      jobject query = g_env->NewObject(QueryInfo.ref, qxjni::Mid(QueryInfo, row::QueryInfo::init),
+                                       qxjni::NewNameID("F"), qxjni::NewServerNameID(""), condition, 7LL, 1);
+      jobject left = g_env->NewObject(ArithmeticOrRelationalOperand.ref,
+                                      qxjni::Mid(ArithmeticOrRelationalOperand,
+                                                 row::ArithmeticOrRelationalOperand::init_13),
+                                      query);
+      jobject right = g_env->NewObject(ArithmeticOrRelationalOperand.ref,
+                                       qxjni::Mid(ArithmeticOrRelationalOperand,
+                                                  row::ArithmeticOrRelationalOperand::init_5),
+                                       JValue::NewObject(&number));
+      jobject relation = g_env->NewObject(RelationalOperationInfo.ref,
+                                          qxjni::Mid(RelationalOperationInfo, row::RelationalOperationInfo::init), 1,
+                                          left, right);
+      jobject next = g_env->NewObject(QualifierInfo.ref, qxjni::Mid(QualifierInfo, row::QualifierInfo::init_3),
+                                      relation);
+      if (condition != nullptr) g_env->DeleteLocalRef(condition);
+      condition = g_env->PopLocalFrame(next);
+    }
+    return condition;
+  };
+  QXQualifierStruct read;
+  jobject shallow = chain(20);
+  ASSERT_EQ(JQualifierInfo::GetQXStruct(shallow, &read), &read);
+  int links = 0;
+  for (const QXQualifierStruct *q = &read; q != nullptr; ++links) {
+    ASSERT_EQ(q->operation, 4u);
+    const QXFieldValueOrArithStruct &left = q->u.relationalOperation->operandLeft;
+    ASSERT_EQ(left.tag, 53u);
+    EXPECT_STREQ(left.u.query->schema, "F");
+    EXPECT_EQ(left.u.query->valueField, 7u);
+    q = left.u.query->qualifier;
+  }
+  EXPECT_EQ(links, 20);
+  EXPECT_TRUE(Equal(shallow, JQualifierInfo::NewObject(&read)));
+  FreeQXQualifierStruct(&read, 0);
+  g_env->DeleteLocalRef(shallow);
+  // Past the limit the whole tree is refused, and nothing is left behind.
+  jobject deep = chain(qxjni::kMaxQualifierDepth);
+  EXPECT_EQ(JQualifierInfo::GetQXStruct(deep, &read), nullptr);
+  EXPECT_EQ(read.operation, 0u);
+  g_env->DeleteLocalRef(deep);
+}
+
 TEST_F(Bridge, SortItemsAndCurrencyCodesAreBounded) {
   namespace row = qxjni::row;
   // A SortInfo[] with a null second element: three items, the walk stops
@@ -967,6 +1039,136 @@ TEST_F(Bridge, SortItemsAndCurrencyCodesAreBounded) {
   EXPECT_EQ(record.u.currencyField->fieldId, 5u);
   EXPECT_EQ(record.u.currencyField->partTag, 4u);
   FreeQXFieldValueOrArithStruct(&record, 0);
+}
+
+// ---- entry points and their parts -----------------------------------------------------
+
+char *HeapText(const char *text) {
+  char *copy = static_cast<char *>(QXHeapAlloc(std::strlen(text) + 1));
+  std::strcpy(copy, text);
+  return copy;
+}
+
+TEST_F(Bridge, PermissionsOwnersAndReferencesRoundTrip) {
+  using fixture::image;
+  // Permissions; a null Java element comes back as both words all ones.
+  QXPermissionStruct permissions[2] = {{4000000001u, 2}, {7, 0}};
+  QXPermissionList permissionList{2, permissions};
+  jobjectArray permissionArray = qxjni::NewPermissionInfos(&permissionList);
+  QXPermissionList permissionBack{0, nullptr};
+  qxjni::GetPermissionList(permissionArray, permissionBack);
+  EXPECT_EQ(image(qx::rec::dPermissionList, &permissionBack), image(qx::rec::dPermissionList, &permissionList));
+  FreeQXPermissionList(&permissionBack, 0);
+  g_env->SetObjectArrayElement(permissionArray, 0, nullptr);
+  qxjni::GetPermissionList(permissionArray, permissionBack);
+  ASSERT_EQ(permissionBack.count, 2u);
+  EXPECT_EQ(permissionBack.items[0].groupId, 4294967295u);
+  EXPECT_EQ(permissionBack.items[0].permission, 4294967295u);
+  EXPECT_EQ(permissionBack.items[1].groupId, 7u);
+  FreeQXPermissionList(&permissionBack, 0);
+  QXPermissionList none{0, nullptr};
+  EXPECT_EQ(qxjni::NewPermissionInfos(&none), nullptr);
+
+  // Container owners.
+  QXContainerOwnerObject owners[2] = {{1, "Form A"}, {2, "Gr\xc3\xb6\xc3\x9f" "e"}};
+  QXContainerOwnerObjList ownerList{2, owners};
+  QXContainerOwnerObjList ownerBack{0, nullptr};
+  qxjni::GetContainerOwnerList(qxjni::NewContainerOwners(&ownerList), ownerBack);
+  EXPECT_EQ(image(qx::rec::dContainerOwnerObjList, &ownerBack), image(qx::rec::dContainerOwnerObjList, &ownerList));
+  FreeQXContainerOwnerObjList(&ownerBack, 0);
+
+  // References to a server object and to an outside value; a data type
+  // beyond them gives a null element.
+  QXReferenceList references{3, static_cast<QXReferenceStruct *>(QXHeapCalloc(3, sizeof(QXReferenceStruct)))};
+  QXReferenceStruct &inside = references.items[0], &outside = references.items[1];
+  inside.label = HeapText("Guide");
+  inside.description = HeapText("to the desk \xc3\xa9");
+  inside.type = 32792;
+  std::strcpy(inside.reference.u.name, "Close Guide");
+  outside.label = HeapText("Site");
+  outside.type = 32795;
+  outside.reference.dataType = 1;
+  QXExtReferenceStruct &value = outside.reference.u.externalReference;
+  value.groupList = {2, static_cast<QXInternalId *>(QXHeapCalloc(2, sizeof(QXInternalId)))};
+  value.groupList.items[0] = 3;
+  value.groupList.items[1] = 4000000000u;
+  value.value.dataType = 4;
+  value.value.value.text = HeapText("https://127.0.0.1/desk");
+  references.items[2].label = HeapText("odd");
+  references.items[2].reference.dataType = 2;
+  jobjectArray referenceArray = qxjni::NewReferences(&references);
+  ASSERT_NE(referenceArray, nullptr);
+  ASSERT_EQ(g_env->GetArrayLength(referenceArray), 3);
+  EXPECT_TRUE(qxjni::IsInstance(g_env->GetObjectArrayElement(referenceArray, 0), qxjni::cache::ReferenceInfo));
+  EXPECT_TRUE(
+      qxjni::IsInstance(g_env->GetObjectArrayElement(referenceArray, 1), qxjni::cache::ExternalReferenceInfo));
+  EXPECT_EQ(g_env->GetObjectArrayElement(referenceArray, 2), nullptr);
+  references.count = 2;
+  QXReferenceList referenceBack{0, nullptr};
+  qxjni::GetReferenceList(referenceArray, referenceBack);
+  ASSERT_EQ(referenceBack.count, 3u);
+  referenceBack.count = 2;
+  EXPECT_EQ(image(qx::rec::dReferenceList, &referenceBack), image(qx::rec::dReferenceList, &references));
+  jobjectArray again = qxjni::NewReferences(&referenceBack);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_TRUE(Equal(g_env->GetObjectArrayElement(referenceArray, i), g_env->GetObjectArrayElement(again, i))) << i;
+  referenceBack.count = 3;
+  FreeQXReferenceList(&referenceBack, 0);
+  references.count = 3;
+  FreeQXReferenceList(&references, 0);
+  EXPECT_EQ(qxjni::NewReferences(&references), nullptr);
+
+  // Reference types: a null element stays 0.
+  jclass typeClass = qxjni::cache::ReferenceType.ref;
+  jmethodID typeInit = g_env->GetMethodID(typeClass, "<init>", "(I)V");
+  jobjectArray types = g_env->NewObjectArray(3, typeClass, nullptr);
+  g_env->SetObjectArrayElement(types, 0, g_env->NewObject(typeClass, typeInit, 3));
+  g_env->SetObjectArrayElement(types, 2, g_env->NewObject(typeClass, typeInit, 32792));
+  QXReferenceTypeList typeList{0, nullptr};
+  qxjni::GetReferenceTypeList(types, typeList);
+  ASSERT_EQ(typeList.count, 3u);
+  EXPECT_EQ(typeList.items[0], 3u);
+  EXPECT_EQ(typeList.items[1], 0u);
+  EXPECT_EQ(typeList.items[2], 32792u);
+  FreeQXReferenceTypeList(&typeList, 0);
+}
+
+TEST_F(Bridge, EntryPointCriteriaAreReadBoundedAndFlagByFlag) {
+  namespace row = qxjni::row;
+  jclass keyClass = g_env->FindClass("com/mirovex/qxsys/api/ContainerKey");
+  jmethodID keyInit = g_env->GetMethodID(keyClass, "<init>", "(Ljava/lang/String;)V");
+  jobjectArray keys = g_env->NewObjectArray(2, keyClass, nullptr);
+  g_env->SetObjectArrayElement(keys, 0, g_env->NewObject(keyClass, keyInit, g_env->NewStringUTF("Desk")));
+  g_env->SetObjectArrayElement(keys, 1, g_env->NewObject(keyClass, keyInit, g_env->NewStringUTF("Fleet")));
+  std::u16string longTag(150, u'\u00e9');  // 300 bytes of UTF-8
+  jobject tag = g_env->NewObject(qxjni::cache::NameID.ref,
+                                 qxjni::Mid(qxjni::cache::NameID, row::NameID::init_3), Utf16(longTag));
+  const qxjni::ClassCache &lc = qxjni::cache::EntryPointMultiListCriteria;
+  jobject list = g_env->NewObject(lc.ref, qxjni::Mid(lc, row::EntryPointMultiListCriteria::init_2), keys,
+                                  JTimestamp::NewObject(1234), tag, 2, 8);
+  const qxjni::ClassCache &cc = qxjni::cache::EntryPointMultiCriteria;
+  jobject criteria = NewPlain(cc);
+  jbooleanArray flags = g_env->NewBooleanArray(12);
+  jboolean set[12] = {JNI_TRUE, JNI_FALSE, JNI_TRUE, 0, 0, 0, 0, 0, 0, JNI_TRUE, JNI_TRUE, JNI_TRUE};
+  g_env->SetBooleanArrayRegion(flags, 0, 12, set);
+  g_env->SetObjectField(criteria, g_env->GetFieldID(cc.ref, "m_criteria", "[Z"), flags);
+
+  qxjni::EntryPointRequest ask(list, criteria);
+  EXPECT_EQ(ask.changedSince, 1234);
+  ASSERT_EQ(ask.applications.count, 2u);
+  EXPECT_STREQ(ask.applications.items[1], "Fleet");
+  EXPECT_EQ(std::strlen(ask.displayTag), 254u);  // 127 whole characters
+  EXPECT_EQ(static_cast<unsigned char>(ask.displayTag[253]), 0xa9);
+  EXPECT_EQ(ask.viewType, 2u);
+  EXPECT_EQ(ask.attribute, 8u);
+  const bool wanted[10] = {true, false, true, false, false, false, false, false, false, true};
+  EXPECT_TRUE(std::equal(wanted, wanted + 10, ask.wanted));
+
+  // Without criteria nothing is read and nothing is asked.
+  qxjni::EntryPointRequest bare(nullptr, nullptr);
+  EXPECT_EQ(bare.applications.count, 0u);
+  EXPECT_STREQ(bare.displayTag, "");
+  EXPECT_EQ(std::count(bare.wanted, bare.wanted + 10, true), 0);
 }
 
 // ---- details of limits, schedules and diaries -------------------------------------------

@@ -1,6 +1,10 @@
 // Runs the loopback test server in the foreground until SIGINT or SIGTERM.
-// It answers the first contact and keeps entries in memory (the entry
-// store), so that a client session can run against it.
+// It answers the first contact and keeps entries (the entry store), server
+// maintenance settings (full text, currency ratio sets) and definitions
+// (the definition store) in memory, so that a client session can run
+// against it. The definition store starts with three entry points: "Close
+// Desk" (type 3, every part filled) and "Open Desk" (type 1, a label) of
+// the application "Desk", and "New Trip" (type 2) of "Fleet".
 //
 //   qxtestserver [--versions LOW-HIGH] [--port N]
 //
@@ -15,8 +19,62 @@
 #include <cstring>
 #include <string>
 
+#include "qxtest/definition_store.h"
 #include "qxtest/entry_store.h"
+#include "qxtest/maintenance_store.h"
 #include "qxtest/rpc_server.h"
+#include "qxtest/server_records.h"
+#include "tw_containers.h"
+
+namespace {
+
+tw_counted Counted(const char *text) {
+  return {static_cast<u_int>(std::strlen(text) + 1), const_cast<char *>(text)};
+}
+
+void SeedEntryPoints(qxtest::DefinitionStore &store) {
+  static char empty[] = "", guide[] = "Guide";
+  tw_permission permission{1, 2};
+  tw_owner_obj owner{2, {}};
+  std::strcpy(owner.name, "Form A");
+  tw_reference reference{};
+  reference.label = guide;
+  reference.description = empty;
+  reference.type = 32792;
+  reference.target.kind = 0;
+  std::strcpy(reference.target.tw_reference_target_u.name, "Close Guide");
+  tw_pair property{};
+  property.id = 5;
+  property.value.data_type = 2;
+  property.value.tw_value_u.integer = 7;
+  struct Seed {
+    const char *name, *application;
+    uint32_t type;
+    const char *label;
+    bool full;
+  } const seeds[] = {{"Close Desk", "Desk", 3, "", true},
+                     {"Open Desk", "Desk", 1, "Open the desk", false},
+                     {"New Trip", "Fleet", 2, "", false}};
+  for (const Seed &seed : seeds) {
+    tw_entry_point_record e{};
+    e.type = seed.type;
+    e.label = Counted(seed.label);
+    std::strncpy(e.application, seed.application, sizeof e.application - 1);
+    e.application_label = Counted(seed.full ? "Service desk" : "");
+    e.description = Counted(seed.full ? "Closes a ticket" : "");
+    e.help = Counted(seed.full ? "Help \xc3\xa9" : "");
+    if (seed.full) {
+      e.perms = {1, &permission};
+      e.owners = {1, &owner};
+      e.refs = {1, &reference};
+      e.props = {1, &property};
+      e.timestamp = 1700000003;
+    }
+    store.entryPoints[seed.name] = qxtest::Encoded(CODEC(tw_entry_point_record), &e).bytes;
+  }
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
   unsigned low = 7, high = 12;
@@ -50,10 +108,15 @@ int main(int argc, char **argv) {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
   qxtest::EntryStore store;
+  qxtest::MaintenanceStore maintenance;
+  qxtest::DefinitionStore definitions;
   qxtest::RpcServer server;
   server.SetVersions(low, high);
   server.SetCallLogLimit(0);
   store.Install(server);
+  maintenance.Install(server);
+  definitions.Install(server);
+  SeedEntryPoints(definitions);
   if (!server.Start(static_cast<uint16_t>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1%s%s\n", port != 0 ? ":" : "",
                  port != 0 ? std::to_string(port).c_str() : "");

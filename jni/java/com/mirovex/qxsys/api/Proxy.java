@@ -118,4 +118,12 @@ public class Proxy {
   // over the matching entries, one result per group of the group-by fields.
   public native StatisticsResultInfo[] QXGetEntryStatistics(QXServerUser user, NameID form, QualifierInfo qualifier,
       ArithmeticOrRelationalOperand target, int statistic, InternalID[] groupBy) throws QXException;
+
+  // The currency ratio sets in force at each of `dates`, one text per date.
+  public native String[] QXGetMultipleCurrencyRatioSets(QXServerUser user, Timestamp[] dates) throws QXException;
+
+  // The entry points of the applications that `listCriteria` names (of all
+  // when it names none); `criteria` says which of their parts to read.
+  public native EntryPointInfo[] QXMultipleEntryPoints(QXServerUser user, EntryPointMultiListCriteria listCriteria,
+      EntryPointMultiCriteria criteria) throws QXException;
 }

@@ -9,6 +9,14 @@ import static org.junit.Assert.assertTrue;
 import static org.junit.Assert.fail;
 
 import com.mirovex.qxsys.api.ArithmeticOrRelationalOperand;
+import com.mirovex.qxsys.api.ContainerKey;
+import com.mirovex.qxsys.api.EntryPointInfo;
+import com.mirovex.qxsys.api.EntryPointMultiCriteria;
+import com.mirovex.qxsys.api.EntryPointMultiListCriteria;
+import com.mirovex.qxsys.api.PermissionInfo;
+import com.mirovex.qxsys.api.PropInfo;
+import com.mirovex.qxsys.api.ReferenceBase;
+import com.mirovex.qxsys.api.ReferenceInfo;
 import com.mirovex.qxsys.api.AttachmentInfo;
 import com.mirovex.qxsys.api.BulkEntryReturn;
 import com.mirovex.qxsys.api.CompactQueryResult;
@@ -31,6 +39,7 @@ import com.mirovex.qxsys.api.QXServerUser;
 import com.mirovex.qxsys.api.QualifierInfo;
 import com.mirovex.qxsys.api.RelationalOperationInfo;
 import com.mirovex.qxsys.api.StatisticsResultInfo;
+import com.mirovex.qxsys.api.Timestamp;
 import com.mirovex.qxsys.api.Value;
 import java.util.HashMap;
 import java.util.Map;
@@ -436,6 +445,80 @@ public class EntryNativesTest extends ServerSession {
       } catch (QXException e) {
         assertNotNull(call[0] + " reports its failure", e.getLastStatus());
       }
+    }
+  }
+
+  @Test
+  public void ratioSetsComeOnePerDateInTheOrderAsked() throws QXException {
+    // The test server answers "<date>:" and its ratio set per date; a null
+    // date is the date 0.
+    String set = ":USDEUR0.9/USDJPY150";
+    Timestamp[] dates = {new Timestamp(1700000000L), null, new Timestamp(86400L)};
+    assertArrayEquals(new String[] {"1700000000" + set, "0" + set, "86400" + set},
+                      proxy.QXGetMultipleCurrencyRatioSets(user, dates));
+    for (Timestamp[] none : new Timestamp[][] {null, {}}) {
+      String[] got = proxy.QXGetMultipleCurrencyRatioSets(user, none);
+      assertNotNull(got);
+      assertEquals(0, got.length);
+    }
+  }
+
+  @Test
+  public void entryPointsComeWithThePartsTheFlagsAsk() throws QXException {
+    // The test server holds "Close Desk" (every part) and "Open Desk" of the
+    // application "Desk", and "New Trip" of "Fleet".
+    EntryPointMultiListCriteria desk =
+        new EntryPointMultiListCriteria(new ContainerKey[] {new ContainerKey("Desk")}, null, null, 0, 0);
+    EntryPointMultiCriteria every = new EntryPointMultiCriteria();
+    every.m_criteria = new boolean[10];
+    java.util.Arrays.fill(every.m_criteria, true);
+    EntryPointInfo[] got = proxy.QXMultipleEntryPoints(user, desk, every);
+    assertEquals(2, got.length);
+    EntryPointInfo close = got[0];
+    assertEquals(new NameID("Close Desk"), close.getName());
+    assertEquals(3, close.getType());
+    assertArrayEquals(new char[0], close.getEntryPointDisplayLabel());
+    assertEquals(new NameID("Desk"), close.getOwnerAppName());
+    assertEquals("Service desk", new String(close.getOwnerAppDisplayLabel()));
+    assertArrayEquals(new PermissionInfo[] {new PermissionInfo(1, 2)}, close.getPermissions());
+    assertEquals(1, close.getOwnerObjList().length);
+    assertEquals(2, close.getOwnerObjList()[0].getType());
+    assertEquals(new NameID("Form A"), close.getOwnerObjList()[0].getName());
+    assertEquals("Closes a ticket", new String(close.getDescription()));
+    assertArrayEquals(new ReferenceBase[] {new ReferenceInfo("Guide".toCharArray(), new char[0], 32792, 0,
+                                                             new NameID("Close Guide"))},
+                      close.getReferences());
+    assertEquals("Help \u00e9", close.getHelpText());
+    assertEquals(new Timestamp(1700000003L), close.getTimestamp());
+    assertArrayEquals(new PropInfo[] {new PropInfo(5, new Value(7))}, close.getProps());
+    assertEquals("Open the desk", new String(got[1].getEntryPointDisplayLabel()));
+    assertEquals(0, user.getLastStatus().length);
+
+    // No criteria: every application's entry points, names and types only.
+    got = proxy.QXMultipleEntryPoints(user, null, null);
+    String[] names = new String[got.length];
+    for (int i = 0; i < got.length; ++i) names[i] = got[i].getName().toString();
+    assertArrayEquals(new String[] {"Close Desk", "New Trip", "Open Desk"}, names);
+    assertEquals(2, got[1].getType());
+    assertEquals(null, got[0].getEntryPointDisplayLabel());
+    assertEquals(null, got[0].getPermissions());
+    assertEquals(null, got[0].getTimestamp());
+
+    // Flags 0 and 8 alone: the label and the time stamp, nothing else.
+    EntryPointMultiCriteria two = new EntryPointMultiCriteria();
+    two.m_criteria = new boolean[] {true, false, false, false, false, false, false, false, true};
+    got = proxy.QXMultipleEntryPoints(user, desk, two);
+    assertEquals(new Timestamp(1700000003L), got[0].getTimestamp());
+    assertArrayEquals(new char[0], got[0].getEntryPointDisplayLabel());
+    assertEquals(null, got[0].getDescription());
+    assertEquals(null, got[0].getOwnerAppName());
+
+    proxy.QXTermination(user);
+    try {
+      proxy.QXMultipleEntryPoints(user, desk, every);
+      fail("a read without a session fails");
+    } catch (QXException e) {
+      assertEquals(2, e.getLastStatus()[0].getMessageType());
     }
   }
 }

@@ -10,6 +10,7 @@ import static org.junit.Assert.assertTrue;
 import static org.junit.Assert.fail;
 
 import com.mirovex.qxsys.api.AccessNameID;
+import com.mirovex.qxsys.api.FullTextInfo;
 import com.mirovex.qxsys.api.NameID;
 import com.mirovex.qxsys.api.Proxy;
 import com.mirovex.qxsys.api.QXException;
@@ -143,13 +144,32 @@ public class SessionNativesTest extends ServerSession {
   }
 
   @Test
-  public void fullTextCallsSayTheyAreNotAvailable() {
-    try {
-      proxy.QXGetFullTextInfo(user, new int[] {1});
-      fail("the full-text calls are not built");
-    } catch (QXException e) {
-      assertEquals(288, e.getLastStatus()[0].getMessageNum());
+  public void fullTextSettingsGoToTheServerAndComeBackByType() throws QXException {
+    FullTextInfo[] set = {new FullTextInfo(1, new Value("/var/index \u00e9t\u00e9")),
+                          new FullTextInfo(2, new Value[] {new Value("the"), new Value("\u6771")}),
+                          new FullTextInfo(6, new Value(3))};
+    proxy.QXSetFullTextInfo(user, set);
+    assertEquals(0, user.getLastStatus().length);
+    // In the order asked; a type never set is left out.
+    FullTextInfo[] got = proxy.QXGetFullTextInfo(user, new int[] {6, 5, 2, 1});
+    assertArrayEquals(new FullTextInfo[] {set[2], set[1], set[0]}, got);
+    for (int[] none : new int[][] {null, {}}) {
+      got = proxy.QXGetFullTextInfo(user, none);
+      assertNotNull(got);
+      assertEquals(0, got.length);
     }
+    // What the library refuses throws the status it stored.
+    FullTextInfo[][] refused = {null, {new FullTextInfo(3, new Value(7))}, {new FullTextInfo(7, new Value(1))}};
+    for (FullTextInfo[] bad : refused) {
+      try {
+        proxy.QXSetFullTextInfo(user, bad);
+        fail("a bad setting must be refused");
+      } catch (QXException e) {
+        assertSame(user.getLastStatus(), e.getLastStatus());
+        assertEquals(2, e.getLastStatus()[0].getMessageType());
+      }
+    }
+    assertArrayEquals(new FullTextInfo[] {set[2]}, proxy.QXGetFullTextInfo(user, new int[] {6}));
   }
 
   @Test
