@@ -355,9 +355,14 @@ QX_COPY_INDEXED(DayAbbrev, m_dayAbbrevs)
 #undef QX_COPY_INDEXED
 
 unsigned char CLCLocale::Emperor(long slot, CGNString &out) const { return m_emperors[slot].Emperor(out); }
+CEmperor CLCLocale::GetEmperorSlot(long slot) const {
+  return slot >= 0 && slot < 3 ? m_emperors[slot] : CEmperor();
+}
 CGNString CLCLocale::GetAMString() const { return m_amString; }
 CGNString CLCLocale::GetPMString() const { return m_pmString; }
 long CLCLocale::GetCalendarType() const { return m_calendarType; }
+long CLCLocale::GetTimeFormat24() const { return m_timeFormat24; }
+long CLCLocale::GetAMPMPrefix() const { return m_ampmPrefix; }
 long CLCLocale::LongOrShort() const { return m_longOrShort; }
 long CLCLocale::GetDecNegativeNumFormat() const { return m_decNegativeNumFormat; }
 unsigned long CLCLocale::GetLocaleId() const { return m_lcid; }

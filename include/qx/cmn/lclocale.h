@@ -68,9 +68,15 @@ class QX_EXPORT CLCLocale {
   unsigned char DayName(long index, CGNString &out) const;
   unsigned char DayAbbrev(long index, CGNString &out) const;
   unsigned char Emperor(long slot, CGNString &out) const;
+  // A copy of era slot 0-2 (an empty era for any other slot).
+  CEmperor GetEmperorSlot(long slot) const;
   CGNString GetAMString() const;
   CGNString GetPMString() const;
   long GetCalendarType() const;
+  // The 24-hour setting (1: the clock runs to 23) and the marker position
+  // (1: the AM/PM marker precedes the time).
+  long GetTimeFormat24() const;
+  long GetAMPMPrefix() const;
   long LongOrShort() const;
   long GetDecNegativeNumFormat() const;
   unsigned long GetLocaleId() const;
