@@ -467,11 +467,25 @@ void CLCGlobalLocale::Free() {
   LocaleInfo::Free();
 }
 
-CLCDateTime::CLCDateTime() {}
+CLCDateTime::CLCDateTime() : m_words{0, 0} {}
 CLCDateTime::~CLCDateTime() {}
+CLCDateTime &CLCDateTime::operator=(const CLCDateTime &other) {
+  m_words[0] = other.m_words[0];
+  m_words[1] = other.m_words[1];
+  return *this;
+}
 CLCDecimal::CLCDecimal() {}
 CLCDecimal::~CLCDecimal() {}
-CLCMoney::CLCMoney() {}
+CLCDecimal &CLCDecimal::operator=(const CLCDecimal &) { return *this; }
+CLCMoney::CLCMoney() : m_word(0) {}
 CLCMoney::~CLCMoney() {}
-CLCNumber::CLCNumber() {}
+CLCMoney &CLCMoney::operator=(const CLCMoney &other) {
+  m_word = other.m_word;
+  return *this;
+}
+CLCNumber::CLCNumber() : m_word(0) {}
 CLCNumber::~CLCNumber() {}
+CLCNumber &CLCNumber::operator=(const CLCNumber &other) {
+  m_word = other.m_word;
+  return *this;
+}

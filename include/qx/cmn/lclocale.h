@@ -173,26 +173,40 @@ class QX_EXPORT CLCGlobalLocale : public CLCLocale {
   static CLCGlobalLocale *m_pInstance;
 };
 
-// Empty locale facets.
+// Locale facets: placeholders of one or two words that their assignment
+// copies.
 class QX_EXPORT CLCDateTime {
  public:
   CLCDateTime();
   ~CLCDateTime();
+  CLCDateTime &operator=(const CLCDateTime &other);
+
+ private:
+  long m_words[2];
 };
 class QX_EXPORT CLCDecimal {
  public:
   CLCDecimal();
   ~CLCDecimal();
+  CLCDecimal &operator=(const CLCDecimal &other);
 };
 class QX_EXPORT CLCMoney {
  public:
   CLCMoney();
   ~CLCMoney();
+  CLCMoney &operator=(const CLCMoney &other);
+
+ private:
+  long m_word;
 };
 class QX_EXPORT CLCNumber {
  public:
   CLCNumber();
   ~CLCNumber();
+  CLCNumber &operator=(const CLCNumber &other);
+
+ private:
+  long m_word;
 };
 
 #endif
