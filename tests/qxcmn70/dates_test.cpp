@@ -4,7 +4,13 @@
 // customized in each test on a fixed registry, the clock is fixed at
 // 2007-03-15 12:00:00 UTC and the zone is UTC unless a test says otherwise.
 #include <gtest/gtest.h>
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/ucnv.h>
 #include <unicode/uloc.h>
+
+#include <memory>
 
 #include <cstdlib>
 #include <cstring>
@@ -497,6 +503,97 @@ TEST_F(Dates, CalendarYearsReadWithTheirMarkers) {
     EXPECT_EQ(-43, back.GetParseYear());
     EXPECT_EQ(2, back.GetParseMonth());
     EXPECT_EQ(15, back.GetParseDay());
+  }
+}
+
+TEST_F(Dates, EveryListedFormatReadsBack) {
+  // 2038-01-18 is the last day of the instants; the B.C. dates check the
+  // year that the calendar reader found.
+  struct Day {
+    int year, bc, month, day, weekday;
+  } days[] = {{2007, 0, 3, 5, 2}, {2038, 0, 1, 18, 2}, {1970, 0, 1, 1, 5}, {1999, 0, 12, 31, 6},
+              {44, 1, 3, 15, 4},  {4713, 1, 1, 1, 2},  {9999, 0, 1, 1, 6}, {1582, 0, 10, 4, 5}};
+  const char **lists[] = {CLCLocale::ShortDateFormats(), CLCLocale::LongDateFormats()};
+  int formats = 0;
+  for (const char **list : lists) {
+    for (const char **format = list; **format != '\0'; ++format, ++formats) {
+      SCOPED_TRACE(*format);
+      Pictures(*format, *format, "H:mm");
+      for (const Day &d : days) {
+        SCOPED_TRACE(std::to_string(d.year) + (d.bc ? " B.C." : ""));
+        CGNDate date(d.year, static_cast<unsigned char>(d.bc), d.month, d.day, d.weekday);
+        ASSERT_TRUE(date.FormatForDisplay(1));
+        CGNString shown, rest;
+        date.GetDisplayBuffer(shown);
+        CGNDate back;
+        ASSERT_TRUE(back.GetDateFromStringUsingFormat(shown, rest, *format)) << S(shown);
+        EXPECT_EQ(d.month - 1, back.GetParseMonth()) << S(shown);
+        EXPECT_EQ(d.day, back.GetParseDay()) << S(shown);
+        EXPECT_EQ(d.bc ? 1 - d.year : d.year, back.GetParseYear()) << S(shown);
+        if (d.bc || d.year < 1970 || d.year > 2038 || (d.year == 2038 && d.month > 1)) continue;
+        struct tm t = Tm(d.year, d.month, d.day, 10, 30);
+        t.tm_wday = d.weekday - 1;
+        CGNDateTime value(&t);
+        value.FormatDateForDisplay(1);
+        value.GetDisplayBuffer(shown);
+        CGNDateTime read;
+        ASSERT_TRUE(read.GetDateFromStringUsingFormat(shown, rest, *format)) << S(shown);
+        EXPECT_EQ(d.year - 1900, read.GetWorkingTime().tm_year) << S(shown);
+        EXPECT_EQ(d.month - 1, read.GetWorkingTime().tm_mon) << S(shown);
+        EXPECT_EQ(d.day, read.GetWorkingTime().tm_mday) << S(shown);
+      }
+    }
+  }
+  EXPECT_GT(formats, 20);
+}
+
+// ---- display against ICU under the regional settings of its locales -------------
+
+// The ICU text in the ANSI code page that the settings are read in.
+std::string InCodePage(const icu::UnicodeString &u, const char *codePage) {
+  UErrorCode status = U_ZERO_ERROR;
+  char out[256];
+  UConverter *cnv = ucnv_open(codePage, &status);
+  int32_t n = ucnv_fromUChars(cnv, out, sizeof out, u.getBuffer(), u.length(), &status);
+  ucnv_close(cnv);
+  return U_SUCCESS(status) ? std::string(out, static_cast<size_t>(n)) : "?";
+}
+
+TEST_F(Dates, DisplayMatchesIcuWithTheSettingsItGave) {
+  struct Case {
+    const char *locale, *acp, *codePage;
+  } cases[] = {{"de_DE", "1252", "windows-1252"}, {"ja_JP", "932", "windows-31j"}};
+  icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("UTC"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.locale);
+    CLCGlobalLocale::Free();
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault(c.locale, &status);
+    registry_.Write("HKLM.reg",
+                    std::string("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage]\n"
+                                "\"ACP\"=\"") + c.acp + "\"\n");
+    QXResetCodePageCache();
+    icu::Locale loc(c.locale);
+    std::unique_ptr<icu::DateFormat> shortDate(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, loc));
+    std::unique_ptr<icu::DateFormat> longDate(icu::DateFormat::createDateInstance(icu::DateFormat::kLong, loc));
+    std::unique_ptr<icu::DateFormat> time(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, loc));
+    for (long day = 0; day < 365; day += 17) {
+      long secs = 1167609600L + day * 86400L + day * 3607L % 86400L;  // 2007, at changing times of day
+      CGNDateTime v(secs);
+      CGNString shown;
+      icu::UnicodeString u;
+      v.FormatDateForDisplay(1);
+      v.GetDisplayBuffer(shown);
+      EXPECT_EQ(InCodePage(shortDate->format(secs * 1000.0, u), c.codePage), S(shown)) << secs;
+      u.remove();
+      v.FormatDateForDisplay(2);
+      v.GetDisplayBuffer(shown);
+      EXPECT_EQ(InCodePage(longDate->format(secs * 1000.0, u), c.codePage), S(shown)) << secs;
+      u.remove();
+      v.FormatTimeForDisplay();
+      v.GetDisplayBuffer(shown);
+      EXPECT_EQ(InCodePage(time->format(secs * 1000.0, u), c.codePage), S(shown)) << secs;
+    }
   }
 }
 

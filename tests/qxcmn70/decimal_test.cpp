@@ -4,7 +4,10 @@
 // splits and displays of currency texts.
 #include <gtest/gtest.h>
 #include <unicode/uloc.h>
+#include <unicode/unum.h>
+#include <unicode/ustring.h>
 
+#include <random>
 #include <string>
 
 #include "qx/cmn/cgndecimal.h"
@@ -105,6 +108,30 @@ TEST_F(Decimals, GroupingTexts) {
     Symbols(",", ".", r.grouping);
     EXPECT_EQ(r.out, ToRegional(r.raw, 1));
   }
+}
+
+TEST_F(Decimals, IndianGroupingAsIcuWritesIt) {
+  UErrorCode status = U_ZERO_ERROR;
+  UNumberFormat *icu = unum_open(UNUM_DECIMAL, nullptr, 0, "en_IN", nullptr, &status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  unum_setAttribute(icu, UNUM_MAX_FRACTION_DIGITS, 40);
+  Symbols(".", ",", "3;2;0");
+  std::mt19937 rng(37);
+  for (int i = 0; i < 300; ++i) {
+    std::string number(1, static_cast<char>('1' + rng() % 9));
+    for (unsigned n = rng() % 30; n > 0; --n) number += static_cast<char>('0' + rng() % 10);
+    if (rng() % 2) number += "." + std::to_string(rng() % 1000 + 1000).substr(1, 3 - rng() % 3);
+    if (number.back() == '0' && number.find('.') != std::string::npos) number.back() = '7';
+    if (rng() % 3 == 0) number.insert(0, "-");
+    UChar u[128];
+    status = U_ZERO_ERROR;
+    int32_t n = unum_formatDecimal(icu, number.c_str(), -1, u, 128, nullptr, &status);
+    ASSERT_TRUE(U_SUCCESS(status)) << number;
+    char utf8[256];
+    u_strToUTF8(utf8, sizeof utf8, nullptr, u, n, &status);
+    EXPECT_EQ(utf8, ToRegional(number, 1)) << number;
+  }
+  unum_close(icu);
 }
 
 TEST_F(Decimals, ValidityAndTheNumberPart) {
