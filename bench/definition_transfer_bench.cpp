@@ -14,6 +14,7 @@
 
 #include <zlib.h>
 
+#include "loopback_session.h"
 #include "qx/api/definition_transfer.h"
 #include "qx/api/session.h"
 #include "qx/api/session_config.h"
@@ -45,43 +46,19 @@ const std::string &Text() {
   return text;
 }
 
-struct Server {
-  Server() {
-    entries.Install(rpc);
-    transfers.Install(rpc);
-    if (!rpc.Start()) std::abort();
-  }
-  ~Server() { rpc.Stop(); }
-  qxtest::EntryStore entries;
-  qxtest::TransferStore transfers;
-  qxtest::RpcServer rpc;
-};
+using Server = LoopbackServer<qxtest::EntryStore, qxtest::TransferStore>;
 
 Server &TheServer() {
   static Server server;
   return server;
 }
 
-class Session {
+// A session on the loopback server for one benchmark.
+class Session : public LoopbackSession {
  public:
-  Session() {
-    setenv("QXTCPPORT", std::to_string(TheServer().rpc.port()).c_str(), 1);
-    std::memset(&control_, 0, sizeof control_);
-    std::strcpy(control_.user, "Demo");
-    std::strcpy(control_.server, "127.0.0.1");
-    std::strcpy(control_.charset, "UTF-8");
-    if (QXInitialization(&control_, &status_) >= 2) std::abort();
+  Session() : LoopbackSession(TheServer().rpc.port()) {
+    if (!open()) std::abort();
   }
-  ~Session() {
-    QXTermination(&control_, &status_);
-    FreeQXStatusList(&status_, 0);
-  }
-  QXControlStruct *control() { return &control_; }
-  QXStatusList *status() { return &status_; }
-
- private:
-  QXControlStruct control_;
-  QXStatusList status_{};
 };
 
 double CompressedRatio() {
@@ -96,9 +73,9 @@ double CompressedRatio() {
 // long run stays flat.
 void ForgetCalls(benchmark::State &state) {
   state.PauseTiming();
-  std::lock_guard<std::mutex> hold(TheServer().transfers.lock);
-  TheServer().transfers.calls.clear();
-  TheServer().transfers.imported.clear();
+  std::lock_guard<std::mutex> hold(TheServer().Get<qxtest::TransferStore>().lock);
+  TheServer().Get<qxtest::TransferStore>().calls.clear();
+  TheServer().Get<qxtest::TransferStore>().imported.clear();
   state.ResumeTiming();
 }
 
@@ -120,9 +97,9 @@ BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
 
 void BM_Export(benchmark::State &state) {
   {
-    std::lock_guard<std::mutex> hold(TheServer().transfers.lock);
-    TheServer().transfers.exportText = Text();
-    TheServer().transfers.compress = true;
+    std::lock_guard<std::mutex> hold(TheServer().Get<qxtest::TransferStore>().lock);
+    TheServer().Get<qxtest::TransferStore>().exportText = Text();
+    TheServer().Get<qxtest::TransferStore>().compress = true;
   }
   Session session;
   QXStructItemStruct item{1, "Form", {0, nullptr}};

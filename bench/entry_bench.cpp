@@ -26,6 +26,7 @@
 
 #include <zlib.h>
 
+#include "loopback_session.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
 #include "qx/api/server.h"
@@ -70,28 +71,9 @@ void KeepStoreSmall(benchmark::State &state, int64_t &kept) {
 }
 
 // A session on the loopback server for one benchmark.
-class Session {
+class Session : public LoopbackSession {
  public:
-  Session() {
-    setenv("QXTCPPORT", std::to_string(TheServer().rpc.port()).c_str(), 1);
-    std::memset(&control_, 0, sizeof control_);
-    std::strcpy(control_.user, "Demo");
-    std::strcpy(control_.server, "127.0.0.1");
-    std::strcpy(control_.charset, "UTF-8");
-    open_ = QXInitialization(&control_, &status_) < 2;
-  }
-  ~Session() {
-    QXTermination(&control_, &status_);
-    FreeQXStatusList(&status_, 0);
-  }
-  bool open() const { return open_; }
-  QXControlStruct *control() { return &control_; }
-  QXStatusList *status() { return &status_; }
-
- private:
-  QXControlStruct control_;
-  QXStatusList status_{};
-  bool open_ = false;
+  Session() : LoopbackSession(TheServer().rpc.port()) {}
 };
 
 std::vector<QXFieldValueStruct> HundredFields() {

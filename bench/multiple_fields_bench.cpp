@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "loopback_session.h"
 #include "qx/api/fields.h"
 #include "qx/api/session.h"
 #include "qx/qxfree.h"
@@ -25,47 +26,17 @@ namespace {
 constexpr uint32_t kFields = 1000;
 
 // The entry store answers the calls of a session's start.
-struct Server {
-  Server() {
-    entries.Install(rpc);
-    store.Install(rpc);
-    if (!rpc.Start()) std::abort();
-  }
-  ~Server() { rpc.Stop(); }
-  qxtest::EntryStore entries;
-  qxtest::DefinitionStore store;
-  qxtest::RpcServer rpc;
-};
+using Server = LoopbackServer<qxtest::EntryStore, qxtest::DefinitionStore>;
 
 Server &TheServer() {
   static Server server;
   return server;
 }
 
-class Session {
+// A session on the loopback server for one benchmark.
+class Session : public LoopbackSession {
  public:
-  Session() {
-    setenv("QXTCPPORT", std::to_string(TheServer().rpc.port()).c_str(), 1);
-    std::memset(&control_, 0, sizeof control_);
-    std::strcpy(control_.user, "Demo");
-    std::strcpy(control_.server, "127.0.0.1");
-    std::strcpy(control_.charset, "UTF-8");
-    open_ = QXInitialization(&control_, &status_) < 2;
-    if (!open_)
-      std::fprintf(stderr, "session: %d\n", status_.numItems > 0 ? status_.statusList[0].messageNum : 0);
-  }
-  ~Session() {
-    QXTermination(&control_, &status_);
-    FreeQXStatusList(&status_, 0);
-  }
-  bool open() const { return open_; }
-  QXControlStruct *control() { return &control_; }
-  QXStatusList *status() { return &status_; }
-
- private:
-  QXControlStruct control_;
-  QXStatusList status_{};
-  bool open_ = false;
+  Session() : LoopbackSession(TheServer().rpc.port()) {}
 };
 
 // The form's 1000 character fields, created once through the API.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "loopback_session.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
 #include "qx/api/server.h"
@@ -53,28 +54,10 @@ Server &TheServer(uint32_t version) {
   return version == 12 ? newest : oldest;
 }
 
-class Session {
+// A session on the loopback server for one benchmark.
+class Session : public LoopbackSession {
  public:
-  explicit Session(uint32_t version) {
-    setenv("QXTCPPORT", std::to_string(TheServer(version).rpc.port()).c_str(), 1);
-    std::memset(&control_, 0, sizeof control_);
-    std::strcpy(control_.user, "Demo");
-    std::strcpy(control_.server, "127.0.0.1");
-    std::strcpy(control_.charset, "UTF-8");
-    open_ = QXInitialization(&control_, &status_) < 2;
-  }
-  ~Session() {
-    QXTermination(&control_, &status_);
-    FreeQXStatusList(&status_, 0);
-  }
-  bool open() const { return open_; }
-  QXControlStruct *control() { return &control_; }
-  QXStatusList *status() { return &status_; }
-
- private:
-  QXControlStruct control_;
-  QXStatusList status_{};
-  bool open_ = false;
+  explicit Session(uint32_t version) : LoopbackSession(TheServer(version).rpc.port()) {}
 };
 
 void BM_GetEntryOf20Fields(benchmark::State &state) {

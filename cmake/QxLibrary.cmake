@@ -150,3 +150,22 @@ function(qx_library target)
   target_link_libraries(${target} PRIVATE ${Q_LIBS})
   set_property(GLOBAL APPEND PROPERTY QX_EXPORT_LISTS "${target}=${Q_EXPORTS}")
 endfunction()
+
+# qx_catalog(<target> OUTPUT <file.cat> SOURCE <file.msg> COMMENT <text>)
+# Makes a message catalog with gencat (in the C locale, so every byte of the
+# source is taken as it stands) and builds it with <target>.
+function(qx_catalog target)
+  cmake_parse_arguments(C "" "OUTPUT;SOURCE;COMMENT" "" ${ARGN})
+  find_program(QX_GENCAT gencat REQUIRED)
+  get_filename_component(dir ${C_OUTPUT} DIRECTORY)
+  get_filename_component(name ${C_OUTPUT} NAME_WE)
+  add_custom_command(OUTPUT ${C_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_COMMAND} -E remove -f ${C_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${QX_GENCAT} ${C_OUTPUT} ${C_SOURCE}
+    DEPENDS ${C_SOURCE}
+    COMMENT "${C_COMMENT}"
+    VERBATIM)
+  add_custom_target(${target}_${name} ALL DEPENDS ${C_OUTPUT})
+  add_dependencies(${target} ${target}_${name})
+endfunction()

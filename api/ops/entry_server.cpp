@@ -1,7 +1,9 @@
 // The server-information and character-set entry points.
 #include "ops/entry_engine.h"
+#include "ops/option_list_body.h"
 #include "ops/validate.h"
 #include "qx/api/server.h"
+#include "qx/qxfree.h"
 #include "qx/utl/charset.h"
 #include "recording/result_log_calls.h"
 #include "rpc/wire_server_info.h"
@@ -13,37 +15,15 @@ int32_t Fail(QXStatusList *status, int32_t number) {
   return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, number, ""));
 }
 
-class ServerInfoBody : public EntryBody {
- public:
-  ServerInfoBody(const QXServerInfoRequestList *options, QXServerInfoList *values)
-      : options_(options), values_(values) {}
-  qxapi::recording::CallArgs RecordedArgs() const override { return {options_}; }
-  void ClearOutputs() override {
-    if (values_ != nullptr) *values_ = QXServerInfoList{};
-  }
-  int32_t Check(QXControlStruct *, QXStatusList *status) override {
-    if (values_ == nullptr) return Fail(status, kMsgNoOutput);
-    int32_t checked = CheckServerInfoRequest(options_, status);
-    if (checked >= QX_RETURN_ERROR) return checked;
-    args_.options = {options_->count, options_->items};
-    return 0;
-  }
-  WireControlRecord *RequestControl() override { return &args_.control; }
-  void *Request() override { return &args_; }
-  void HandOver(QXSessionState *, void *reply) override {
-    auto *info = static_cast<ServerInfoResult *>(reply);
-    *values_ = info->info;
-    info->info = QXServerInfoList{};
-  }
-  QXStatusList *ReplyStatus(void *reply) override {
-    return &static_cast<ServerInfoResult *>(reply)->status;
-  }
-  void PrintResults() override { qxapi::PrintResultsQXGetServerInfo(values_); }
-
- private:
-  const QXServerInfoRequestList *options_;
-  QXServerInfoList *values_;
-  InfoRequestArgs args_{};
+struct ServerInfoCall {
+  using Ids = QXServerInfoRequestList;
+  using List = QXServerInfoList;
+  using Result = ServerInfoResult;
+  static constexpr bool kOutputRequired = true;
+  static constexpr bool kChecksControl = false;
+  static constexpr auto CheckIds = CheckServerInfoRequest;
+  static constexpr auto Free = FreeQXServerInfoList;
+  static constexpr auto Print = qxapi::PrintResultsQXGetServerInfo;
 };
 
 class CharSetBody : public EntryBody {
@@ -77,7 +57,7 @@ extern "C" {
 QX_EXPORT int32_t QXGetServerInfo(QXControlStruct *control,
                                   const QXServerInfoRequestList *optionIds,
                                   QXServerInfoList *values, QXStatusList *status) {
-  ServerInfoBody body(optionIds, values);
+  OptionListBody<ServerInfoCall> body(optionIds, values);
   return RunEntry(Entry_QXGetServerInfo, control, status, body);
 }
 

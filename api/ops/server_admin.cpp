@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ops/entry_engine.h"
+#include "ops/option_list_body.h"
 #include "ops/validate.h"
 #include "qx/api/server.h"
 #include "qx/api/server_admin.h"
@@ -34,39 +35,15 @@ int32_t FirstType(const QXStatusList *status) {
              : QX_RETURN_OK;
 }
 
-class ServerStatisticsBody : public EntryBody {
- public:
-  ServerStatisticsBody(const QXServerInfoRequestList *ids, QXServerInfoList *statistics)
-      : ids_(ids), statistics_(statistics) {}
-  qxapi::recording::CallArgs RecordedArgs() const override { return {ids_}; }
-  void ClearOutputs() override {
-    if (statistics_ != nullptr) statistics_->count = 0;
-  }
-  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
-    int32_t code = CheckControlRecord(control, status);
-    if (code < QX_RETURN_ERROR) code = CheckServerStatisticsRequest(ids_, status);
-    if (code >= QX_RETURN_ERROR) return code;
-    if (ids_ != nullptr) args_.options = {ids_->count, ids_->items};
-    return code;
-  }
-  WireControlRecord *RequestControl() override { return &args_.control; }
-  void *Request() override { return &args_; }
-  void HandOver(QXSessionState *, void *reply) override {
-    auto *got = static_cast<ServerInfoResult *>(reply);
-    // A list the caller does not take is freed here.
-    if (statistics_ != nullptr) *statistics_ = got->info;
-    else FreeQXServerInfoList(&got->info, 0);
-    got->info = QXServerInfoList{};
-  }
-  QXStatusList *ReplyStatus(void *reply) override {
-    return &static_cast<ServerInfoResult *>(reply)->status;
-  }
-  void PrintResults() override { qxapi::PrintResultsQXGetServerStatistics(statistics_); }
-
- private:
-  const QXServerInfoRequestList *ids_;
-  QXServerInfoList *statistics_;
-  InfoRequestArgs args_{};
+struct ServerStatisticsCall {
+  using Ids = QXServerInfoRequestList;
+  using List = QXServerInfoList;
+  using Result = ServerInfoResult;
+  static constexpr bool kOutputRequired = false;
+  static constexpr bool kChecksControl = true;
+  static constexpr auto CheckIds = CheckServerStatisticsRequest;
+  static constexpr auto Free = FreeQXServerInfoList;
+  static constexpr auto Print = qxapi::PrintResultsQXGetServerStatistics;
 };
 
 // The options go out as a copy: password-type values are rewritten for the
@@ -198,7 +175,7 @@ extern "C" {
 QX_EXPORT int32_t QXGetServerStatistics(QXControlStruct *control,
                                         const QXServerInfoRequestList *statisticIds,
                                         QXServerInfoList *statistics, QXStatusList *status) {
-  ServerStatisticsBody body(statisticIds, statistics);
+  OptionListBody<ServerStatisticsCall> body(statisticIds, statistics);
   return RunEntry(Entry_QXGetServerStatistics, control, status, body);
 }
 

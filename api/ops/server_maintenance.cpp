@@ -7,6 +7,7 @@
 
 #include "compat/name_lists.h"
 #include "ops/entry_engine.h"
+#include "ops/option_list_body.h"
 #include "ops/validate.h"
 #include "qx/api/server_maintenance.h"
 #include "qx/qxfree.h"
@@ -19,38 +20,15 @@
 
 namespace {
 
-class GetFullTextInfoBody : public EntryBody {
- public:
-  GetFullTextInfoBody(const QXFullTextInfoRequestList *types, QXFullTextInfoList *info)
-      : types_(types), info_(info) {}
-  qxapi::recording::CallArgs RecordedArgs() const override { return {types_}; }
-  void ClearOutputs() override {
-    if (info_ != nullptr) info_->count = 0;
-  }
-  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
-    int32_t code = CheckControlRecord(control, status);
-    if (code < QX_RETURN_ERROR) code = CheckFullTextInfoRequest(types_, status);
-    if (code >= QX_RETURN_ERROR) return code;
-    args_.options = {types_->count, types_->items};
-    return code;
-  }
-  WireControlRecord *RequestControl() override { return &args_.control; }
-  void *Request() override { return &args_; }
-  void HandOver(QXSessionState *, void *reply) override {
-    auto *got = static_cast<GetFullTextInfoResult *>(reply);
-    if (info_ != nullptr) *info_ = got->info;
-    else FreeQXFullTextInfoList(&got->info, 0);
-    got->info = QXFullTextInfoList{};
-  }
-  QXStatusList *ReplyStatus(void *reply) override {
-    return &static_cast<GetFullTextInfoResult *>(reply)->status;
-  }
-  void PrintResults() override { qxapi::PrintResultsQXGetFullTextInfo(info_); }
-
- private:
-  const QXFullTextInfoRequestList *types_;
-  QXFullTextInfoList *info_;
-  InfoRequestArgs args_{};
+struct FullTextInfoCall {
+  using Ids = QXFullTextInfoRequestList;
+  using List = QXFullTextInfoList;
+  using Result = GetFullTextInfoResult;
+  static constexpr bool kOutputRequired = false;
+  static constexpr bool kChecksControl = true;
+  static constexpr auto CheckIds = CheckFullTextInfoRequest;
+  static constexpr auto Free = FreeQXFullTextInfoList;
+  static constexpr auto Print = qxapi::PrintResultsQXGetFullTextInfo;
 };
 
 class SetFullTextInfoBody : public EntryBody {
@@ -283,7 +261,7 @@ extern "C" {
 QX_EXPORT int32_t QXGetFullTextInfo(QXControlStruct *control,
                                     const QXFullTextInfoRequestList *types,
                                     QXFullTextInfoList *info, QXStatusList *status) {
-  GetFullTextInfoBody body(types, info);
+  OptionListBody<FullTextInfoCall> body(types, info);
   return RunEntry(Entry_QXGetFullTextInfo, control, status, body);
 }
 

@@ -20,7 +20,9 @@
 #include "qx/cmn/cgndatetime.h"
 #include "qx/cmn/lclocale.h"
 #include "qx/cmn/mblocale.h"
+#include "qx/cmn/osresource.h"
 #include "qx/cmn/ostimezone.h"
+#include "qxwin/qxwin.h"
 #include "qxwin/codepage.h"
 #include "temp_registry.h"
 
@@ -59,8 +61,14 @@ class Dates : public ::testing::Test {
     QXResetCodePageCache();
     CGNDateTime::SetClock(FixedClock);
     Pictures("M/d/yyyy", "dddd, MMMM dd, yyyy", "h:mm:ss tt");
+    // The English texts that mark years before Christ.
+    HMODULE self = QXModuleFromAddress(reinterpret_cast<const void *>(&OSLoadString));
+    CGNString path;
+    resources_ = OSAttachLocaleResDLL(static_cast<long>(reinterpret_cast<intptr_t>(self)), "qxcmnres.dll", path, 0x0409);
+    ASSERT_NE(0, resources_) << static_cast<const char *>(path);
   }
   void TearDown() override {
+    OSDetachLocaleResDLL(resources_);
     CGNDateTime::SetClock(nullptr);
     CLCGlobalLocale::Free();
     mbCloseLocaleAll();
@@ -74,6 +82,7 @@ class Dates : public ::testing::Test {
     l->SetDateSep(dateSep);
   }
   qxtest::TempRegistry registry_;
+  long resources_ = 0;
 };
 
 // ---- the 32-bit range ----------------------------------------------------------
@@ -304,6 +313,12 @@ TEST_F(Dates, CalendarDatesShowTheirEra) {
   EXPECT_TRUE(bc.FormatForDisplay(2));
   bc.GetDisplayBuffer(shown);
   EXPECT_EQ("B.C. 0044-03-15", S(shown));
+  // Without the language's texts the marker is the English one.
+  OSDetachLocaleResDLL(resources_);
+  resources_ = 0;
+  EXPECT_TRUE(bc.FormatForDisplay(1));
+  bc.GetDisplayBuffer(shown);
+  EXPECT_EQ("15/03/0044 B.C.", S(shown));
 
   Pictures("dd.MM.yy", "dddd, MMMM d, yyyy", "H", ".");
   CGNDate d(2007, 0, 8, 7, 3);

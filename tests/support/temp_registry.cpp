@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "qxwin/codepage.h"
+
 namespace qxtest {
 
 TempRegistry::TempRegistry() {
@@ -41,6 +43,11 @@ std::string TempRegistry::Read(const std::string &file) const {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+void TempRegistry::UserLocale(const std::string &lcid) const {
+  Write("HKCU.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\International]\n\"Locale\"=\"" + lcid + "\"\n");
+  QXResetCodePageCache();
 }
 
 }  // namespace qxtest

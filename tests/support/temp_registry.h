@@ -19,6 +19,10 @@ class TempRegistry {
   std::string Path(const std::string &file) const { return dir_ + "/" + file; }
   void Write(const std::string &file, const std::string &text) const;
   std::string Read(const std::string &file) const;
+  // Makes HKCU.reg hold only the user's locale (eight hex digits, value
+  // "Locale" of "Control Panel\International") and drops the platform's
+  // cached code page and language, so the next call reads it.
+  void UserLocale(const std::string &lcid) const;
 
  private:
   std::string dir_;

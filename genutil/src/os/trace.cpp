@@ -9,6 +9,7 @@
 #include "genstr/vformat.h"
 #include "mbutil/mblocale_internal.h"
 #include "qx/cmn/lclst.h"
+#include "qx/cmn/osresource.h"
 
 CGNTraceFileLine::CGNTraceFileLine(long line, const char *file) {
   sprintf("Line %5ld in %s", line, file != nullptr ? file : "");
@@ -116,6 +117,43 @@ void CGNTrace::WriteMsg(const char *fileLine, short bits, const CGNString &name,
   qxcmn::VFormat(message, format, args);
   va_end(args);
 
+  WriteLine(fileLine, name, message);
+}
+
+void CGNTrace::WriteResourceMsgV(const char *fileLine, short bits, const CGNString &name, long id, const char *kinds,
+                                 va_list args) {
+  if (!IsEnabled(bits)) return;
+  CGNString text;
+  if (OSLoadString(text, id) <= 0 || !qxcmn::FormatFits(text, kinds)) return;
+  std::string message;
+  if (qxcmn::VFormat(message, text, args) >= 0) WriteLine(fileLine, name, message);
+}
+
+void CGNTrace::WriteResourceMsg(const char *fileLine, short bits, const CGNString &name, long id, const char *kinds,
+                                ...) {
+  if (kinds == nullptr) return;
+  va_list args;
+  va_start(args, kinds);
+  WriteResourceMsgV(fileLine, bits, name, id, kinds, args);
+  va_end(args);
+}
+
+// The untyped member WriteMsg(fileLine, bits, name, long id, ...), defined
+// under its member symbol so that callers compiled without the typed
+// template still link: the header does not declare it, because for a call
+// without arguments it would win over the template. Its arguments are
+// unknown, so only the set of conversions is checked.
+extern "C" QX_EXPORT void CGNTraceWriteMsgById(CGNTrace *self, const char *fileLine, short bits,
+                                               const CGNString &name, long id, ...)
+    __asm__("_ZN8CGNTrace8WriteMsgEPKcsRK9CGNStringlz");
+void CGNTraceWriteMsgById(CGNTrace *self, const char *fileLine, short bits, const CGNString &name, long id, ...) {
+  va_list args;
+  va_start(args, id);
+  self->WriteResourceMsgV(fileLine, bits, name, id, nullptr, args);
+  va_end(args);
+}
+
+void CGNTrace::WriteLine(const char *fileLine, const CGNString &name, const std::string &message) {
   OSMutexWait(m_lock);
   if (m_sizeLimit != 0 && (m_output & 1) && m_file != nullptr && std::ftell(m_file) >= m_sizeLimit) {
     // The file starts again empty once it has reached the limit.

@@ -158,6 +158,14 @@ class QX_EXPORT CGNString {
   int sprintf(const char *format, ...) __attribute__((format(printf, 2, 3)));
   int sprintf2(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
+  // Resource text number `id` (OSLoadString). When a1 is set, "$n" (one or
+  // two digits) takes argument n of those up to the first null one, other
+  // numbers vanish with their '$', and the result holds at most 1999 bytes.
+  void LoadStringResource(long id, const char *a1 = nullptr, const char *a2 = nullptr, const char *a3 = nullptr,
+                          const char *a4 = nullptr, const char *a5 = nullptr, const char *a6 = nullptr,
+                          const char *a7 = nullptr, const char *a8 = nullptr, const char *a9 = nullptr,
+                          const char *a10 = nullptr);
+
  protected:
   unsigned int ReallocateToNumBytes(int n);
   unsigned int ReallocateToNumChars(int n);

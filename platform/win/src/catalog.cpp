@@ -1,5 +1,5 @@
-// Message catalogs opened as data files, FormatMessageA/W over them, and
-// local memory.
+// Message catalogs opened as data files, FormatMessageA/W and the string
+// tables of LoadStringA/W over them, and local memory.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -26,6 +26,9 @@ using qxwin::WideString;
 struct CatalogModule {
   nl_catd cat;
   bool utf8;  // the file name ends "_W": texts are UTF-8
+  dev_t device;  // the file, so a second load of it shares the module
+  ino_t inode;
+  long users;
 };
 
 std::mutex g_catalogs_lock;
@@ -134,9 +137,23 @@ HMODULE OpenCatalog(const std::string &dll_name) {
   for (const std::string &path : CatalogCandidates(file)) {
     // An unreadable or damaged file is passed over for the next place.
     if (!IsRegularFile(path) || !CatalogFileSound(path)) continue;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) continue;
+    {
+      // Like a library, a catalog loaded again gives the same handle and
+      // counts one more user; FreeLibrary closes it with the last one.
+      std::lock_guard<std::mutex> hold(g_catalogs_lock);
+      for (const void *known : Catalogs()) {
+        auto *open = const_cast<CatalogModule *>(static_cast<const CatalogModule *>(known));
+        if (open->device == st.st_dev && open->inode == st.st_ino) {
+          ++open->users;
+          return reinterpret_cast<HMODULE>(open);
+        }
+      }
+    }
     nl_catd cat = catopen(path.c_str(), 0);
     if (cat == reinterpret_cast<nl_catd>(-1)) continue;
-    auto *module = new (std::nothrow) CatalogModule{cat, utf8};
+    auto *module = new (std::nothrow) CatalogModule{cat, utf8, st.st_dev, st.st_ino, 1};
     if (!module) {
       catclose(cat);
       SetLastError(ERROR_OUTOFMEMORY);
@@ -171,20 +188,23 @@ struct Text<WCHAR> {
   static size_t Length(const WCHAR *s) { return qxwin::WideLength(s); }
 };
 
-// Reads the catalog text of a message identifier; false when it is missing.
-bool CatalogText(HMODULE module, DWORD id, std::string *raw, bool *utf8) {
+// Reads the text (set, number) of a catalog module; false when it is missing.
+bool CatalogEntry(HMODULE module, int set, int number, std::string *raw, bool *utf8) {
   CatalogModule *cat = FindCatalog(module);
   if (!cat) return false;
-  DWORD high = id >> 16;
-  if (high <= 256u) return false;
   static const char kMissing[] = "";
-  int set = static_cast<int>(high - 256u);
-  int number = static_cast<int>(id & 0xFFFFu);
   const char *text = catgets(cat->cat, set, number, kMissing);
   if (!text || text == kMissing) return false;
   *raw = text;
   *utf8 = cat->utf8;
   return true;
+}
+
+// Reads the catalog text of a message identifier; false when it is missing.
+bool CatalogText(HMODULE module, DWORD id, std::string *raw, bool *utf8) {
+  DWORD high = id >> 16;
+  if (high <= 256u) return false;
+  return CatalogEntry(module, static_cast<int>(high - 256u), static_cast<int>(id & 0xFFFFu), raw, utf8);
 }
 
 // Replaces %1..%99 (with an optional "!fmt!", taken as a text) by the
@@ -311,12 +331,27 @@ DWORD FormatMessageT(DWORD flags, LPCVOID source, DWORD id, CharT *buffer, DWORD
   return static_cast<DWORD>(text.size());
 }
 
-// No string tables in the kit's modules.
+// String number `id` of a catalog module, cut to the buffer: at most
+// size - 1 units and a terminator, as LoadString copies.
 template <class CharT>
-int NoStringTable(CharT *buffer, int size) {
-  if (buffer && size > 0) buffer[0] = 0;
-  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-  return 0;
+int LoadStringT(HINSTANCE instance, UINT id, CharT *buffer, int size) {
+  if (!buffer || size <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  buffer[0] = 0;
+  std::string raw;
+  bool utf8 = false;
+  if (id > 0xFFFFu || !CatalogEntry(reinterpret_cast<HMODULE>(instance), QX_CATALOG_STRING_SET,
+                                    static_cast<int>(id), &raw, &utf8)) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return 0;
+  }
+  typename Text<CharT>::String text = Text<CharT>::FromCatalog(raw, utf8);
+  size_t n = text.size() < static_cast<size_t>(size) - 1 ? text.size() : static_cast<size_t>(size) - 1;
+  std::memcpy(buffer, text.data(), n * sizeof(CharT));
+  buffer[n] = 0;
+  return static_cast<int>(n);
 }
 
 }  // namespace
@@ -351,8 +386,10 @@ BOOL QXCloseCatalogModule(HMODULE module) {
   CatalogModule *cat = nullptr;
   {
     std::lock_guard<std::mutex> hold(g_catalogs_lock);
-    if (!Catalogs().erase(module)) return FALSE;
+    if (!Catalogs().count(module)) return FALSE;
     cat = reinterpret_cast<CatalogModule *>(module);
+    if (--cat->users > 0) return TRUE;
+    Catalogs().erase(module);
   }
   catclose(cat->cat);
   delete cat;
@@ -367,7 +404,11 @@ DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD id, DWORD, LPWSTR buffer
   return FormatMessageT<WCHAR>(flags, source, id, buffer, size, args);
 }
 
-int LoadStringA(HINSTANCE, UINT, LPSTR buffer, int size) { return NoStringTable(buffer, size); }
-int LoadStringW(HINSTANCE, UINT, LPWSTR buffer, int size) { return NoStringTable(buffer, size); }
+int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
+  return LoadStringT<char>(instance, id, buffer, size);
+}
+int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int size) {
+  return LoadStringT<WCHAR>(instance, id, buffer, size);
+}
 
 }  // extern "C"

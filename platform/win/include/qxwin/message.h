@@ -43,11 +43,13 @@ QXWIN_API HLOCAL LocalFree(HLOCAL block);
 /* With LOAD_LIBRARY_AS_DATAFILE and a name ending ".dll": opens the catalog
  * (see above); a missing or damaged file gives NULL with ERROR_MOD_NOT_FOUND.
  * Otherwise the same as LoadLibraryA. `file` must be NULL. FreeLibrary
- * releases either kind. */
+ * releases either kind. Like a library, a catalog file that is already open
+ * gives the same handle again and counts one more user; it is closed when
+ * its last user frees it. */
 QXWIN_API HMODULE LoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags);
 /* True when `module` is an open catalog of LoadLibraryExA. */
 QXWIN_API BOOL QXIsCatalogModule(HMODULE module);
-/* Closes a catalog; FALSE when `module` is no catalog. */
+/* Drops one user of a catalog; FALSE when `module` is no catalog. */
 QXWIN_API BOOL QXCloseCatalogModule(HMODULE module);
 
 /* ---- FormatMessage ------------------------------------------------------- */
@@ -78,10 +80,16 @@ QXWIN_API DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD message_id, DW
                                LPWSTR buffer, DWORD size, va_list *arguments);
 
 /* ---- string tables --------------------------------------------------------
- * The kit's libraries and catalogs hold no string-table resources: these
- * find none, answer 0 with ERROR_RESOURCE_NAME_NOT_FOUND and leave an empty
- * text in the buffer. */
+ * A catalog module stands in for a library of string resources: string
+ * number `id` (0 to 65535) is its text (QX_CATALOG_STRING_SET, id). The set
+ * lies above every set that a message identifier can address, so one file
+ * can hold a message table and a string table. LoadStringA/W copy at most
+ * size - 1 characters (bytes for A) and a terminator and return the number
+ * copied. A missing text, or a module that is no catalog, gives 0 with
+ * ERROR_RESOURCE_NAME_NOT_FOUND and an empty text in the buffer; a null
+ * buffer or a size below 1 gives 0 with ERROR_INVALID_PARAMETER. */
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
+#define QX_CATALOG_STRING_SET 65280
 QXWIN_API int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 QXWIN_API int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int size);
 
