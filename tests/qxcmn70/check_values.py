@@ -121,8 +121,28 @@ def decimals():
         check(f"exponent {shift} of {n[:20]}", got, decimal.Decimal(n).scaleb(shift))
 
 
+def from_string():
+    rng = random.Random(4242)
+    utc = datetime.timezone.utc
+    low = int(datetime.datetime(1970, 1, 2, tzinfo=utc).timestamp())
+    high = int(datetime.datetime(2038, 1, 18, tzinfo=utc).timestamp())
+    texts, want = [], []
+    for _ in range(1500):
+        t = datetime.datetime.fromtimestamp(rng.randint(low, high), utc)
+        day = datetime.datetime(t.year, t.month, t.day, tzinfo=utc)
+        forms = [(f"{t.month}/{t.day}/{t.year}", day), (f"{t:%B} {t.day}, {t.year} {t.hour}:{t.minute:02d}",
+                 day.replace(hour=t.hour, minute=t.minute)), (f"{t.day}-{t:%b}-{t.year}", day),
+                 (t.strftime("%A, %B %d, %Y"), day)]
+        for text, when in forms:
+            texts.append(text)
+            want.append(str(int(when.timestamp())))
+    for text, got, expected in zip(texts, run(["fromstring"], texts), want):
+        check(f"FromString {text}", got, expected)
+
+
 calendar()
 display()
+from_string()
 decimals()
 for f in failures[:40]:
     print(f)

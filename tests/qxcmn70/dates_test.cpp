@@ -20,6 +20,7 @@
 #include "qx/cmn/cgndatetime.h"
 #include "qx/cmn/lclocale.h"
 #include "qx/cmn/mblocale.h"
+#include "qx/cmn/mbutil.h"
 #include "qx/cmn/osresource.h"
 #include "qx/cmn/ostimezone.h"
 #include "qxwin/qxwin.h"
@@ -560,6 +561,162 @@ TEST_F(Dates, EveryListedFormatReadsBack) {
     }
   }
   EXPECT_GT(formats, 20);
+}
+
+// ---- free-form reading ------------------------------------------------------------
+
+TEST_F(Dates, FreeFormDatesAndTimes) {
+  Pictures("M/d/yy", "dddd, MMMM dd, yyyy", "h:mm:ss tt");
+  struct Row {
+    const char *text;
+    int result;
+    int year, month, day, hour, minute;  // the value after success
+    long status;                         // after failure
+  } rows[] = {
+      {"3/5/2007", 1, 2007, 3, 5, 0, 0, 0},
+      {"March 5, 2007 10:30", 1, 2007, 3, 5, 10, 30, 0},
+      {"March 5 10:30", 1, 2007, 3, 5, 10, 30, 0},
+      {"Monday, March 05, 2007", 1, 2007, 3, 5, 0, 0, 0},
+      {"Mon March 5 2007", 1, 2007, 3, 5, 0, 0, 0},
+      {"5 March 2007", 1, 2007, 3, 5, 0, 0, 0},
+      {"5-Mar-2007", 1, 2007, 3, 5, 0, 0, 0},
+      {"march 5", 1, 2007, 3, 5, 0, 0, 0},
+      {"3/5", 1, 2007, 3, 5, 0, 0, 0},
+      {"10:30", 1, 2007, 3, 15, 10, 30, 0},  // today
+      {"3/5/07 1:02:03 PM", 1, 2007, 3, 5, 13, 2, 0},
+      {"3.5.1999", 1, 1999, 3, 5, 0, 0, 0},
+      {"2007-03-05", 0, 0, 0, 0, 0, 0, 5},  // month 2007 fails the check, and no time
+      {"5/3/ 2007", 0, 0, 0, 0, 0, 0, 5},
+      {"3/5/69", 0, 0, 0, 0, 0, 0, 5},
+      {"", 0, 0, 0, 0, 0, 0, 5},
+      {"1/19/2038", 0, 0, 0, 0, 0, 0, 5},
+      {"Smarch 5, 2007", 0, 0, 0, 0, 0, 0, 5},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.text);
+    CGNDateTime v;
+    ASSERT_EQ(r.result, v.FromString(r.text));
+    if (!r.result) {
+      EXPECT_EQ(r.status, v.GetDateTimeRangeStatus());
+      continue;
+    }
+    struct tm t;
+    CGNDateTime::LocalTimeTS(v.GetSecsFrom70(), t);
+    EXPECT_EQ(r.year, t.tm_year + 1900);
+    EXPECT_EQ(r.month, t.tm_mon + 1);
+    EXPECT_EQ(r.day, t.tm_mday);
+    EXPECT_EQ(r.hour, v.GetHour());
+    EXPECT_EQ(r.minute, v.GetMinute());
+  }
+  // A year-first short picture reads the ISO order.
+  Pictures("yyyy-MM-dd", "dddd, MMMM dd, yyyy", "H:mm");
+  CGNDateTime iso;
+  EXPECT_TRUE(iso.FromString("2007.3.5"));
+  CGNString shown;
+  iso.GetDisplayBuffer(shown);
+  EXPECT_EQ("2007-03-05 0:00", S(shown));
+}
+
+TEST_F(Dates, FreeFormTextsAreBounded) {
+  std::string longText(128, '1');
+  CGNDateTime v;
+  CGNString rest;
+  // After a month name in second place a year must follow.
+  EXPECT_FALSE(v.parseDate("5 March", rest));
+  EXPECT_TRUE(v.parseDate("March 5", rest));
+  EXPECT_FALSE(v.parseDate(longText.c_str(), rest));
+  EXPECT_EQ(4, v.GetDateTimeRangeStatus());
+  CGNDate d;
+  EXPECT_FALSE(d.parseDate(longText.c_str(), rest));
+  EXPECT_EQ(1, d.GetDateStatus());
+  std::string longest = "3/5/2007" + std::string(119, ' ');
+  EXPECT_TRUE(d.parseDate(longest.c_str(), rest));
+  unsigned char dateOnly = 9;
+  EXPECT_TRUE(v.parseDateTime("3/5/2007", &dateOnly, 1));
+  EXPECT_EQ(1, dateOnly);
+  EXPECT_TRUE(v.parseDateTime("3/5/2007 10:00", &dateOnly, 1));
+  EXPECT_EQ(0, dateOnly);
+}
+
+TEST_F(Dates, CalendarDatesReadFreely) {
+  Pictures("M/d/yy", "dddd, MMMM dd, yyyy", "h:mm:ss tt");
+  struct Row {
+    const char *text;
+    int result;
+    int year, bc, month, day, weekday;
+    long status;
+  } rows[] = {
+      {"3/5/07", 1, 2007, 0, 3, 5, 2, 0},     {"March 5", 1, 2007, 0, 3, 5, 2, 0},  // the parse year: today's
+      {"3.5", 0, 0, 0, 0, 0, 0, 2},           {"13/5/2007", 0, 0, 0, 0, 0, 0, 1},
+      {"3/15/44 B.C.", 1, 44, 1, 3, 15, 4, 0},  {"Mar 15, 1500", 1, 1500, 0, 3, 15, 1, 0},
+      {"2/29/1500", 1, 1500, 0, 2, 29, 7, 0},  {"10/10/1582", 0, 0, 0, 0, 0, 0, 1},
+      {"nonsense", 0, 0, 0, 0, 0, 0, 2},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.text);
+    CGNDate d;
+    CGNString rest;
+    ASSERT_EQ(r.result, d.parseDate(r.text, rest));
+    EXPECT_EQ(r.status, d.GetDateStatus());
+    if (!r.result) continue;
+    EXPECT_EQ(r.year, d.GetYear());
+    EXPECT_EQ(r.bc, d.GetYearBC());
+    EXPECT_EQ(r.month, d.GetMonth());
+    EXPECT_EQ(r.day, d.GetDay());
+    EXPECT_EQ(r.weekday, d.GetWeekday());
+  }
+}
+
+TEST_F(Dates, JapaneseMarkersAndEras) {
+  // Shift_JIS settings: the year, month and day markers and the eras.
+  CLCGlobalLocale::Free();
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_setDefault("ja_JP", &status);
+  registry_.Write("HKLM.reg",
+                  "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage]\n"
+                  "\"ACP\"=\"932\"\n");
+  QXResetCodePageCache();
+  const int previousCodeSet = InitMbutilExt(CS_SJIS);
+  CLCLocale *l = CLCGlobalLocale::Instance();
+  ASSERT_TRUE(l->LocaleIsJapanese());
+  CGNString y, m, d, era;
+  l->YearChar(y);
+  l->MonthChar(m);
+  l->DayChar(d);
+  l->Emperor(0, era);
+  struct Row {
+    std::string text;
+    int year, month, day;
+  } rows[] = {
+      {"2007" + S(y) + "3" + S(m) + "5" + S(d), 2007, 3, 5},
+      {S(era) + "19" + S(y) + "3" + S(m) + "5" + S(d), 2007, 3, 5},
+      {"3" + S(m) + "5" + S(d), 2007, 3, 5},  // the current year
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.text);
+    CGNDateTime v;
+    ASSERT_TRUE(v.FromString(r.text.c_str()));
+    struct tm t;
+    CGNDateTime::LocalTimeTS(v.GetSecsFrom70(), t);
+    EXPECT_EQ(r.year, t.tm_year + 1900);
+    EXPECT_EQ(r.month, t.tm_mon + 1);
+    EXPECT_EQ(r.day, t.tm_mday);
+  }
+  // Under the era calendar the year tokens write and read the era year.
+  l->SetCalendarType(3);
+  CGNString rest;
+  CGNDateTime v;
+  EXPECT_TRUE(v.GetDateFromStringUsingFormat("19/3/5", rest, "yy/M/d"));
+  EXPECT_EQ(107, v.GetWorkingTime().tm_year);
+  // A time in the Japanese units.
+  CGNString h, mi;
+  l->HourChar(h);
+  l->MinuteChar(mi);
+  CGNTime t;
+  EXPECT_TRUE(t.GetTimeFromString(("10" + S(h) + "30" + S(mi)).c_str(), rest));
+  EXPECT_EQ(10, t.GetParseHour());
+  EXPECT_EQ(30, t.GetParseMinute());
+  InitMbutilExt(previousCodeSet);
 }
 
 // ---- display against ICU under the regional settings of its locales -------------

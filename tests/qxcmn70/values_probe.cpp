@@ -6,6 +6,7 @@
 //   values_probe calendar            jd            -> year bc month day weekday week
 //   values_probe display SHORT TIME  secs kind     -> the display text
 //   values_probe decimal             R|C|E<e> text -> converted text, or "!"
+//   values_probe fromstring          text          -> seconds since 1970, or "!"
 #include <unicode/uloc.h>
 
 #include <cstdio>
@@ -27,7 +28,9 @@ int main(int argc, char **argv) {
   uloc_setDefault("en_US", &status);
   std::string mode = argv[1];
   CLCGlobalLocale *locale = CLCGlobalLocale::Instance();
-  if (mode == "display" && argc == 4) {
+  if (mode == "fromstring") {
+    locale->Customize("h:mm:ss tt", "M/d/yy", "dddd, MMMM dd, yyyy", 0, "3;0", 1, 1, ".", "-", ",", "");
+  } else if (mode == "display" && argc == 4) {
     locale->Customize(argv[3], argv[2], argv[2], 0, "3;0", 1, 1, ".", "-", ",", "");
   } else if (mode == "decimal") {
     locale->Customize("", "", "", 0, "3;0", 1, 1, ",", "-", ".", "");
@@ -56,6 +59,12 @@ int main(int argc, char **argv) {
       CGNString out;
       d.GetDisplayBuffer(out);
       std::cout << (ok ? static_cast<const char *>(out) : "!") << '\n';
+    } else if (mode == "fromstring") {
+      CGNDateTime v;
+      if (v.FromString(CGNString(line.c_str())))
+        std::cout << v.GetSecsFrom70() << '\n';
+      else
+        std::cout << "!\n";
     } else {
       return 2;
     }

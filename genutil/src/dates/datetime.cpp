@@ -133,13 +133,7 @@ CGNDateTime::CGNDateTime(CLCLocale *) : CGNDateTime() {}
 
 CGNDateTime::CGNDateTime(long secs) : CGNDateTime() {
   LocalTimeTS(secs, m_tm);
-  m_hour = m_tm.tm_hour;
-  m_minute = m_tm.tm_min;
-  m_second = m_tm.tm_sec;
-  m_year = m_tm.tm_year + 1900L;
-  m_month = m_tm.tm_mon;
-  m_day = m_tm.tm_mday;
-  m_weekday = m_tm.tm_wday;
+  FillFrom(m_tm);
   m_secsFrom70 = secs;
   // An instant outside the 32-bit count is shown as the latest instant and
   // marked out of range; it never wraps.
@@ -163,6 +157,16 @@ CGNDateTime::CGNDateTime(struct tm *t) : CGNDateTime() {
 }
 
 CGNDateTime::~CGNDateTime() = default;
+
+void CGNDateTime::FillFrom(const struct tm &t) {
+  m_hour = t.tm_hour;
+  m_minute = t.tm_min;
+  m_second = t.tm_sec;
+  m_year = t.tm_year + 1900L;
+  m_month = t.tm_mon;
+  m_day = t.tm_mday;
+  m_weekday = t.tm_wday;
+}
 
 unsigned char CGNDateTime::IsEmpty() const {
   return m_hour == 0 && m_minute == 0 && m_second == 0 && m_year == 0 && m_month == 0 && m_day == 0 &&

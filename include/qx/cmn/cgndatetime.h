@@ -13,6 +13,11 @@
 
 struct _osmutex;
 class CLCLocale;
+namespace qxcmn {
+namespace dates {
+struct FreeForm;
+}
+}  // namespace qxcmn
 
 class QX_EXPORT CGNDateTime {
  public:
@@ -107,13 +112,30 @@ class QX_EXPORT CGNDateTime {
   unsigned char Get2DigitYearFromString(const CGNString &text, CGNString &rest);
   unsigned char Get4DigitYearFromString(const CGNString &text, CGNString &rest);
 
+  // Free-form reading of a date and time (texts of at most 127 bytes).
+  unsigned char FromString(const CGNString &text);
+  unsigned char FromString(const CGNString &text, const CGNString &second);
+  unsigned char parseDateTime(const CGNString &text, unsigned char *dateOnly, int kind);
+  unsigned char parseDate(CGNString text, CGNString &rest);
+  unsigned char parseKanjiDate(CGNString text, CGNString &rest);
+  int extractDateWord(CGNString text, CGNString &word, CGNString &rest);
+  unsigned char parseNumDate(int first, CGNString &rest);
+  unsigned char parseCharDate(CGNString word, CGNString &rest);
+  int getMonthFromName(CGNString word);
+  int getMonthFromAbbrev(CGNString word);
+  int getDayFromName(CGNString word);
+  int getDayFromAbbrev(CGNString word);
+
   // The working time that the readers fill.
   const struct tm &GetWorkingTime() const;
 
  private:
+  friend struct qxcmn::dates::FreeForm;
   int FindAMPMMarker(CGNString text, CGNString &timePart);
   unsigned char ReadYearDigits(const CGNString &text, CGNString &rest, int minDigits, int maxDigits);
   void TodayAtMidnight();
+  // The seven value fields from a broken-down local time.
+  void FillFrom(const struct tm &t);
 
   long m_hour;
   long m_minute;
@@ -199,7 +221,19 @@ class QX_EXPORT CGNDate {
   long GetEmperorFromString(const CGNString &text, CGNString &rest);
   unsigned char Get4DigitYearFromString(const CGNString &text, CGNString &rest);
 
+  // Free-form reading of a date (texts of at most 127 bytes).
+  unsigned char parseDate(CGNString text, CGNString &rest);
+  unsigned char parseKanjiDate(CGNString text, CGNString &rest);
+  int extractDateWord(CGNString text, CGNString &word, CGNString &rest);
+  unsigned char parseNumDate(CGNString first, CGNString &rest);
+  unsigned char parseCharDate(CGNString word, CGNString &rest);
+  int getMonthFromName(CGNString word);
+  int getMonthFromAbbrev(CGNString word);
+  int getDayFromName(CGNString word);
+  int getDayFromAbbrev(CGNString word);
+
  private:
+  friend struct qxcmn::dates::FreeForm;
   // The astronomical year of the value.
   int Astronomical(int year) const;
 
