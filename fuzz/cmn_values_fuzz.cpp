@@ -1,6 +1,6 @@
 // Date, time, number and currency texts from arbitrary bytes: the first
-// byte picks the date picture, the rest is read as a date by that picture,
-// as times both ways, as a calendar year, and as a number and a currency
+// byte picks the date picture, the rest is read as a date by that picture
+// and free-form, as times both ways, as a calendar year, and as a number and a currency
 // amount in both directions; nothing is read past the text's end.
 #include <cstdint>
 #include <string>
@@ -19,11 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   CGNDateTime dt;
   dt.GetDateFromStringUsingFormat(value, rest, picture);
+  CGNDateTime freeForm;
+  freeForm.FromString(value);
   dt.parseTime(value);
   dt.GetTimeFromString(value, rest);
   CGNDate d;
   d.GetDateFromStringUsingFormat(value, rest, picture);
   d.Get4DigitYearFromString(value, rest);
+  CGNDate freeDate;
+  freeDate.parseDate(value, rest);
   CGNTime t;
   t.parseTime(value);
   t.GetTimeFromString(value, rest);

@@ -139,6 +139,22 @@ TEST_F(Dates, VerifyDateTimeStatuses) {
   }
 }
 
+TEST_F(Dates, RangeTextsAndLocks) {
+  EXPECT_TRUE(CGNDateTime::ModuleInit());
+  EXPECT_TRUE(CGNDateTime::ModuleInit());
+  EXPECT_TRUE(CGNDate::ModuleInit());
+  CGNString min, max;
+  CGNDateTime::GetMinMaxDateRange(min, max, 1);
+  EXPECT_EQ("1/1/1970", S(min));
+  EXPECT_EQ("1/19/2038", S(max));
+  CGNDateTime::GetMinMaxTimeRange(min, max);
+  EXPECT_EQ(" 12:00:00 AM", S(min));
+  EXPECT_EQ(" 11:59:59 PM", S(max));
+  CGNDateTime::GetMinMaxDateTimeRange(min, max, 2);
+  EXPECT_EQ("Thursday, January 01, 1970 12:00:00 AM", S(min));
+  EXPECT_EQ("Tuesday, January 19, 2038 3:14:07 AM", S(max));
+}
+
 TEST_F(Dates, ZonesWestOfUtcStartIn1969) {
   EXPECT_EQ(70, CGNDateTime::MinYear());
   EXPECT_FALSE(CGNDateTime::IsValidDate(69, 11, 31));
