@@ -7,6 +7,7 @@
 
 #include "dates/dates_internal.h"
 #include "mbutil/mblocale_internal.h"
+#include "qx/cmn/mbutil.h"
 #include "qx/cmn/osthread.h"
 #include "qx/cmn/ostimezone.h"
 
@@ -122,6 +123,8 @@ bool DatePictureOfKind(long kind, CGNString &picture) {
   picture.Empty();
   return false;
 }
+
+int CharBytes(const char *p) { return mbbytesinchar(reinterpret_cast<const unsigned char *>(p)); }
 
 unsigned char WriteNumber(CGNString &out, long value, bool twoDigits) {
   out.sprintf(twoDigits ? "%02ld" : "%ld", value);

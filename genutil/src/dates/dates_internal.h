@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "qx/cmn/cgndatetime.h"
@@ -107,57 +108,56 @@ inline Token WriterOf(const TimeTokenRow &row, const CGNTime *) { return row.tim
 // Walks a picture and appends what its tokens write to out. Quotes output
 // their characters when closed; a run that the table refuses ends the walk
 // with 0, keeping what was appended.
+// The bytes of the character at p in the current code set (at least 1).
+int CharBytes(const char *p);
+
 template <class C, class Row, const Row *(*Find)(char, int *)>
 unsigned char WalkPicture(const C &value, const CGNString &picture, CGNString &out) {
-  unsigned int n = picture.GetNumChars();
+  const char *p = static_cast<const char *>(picture);
+  const size_t n = picture.GetLengthInBytes();
   bool quoted = false;
-  unsigned int quoteStart = 0;
-  char ch[16];
+  size_t quoteStart = 0;
   CGNString piece;
-  for (unsigned int i = 0; i < n;) {
-    picture.GetCodePageCharAt(static_cast<int>(i), ch);
-    if (ch[0] == '\'') {
-      if (quoted) {
-        CGNString inner;
-        picture.SubStr(inner, quoteStart, static_cast<int>(i - quoteStart));
-        out += inner;
-      } else {
-        quoteStart = i + 1;
-      }
+  std::string text;  // what the walk appends to out
+  for (size_t i = 0; i < n;) {
+    const size_t width = static_cast<size_t>(CharBytes(p + i));
+    if (width == 1 && p[i] == '\'') {
+      if (quoted) text.append(p + quoteStart, i - quoteStart);
+      else quoteStart = i + 1;
       quoted = !quoted;
       ++i;
       continue;
     }
-    if (quoted) {
-      ++i;
+    if (quoted || width > 1) {
+      if (!quoted) text.append(p + i, width);
+      i += width;
       continue;
     }
     int run = 1;
-    char next[16];
-    while (run < 5 && i + run < n && std::strlen(picture.GetCodePageCharAt(static_cast<int>(i + run), next)) == 1 &&
-           next[0] == ch[0] && ch[1] == '\0')
-      ++run;
-    const Row *row = ch[1] == '\0' ? Find(ch[0], &run) : nullptr;
+    while (run < 5 && i + run < n && p[i + run] == p[i]) ++run;
+    const Row *row = Find(p[i], &run);
     if (row == nullptr) {
-      out += ch;
+      text += p[i];
       ++i;
       continue;
     }
     switch (row->action) {
       case TokenAction::Fail:
+        out += text.c_str();
         return 0;
       case TokenAction::Write:
         WriteToken(value, WriterOf(*row, &value), piece);
-        out += piece;
+        text += static_cast<const char *>(piece);
         break;
       case TokenAction::Nothing:
         break;
       case TokenAction::Era:
-        ++i;  // the character after the era token goes with it
+        if (i + run < n) i += static_cast<size_t>(CharBytes(p + i + run));  // the character after it goes too
         break;
     }
-    i += static_cast<unsigned int>(run);
+    i += static_cast<size_t>(run);
   }
+  out += text.c_str();
   return 1;
 }
 
