@@ -355,9 +355,14 @@ QX_COPY_INDEXED(DayAbbrev, m_dayAbbrevs)
 #undef QX_COPY_INDEXED
 
 unsigned char CLCLocale::Emperor(long slot, CGNString &out) const { return m_emperors[slot].Emperor(out); }
+CEmperor CLCLocale::GetEmperorSlot(long slot) const {
+  return slot >= 0 && slot < 3 ? m_emperors[slot] : CEmperor();
+}
 CGNString CLCLocale::GetAMString() const { return m_amString; }
 CGNString CLCLocale::GetPMString() const { return m_pmString; }
 long CLCLocale::GetCalendarType() const { return m_calendarType; }
+long CLCLocale::GetTimeFormat24() const { return m_timeFormat24; }
+long CLCLocale::GetAMPMPrefix() const { return m_ampmPrefix; }
 long CLCLocale::LongOrShort() const { return m_longOrShort; }
 long CLCLocale::GetDecNegativeNumFormat() const { return m_decNegativeNumFormat; }
 unsigned long CLCLocale::GetLocaleId() const { return m_lcid; }
@@ -462,11 +467,25 @@ void CLCGlobalLocale::Free() {
   LocaleInfo::Free();
 }
 
-CLCDateTime::CLCDateTime() {}
+CLCDateTime::CLCDateTime() : m_words{0, 0} {}
 CLCDateTime::~CLCDateTime() {}
+CLCDateTime &CLCDateTime::operator=(const CLCDateTime &other) {
+  m_words[0] = other.m_words[0];
+  m_words[1] = other.m_words[1];
+  return *this;
+}
 CLCDecimal::CLCDecimal() {}
 CLCDecimal::~CLCDecimal() {}
-CLCMoney::CLCMoney() {}
+CLCDecimal &CLCDecimal::operator=(const CLCDecimal &) { return *this; }
+CLCMoney::CLCMoney() : m_word(0) {}
 CLCMoney::~CLCMoney() {}
-CLCNumber::CLCNumber() {}
+CLCMoney &CLCMoney::operator=(const CLCMoney &other) {
+  m_word = other.m_word;
+  return *this;
+}
+CLCNumber::CLCNumber() : m_word(0) {}
 CLCNumber::~CLCNumber() {}
+CLCNumber &CLCNumber::operator=(const CLCNumber &other) {
+  m_word = other.m_word;
+  return *this;
+}

@@ -68,9 +68,15 @@ class QX_EXPORT CLCLocale {
   unsigned char DayName(long index, CGNString &out) const;
   unsigned char DayAbbrev(long index, CGNString &out) const;
   unsigned char Emperor(long slot, CGNString &out) const;
+  // A copy of era slot 0-2 (an empty era for any other slot).
+  CEmperor GetEmperorSlot(long slot) const;
   CGNString GetAMString() const;
   CGNString GetPMString() const;
   long GetCalendarType() const;
+  // The 24-hour setting (1: the clock runs to 23) and the marker position
+  // (1: the AM/PM marker precedes the time).
+  long GetTimeFormat24() const;
+  long GetAMPMPrefix() const;
   long LongOrShort() const;
   long GetDecNegativeNumFormat() const;
   unsigned long GetLocaleId() const;
@@ -167,26 +173,40 @@ class QX_EXPORT CLCGlobalLocale : public CLCLocale {
   static CLCGlobalLocale *m_pInstance;
 };
 
-// Empty locale facets.
+// Locale facets: placeholders of one or two words that their assignment
+// copies.
 class QX_EXPORT CLCDateTime {
  public:
   CLCDateTime();
   ~CLCDateTime();
+  CLCDateTime &operator=(const CLCDateTime &other);
+
+ private:
+  long m_words[2];
 };
 class QX_EXPORT CLCDecimal {
  public:
   CLCDecimal();
   ~CLCDecimal();
+  CLCDecimal &operator=(const CLCDecimal &other);
 };
 class QX_EXPORT CLCMoney {
  public:
   CLCMoney();
   ~CLCMoney();
+  CLCMoney &operator=(const CLCMoney &other);
+
+ private:
+  long m_word;
 };
 class QX_EXPORT CLCNumber {
  public:
   CLCNumber();
   ~CLCNumber();
+  CLCNumber &operator=(const CLCNumber &other);
+
+ private:
+  long m_word;
 };
 
 #endif
