@@ -26,6 +26,8 @@
 #include "qx/api/vuis.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
+#include "qx/api/server_maintenance.h"
+#include "qxcrypto/text_cipher.h"
 #include "entry_session.h"
 #include "qxtest/definition_store.h"
 #include "qxtest/entry_store.h"
@@ -612,7 +614,7 @@ bool Offered(uint32_t procedure, uint32_t version) {
 
 // Calls whose layouts of protocols 9 and 8 are not built yet.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{7, 8, 9, 12, 13, 14, 33, 46, 79, 86};
+  static const std::set<uint32_t> pending{7, 8, 9, 12, 13, 14, 79, 86};
   return pending.count(procedure) != 0;
 }
 
@@ -1014,6 +1016,145 @@ TEST_F(VersionFallbackTest, DateValuesAreRefusedAt8WithNothingSent) {
       EXPECT_TRUE(sent);
     }
   }
+}
+
+// The client-identity block "n:identity:host": whole at 10, the identity
+// alone and zero bytes to the same length at 9.
+TEST_F(VersionFallbackTest, BelowProtocol10TheIdentityBlockCarriesTheIdentityAlone) {
+  std::string atTen;
+  for (uint32_t version : {10u, 9u}) {
+    SCOPED_TRACE(version);
+    Open(version, version);
+    std::strcpy(control_.authentication, "ab:cd");
+    server_->rpc.ClearCalls();
+    QXBoolean admin = 0, subAdmin = 0, customize = 0;
+    ASSERT_EQ(QXVerifyUser(&control_, &admin, &subAdmin, &customize, &status_), 0);
+    std::vector<RpcCall> calls = server_->rpc.Calls();
+    const RpcCall *sent = LastCall(calls, 32);
+    ASSERT_NE(sent, nullptr);
+    tw_control_v7 control;
+    ASSERT_TRUE(qxtest::Decode(reinterpret_cast<xdrproc_t>(xdr_tw_control_v7), sent->arguments,
+                               &control));
+    const tw_byte_list &block = control.authentication;
+    std::string bytes(reinterpret_cast<const char *>(block.bytes.bytes_val), block.bytes.bytes_len);
+    if (version == 10) {
+      atTen = bytes;
+      EXPECT_EQ(bytes.compare(0, 8, "5:ab:cd:"), 0) << bytes;
+      EXPECT_EQ(bytes.back(), '\0');
+    } else {
+      EXPECT_EQ(bytes.size(), atTen.size());
+      EXPECT_EQ(bytes, std::string("ab:cd") + std::string(atTen.size() - 5, '\0'));
+    }
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_control_v7), reinterpret_cast<char *>(&control));
+  }
+}
+
+// At 9 the group-list password travels scrambled in 30 characters, and the
+// groups come without their category word: group 7 is of category 1,
+// every other group of category 0.
+TEST_F(VersionFallbackTest, AProtocol9GroupListSendsTheScrambledPasswordAndNamesCategoriesById) {
+  Open(9, 9);
+  {
+    std::lock_guard<std::mutex> hold(server_->users.lock);
+    server_->users.groups = {{3, 0, {"Admins"}, 1}, {7, 1, {"Staff"}, 0}};
+  }
+  server_->rpc.ClearCalls();
+  QXGroupInfoList groups{};
+  ASSERT_EQ(QXGetListGroup(&control_, "Ann", "secret", &groups, &status_), 0);
+  ASSERT_EQ(groups.count, 2u);
+  EXPECT_EQ(groups.items[0].groupId, 3u);
+  EXPECT_EQ(groups.items[0].groupClass, 0u);
+  EXPECT_STREQ(groups.items[0].groupName.items[0], "Admins");
+  EXPECT_EQ(groups.items[1].groupId, 7u);
+  EXPECT_EQ(groups.items[1].groupClass, 1u);
+  FreeQXGroupInfoList(&groups, 0);
+
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  const RpcCall *sent = LastCall(calls, 33);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->version, 9u);
+  tw_get_list_group_args_v8 args;
+  ASSERT_TRUE(qxtest::Decode(reinterpret_cast<xdrproc_t>(xdr_tw_get_list_group_args_v8),
+                             sent->arguments, &args));
+  EXPECT_EQ(std::string(args.user, strnlen(args.user, sizeof args.user)), "Ann");
+  ASSERT_NE(args.password, nullptr);
+  ASSERT_EQ(std::strlen(args.password), 30u);
+  char password[32] = {};
+  std::memcpy(password, args.password, 30);
+  qx::crypto::UnscrambleText(qx::crypto::OperationTimeScrambleKey(args.control.operation_time),
+                             password);
+  EXPECT_STREQ(password, "secret");
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_get_list_group_args_v8),
+           reinterpret_cast<char *>(&args));
+}
+
+// User and group creation at 9: the members that protocol 10 appends are
+// not sent; the rest arrives as at 12.
+TEST_F(VersionFallbackTest, Protocol9UserAndGroupCreationEndBeforeTheProtocol10Members) {
+  Open(9, 9);
+  server_->rpc.ClearCalls();
+  QXInternalId groupIds[] = {3, 9};
+  QXInternalIdList groupList{2, groupIds};
+  uint32_t words[4] = {11, 22, 33, 44};
+  EXPECT_EQ(QXCreateUser("127.0.0.1", 0, "acc", "Joe", "five", "six", &groupList, 8, words,
+                         "ten", "eleven", "twelve", &status_),
+            0);
+  EXPECT_EQ(QXCreateGroup("127.0.0.1", 0, "acc", "Staff", 7, 1, 2, "text", &status_), 0);
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  for (uint32_t procedure : {90u, 92u}) {
+    const RpcCall *sent = LastCall(calls, procedure);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->version, 9u);
+  }
+  std::lock_guard<std::mutex> hold(server_->users.lock);
+  std::vector<qxtest::UserStore::Call> created;
+  for (const auto &call : server_->users.calls)
+    if (call.procedure == 90 || call.procedure == 92) created.push_back(call);
+  ASSERT_EQ(created.size(), 2u);
+  EXPECT_EQ(created[0].texts,
+            (std::vector<std::string>{"acc", "Joe", "five", "six", "", "", ""}));
+  EXPECT_EQ(created[0].numbers, (std::vector<uint32_t>{8, 0, 22, 33, 44, 3, 9}));
+  EXPECT_EQ(created[1].texts, (std::vector<std::string>{"acc", "Staff", ""}));
+  EXPECT_EQ(created[1].numbers, (std::vector<uint32_t>{7, 1, 0}));
+}
+
+// The calls that protocol 9 brought: sent at 9 in its layout, refused with
+// 288 at 8 with nothing sent.
+TEST_F(VersionFallbackTest, CurrencyRatioSetsGoAt9AndAreRefusedAt8) {
+  QXTimestamp times[] = {1000, 2000};
+  QXTimestampList dates{2, times};
+  for (uint32_t version : {9u, 8u}) {
+    SCOPED_TRACE(version);
+    Open(version, version);
+    server_->rpc.ClearCalls();
+    QXTextStringList sets{};
+    int32_t result = QXGetMultipleCurrencyRatioSets(&control_, &dates, &sets, &status_);
+    FreeQXTextStringList(&sets, 0);
+    std::vector<RpcCall> calls = server_->rpc.Calls();
+    const RpcCall *sent = LastCall(calls, 123);
+    if (version == 8) {
+      EXPECT_EQ(result, QX_RETURN_ERROR);
+      EXPECT_TRUE(HasEntry(status_, 288));
+      EXPECT_EQ(sent, nullptr);
+      continue;
+    }
+    // The server has no handler: only the bytes count.
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->version, 9u);
+    EXPECT_EQ(BodyAfterOldestControl(sent->arguments), Words({2, 1000, 2000}));
+  }
+}
+
+// The calls that protocol 10 brought are refused at 9 with nothing sent.
+TEST_F(VersionFallbackTest, ABulkTransactionIsRefusedAt9WithNothingSent) {
+  Open(9, 9);
+  server_->rpc.ClearCalls();
+  BeginWithCreate(1);
+  QXBulkEntryReturnList results{};
+  EXPECT_EQ(QXEndBulkEntryTransaction(&control_, 1, &results, &status_), QX_RETURN_ERROR);
+  EXPECT_TRUE(HasEntry(status_, 288));
+  FreeQXBulkEntryReturnList(&results, 0);
+  EXPECT_EQ(LastCall(server_->rpc.Calls(), 134), nullptr);
 }
 
 TEST_F(VersionFallbackTest, AProtocol10BulkRequestCarriesAControlRecordPerQueuedCall) {

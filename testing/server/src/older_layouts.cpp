@@ -183,6 +183,10 @@ enum class Form {
   ListSchemaAliasV8,
   ListContainerV8,
   DeleteContainerV8,  // no delete option
+  ListGroupV8,   // a password of at most 31 characters
+  GroupsV7,      // reply: no category word after each group
+  CreateUserV7,  // no control record, and none of the members protocol 10 appends
+  CreateGroupV7,
 };
 
 struct Row {
@@ -231,7 +235,20 @@ const Row kRows[] = {
 const std::pair<uint32_t, Form> kBelow10[] = {
     {5, Form::ListEntryV8},         {11, Form::ListSchemaV8}, {101, Form::ListSchemaAliasV8},
     {78, Form::ListContainerV8},    {77, Form::DeleteContainerV8},
+    {33, Form::ListGroupV8},        {90, Form::CreateUserV7},  {92, Form::CreateGroupV7},
 };
+
+// The replies of protocols 9 and 8 that differ from protocol 10.
+const std::pair<uint32_t, Form> kRepliesBelow10[] = {
+    {33, Form::GroupsV7},
+};
+
+Form ReplyForm(const Row &row, uint32_t version) {
+  if (version <= 9)
+    for (const auto &[procedure, form] : kRepliesBelow10)
+      if (procedure == row.procedure) return form;
+  return row.reply;
+}
 
 Form RequestForm(const Row &row, uint32_t version) {
   if (version <= 9)
@@ -320,7 +337,9 @@ bool BulkFromNewest(const Bytes &in, Generation g, Bytes &out) {
   return true;
 }
 
-bool GroupsFromNewest(const Bytes &in, Generation g, Bytes &out) {
+// The group list with 31-byte names; below protocol 10 without the category
+// word of each group.
+bool GroupsFromNewest(const Bytes &in, Generation g, bool withCategory, Bytes &out) {
   tw_get_list_group_result_v12 newest;
   size_t end = 0;
   if (!DecodeAt(CODEC(tw_get_list_group_result_v12), in, 0, &newest, &end)) return false;
@@ -341,11 +360,59 @@ bool GroupsFromNewest(const Bytes &in, Generation g, Bytes &out) {
   if (done) {
     out = control;
     PutUint32(out, static_cast<uint32_t>(groups.size()));
-    for (tw_group_info_v10 &group : groups) Append(out, CODEC(tw_group_info_v10), &group);
+    for (tw_group_info_v10 &group : groups) {
+      if (withCategory) {
+        Append(out, CODEC(tw_group_info_v10), &group);
+      } else {
+        tw_group_info_v7 older{group.id, group.type, {group.names.names_len, group.names.names_val}};
+        Append(out, CODEC(tw_group_info_v7), &older);
+      }
+    }
     Append(out, CODEC(tw_status_list), &newest.status);
   }
   xdr_free(CODEC(tw_get_list_group_result_v12), reinterpret_cast<char *>(&newest));
   return done;
+}
+
+// Whether `in` holds exactly one T.
+template <typename T>
+bool Whole(xdrproc_t codec, const Bytes &in) {
+  T record;
+  size_t end = 0;
+  if (!DecodeAt(codec, in, 0, &record, &end)) return false;
+  xdr_free(codec, reinterpret_cast<char *>(&record));
+  return end == in.size();
+}
+
+char kEmpty[] = "";
+
+// The user and group creation of protocols 7 to 9, with the members that
+// protocol 10 appends left empty.
+bool CreateUserToNewest(const Bytes &in, Bytes &out) {
+  tw_create_user_args_v7 older;
+  size_t end = 0;
+  if (!DecodeAt(CODEC(tw_create_user_args_v7), in, 0, &older, &end)) return false;
+  tw_create_user_args_v12 newest{older.host, older.access, older.user, older.argument_5,
+                                 older.argument_6, older.argument_8,
+                                 {older.numbers.numbers_len, older.numbers.numbers_val},
+                                 {older.groups.groups_len, older.groups.groups_val},
+                                 kEmpty, kEmpty, kEmpty};
+  bool whole = end == in.size();
+  if (whole) Append(out, CODEC(tw_create_user_args_v12), &newest);
+  xdr_free(CODEC(tw_create_user_args_v7), reinterpret_cast<char *>(&older));
+  return whole;
+}
+
+bool CreateGroupToNewest(const Bytes &in, Bytes &out) {
+  tw_create_group_args_v7 older;
+  size_t end = 0;
+  if (!DecodeAt(CODEC(tw_create_group_args_v7), in, 0, &older, &end)) return false;
+  tw_create_group_args_v12 newest{older.host, older.access,  older.name, older.group_id,
+                                  older.value, 0, kEmpty};
+  bool whole = end == in.size();
+  if (whole) Append(out, CODEC(tw_create_group_args_v12), &newest);
+  xdr_free(CODEC(tw_create_group_args_v7), reinterpret_cast<char *>(&older));
+  return whole;
 }
 
 // ---- replies whose older form has narrower names ----------------------------
@@ -860,6 +927,14 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     case Form::ListContainerV8:
     case Form::DeleteContainerV8:
       return OlderRequest(request, in, g, *out, seen);
+    case Form::ListGroupV8:
+      return Whole<tw_get_list_group_args_v8>(CODEC(tw_get_list_group_args_v8), in) &&
+             ControlToNewest(in, 0, g, &at, *out, seen) && Widen(in, at, *out) &&
+             (Rest(in, at + kName31Wire, *out), true);
+    case Form::CreateUserV7:
+      return CreateUserToNewest(in, *out);
+    case Form::CreateGroupV7:
+      return CreateGroupToNewest(in, *out);
     default:
       return false;
   }
@@ -879,7 +954,8 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
     case Form::Bulk:
       return BulkFromNewest(in, g, *out);
     case Form::Groups:
-      return GroupsFromNewest(in, g, *out);
+    case Form::GroupsV7:
+      return GroupsFromNewest(in, g, ReplyForm(*row, version) == Form::Groups, *out);
     case Form::Vui:
     case Form::Vuis:
     case Form::Container:
