@@ -614,7 +614,7 @@ bool Offered(uint32_t procedure, uint32_t version) {
 
 // Calls whose layouts of protocols 9 and 8 are not built yet.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{7, 8, 9, 12, 13, 14, 79, 86};
+  static const std::set<uint32_t> pending{12, 13, 14, 79};
   return pending.count(procedure) != 0;
 }
 
@@ -1143,6 +1143,60 @@ TEST_F(VersionFallbackTest, CurrencyRatioSetsGoAt9AndAreRefusedAt8) {
     EXPECT_EQ(sent->version, 9u);
     EXPECT_EQ(BodyAfterOldestControl(sent->arguments), Words({2, 1000, 2000}));
   }
+}
+
+// A form at 9 travels without inheritance, archive and index names: the
+// request reads whole in the protocol-9 layout, and the form read back
+// keeps its index fields and unique flag with an empty index name.
+TEST_F(VersionFallbackTest, AProtocol9FormCarriesItsIndexesWithoutNames) {
+  Open(9, 9);
+  server_->rpc.ClearCalls();
+  QXCompoundSchema regular{};
+  regular.schemaType = 1;
+  QXIndexStruct index{};
+  index.fieldCount = 2;
+  index.fieldIds[0] = 1;
+  index.fieldIds[1] = 8;
+  index.unique = 1;
+  std::strcpy(index.indexName, "ByKey");
+  QXIndexList indexes{1, &index};
+  ASSERT_EQ(QXCreateSchema(&control_, "Indexed", &regular, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, &indexes, nullptr, nullptr, nullptr, nullptr, "Ann", nullptr,
+                           nullptr, &status_),
+            0);
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  const RpcCall *sent = LastCall(calls, 9);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->version, 9u);
+  std::vector<uint8_t> body = BodyAfterOldestControl(sent->arguments);
+  tw_create_schema_body_v8 read;
+  ASSERT_TRUE(qxtest::Decode(reinterpret_cast<xdrproc_t>(xdr_tw_create_schema_body_v8), body,
+                             &read));
+  ASSERT_EQ(read.definition.indexes.tw_index_list_v7_len, 1u);
+  const tw_index_v7 &wire = read.definition.indexes.tw_index_list_v7_val[0];
+  EXPECT_EQ(wire.field_count, 2u);
+  EXPECT_EQ(wire.field_ids[1], 8u);
+  EXPECT_EQ(wire.unique, 1u);
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_create_schema_body_v8),
+           reinterpret_cast<char *>(&read));
+
+  QXCompoundSchema schema{};
+  QXIndexList back{};
+  QXSchemaInheritanceList inheritance{};
+  ASSERT_EQ(QXGetSchema(&control_, "Indexed", &schema, &inheritance, nullptr, nullptr, nullptr,
+                        nullptr, &back, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, &status_),
+            0);
+  EXPECT_EQ(inheritance.count, 0u);
+  ASSERT_EQ(back.count, 1u);
+  EXPECT_EQ(back.items[0].fieldCount, 2u);
+  EXPECT_EQ(back.items[0].fieldIds[0], 1u);
+  EXPECT_EQ(back.items[0].fieldIds[1], 8u);
+  EXPECT_EQ(back.items[0].unique, 1);
+  EXPECT_STREQ(back.items[0].indexName, "");
+  FreeQXIndexList(&back, 0);
+  FreeQXSchemaInheritanceList(&inheritance, 0);
+  FreeQXCompoundSchema(&schema, 0);
 }
 
 // The calls that protocol 10 brought are refused at 9 with nothing sent.

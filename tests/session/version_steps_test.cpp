@@ -97,8 +97,8 @@ bool OlderLayoutsPending(uint32_t procedure) {
 // The same for protocols 9 and 8, and the procedures that protocol 9
 // refuses (88).
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{7,  8,  9,  12, 13, 14, 16, 17, 18, 19, 20,  45,
-                                          55, 59, 61, 73, 79, 86, 87, 88, 108, 118, 125,
+  static const std::set<uint32_t> pending{12, 13, 14, 16, 17, 18, 19, 20,  45,
+                                          55, 59, 61, 73, 79, 87, 88, 108, 118, 125,
                                           34, 35, 53, 54, 58, 70, 81, 94, 102, 103, 104, 106, 107,
                                           115, 124};
   return pending.count(procedure) != 0;

@@ -187,6 +187,10 @@ enum class Form {
   GroupsV7,      // reply: no category word after each group
   CreateUserV7,  // no control record, and none of the members protocol 10 appends
   CreateGroupV7,
+  SetSchemaV8,   // protocols 8 and 9: no inheritance, archive or index names
+  CreateSchemaV8,
+  SchemaV8,
+  SchemasV8,
 };
 
 struct Row {
@@ -236,11 +240,12 @@ const std::pair<uint32_t, Form> kBelow10[] = {
     {5, Form::ListEntryV8},         {11, Form::ListSchemaV8}, {101, Form::ListSchemaAliasV8},
     {78, Form::ListContainerV8},    {77, Form::DeleteContainerV8},
     {33, Form::ListGroupV8},        {90, Form::CreateUserV7},  {92, Form::CreateGroupV7},
+    {8, Form::SetSchemaV8},         {9, Form::CreateSchemaV8},
 };
 
 // The replies of protocols 9 and 8 that differ from protocol 10.
 const std::pair<uint32_t, Form> kRepliesBelow10[] = {
-    {33, Form::GroupsV7},
+    {33, Form::GroupsV7},           {7, Form::SchemaV8},       {86, Form::SchemasV8},
 };
 
 Form ReplyForm(const Row &row, uint32_t version) {
@@ -592,6 +597,64 @@ void NarrowForm(const tw_form_record &from, tw_form_record_v11 &to) {
   TW_SAME(to, from, props);
 }
 
+// Indexes of protocols 8 and 9 have no name and no trailing word; the
+// copies live in `kept`.
+template <typename To, typename From>
+To *CopyIndexes(const From *from, u_int count, Kept &kept) {
+  kept.emplace_back(size_t{count} * sizeof(To) + 1, 0);
+  auto *items = reinterpret_cast<To *>(kept.back().data());
+  for (u_int i = 0; i < count; ++i) {
+    items[i].field_count = from[i].field_count;
+    std::memcpy(items[i].field_ids, from[i].field_ids, sizeof items[i].field_ids);
+    items[i].unique = from[i].unique;
+  }
+  return items;
+}
+
+tw_index_list WidenIndexes(const tw_index_list_v7 &from, Kept &kept) {
+  return {from.tw_index_list_v7_len,
+          CopyIndexes<tw_index>(from.tw_index_list_v7_val, from.tw_index_list_v7_len, kept)};
+}
+
+tw_index_list_v7 NarrowIndexes(const tw_index_list &from, Kept &kept) {
+  return {from.tw_index_list_len,
+          CopyIndexes<tw_index_v7>(from.tw_index_list_val, from.tw_index_list_len, kept)};
+}
+
+void WidenDefinitionV8(const tw_schema_definition_v8 &from, tw_schema_definition &to,
+                       Kept &kept) {
+  WidenSchema(from.schema, to.schema);
+  to.inheritance = {};
+  TW_SAME(to, from, permissions);
+  TW_SAME(to, from, sub_admin);
+  TW_SAME(to, from, list_fields);
+  TW_SAME(to, from, sort);
+  to.indexes = WidenIndexes(from.indexes, kept);
+  to.archive = tw_archive{};
+  to.audit = tw_audit{};
+  TW_SAME(to, from, default_vui);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, owner);
+  TW_SAME(to, from, diary);
+  TW_SAME(to, from, props);
+}
+
+void NarrowFormV8(const tw_form_record &from, tw_form_record_v8 &to, Kept &kept) {
+  NarrowSchema(from.schema, to.schema);
+  TW_SAME(to, from, permissions);
+  TW_SAME(to, from, sub_admin);
+  TW_SAME(to, from, list_fields);
+  TW_SAME(to, from, sort);
+  to.indexes = NarrowIndexes(from.indexes, kept);
+  std::memcpy(to.default_vui, from.default_vui, sizeof to.default_vui);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, timestamp);
+  Cut(from.owner, to.owner);
+  Cut(from.last_changed, to.last_changed);
+  TW_SAME(to, from, diary);
+  TW_SAME(to, from, props);
+}
+
 void NarrowField(const tw_field_record &from, tw_field_record_v11 &to) {
   std::memcpy(to.name, from.name, sizeof to.name);
   TW_SAME(to, from, mapping);
@@ -646,7 +709,25 @@ bool WidenRequest(const Bytes &in, Generation g, Bytes &out, OlderCall *seen,
 }
 
 bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCall *seen) {
+  Kept kept;
   switch (form) {
+    case Form::SetSchemaV8:
+      return WidenRequest<tw_set_schema_body_v8, tw_set_schema_body_v12>(
+          in, g, out, seen, CODEC(tw_set_schema_body_v8), CODEC(tw_set_schema_body_v12),
+          [&kept](const tw_set_schema_body_v8 &from, tw_set_schema_body_v12 &to) {
+            TW_SAME(to, from, form);
+            TW_SAME(to, from, mask);
+            TW_SAME(to, from, new_name);
+            WidenDefinitionV8(from.definition, to.definition, kept);
+            to.final_word = 0;
+          });
+    case Form::CreateSchemaV8:
+      return WidenRequest<tw_create_schema_body_v8, tw_create_schema_body_v12>(
+          in, g, out, seen, CODEC(tw_create_schema_body_v8), CODEC(tw_create_schema_body_v12),
+          [&kept](const tw_create_schema_body_v8 &from, tw_create_schema_body_v12 &to) {
+            TW_SAME(to, from, form);
+            WidenDefinitionV8(from.definition, to.definition, kept);
+          });
     case Form::SetSchema:
       return WidenRequest<tw_set_schema_body_v11, tw_set_schema_body_v12>(
           in, g, out, seen, CODEC(tw_set_schema_body_v11), CODEC(tw_set_schema_body_v12),
@@ -746,6 +827,28 @@ To *NarrowList(const From *from, u_int count, Kept &kept, Narrow narrow) {
   return items;
 }
 
+// The lists that every older form of the several-forms reply shares; the
+// inheritance, index and archive lists differ and are the caller's.
+template <typename Body>
+void NarrowSchemaLists(const tw_multiple_schemas_result_v12 &from, Body &to, Kept &kept) {
+  TW_SAME_LIST(to, from, exists);
+  TW_SAME_LIST(to, from, names);
+  to.schemas.schemas_len = from.schemas.schemas_len;
+  to.schemas.schemas_val = NarrowList<tw_compound_v8>(from.schemas.schemas_val,
+                                                      from.schemas.schemas_len, kept, NarrowSchema);
+  TW_SAME_LIST(to, from, permissions);
+  TW_SAME_LIST(to, from, sub_admin);
+  TW_SAME_LIST(to, from, list_fields);
+  TW_SAME_LIST(to, from, sort);
+  TW_SAME_LIST(to, from, default_vuis);
+  TW_SAME_LIST(to, from, help);
+  TW_SAME_LIST(to, from, timestamps);
+  TW_CUT_LIST(to, from, owners, kept);
+  TW_CUT_LIST(to, from, last_changed, kept);
+  TW_SAME_LIST(to, from, diaries);
+  TW_SAME_LIST(to, from, props);
+}
+
 bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
   switch (form) {
     case Form::Vui:
@@ -825,30 +928,34 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
           [](const tw_get_field_result_v12 &from, tw_field_record_v11 &to, Kept &) {
             NarrowField(from.field, to);
           });
+    case Form::SchemaV8:
+      return NarrowReply<tw_get_schema_result_v12, tw_form_record_v8>(
+          in, g, out, CODEC(tw_get_schema_result_v12), CODEC(tw_form_record_v8),
+          [](const tw_get_schema_result_v12 &from, tw_form_record_v8 &to, Kept &kept) {
+            NarrowFormV8(from.form, to, kept);
+          });
+    case Form::SchemasV8:
+      return NarrowReply<tw_multiple_schemas_result_v12, tw_multiple_schemas_body_v8>(
+          in, g, out, CODEC(tw_multiple_schemas_result_v12), CODEC(tw_multiple_schemas_body_v8),
+          [](const tw_multiple_schemas_result_v12 &from, tw_multiple_schemas_body_v8 &to,
+             Kept &kept) {
+            NarrowSchemaLists(from, to, kept);
+            to.indexes.indexes_len = from.indexes.indexes_len;
+            to.indexes.indexes_val = NarrowList<tw_index_list_v7>(
+                from.indexes.indexes_val, from.indexes.indexes_len, kept,
+                [&kept](const tw_index_list &list, tw_index_list_v7 &older) {
+                  older = NarrowIndexes(list, kept);
+                });
+          });
     case Form::Schemas:
       return NarrowReply<tw_multiple_schemas_result_v12, tw_multiple_schemas_body_v11>(
           in, g, out, CODEC(tw_multiple_schemas_result_v12), CODEC(tw_multiple_schemas_body_v11),
           [](const tw_multiple_schemas_result_v12 &from, tw_multiple_schemas_body_v11 &to,
              Kept &kept) {
-            TW_SAME_LIST(to, from, exists);
-            TW_SAME_LIST(to, from, names);
-            to.schemas.schemas_len = from.schemas.schemas_len;
-            to.schemas.schemas_val = NarrowList<tw_compound_v8>(
-                from.schemas.schemas_val, from.schemas.schemas_len, kept, NarrowSchema);
+            NarrowSchemaLists(from, to, kept);
             TW_SAME_LIST(to, from, inheritance);
-            TW_SAME_LIST(to, from, permissions);
-            TW_SAME_LIST(to, from, sub_admin);
-            TW_SAME_LIST(to, from, list_fields);
-            TW_SAME_LIST(to, from, sort);
             TW_SAME_LIST(to, from, indexes);
             TW_SAME_LIST(to, from, archives);
-            TW_SAME_LIST(to, from, default_vuis);
-            TW_SAME_LIST(to, from, help);
-            TW_SAME_LIST(to, from, timestamps);
-            TW_CUT_LIST(to, from, owners, kept);
-            TW_CUT_LIST(to, from, last_changed, kept);
-            TW_SAME_LIST(to, from, diaries);
-            TW_SAME_LIST(to, from, props);
           });
     case Form::Fields:
       return NarrowReply<tw_multiple_fields_result_v12, tw_multiple_fields_body_v11>(
@@ -926,6 +1033,8 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     case Form::ListSchemaAliasV8:
     case Form::ListContainerV8:
     case Form::DeleteContainerV8:
+    case Form::SetSchemaV8:
+    case Form::CreateSchemaV8:
       return OlderRequest(request, in, g, *out, seen);
     case Form::ListGroupV8:
       return Whole<tw_get_list_group_args_v8>(CODEC(tw_get_list_group_args_v8), in) &&
@@ -947,7 +1056,8 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
   Generation g = GenerationOf(version);
   out->clear();
   size_t at = 0;
-  switch (row->reply) {
+  Form reply = ReplyForm(*row, version);
+  switch (reply) {
     case Form::NoControl:
       *out = in;
       return true;
@@ -955,7 +1065,7 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
       return BulkFromNewest(in, g, *out);
     case Form::Groups:
     case Form::GroupsV7:
-      return GroupsFromNewest(in, g, ReplyForm(*row, version) == Form::Groups, *out);
+      return GroupsFromNewest(in, g, reply == Form::Groups, *out);
     case Form::Vui:
     case Form::Vuis:
     case Form::Container:
@@ -965,7 +1075,9 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
     case Form::Schemas:
     case Form::Field:
     case Form::Fields:
-      return OlderReply(row->reply, in, g, *out);
+    case Form::SchemaV8:
+    case Form::SchemasV8:
+      return OlderReply(reply, in, g, *out);
     default:
       if (!ControlFromNewest(in, 0, g, &at, *out)) return false;
       Rest(in, at, *out);
