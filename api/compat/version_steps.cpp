@@ -185,12 +185,33 @@ int32_t FieldDefinition(const Step &step, void *args) {
 // date, time of day).
 constexpr int32_t kMsgDataTypeUnknown = 283;
 
+bool TypeKnownToV8(QXDataType dataType) {
+  uint32_t type = static_cast<uint32_t>(dataType);
+  return type < 12 || type > 14;
+}
+
 bool KnownToV8(const QXFieldValueList &values) {
-  for (uint32_t i = 0; i < values.count; ++i) {
-    uint32_t type = static_cast<uint32_t>(values.items[i].value.dataType);
-    if (type >= 12 && type <= 14) return false;
-  }
+  for (uint32_t i = 0; i < values.count; ++i)
+    if (!TypeKnownToV8(values.items[i].value.dataType)) return false;
   return true;
+}
+
+// A field definition below protocol 9: its data type, limit and default
+// value of a type protocol 8 knows.
+int32_t FieldKnownToV8(const Step &, void *args) {
+  auto *field = static_cast<FieldDefinitionArgs *>(args);
+  return TypeKnownToV8(static_cast<QXDataType>(field->dataType)) &&
+                 TypeKnownToV8(field->limit.dataType) &&
+                 TypeKnownToV8(field->defaultValue.dataType)
+             ? 0
+             : kMsgDataTypeUnknown;
+}
+
+// A field mapping below protocol 10: kinds 0 to 4.
+int32_t MappingBefore10(const Step &, void *args) {
+  return static_cast<FieldDefinitionArgs *>(args)->mapping.fieldType <= kLastMappingV8
+             ? 0
+             : kMsgUnknownKind;
 }
 
 template <typename R>

@@ -614,7 +614,7 @@ bool Offered(uint32_t procedure, uint32_t version) {
 
 // Calls whose layouts of protocols 9 and 8 are not built yet.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{12, 13, 14, 79};
+  static const std::set<uint32_t> pending{};
   return pending.count(procedure) != 0;
 }
 
@@ -1197,6 +1197,38 @@ TEST_F(VersionFallbackTest, AProtocol9FormCarriesItsIndexesWithoutNames) {
   FreeQXIndexList(&back, 0);
   FreeQXSchemaInheritanceList(&inheritance, 0);
   FreeQXCompoundSchema(&schema, 0);
+}
+
+// A field at 9: a table limit travels without its sample form and server
+// (the request reads whole in the protocol-9 layout).
+TEST_F(VersionFallbackTest, AProtocol9TableFieldTravelsWithoutItsSample) {
+  Open(9, 9);
+  server_->rpc.ClearCalls();
+  QXFieldLimitStruct limit{};
+  limit.dataType = static_cast<QXDataType>(33);
+  limit.u.tableLimit.numberOfColumns = 3;
+  limit.u.tableLimit.maximumRows = 50;
+  std::strcpy(limit.u.tableLimit.schema, "Other");
+  std::strcpy(limit.u.tableLimit.server, "srv");
+  std::strcpy(limit.u.tableLimit.sampleSchema, "Sample");
+  QXInternalId id = 0;
+  int32_t made = QXCreateField(&control_, "Form", &id, 0, "Table", nullptr, 33, 1, 1, 0, nullptr,
+                               nullptr, &limit, nullptr, nullptr, "Ann", nullptr, &status_);
+  ASSERT_LE(made, QX_RETURN_WARNING);  // a field without permissions is a warning
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  const RpcCall *sent = LastCall(calls, 14);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->version, 9u);
+  tw_create_field_body_v8 read;
+  ASSERT_TRUE(qxtest::Decode(reinterpret_cast<xdrproc_t>(xdr_tw_create_field_body_v8),
+                             BodyAfterOldestControl(sent->arguments), &read));
+  ASSERT_EQ(read.limit.data_type, 33u);
+  const tw_table_limits_v8 &table = read.limit.tw_field_limit_v8_u.table;
+  EXPECT_EQ(table.columns, 3u);
+  EXPECT_EQ(table.max_rows, 50u);
+  EXPECT_EQ(std::string(table.form, strnlen(table.form, sizeof table.form)), "Other");
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_create_field_body_v8),
+           reinterpret_cast<char *>(&read));
 }
 
 // The calls that protocol 10 brought are refused at 9 with nothing sent.

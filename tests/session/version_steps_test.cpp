@@ -97,8 +97,8 @@ bool OlderLayoutsPending(uint32_t procedure) {
 // The same for protocols 9 and 8, and the procedures that protocol 9
 // refuses (88).
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{12, 13, 14, 16, 17, 18, 19, 20,  45,
-                                          55, 59, 61, 73, 79, 87, 88, 108, 118, 125,
+  static const std::set<uint32_t> pending{16, 17, 18, 19, 20,  45,
+                                          55, 59, 61, 73, 87, 88, 108, 118, 125,
                                           34, 35, 53, 54, 58, 70, 81, 94, 102, 103, 104, 106, 107,
                                           115, 124};
   return pending.count(procedure) != 0;
@@ -203,7 +203,6 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   static BulkEntryCallArgs call;
   static ListEntryArgs list;
   static SchemaDefinitionArgs schema;
-  static FormObjectArgs object;
   static FormIdListArgs ids;
   static SetEntryArgs set;
   static QXFieldValueStruct date;
@@ -215,8 +214,8 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   static std::string groupPassword;
   const Row rows[] = {
       {"no procedure 135 at 10", 135, 12, 10, [&] { list = {}; return static_cast<void *>(&list); }, 288},
-      {"no older stub of 12 at 9", 12, 12, 9,
-       [&] { object = {}; object.control.user = user; return static_cast<void *>(&object); }, 91},
+      {"no older stub of 73 at 9", 73, 12, 9,
+       [&] { list = {}; list.control.user = user; return static_cast<void *>(&list); }, 91},
       {"several views by form at 9", 88, 12, 9,
        [&] { ids = {}; ids.control.user = user; return static_cast<void *>(&ids); }, 288},
       {"a date value at 8", 2, 12, 8,
@@ -247,6 +246,17 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
        [&] { xml = {}; xml.control.user = user; return static_cast<void *>(&xml); }, 288},
       {"the currency ratio sets at 8", 123, 12, 8,
        [&] { times = {}; times.control.user = user; return static_cast<void *>(&times); }, 288},
+      {"a field mapping of kind 5 at 9", 13, 12, 9,
+       [&] { field = {}; field.control.user = user; field.mapping.fieldType = 5;
+             return static_cast<void *>(&field); }, 310},
+      {"a date field at 8", 14, 12, 8,
+       [&] { field = {}; field.control.user = user; field.dataType = 13;
+             field.limit.dataType = static_cast<QXDataType>(13);
+             return static_cast<void *>(&field); }, 283},
+      {"a date default value at 8", 13, 12, 8,
+       [&] { field = {}; field.control.user = user;
+             field.defaultValue.dataType = static_cast<QXDataType>(13);
+             return static_cast<void *>(&field); }, 283},
       {"a group password that is no enciphered block", 33, 12, 9,
        [&] { group = {}; group.control.user = user; groupPassword.assign(40, 'x');
              group.password = &groupPassword[0]; return static_cast<void *>(&group); }, 9004},

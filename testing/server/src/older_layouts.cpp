@@ -7,6 +7,7 @@
 
 #include <rpc/rpc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -191,6 +192,10 @@ enum class Form {
   CreateSchemaV8,
   SchemaV8,
   SchemasV8,
+  SetFieldV8,    // protocols 8 and 9: table limits without the sample form and server
+  CreateFieldV8,
+  FieldV8,
+  FieldsV8,
 };
 
 struct Row {
@@ -241,11 +246,13 @@ const std::pair<uint32_t, Form> kBelow10[] = {
     {78, Form::ListContainerV8},    {77, Form::DeleteContainerV8},
     {33, Form::ListGroupV8},        {90, Form::CreateUserV7},  {92, Form::CreateGroupV7},
     {8, Form::SetSchemaV8},         {9, Form::CreateSchemaV8},
+    {13, Form::SetFieldV8},         {14, Form::CreateFieldV8},
 };
 
 // The replies of protocols 9 and 8 that differ from protocol 10.
 const std::pair<uint32_t, Form> kRepliesBelow10[] = {
     {33, Form::GroupsV7},           {7, Form::SchemaV8},       {86, Form::SchemasV8},
+    {12, Form::FieldV8},            {79, Form::FieldsV8},
 };
 
 Form ReplyForm(const Row &row, uint32_t version) {
@@ -559,6 +566,49 @@ void NarrowLimit(const tw_field_limit &from, tw_field_limit_v10 &to) {
   }
 }
 
+// Limits of protocols 8 and 9: those of protocol 10 but the table's, which
+// has no sample form and server. Every other arm has the same type in both
+// unions and fits either.
+void TableToV8(const tw_field_limit_v10 &from, tw_field_limit_v8 &to) {
+  to.data_type = from.data_type;
+  std::memcpy(&to.tw_field_limit_v8_u, &from.tw_field_limit_v10_u,
+              std::min(sizeof to.tw_field_limit_v8_u, sizeof from.tw_field_limit_v10_u));
+  if (from.data_type != 33) return;
+  const tw_table_limits &in = from.tw_field_limit_v10_u.table;
+  tw_table_limits_v8 &out = to.tw_field_limit_v8_u.table;
+  out = {in.columns, in.qualifier, in.max_rows, {}, {}};
+  std::memcpy(out.form, in.form, sizeof out.form);
+  std::memcpy(out.server, in.server, sizeof out.server);
+}
+
+void TableFromV8(const tw_field_limit_v8 &from, tw_field_limit_v10 &to) {
+  to.data_type = from.data_type;
+  std::memset(&to.tw_field_limit_v10_u, 0, sizeof to.tw_field_limit_v10_u);
+  std::memcpy(&to.tw_field_limit_v10_u, &from.tw_field_limit_v8_u,
+              std::min(sizeof to.tw_field_limit_v10_u, sizeof from.tw_field_limit_v8_u));
+  if (from.data_type != 33) return;
+  const tw_table_limits_v8 &in = from.tw_field_limit_v8_u.table;
+  tw_table_limits &out = to.tw_field_limit_v10_u.table;
+  out = tw_table_limits{};
+  out.columns = in.columns;
+  out.qualifier = in.qualifier;
+  out.max_rows = in.max_rows;
+  std::memcpy(out.form, in.form, sizeof out.form);
+  std::memcpy(out.server, in.server, sizeof out.server);
+}
+
+void WidenLimit(const tw_field_limit_v8 &from, tw_field_limit &to) {
+  tw_field_limit_v10 middle;
+  TableFromV8(from, middle);
+  WidenLimit(middle, to);
+}
+
+void NarrowLimit(const tw_field_limit &from, tw_field_limit_v8 &to) {
+  tw_field_limit_v10 middle;
+  NarrowLimit(from, middle);
+  TableToV8(middle, to);
+}
+
 // The members that a definition keeps in every protocol.
 #define TW_SAME(to, from, member) (to).member = (from).member
 
@@ -655,7 +705,8 @@ void NarrowFormV8(const tw_form_record &from, tw_form_record_v8 &to, Kept &kept)
   TW_SAME(to, from, props);
 }
 
-void NarrowField(const tw_field_record &from, tw_field_record_v11 &to) {
+template <typename To>
+void NarrowField(const tw_field_record &from, To &to) {
   std::memcpy(to.name, from.name, sizeof to.name);
   TW_SAME(to, from, mapping);
   TW_SAME(to, from, data_type);
@@ -708,6 +759,36 @@ bool WidenRequest(const Bytes &in, Generation g, Bytes &out, OlderCall *seen,
   return whole;
 }
 
+// The field requests of protocols 8 to 11, whose bodies differ in their
+// limit's form only.
+template <typename Older>
+bool WidenSetField(const Bytes &in, Generation g, Bytes &out, OlderCall *seen, xdrproc_t codec) {
+  return WidenRequest<Older, tw_set_field_body_v12>(
+      in, g, out, seen, codec, CODEC(tw_set_field_body_v12),
+      [](const Older &from, tw_set_field_body_v12 &to) {
+        TW_SAME(to, from, form);
+        TW_SAME(to, from, id);
+        TW_SAME(to, from, new_name);
+        TW_SAME(to, from, mask);
+        WidenFieldDefinition(from, to);
+      });
+}
+
+template <typename Older>
+bool WidenCreateField(const Bytes &in, Generation g, Bytes &out, OlderCall *seen,
+                      xdrproc_t codec) {
+  return WidenRequest<Older, tw_create_field_body_v12>(
+      in, g, out, seen, codec, CODEC(tw_create_field_body_v12),
+      [](const Older &from, tw_create_field_body_v12 &to) {
+        TW_SAME(to, from, form);
+        TW_SAME(to, from, id);
+        TW_SAME(to, from, reserved);
+        TW_SAME(to, from, name);
+        TW_SAME(to, from, data_type);
+        WidenFieldDefinition(from, to);
+      });
+}
+
 bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCall *seen) {
   Kept kept;
   switch (form) {
@@ -746,26 +827,15 @@ bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCal
             WidenDefinition(from.definition, to.definition);
           });
     case Form::SetField:
-      return WidenRequest<tw_set_field_body_v11, tw_set_field_body_v12>(
-          in, g, out, seen, CODEC(tw_set_field_body_v11), CODEC(tw_set_field_body_v12),
-          [](const tw_set_field_body_v11 &from, tw_set_field_body_v12 &to) {
-            TW_SAME(to, from, form);
-            TW_SAME(to, from, id);
-            TW_SAME(to, from, new_name);
-            TW_SAME(to, from, mask);
-            WidenFieldDefinition(from, to);
-          });
+      return WidenSetField<tw_set_field_body_v11>(in, g, out, seen, CODEC(tw_set_field_body_v11));
+    case Form::SetFieldV8:
+      return WidenSetField<tw_set_field_body_v8>(in, g, out, seen, CODEC(tw_set_field_body_v8));
+    case Form::CreateFieldV8:
+      return WidenCreateField<tw_create_field_body_v8>(in, g, out, seen,
+                                                       CODEC(tw_create_field_body_v8));
     case Form::CreateField:
-      return WidenRequest<tw_create_field_body_v11, tw_create_field_body_v12>(
-          in, g, out, seen, CODEC(tw_create_field_body_v11), CODEC(tw_create_field_body_v12),
-          [](const tw_create_field_body_v11 &from, tw_create_field_body_v12 &to) {
-            TW_SAME(to, from, form);
-            TW_SAME(to, from, id);
-            TW_SAME(to, from, reserved);
-            TW_SAME(to, from, name);
-            TW_SAME(to, from, data_type);
-            WidenFieldDefinition(from, to);
-          });
+      return WidenCreateField<tw_create_field_body_v11>(in, g, out, seen,
+                                                        CODEC(tw_create_field_body_v11));
     case Form::ListEntryV8:
       return WidenRequest<tw_list_entry_body_v8, tw_list_entry_body_v12>(
           in, g, out, seen, CODEC(tw_list_entry_body_v8), CODEC(tw_list_entry_body_v12),
@@ -849,6 +919,42 @@ void NarrowSchemaLists(const tw_multiple_schemas_result_v12 &from, Body &to, Kep
   TW_SAME_LIST(to, from, props);
 }
 
+// The field replies of protocols 8 to 11, whose bodies differ in their
+// limits' form only.
+template <typename Body>
+bool NarrowFieldReply(const Bytes &in, Generation g, Bytes &out, xdrproc_t codec) {
+  return NarrowReply<tw_get_field_result_v12, Body>(
+      in, g, out, CODEC(tw_get_field_result_v12), codec,
+      [](const tw_get_field_result_v12 &from, Body &to, Kept &) { NarrowField(from.field, to); });
+}
+
+template <typename Body, typename Limit>
+bool NarrowFieldsReply(const Bytes &in, Generation g, Bytes &out, xdrproc_t codec) {
+  return NarrowReply<tw_multiple_fields_result_v12, Body>(
+      in, g, out, CODEC(tw_multiple_fields_result_v12), codec,
+      [](const tw_multiple_fields_result_v12 &from, Body &to, Kept &kept) {
+        TW_SAME_LIST(to, from, exists);
+        TW_SAME_LIST(to, from, ids);
+        TW_SAME_LIST(to, from, names);
+        TW_SAME_LIST(to, from, mappings);
+        TW_SAME_LIST(to, from, data_types);
+        TW_SAME_LIST(to, from, options);
+        TW_SAME_LIST(to, from, create_modes);
+        TW_SAME_LIST(to, from, defaults);
+        TW_SAME_LIST(to, from, permissions);
+        to.limits.limits_len = from.limits.limits_len;
+        to.limits.limits_val = NarrowList<Limit>(
+            from.limits.limits_val, from.limits.limits_len, kept,
+            [](const tw_field_limit &limit, Limit &older) { NarrowLimit(limit, older); });
+        TW_SAME_LIST(to, from, display);
+        TW_SAME_LIST(to, from, help);
+        TW_SAME_LIST(to, from, timestamps);
+        TW_CUT_LIST(to, from, owners, kept);
+        TW_CUT_LIST(to, from, last_changed, kept);
+        TW_SAME_LIST(to, from, diaries);
+      });
+}
+
 bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
   switch (form) {
     case Form::Vui:
@@ -923,11 +1029,12 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
             NarrowForm(from.form, to);
           });
     case Form::Field:
-      return NarrowReply<tw_get_field_result_v12, tw_field_record_v11>(
-          in, g, out, CODEC(tw_get_field_result_v12), CODEC(tw_field_record_v11),
-          [](const tw_get_field_result_v12 &from, tw_field_record_v11 &to, Kept &) {
-            NarrowField(from.field, to);
-          });
+      return NarrowFieldReply<tw_field_record_v11>(in, g, out, CODEC(tw_field_record_v11));
+    case Form::FieldV8:
+      return NarrowFieldReply<tw_field_record_v8>(in, g, out, CODEC(tw_field_record_v8));
+    case Form::FieldsV8:
+      return NarrowFieldsReply<tw_multiple_fields_body_v8, tw_field_limit_v8>(
+          in, g, out, CODEC(tw_multiple_fields_body_v8));
     case Form::SchemaV8:
       return NarrowReply<tw_get_schema_result_v12, tw_form_record_v8>(
           in, g, out, CODEC(tw_get_schema_result_v12), CODEC(tw_form_record_v8),
@@ -958,29 +1065,8 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
             TW_SAME_LIST(to, from, archives);
           });
     case Form::Fields:
-      return NarrowReply<tw_multiple_fields_result_v12, tw_multiple_fields_body_v11>(
-          in, g, out, CODEC(tw_multiple_fields_result_v12), CODEC(tw_multiple_fields_body_v11),
-          [](const tw_multiple_fields_result_v12 &from, tw_multiple_fields_body_v11 &to,
-             Kept &kept) {
-            TW_SAME_LIST(to, from, exists);
-            TW_SAME_LIST(to, from, ids);
-            TW_SAME_LIST(to, from, names);
-            TW_SAME_LIST(to, from, mappings);
-            TW_SAME_LIST(to, from, data_types);
-            TW_SAME_LIST(to, from, options);
-            TW_SAME_LIST(to, from, create_modes);
-            TW_SAME_LIST(to, from, defaults);
-            TW_SAME_LIST(to, from, permissions);
-            to.limits.limits_len = from.limits.limits_len;
-            to.limits.limits_val = NarrowList<tw_field_limit_v10>(
-                from.limits.limits_val, from.limits.limits_len, kept, NarrowLimit);
-            TW_SAME_LIST(to, from, display);
-            TW_SAME_LIST(to, from, help);
-            TW_SAME_LIST(to, from, timestamps);
-            TW_CUT_LIST(to, from, owners, kept);
-            TW_CUT_LIST(to, from, last_changed, kept);
-            TW_SAME_LIST(to, from, diaries);
-          });
+      return NarrowFieldsReply<tw_multiple_fields_body_v11, tw_field_limit_v10>(
+          in, g, out, CODEC(tw_multiple_fields_body_v11));
     default:
       return false;
   }
@@ -1035,6 +1121,8 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     case Form::DeleteContainerV8:
     case Form::SetSchemaV8:
     case Form::CreateSchemaV8:
+    case Form::SetFieldV8:
+    case Form::CreateFieldV8:
       return OlderRequest(request, in, g, *out, seen);
     case Form::ListGroupV8:
       return Whole<tw_get_list_group_args_v8>(CODEC(tw_get_list_group_args_v8), in) &&
@@ -1077,6 +1165,8 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
     case Form::Fields:
     case Form::SchemaV8:
     case Form::SchemasV8:
+    case Form::FieldV8:
+    case Form::FieldsV8:
       return OlderReply(reply, in, g, *out);
     default:
       if (!ControlFromNewest(in, 0, g, &at, *out)) return false;
