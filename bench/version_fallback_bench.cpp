@@ -1,9 +1,9 @@
 // The cost of an older server: QXGetEntry of 20 fields, QXGetListEntry of
 // 100 entries and the bare round trip of the call driver against the
-// loopback server at protocol 12 and at protocol 10 (range(0)), in one run.
-// The ratio time(10) / time(12) of each pair is the cost of the version
-// steps and of the older layouts (the server rewrites them too); the run
-// prints it after the table.
+// loopback server at protocols 12, 10 and 8 (range(0)), in one run. The
+// ratios time(10) / time(12) and time(8) / time(12) of each benchmark are
+// the cost of the version steps and of the older layouts (the server
+// rewrites them too); the run prints them after the table.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -50,8 +50,9 @@ struct Server {
 
 Server &TheServer(uint32_t version) {
   static Server newest(12);
-  static Server oldest(10);
-  return version == 12 ? newest : oldest;
+  static Server older(10);
+  static Server oldest(8);
+  return version == 12 ? newest : version == 10 ? older : oldest;
 }
 
 // A session on the loopback server for one benchmark.
@@ -74,7 +75,7 @@ void BM_GetEntryOf20Fields(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_GetEntryOf20Fields)->Arg(12)->Arg(10)->UseRealTime();
+BENCHMARK(BM_GetEntryOf20Fields)->Arg(12)->Arg(10)->Arg(8)->UseRealTime();
 
 void BM_GetListEntryOf100(benchmark::State &state) {
   Session session(static_cast<uint32_t>(state.range(0)));
@@ -90,7 +91,7 @@ void BM_GetListEntryOf100(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_GetListEntryOf100)->Arg(12)->Arg(10)->UseRealTime();
+BENCHMARK(BM_GetListEntryOf100)->Arg(12)->Arg(10)->Arg(8)->UseRealTime();
 
 void BM_CallDriverRoundTrip(benchmark::State &state) {
   Session session(static_cast<uint32_t>(state.range(0)));
@@ -105,7 +106,7 @@ void BM_CallDriverRoundTrip(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CallDriverRoundTrip)->Arg(12)->Arg(10)->UseRealTime();
+BENCHMARK(BM_CallDriverRoundTrip)->Arg(12)->Arg(10)->Arg(8)->UseRealTime();
 
 // The console table, and each run's real time per iteration by benchmark
 // and protocol.
@@ -124,9 +125,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void PrintRatios() const {
     for (const auto &[name, byVersion] : times_) {
-      auto newest = byVersion.find(12), oldest = byVersion.find(10);
-      if (newest == byVersion.end() || oldest == byVersion.end() || newest->second <= 0) continue;
-      std::printf("%s time(10)/time(12) = %.3f\n", name.c_str(), oldest->second / newest->second);
+      auto newest = byVersion.find(12);
+      if (newest == byVersion.end() || newest->second <= 0) continue;
+      for (int version : {10, 8}) {
+        auto older = byVersion.find(version);
+        if (older == byVersion.end()) continue;
+        std::printf("%s time(%d)/time(12) = %.3f\n", name.c_str(), version,
+                    older->second / newest->second);
+      }
     }
   }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ops/users_internal.h"
 #include "session/password_fields.h"
 #include "qx/utl/mbstring.h"
 #include "qxcrypto/text_cipher.h"
@@ -93,9 +94,40 @@ int32_t FillControl(const Step &step, WireControlRecord *control) {
     }
     return error;
   }
+  if (step.from == 10) StripLengthPrefix(&control->authenticationBlock);
   if (step.from == 11) CutAtCharacter(step, control->locale, control->locale16);
   return 0;
 }
+
+}  // namespace
+
+// The client-identity block "n:identity:host" of the control record
+// becomes the n bytes of the identity, then zero bytes to the block's end.
+// n is clamped to the bytes after the colon. Only a block that holds one
+// text ending at its last byte is rewritten: a block without the leading
+// number or the colon, or one already rewritten, is left alone.
+void StripLengthPrefix(QXByteList *block) {
+  if (block == nullptr || block->bytes == nullptr || block->count == 0) return;
+  char *text = reinterpret_cast<char *>(block->bytes);
+  size_t count = block->count;
+  if (text[count - 1] != '\0' || std::strlen(text) != count - 1) return;
+  size_t digits = 0;
+  size_t n = 0;
+  while (digits < count && text[digits] >= '0' && text[digits] <= '9') {
+    if (n <= count) n = n * 10 + static_cast<size_t>(text[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0) return;
+  const char *colon = mbstrchr(text, ':');
+  if (colon == nullptr) return;
+  size_t from = static_cast<size_t>(colon - text) + 1;
+  size_t available = count - from;
+  if (n > available) n = available;
+  std::memmove(text, text + from, n);
+  std::memset(text + n, 0, count - n);
+}
+
+namespace {
 
 using Check = int32_t (*)(const Step &, void *args);
 
@@ -177,12 +209,33 @@ int32_t Proc58Name(const Step &step, void *args) {
 // date, time of day).
 constexpr int32_t kMsgDataTypeUnknown = 283;
 
+bool TypeKnownToV8(QXDataType dataType) {
+  uint32_t type = static_cast<uint32_t>(dataType);
+  return type < 12 || type > 14;
+}
+
 bool KnownToV8(const QXFieldValueList &values) {
-  for (uint32_t i = 0; i < values.count; ++i) {
-    uint32_t type = static_cast<uint32_t>(values.items[i].value.dataType);
-    if (type >= 12 && type <= 14) return false;
-  }
+  for (uint32_t i = 0; i < values.count; ++i)
+    if (!TypeKnownToV8(values.items[i].value.dataType)) return false;
   return true;
+}
+
+// A field definition below protocol 9: its data type, limit and default
+// value of a type protocol 8 knows.
+int32_t FieldKnownToV8(const Step &, void *args) {
+  auto *field = static_cast<FieldDefinitionArgs *>(args);
+  return TypeKnownToV8(static_cast<QXDataType>(field->dataType)) &&
+                 TypeKnownToV8(field->limit.dataType) &&
+                 TypeKnownToV8(field->defaultValue.dataType)
+             ? 0
+             : kMsgDataTypeUnknown;
+}
+
+// A field mapping below protocol 10: kinds 0 to 4.
+int32_t MappingBefore10(const Step &, void *args) {
+  return static_cast<FieldDefinitionArgs *>(args)->mapping.fieldType <= kLastMappingV8
+             ? 0
+             : kMsgUnknownKind;
 }
 
 template <typename R>
@@ -193,6 +246,32 @@ int32_t EntryValuesKnownToV8(const Step &, void *args) {
 const Check SetEntryValues = EntryValuesKnownToV8<SetEntryArgs>;
 const Check CreateEntryValues = EntryValuesKnownToV8<CreateEntryArgs>;
 const Check MergeEntryValues = EntryValuesKnownToV8<MergeEntryArgs>;
+
+// The group-list password below protocol 10: a text of more than 30 bytes is
+// the enciphered block and is deciphered first; the password is then
+// scrambled under the request's operation time into the session's 32-byte
+// buffer, which the request sends. The deciphered text is wiped at once.
+// A request already re-formed (a retry) keeps its buffer.
+constexpr size_t kScrambledChars = 30;
+
+int32_t ListGroupPassword(const Step &step, void *args) {
+  auto *request = static_cast<GetListGroupArgs *>(args);
+  char *scrambled = step.session->groupPassword31;
+  if (request->password == nullptr || request->password == scrambled) return 0;
+  char text[qxapi::kUserPasswordBlock] = {};
+  std::strncpy(text, request->password, sizeof text - 1);
+  int32_t error = 0;
+  if (std::strlen(text) > kScrambledChars) error = qxapi::DecipherUserPassword(text);
+  if (error == 0) {
+    std::memset(scrambled, 0, sizeof step.session->groupPassword31);
+    std::memcpy(scrambled, text, strnlen(text, kScrambledChars));
+    qx::crypto::ScrambleText(qx::crypto::OperationTimeScrambleKey(request->control.operationTime),
+                             scrambled);
+    request->password = scrambled;
+  }
+  OPENSSL_cleanse(text, sizeof text);
+  return error;
+}
 
 // Every queued call of a bulk transaction carries its own control record,
 // of the generation of the transaction's.

@@ -38,6 +38,12 @@ int32_t QXFailCall(QXSessionState *session, const StubInfo **stub, int32_t numbe
 // Whether protocol `version` offers `procedure`.
 bool ProcedureInVersion(uint32_t procedure, uint32_t version);
 
+// Rewrites the control record's client-identity block "n:identity:host"
+// in place for servers below protocol 10: the identity's n bytes (n
+// clamped to what follows the colon), then zero bytes; the byte count
+// stays. A block that is not such a text is left alone.
+void StripLengthPrefix(QXByteList *block);
+
 // Walks the request `args` of *stub down to protocol `version`, step by
 // step, with the caller's control record (the password source of the older
 // control records). 0 with *stub the stub of `version`; otherwise the

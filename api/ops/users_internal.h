@@ -28,6 +28,9 @@ bool GroupPasswordEnciphered(uint32_t protocol, const QXServerProfile &server);
 // The password (at most 30 bytes) enciphered under key block 1; 0 or the
 // cipher's error (9015 for a longer password).
 int32_t EncipherUserPassword(const char *password, char (&out)[kUserPasswordBlock]);
+// Deciphers such a block in place (a buffer of at least 121 bytes); 0 or the
+// cipher's error.
+int32_t DecipherUserPassword(char *text);
 
 }  // namespace qxapi
 

@@ -37,16 +37,32 @@ bool GroupPasswordEnciphered(uint32_t protocol, const QXServerProfile &server) {
   return false;
 }
 
-int32_t EncipherUserPassword(const char *password, char (&out)[kUserPasswordBlock]) {
+namespace {
+
+// Runs `cipher` with key block 1, copied for the call and wiped after it.
+template <typename Cipher>
+int32_t WithUserPasswordKey(Cipher cipher) {
   const qx::crypto::KeySet *keys = qx::crypto::GetKeySet();
   if (keys == nullptr) return 9005;
-  // The key block is copied for the call and wiped after it.
   uint8_t block[qx::crypto::kKeyBlockSize];
   std::memcpy(block, keys->keyBlock[0], sizeof block);
   const qx::crypto::TextKey key{qx::crypto::kKeyBlockSize, block};
-  int32_t error = qx::crypto::EncryptTextToBase64(password, &key, out);
+  int32_t error = cipher(&key);
   OPENSSL_cleanse(block, sizeof block);
   return error;
+}
+
+}  // namespace
+
+int32_t EncipherUserPassword(const char *password, char (&out)[kUserPasswordBlock]) {
+  return WithUserPasswordKey([&](const qx::crypto::TextKey *key) {
+    return qx::crypto::EncryptTextToBase64(password, key, out);
+  });
+}
+
+int32_t DecipherUserPassword(char *text) {
+  return WithUserPasswordKey(
+      [&](const qx::crypto::TextKey *key) { return qx::crypto::DecryptTextFromBase64(key, text); });
 }
 
 }  // namespace qxapi

@@ -65,6 +65,13 @@ bool_t TableLimits(XDR *s, QXTableLimits *l) {
              M<&L::server, xdr_QXServerName>, M<&L::sampleSchema, xdr_QXName>,
              M<&L::sampleServer, xdr_QXServerName>>(s, l);
 }
+// Protocols 8 and 9: a table limit without the sample form and server.
+bool_t TableLimitsV8(XDR *s, QXTableLimits *l) {
+  using L = QXTableLimits;
+  return Arm<L, M<&L::numberOfColumns, xdr_QXUInt>, M<&L::qualifier, xdr_QXQualifierStruct>,
+             M<&L::maximumRows, xdr_QXUInt>, M<&L::schema, xdr_QXName>,
+             M<&L::server, xdr_QXServerName>>(s, l);
+}
 bool_t ColumnLimits(XDR *s, QXColumnLimits *l) {
   using L = QXColumnLimits;
   return Arm<L, M<&L::parent, xdr_QXULong>, M<&L::dataField, xdr_QXULong>,
@@ -97,10 +104,18 @@ bool_t EnumQuery(XDR *s, QXEnumQuery *q) {
 // protocols 10 and 11 also have no option word after the create mode, field
 // limits in their older form, and the names of users in 31 bytes (an owner
 // of at most 31 characters).
-template <WireControlCodec Gen, bool Newest = true>
+// Protocols 8 and 9 (Before10): mappings without kind 5, table limits
+// without the sample form and server.
+template <WireControlCodec Gen, bool Newest = true, bool Before10 = false>
 struct Fields {
-  static constexpr auto Limit = Newest ? xdr_QXFieldLimitStruct : xdr_QXFieldLimitStruct_v10;
-  static constexpr auto Limits = Newest ? xdr_QXFieldLimitList : xdr_QXFieldLimitList_v10;
+  static constexpr auto Limit = Newest     ? xdr_QXFieldLimitStruct
+                                : Before10 ? xdr_QXFieldLimitStruct_v8
+                                           : xdr_QXFieldLimitStruct_v10;
+  static constexpr auto Limits = Newest     ? xdr_QXFieldLimitList
+                                 : Before10 ? xdr_QXFieldLimitList_v8
+                                            : xdr_QXFieldLimitList_v10;
+  static constexpr auto Mapping = Before10 ? xdr_QXFieldMappingStruct_v8 : xdr_QXFieldMappingStruct;
+  static constexpr auto Mappings = Before10 ? xdr_QXFieldMappingList_v8 : xdr_QXFieldMappingList;
   static constexpr auto UserName = Newest ? xdr_QXName : xdr_QXName31;
   static constexpr auto UserNames = Newest ? xdr_QXNameList : xdr_QXNameList31;
   static constexpr uint32_t Owner = Newest ? 255 : 31;
@@ -109,7 +124,7 @@ struct Fields {
 
   using G = GetFieldResult;
   using GetFieldResultLayout =
-      Layout<Control<G, Gen>, M<&G::name, xdr_QXName>, M<&G::mapping, xdr_QXFieldMappingStruct>,
+      Layout<Control<G, Gen>, M<&G::name, xdr_QXName>, M<&G::mapping, Mapping>,
              M<&G::dataType, xdr_QXUInt>, M<&G::option, xdr_QXUInt>,
              M<&G::createMode, xdr_QXUInt>, Newer<&G::bitOption, xdr_QXUInt>,
              M<&G::defaultValue, xdr_QXValueStruct>, M<&G::permissions, xdr_QXPermissionList>,
@@ -130,17 +145,17 @@ struct Fields {
   using SetFieldLayout =
       FieldDefinition<Control<D, Gen>, Form<D>, M<&D::fieldId, xdr_QXInternalId>,
                       M<&D::name, WireString<255>>, M<&D::changeMask, xdr_QXUInt>,
-                      M<&D::mapping, xdr_QXFieldMappingStruct>>;
+                      M<&D::mapping, Mapping>>;
   using CreateFieldLayout =
       FieldDefinition<Control<D, Gen>, Form<D>, M<&D::fieldId, xdr_QXInternalId>,
                       M<&D::reservedId, xdr_QXBoolean>, M<&D::name, WireString<255>>,
-                      M<&D::mapping, xdr_QXFieldMappingStruct>, M<&D::dataType, xdr_QXUInt>>;
+                      M<&D::mapping, Mapping>, M<&D::dataType, xdr_QXUInt>>;
 
   using R = GetMultipleFieldsResult;
   using GetMultipleFieldsResultLayout =
       Layout<Control<R, Gen>, M<&R::exists, xdr_QXBooleanList>,
              M<&R::ids, xdr_QXInternalIdList>, M<&R::names, xdr_QXNameList>,
-             M<&R::mappings, xdr_QXFieldMappingList>, M<&R::dataTypes, xdr_QXUnsignedIntList>,
+             M<&R::mappings, Mappings>, M<&R::dataTypes, xdr_QXUnsignedIntList>,
              M<&R::options, xdr_QXUnsignedIntList>, M<&R::createModes, xdr_QXUnsignedIntList>,
              Newer<&R::bitOptions, xdr_QXUnsignedIntList>, M<&R::defaultValues, xdr_QXValueList>,
              M<&R::permissions, xdr_QXPermissionListList>, M<&R::limits, Limits>,
@@ -150,6 +165,7 @@ struct Fields {
              M<&R::changeDiaries, xdr_QXCountedTextList>, Status<R>>;
 };
 using Newest = Fields<G3>;
+using Before10 = Fields<G1, false, true>;
 using Older = Fields<G2, false>;
 using Oldest = Fields<G1, false>;
 
@@ -183,6 +199,13 @@ bool_t xdr_QXFieldMappingStruct(XDR *stream, QXFieldMappingStruct *mapping) {
 }
 QX_WIRE_LIST(xdr_QXFieldMappingList, QXFieldMappingList, xdr_QXFieldMappingStruct)
 
+bool_t xdr_QXFieldMappingStruct_v8(XDR *stream, QXFieldMappingStruct *mapping) {
+  if (stream->x_op == XDR_ENCODE && mapping->fieldType > kLastMappingV8) return FALSE;
+  if (!xdr_QXFieldMappingStruct(stream, mapping)) return FALSE;
+  return stream->x_op != XDR_DECODE || mapping->fieldType <= kLastMappingV8;
+}
+QX_WIRE_LIST(xdr_QXFieldMappingList_v8, QXFieldMappingList, xdr_QXFieldMappingStruct_v8)
+
 bool_t xdr_QXEnumItemStruct(XDR *stream, QXEnumItemStruct *item) {
   using E = QXEnumItemStruct;
   return WireRecord<M<&E::itemName, xdr_QXName>, M<&E::itemNumber, xdr_QXULong>>(stream, item);
@@ -208,7 +231,7 @@ QX_WIRE_LIST(xdr_QXCurrencyDetailList, QXCurrencyDetailList, xdr_QXCurrencyDetai
 
 namespace {
 
-template <auto Attachment>
+template <auto Attachment, auto Table = TableLimits>
 bool_t FieldLimit(XDR *stream, QXFieldLimitStruct *limit) {
   uint32_t type = static_cast<uint32_t>(limit->dataType);
   if (!xdr_QXUInt(stream, &type)) return FALSE;
@@ -226,7 +249,7 @@ bool_t FieldLimit(XDR *stream, QXFieldLimitStruct *limit) {
     case 11: return Attachment(stream, &u.attachmentLimit);
     case 12: return CurrencyLimits(stream, &u.currencyLimit);
     case 13: return DateLimits(stream, &u.dateLimit);
-    case 33: return TableLimits(stream, &u.tableLimit);
+    case 33: return Table(stream, &u.tableLimit);
     case 34: return ColumnLimits(stream, &u.columnLimit);
     case 42: return LengthLimit(stream, &u.viewLimit.maximumLength);
     case 43: return LengthLimit(stream, &u.displayLimit.maximumLength);
@@ -243,6 +266,10 @@ bool_t xdr_QXFieldLimitStruct_v10(XDR *stream, QXFieldLimitStruct *limit) {
 }
 QX_WIRE_LIST(xdr_QXFieldLimitList, QXFieldLimitList, xdr_QXFieldLimitStruct)
 QX_WIRE_LIST(xdr_QXFieldLimitList_v10, QXFieldLimitList, xdr_QXFieldLimitStruct_v10)
+bool_t xdr_QXFieldLimitStruct_v8(XDR *stream, QXFieldLimitStruct *limit) {
+  return FieldLimit<AttachmentLimitsV10, TableLimitsV8>(stream, limit);
+}
+QX_WIRE_LIST(xdr_QXFieldLimitList_v8, QXFieldLimitList, xdr_QXFieldLimitStruct_v8)
 
 bool_t xdr_QXDisplayInstanceStruct(XDR *stream, QXDisplayInstanceStruct *instance) {
   using D = QXDisplayInstanceStruct;

@@ -17,6 +17,10 @@
 // 9 carry nothing); enumeration styles 1 to 3. Anything else fails.
 bool_t xdr_QXFieldMappingStruct(XDR *stream, QXFieldMappingStruct *mapping);
 bool_t xdr_QXFieldMappingList(XDR *stream, QXFieldMappingList *list);
+// Protocols 8 and 9: mapping kinds 0 to 4; kind 5 fails the codec.
+constexpr uint32_t kLastMappingV8 = 4;
+bool_t xdr_QXFieldMappingStruct_v8(XDR *stream, QXFieldMappingStruct *mapping);
+bool_t xdr_QXFieldMappingList_v8(XDR *stream, QXFieldMappingList *list);
 bool_t xdr_QXEnumItemStruct(XDR *stream, QXEnumItemStruct *item);
 bool_t xdr_QXEnumItemList(XDR *stream, QXEnumItemList *list);
 bool_t xdr_QXEnumLimits(XDR *stream, QXEnumLimits *limits);
@@ -27,6 +31,10 @@ bool_t xdr_QXFieldLimitList(XDR *stream, QXFieldLimitList *list);
 // Protocols 10 and 11: attachment limits without their third word.
 bool_t xdr_QXFieldLimitStruct_v10(XDR *stream, QXFieldLimitStruct *limit);
 bool_t xdr_QXFieldLimitList_v10(XDR *stream, QXFieldLimitList *list);
+// Protocols 8 and 9: as protocol 10, the table limit without its sample
+// form and server.
+bool_t xdr_QXFieldLimitStruct_v8(XDR *stream, QXFieldLimitStruct *limit);
+bool_t xdr_QXFieldLimitList_v8(XDR *stream, QXFieldLimitList *list);
 bool_t xdr_QXDisplayInstanceStruct(XDR *stream, QXDisplayInstanceStruct *instance);
 bool_t xdr_QXDisplayInstanceList(XDR *stream, QXDisplayInstanceList *list);
 bool_t xdr_QXDisplayInstanceListList(XDR *stream, QXDisplayInstanceListList *list);

@@ -52,8 +52,14 @@ bool_t CompoundSchema(XDR *stream, QXCompoundSchema *schema) {
 // protocols 10 and 11 also carry the form kind in its older form, no audit
 // definition, and the names of users in 31 bytes (an owner of at most 31
 // characters).
-template <WireControlCodec Gen, bool Newest = true>
+// Protocols 8 and 9 (Before10) have no inheritance lists, no archive and
+// no trailing word of the set request, and their indexes carry no name.
+template <WireControlCodec Gen, bool Newest = true, bool Before10 = false>
 struct Forms {
+  template <auto Member, auto Codec>
+  using From10 = std::conditional_t<Before10, Absent, M<Member, Codec>>;
+  static constexpr auto Indexes = Before10 ? xdr_QXIndexList_v7 : xdr_QXIndexList;
+  static constexpr auto IndexLists = Before10 ? xdr_QXIndexListList_v7 : xdr_QXIndexListList;
   static constexpr auto Schema = Newest ? xdr_QXCompoundSchema : xdr_QXCompoundSchema_v8;
   static constexpr auto Schemas =
       Newest ? xdr_QXCompoundSchemaList : xdr_QXCompoundSchemaList_v8;
@@ -68,11 +74,11 @@ struct Forms {
   using G = GetSchemaResult;
   using GetSchemaResultLayout =
       Layout<Control<G, Gen>, M<&G::schema, Schema>,
-             M<&G::inheritance, xdr_QXSchemaInheritanceList>,
+             From10<&G::inheritance, xdr_QXSchemaInheritanceList>,
              M<&G::permissions, xdr_QXPermissionList>,
              M<&G::subAdminGroups, xdr_QXInternalIdList>,
              M<&G::listFields, xdr_QXEntryListFieldList>, M<&G::sortList, xdr_QXSortList>,
-             M<&G::indexes, xdr_QXIndexList>, M<&G::archive, xdr_WireArchiveInfo>, Audit<G>,
+             M<&G::indexes, Indexes>, From10<&G::archive, xdr_WireArchiveInfo>, Audit<G>,
              M<&G::defaultVui, xdr_QXName>, M<&G::helpText, xdr_QXCountedText>,
              M<&G::timestamp, xdr_QXTimestamp>, M<&G::owner, UserName>,
              M<&G::lastChanged, UserName>, M<&G::changeDiary, xdr_QXCountedText>,
@@ -83,11 +89,11 @@ struct Forms {
   // set request puts its change mask and new name before them.
   template <typename... Head>
   using Definition =
-      Layout<Head..., M<&D::schema, Schema>, M<&D::inheritance, xdr_QXSchemaInheritanceList>,
+      Layout<Head..., M<&D::schema, Schema>, From10<&D::inheritance, xdr_QXSchemaInheritanceList>,
              M<&D::permissions, xdr_QXPermissionList>,
              M<&D::subAdminGroups, xdr_QXInternalIdList>,
              M<&D::listFields, xdr_QXEntryListFieldList>, M<&D::sortList, xdr_QXSortList>,
-             M<&D::indexes, xdr_QXIndexList>, M<&D::archive, xdr_WireArchiveInfo>, Audit<D>,
+             M<&D::indexes, Indexes>, From10<&D::archive, xdr_WireArchiveInfo>, Audit<D>,
              M<&D::defaultVui, WireString<255>>, M<&D::helpText, WireString<kNoMax>>,
              M<&D::owner, WireString<Owner>>, M<&D::changeDiary, WireString<kNoMax>>,
              M<&D::properties, xdr_QXPropList>>;
@@ -100,18 +106,18 @@ struct Forms {
   using SetSchemaLayout =
       typename Then<Definition<Control<D, Gen>, Form<D>, M<&D::changeMask, xdr_QXUInt>,
                                M<&D::newName, WireString<255>>>,
-                    M<&D::finalWord, xdr_QXUInt>>::type;
+                    From10<&D::finalWord, xdr_QXUInt>>::type;
   using CreateSchemaLayout = Definition<Control<D, Gen>, Form<D>>;
 
   using R = GetMultipleSchemasResult;
   using GetMultipleSchemasResultLayout =
       Layout<Control<R, Gen>, M<&R::exists, xdr_QXBooleanList>, M<&R::names, xdr_QXNameList>,
-             M<&R::schemas, Schemas>, M<&R::inheritance, xdr_QXSchemaInheritanceListList>,
+             M<&R::schemas, Schemas>, From10<&R::inheritance, xdr_QXSchemaInheritanceListList>,
              M<&R::permissions, xdr_QXPermissionListList>,
              M<&R::subAdminGroups, xdr_QXInternalIdListList>,
              M<&R::listFields, xdr_QXEntryListFieldListList>,
-             M<&R::sortLists, xdr_QXSortListList>, M<&R::indexes, xdr_QXIndexListList>,
-             M<&R::archives, xdr_WireArchiveInfoList>, Audits<R>,
+             M<&R::sortLists, xdr_QXSortListList>, M<&R::indexes, IndexLists>,
+             From10<&R::archives, xdr_WireArchiveInfoList>, Audits<R>,
              M<&R::defaultVuis, xdr_QXNameList>, M<&R::helpTexts, xdr_QXCountedTextList>,
              M<&R::timestamps, xdr_QXTimestampList>, M<&R::owners, UserNames>,
              M<&R::lastChanged, UserNames>, M<&R::changeDiaries, xdr_QXCountedTextList>,
@@ -120,6 +126,7 @@ struct Forms {
 using Newest = Forms<G3>;
 using Older = Forms<G2, false>;
 using Oldest = Forms<G1, false>;
+using Before10 = Forms<G1, false, true>;
 
 // The list requests and replies differ between protocols 10, 11 and 12 only
 // in the generation of their control record.
@@ -208,6 +215,18 @@ bool_t xdr_QXIndexStruct(XDR *stream, QXIndexStruct *index) {
 }
 QX_WIRE_LIST(xdr_QXIndexList, QXIndexList, xdr_QXIndexStruct)
 QX_WIRE_LIST(xdr_QXIndexListList, QXIndexListList, xdr_QXIndexList)
+
+// Protocols 7 to 9: no index name and no word after the unique flag; a
+// decoded index has an empty name.
+bool_t xdr_QXIndexStruct_v7(XDR *stream, QXIndexStruct *index) {
+  if (!xdr_QXUInt(stream, &index->fieldCount) || index->fieldCount > QX_MAX_INDEX_FIELDS)
+    return FALSE;
+  for (QXInternalId &id : index->fieldIds)
+    if (!xdr_QXULong(stream, &id)) return FALSE;
+  return xdr_QXBoolean(stream, &index->unique);
+}
+QX_WIRE_LIST(xdr_QXIndexList_v7, QXIndexList, xdr_QXIndexStruct_v7)
+QX_WIRE_LIST(xdr_QXIndexListList_v7, QXIndexListList, xdr_QXIndexList_v7)
 
 bool_t xdr_QXDaySchedule(XDR *stream, QXDaySchedule *schedule) {
   using S = QXDaySchedule;

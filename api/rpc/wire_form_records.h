@@ -44,6 +44,10 @@ bool_t xdr_QXSortListList(XDR *stream, QXSortListList *list);
 bool_t xdr_QXIndexStruct(XDR *stream, QXIndexStruct *index);
 bool_t xdr_QXIndexList(XDR *stream, QXIndexList *list);
 bool_t xdr_QXIndexListList(XDR *stream, QXIndexListList *list);
+// Protocols 7 to 9: an index without its name and its trailing word.
+bool_t xdr_QXIndexStruct_v7(XDR *stream, QXIndexStruct *index);
+bool_t xdr_QXIndexList_v7(XDR *stream, QXIndexList *list);
+bool_t xdr_QXIndexListList_v7(XDR *stream, QXIndexListList *list);
 bool_t xdr_QXDaySchedule(XDR *stream, QXDaySchedule *schedule);
 bool_t xdr_WireArchiveInfo(XDR *stream, WireArchiveInfo *archive);
 bool_t xdr_WireArchiveInfoList(XDR *stream, WireArchiveInfoList *list);

@@ -24,7 +24,7 @@ bool_t RoleInfo(XDR *stream, QXRoleInfoStruct *role) {
 // The user and group names of protocols 10 and 11 are fixed names of 31
 // bytes; everything else differs from protocol 12 only in the generation of
 // the control record.
-template <WireControlCodec G = G3, auto UserName = xdr_QXName>
+template <WireControlCodec G = G3, auto UserName = xdr_QXName, uint32_t PasswordMax = 121>
 struct Users {
   template <typename R>
   using C = Control<R, G>;
@@ -34,7 +34,7 @@ struct Users {
              M<&VerifyUserResult::customize, xdr_QXBoolean>, Status<VerifyUserResult>>;
   using GetListGroupLayout =
       Layout<C<GetListGroupArgs>, M<&GetListGroupArgs::user, UserName>,
-             M<&GetListGroupArgs::password, WireString<121>>>;
+             M<&GetListGroupArgs::password, WireString<PasswordMax>>>;
   using GetListRoleLayout =
       Layout<C<GetListRoleArgs>, M<&GetListRoleArgs::application, xdr_QXName>,
              M<&GetListRoleArgs::user, UserName>, M<&GetListRoleArgs::password, WireString<121>>>;
@@ -49,6 +49,8 @@ struct Users {
 };
 using Older = Users<G2, xdr_QXName31>;
 using Oldest = Users<G1, xdr_QXName31>;
+// Protocols 8 and 9: the group-list password in its scrambled form.
+using Scrambled = Users<G1, xdr_QXName31, 31>;
 using VerifyUserLayout = Users<>::VerifyUserLayout;
 using GetListGroupLayout = Users<>::GetListGroupLayout;
 using GetListRoleLayout = Users<>::GetListRoleLayout;
@@ -66,8 +68,20 @@ bool_t GroupInfo10(XDR *stream, QXGroupInfoStruct *group) {
                     M<&G::groupName, GroupNames31>, M<&G::groupClass, xdr_QXUInt>>(stream, group);
 }
 
+// Protocols 7 to 9 have no category word: group 7 is of category 1, every
+// other group of category 0.
+bool_t GroupInfo7(XDR *stream, QXGroupInfoStruct *group) {
+  using G = QXGroupInfoStruct;
+  if (!WireRecord<M<&G::groupId, xdr_QXInternalId>, M<&G::groupType, xdr_QXUInt>,
+                  M<&G::groupName, GroupNames31>>(stream, group))
+    return FALSE;
+  if (stream->x_op == XDR_DECODE) group->groupClass = group->groupId == 7 ? 1 : 0;
+  return TRUE;
+}
+
 }  // namespace
 
+QX_WIRE_LIST(xdr_QXGroupInfoList_v7, QXGroupInfoList, GroupInfo7)
 QX_WIRE_LIST(xdr_QXGroupInfoList_v12, QXGroupInfoList, GroupInfo)
 QX_WIRE_LIST(xdr_QXRoleInfoList, QXRoleInfoList, RoleInfo)
 QX_WIRE_LIST(xdr_QXGroupInfoList_v10, QXGroupInfoList, GroupInfo10)

@@ -82,6 +82,9 @@ struct StatusListResult {
 bool_t xdr_QXGroupInfoList_v12(XDR *stream, QXGroupInfoList *list);
 // Protocols 10 and 11: group names of 31 bytes.
 bool_t xdr_QXGroupInfoList_v10(XDR *stream, QXGroupInfoList *list);
+// Protocols 7 to 9: no category word; decoding gives group 7 category 1 and
+// every other group category 0.
+bool_t xdr_QXGroupInfoList_v7(XDR *stream, QXGroupInfoList *list);
 bool_t xdr_QXRoleInfoList(XDR *stream, QXRoleInfoList *list);
 
 #endif

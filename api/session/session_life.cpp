@@ -1,5 +1,6 @@
 // Opening and ending sessions.
 #include <dlfcn.h>
+#include <openssl/crypto.h>
 
 #include <chrono>
 #include <climits>
@@ -32,6 +33,7 @@ void FreeSession(QXSessionState *session) {
       std::free(session->stubReplyBuffers[i]);
     std::free(session->stubReplyBuffers);
   }
+  OPENSSL_cleanse(session->groupPassword31, sizeof session->groupPassword31);
   if (session->providerStarted) qx::crypto::ProviderTerm(&session->providerData);
   if (session->rpcInstance != nullptr) {
     DestroyRpcInstance(session->rpcInstance);

@@ -144,6 +144,9 @@ struct QXSessionState {
   // The number of the last call that a version step refused (nothing was
   // sent; see compat/version_steps.h).
   int32_t storedCallError;
+  // The group-list password re-formed for a server below protocol 10: 30
+  // scrambled characters and a zero byte. Wiped when the session ends.
+  char groupPassword31[32];
   // The caller's texts that the last bound call carried in its control
   // record: a sign-off, which runs on a record of its own, carries the same.
   struct {

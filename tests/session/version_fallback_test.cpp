@@ -30,6 +30,8 @@
 #include "qx/api/vuis.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
+#include "qx/api/server_maintenance.h"
+#include "qxcrypto/text_cipher.h"
 #include "entry_session.h"
 #include "qxtest/definition_store.h"
 #include "qxtest/entry_store.h"
@@ -744,8 +746,7 @@ bool Offered(uint32_t procedure, uint32_t version) {
 
 // Calls whose layouts of protocols 9 and 8 are not built yet.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{7,  8,  9,  12, 13, 14, 16, 18,  20,  33,  34,
-                                          35, 46, 79, 86, 87, 94, 104, 106, 107};
+  static const std::set<uint32_t> pending{16, 18, 20, 34, 35, 87, 94, 104, 106, 107};
   return pending.count(procedure) != 0;
 }
 
@@ -1172,6 +1173,231 @@ TEST_F(VersionFallbackTest, DateValuesAreRefusedAt8WithNothingSent) {
       EXPECT_TRUE(sent);
     }
   }
+}
+
+// The client-identity block "n:identity:host": whole at 10, the identity
+// alone and zero bytes to the same length at 9.
+TEST_F(VersionFallbackTest, BelowProtocol10TheIdentityBlockCarriesTheIdentityAlone) {
+  std::string atTen;
+  for (uint32_t version : {10u, 9u}) {
+    SCOPED_TRACE(version);
+    Open(version, version);
+    std::strcpy(control_.authentication, "ab:cd");
+    server_->rpc.ClearCalls();
+    QXBoolean admin = 0, subAdmin = 0, customize = 0;
+    ASSERT_EQ(QXVerifyUser(&control_, &admin, &subAdmin, &customize, &status_), 0);
+    std::vector<RpcCall> calls = server_->rpc.Calls();
+    const RpcCall *sent = LastCall(calls, 32);
+    ASSERT_NE(sent, nullptr);
+    tw_control_v7 control;
+    ASSERT_TRUE(qxtest::Decode(reinterpret_cast<xdrproc_t>(xdr_tw_control_v7), sent->arguments,
+                               &control));
+    const tw_byte_list &block = control.authentication;
+    std::string bytes(reinterpret_cast<const char *>(block.bytes.bytes_val), block.bytes.bytes_len);
+    if (version == 10) {
+      atTen = bytes;
+      EXPECT_EQ(bytes.compare(0, 8, "5:ab:cd:"), 0) << bytes;
+      EXPECT_EQ(bytes.back(), '\0');
+    } else {
+      EXPECT_EQ(bytes.size(), atTen.size());
+      EXPECT_EQ(bytes, std::string("ab:cd") + std::string(atTen.size() - 5, '\0'));
+    }
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_control_v7), reinterpret_cast<char *>(&control));
+  }
+}
+
+// At 9 the group-list password travels scrambled in 30 characters, and the
+// groups come without their category word: group 7 is of category 1,
+// every other group of category 0.
+TEST_F(VersionFallbackTest, AProtocol9GroupListSendsTheScrambledPasswordAndNamesCategoriesById) {
+  Open(9, 9);
+  {
+    std::lock_guard<std::mutex> hold(server_->users.lock);
+    server_->users.groups = {{3, 0, {"Admins"}, 1}, {7, 1, {"Staff"}, 0}};
+  }
+  server_->rpc.ClearCalls();
+  QXGroupInfoList groups{};
+  ASSERT_EQ(QXGetListGroup(&control_, "Ann", "secret", &groups, &status_), 0);
+  ASSERT_EQ(groups.count, 2u);
+  EXPECT_EQ(groups.items[0].groupId, 3u);
+  EXPECT_EQ(groups.items[0].groupClass, 0u);
+  EXPECT_STREQ(groups.items[0].groupName.items[0], "Admins");
+  EXPECT_EQ(groups.items[1].groupId, 7u);
+  EXPECT_EQ(groups.items[1].groupClass, 1u);
+  FreeQXGroupInfoList(&groups, 0);
+
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  const RpcCall *sent = LastCall(calls, 33);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->version, 9u);
+  tw_get_list_group_args_v8 args;
+  ASSERT_TRUE(qxtest::Decode(reinterpret_cast<xdrproc_t>(xdr_tw_get_list_group_args_v8),
+                             sent->arguments, &args));
+  EXPECT_EQ(std::string(args.user, strnlen(args.user, sizeof args.user)), "Ann");
+  ASSERT_NE(args.password, nullptr);
+  ASSERT_EQ(std::strlen(args.password), 30u);
+  char password[32] = {};
+  std::memcpy(password, args.password, 30);
+  qx::crypto::UnscrambleText(qx::crypto::OperationTimeScrambleKey(args.control.operation_time),
+                             password);
+  EXPECT_STREQ(password, "secret");
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_get_list_group_args_v8),
+           reinterpret_cast<char *>(&args));
+}
+
+// User and group creation at 9: the members that protocol 10 appends are
+// not sent; the rest arrives as at 12.
+TEST_F(VersionFallbackTest, Protocol9UserAndGroupCreationEndBeforeTheProtocol10Members) {
+  Open(9, 9);
+  server_->rpc.ClearCalls();
+  QXInternalId groupIds[] = {3, 9};
+  QXInternalIdList groupList{2, groupIds};
+  uint32_t words[4] = {11, 22, 33, 44};
+  EXPECT_EQ(QXCreateUser("127.0.0.1", 0, "acc", "Joe", "five", "six", &groupList, 8, words,
+                         "ten", "eleven", "twelve", &status_),
+            0);
+  EXPECT_EQ(QXCreateGroup("127.0.0.1", 0, "acc", "Staff", 7, 1, 2, "text", &status_), 0);
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  for (uint32_t procedure : {90u, 92u}) {
+    const RpcCall *sent = LastCall(calls, procedure);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->version, 9u);
+  }
+  std::lock_guard<std::mutex> hold(server_->users.lock);
+  std::vector<qxtest::UserStore::Call> created;
+  for (const auto &call : server_->users.calls)
+    if (call.procedure == 90 || call.procedure == 92) created.push_back(call);
+  ASSERT_EQ(created.size(), 2u);
+  EXPECT_EQ(created[0].texts,
+            (std::vector<std::string>{"acc", "Joe", "five", "six", "", "", ""}));
+  EXPECT_EQ(created[0].numbers, (std::vector<uint32_t>{8, 0, 22, 33, 44, 3, 9}));
+  EXPECT_EQ(created[1].texts, (std::vector<std::string>{"acc", "Staff", ""}));
+  EXPECT_EQ(created[1].numbers, (std::vector<uint32_t>{7, 1, 0}));
+}
+
+// The calls that protocol 9 brought: sent at 9 in its layout, refused with
+// 288 at 8 with nothing sent.
+TEST_F(VersionFallbackTest, CurrencyRatioSetsGoAt9AndAreRefusedAt8) {
+  QXTimestamp times[] = {1000, 2000};
+  QXTimestampList dates{2, times};
+  for (uint32_t version : {9u, 8u}) {
+    SCOPED_TRACE(version);
+    Open(version, version);
+    server_->rpc.ClearCalls();
+    QXTextStringList sets{};
+    int32_t result = QXGetMultipleCurrencyRatioSets(&control_, &dates, &sets, &status_);
+    FreeQXTextStringList(&sets, 0);
+    std::vector<RpcCall> calls = server_->rpc.Calls();
+    const RpcCall *sent = LastCall(calls, 123);
+    if (version == 8) {
+      EXPECT_EQ(result, QX_RETURN_ERROR);
+      EXPECT_TRUE(HasEntry(status_, 288));
+      EXPECT_EQ(sent, nullptr);
+      continue;
+    }
+    // The server has no handler: only the bytes count.
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->version, 9u);
+    EXPECT_EQ(BodyAfterOldestControl(sent->arguments), Words({2, 1000, 2000}));
+  }
+}
+
+// A form at 9 travels without inheritance, archive and index names: the
+// request reads whole in the protocol-9 layout, and the form read back
+// keeps its index fields and unique flag with an empty index name.
+TEST_F(VersionFallbackTest, AProtocol9FormCarriesItsIndexesWithoutNames) {
+  Open(9, 9);
+  server_->rpc.ClearCalls();
+  QXCompoundSchema regular{};
+  regular.schemaType = 1;
+  QXIndexStruct index{};
+  index.fieldCount = 2;
+  index.fieldIds[0] = 1;
+  index.fieldIds[1] = 8;
+  index.unique = 1;
+  std::strcpy(index.indexName, "ByKey");
+  QXIndexList indexes{1, &index};
+  ASSERT_EQ(QXCreateSchema(&control_, "Indexed", &regular, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, &indexes, nullptr, nullptr, nullptr, nullptr, "Ann", nullptr,
+                           nullptr, &status_),
+            0);
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  const RpcCall *sent = LastCall(calls, 9);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->version, 9u);
+  std::vector<uint8_t> body = BodyAfterOldestControl(sent->arguments);
+  tw_create_schema_body_v8 read;
+  ASSERT_TRUE(qxtest::Decode(reinterpret_cast<xdrproc_t>(xdr_tw_create_schema_body_v8), body,
+                             &read));
+  ASSERT_EQ(read.definition.indexes.tw_index_list_v7_len, 1u);
+  const tw_index_v7 &wire = read.definition.indexes.tw_index_list_v7_val[0];
+  EXPECT_EQ(wire.field_count, 2u);
+  EXPECT_EQ(wire.field_ids[1], 8u);
+  EXPECT_EQ(wire.unique, 1u);
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_create_schema_body_v8),
+           reinterpret_cast<char *>(&read));
+
+  QXCompoundSchema schema{};
+  QXIndexList back{};
+  QXSchemaInheritanceList inheritance{};
+  ASSERT_EQ(QXGetSchema(&control_, "Indexed", &schema, &inheritance, nullptr, nullptr, nullptr,
+                        nullptr, &back, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, &status_),
+            0);
+  EXPECT_EQ(inheritance.count, 0u);
+  ASSERT_EQ(back.count, 1u);
+  EXPECT_EQ(back.items[0].fieldCount, 2u);
+  EXPECT_EQ(back.items[0].fieldIds[0], 1u);
+  EXPECT_EQ(back.items[0].fieldIds[1], 8u);
+  EXPECT_EQ(back.items[0].unique, 1);
+  EXPECT_STREQ(back.items[0].indexName, "");
+  FreeQXIndexList(&back, 0);
+  FreeQXSchemaInheritanceList(&inheritance, 0);
+  FreeQXCompoundSchema(&schema, 0);
+}
+
+// A field at 9: a table limit travels without its sample form and server
+// (the request reads whole in the protocol-9 layout).
+TEST_F(VersionFallbackTest, AProtocol9TableFieldTravelsWithoutItsSample) {
+  Open(9, 9);
+  server_->rpc.ClearCalls();
+  QXFieldLimitStruct limit{};
+  limit.dataType = static_cast<QXDataType>(33);
+  limit.u.tableLimit.numberOfColumns = 3;
+  limit.u.tableLimit.maximumRows = 50;
+  std::strcpy(limit.u.tableLimit.schema, "Other");
+  std::strcpy(limit.u.tableLimit.server, "srv");
+  std::strcpy(limit.u.tableLimit.sampleSchema, "Sample");
+  QXInternalId id = 0;
+  int32_t made = QXCreateField(&control_, "Form", &id, 0, "Table", nullptr, 33, 1, 1, 0, nullptr,
+                               nullptr, &limit, nullptr, nullptr, "Ann", nullptr, &status_);
+  ASSERT_LE(made, QX_RETURN_WARNING);  // a field without permissions is a warning
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  const RpcCall *sent = LastCall(calls, 14);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->version, 9u);
+  tw_create_field_body_v8 read;
+  ASSERT_TRUE(qxtest::Decode(reinterpret_cast<xdrproc_t>(xdr_tw_create_field_body_v8),
+                             BodyAfterOldestControl(sent->arguments), &read));
+  ASSERT_EQ(read.limit.data_type, 33u);
+  const tw_table_limits_v8 &table = read.limit.tw_field_limit_v8_u.table;
+  EXPECT_EQ(table.columns, 3u);
+  EXPECT_EQ(table.max_rows, 50u);
+  EXPECT_EQ(std::string(table.form, strnlen(table.form, sizeof table.form)), "Other");
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_create_field_body_v8),
+           reinterpret_cast<char *>(&read));
+}
+
+// The calls that protocol 10 brought are refused at 9 with nothing sent.
+TEST_F(VersionFallbackTest, ABulkTransactionIsRefusedAt9WithNothingSent) {
+  Open(9, 9);
+  server_->rpc.ClearCalls();
+  BeginWithCreate(1);
+  QXBulkEntryReturnList results{};
+  EXPECT_EQ(QXEndBulkEntryTransaction(&control_, 1, &results, &status_), QX_RETURN_ERROR);
+  EXPECT_TRUE(HasEntry(status_, 288));
+  FreeQXBulkEntryReturnList(&results, 0);
+  EXPECT_EQ(LastCall(server_->rpc.Calls(), 134), nullptr);
 }
 
 TEST_F(VersionFallbackTest, AProtocol10BulkRequestCarriesAControlRecordPerQueuedCall) {

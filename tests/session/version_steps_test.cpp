@@ -22,10 +22,13 @@
 
 #include "compat/password_values.h"
 #include "compat/version_steps.h"
+#include "ops/users_internal.h"
 #include "qxcrypto/key_set.h"
 #include "qxcrypto/text_cipher.h"
 #include "records/record_heap.h"
 #include "rpc/wire_entry_records.h"
+#include "rpc/wire_context.h"
+#include "rpc/wire_maintenance_records.h"
 #include "rpc/wire_field_records.h"
 #include "rpc/wire_form_records.h"
 #include "rpc/wire_maintenance_records.h"
@@ -94,10 +97,10 @@ bool OlderLayoutsPending(uint32_t procedure) {
 // The same for protocols 9 and 8, and the procedures that protocol 9
 // refuses (88).
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{7,  8,  9,  12, 13, 14, 16, 17, 18, 19, 20, 33,  45,  46,
-                                          55, 59, 61, 73, 79, 86, 87, 88, 90, 92, 108, 118, 125,
+  static const std::set<uint32_t> pending{16, 17, 18, 19, 20,  45,
+                                          55, 59, 61, 73, 87, 88, 108, 118, 125,
                                           34, 35, 53, 54, 58, 70, 81, 94, 102, 103, 104, 106, 107,
-                                          115, 119, 120, 121, 122, 123, 124};
+                                          115, 124};
   return pending.count(procedure) != 0;
 }
 
@@ -200,7 +203,6 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   static BulkEntryCallArgs call;
   static ListEntryArgs list;
   static SchemaDefinitionArgs schema;
-  static FormObjectArgs object;
   static FormIdListArgs ids;
   static SetEntryArgs set;
   static QXFieldValueStruct date;
@@ -208,10 +210,14 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   static std::string owner;
   static CharMenuDefinitionArgs menu;
   static ExtFieldCandidatesArgs candidates;
+  static XMLEntryArgs xml;
+  static TimestampListArgs times;
+  static GetListGroupArgs group;
+  static std::string groupPassword;
   const Row rows[] = {
       {"no procedure 135 at 10", 135, 12, 10, [&] { list = {}; return static_cast<void *>(&list); }, 288},
-      {"no older stub of 12 at 9", 12, 12, 9,
-       [&] { object = {}; object.control.user = user; return static_cast<void *>(&object); }, 91},
+      {"no older stub of 73 at 9", 73, 12, 9,
+       [&] { list = {}; list.control.user = user; return static_cast<void *>(&list); }, 91},
       {"several views by form at 9", 88, 12, 9,
        [&] { ids = {}; ids.control.user = user; return static_cast<void *>(&ids); }, 288},
       {"a date value at 8", 2, 12, 8,
@@ -244,6 +250,24 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
              return static_cast<void *>(&candidates); }, 310},
       {"a protocol-11 bulk call met again", 134, 11, 10,
        [&] { bulk = {}; return static_cast<void *>(&bulk); }, 288},
+      {"an XML entry call at 8", 121, 12, 8,
+       [&] { xml = {}; xml.control.user = user; return static_cast<void *>(&xml); }, 288},
+      {"the currency ratio sets at 8", 123, 12, 8,
+       [&] { times = {}; times.control.user = user; return static_cast<void *>(&times); }, 288},
+      {"a field mapping of kind 5 at 9", 13, 12, 9,
+       [&] { field = {}; field.control.user = user; field.mapping.fieldType = 5;
+             return static_cast<void *>(&field); }, 310},
+      {"a date field at 8", 14, 12, 8,
+       [&] { field = {}; field.control.user = user; field.dataType = 13;
+             field.limit.dataType = static_cast<QXDataType>(13);
+             return static_cast<void *>(&field); }, 283},
+      {"a date default value at 8", 13, 12, 8,
+       [&] { field = {}; field.control.user = user;
+             field.defaultValue.dataType = static_cast<QXDataType>(13);
+             return static_cast<void *>(&field); }, 283},
+      {"a group password that is no enciphered block", 33, 12, 9,
+       [&] { group = {}; group.control.user = user; groupPassword.assign(40, 'x');
+             group.password = &groupPassword[0]; return static_cast<void *>(&group); }, 9004},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -285,6 +309,144 @@ TEST_F(StepEngineTest, Proc58NameIsCutTo31BytesAtAWholeCharacter) {
     EXPECT_STREQ(args.name31, row.sent.c_str());
     EXPECT_EQ(args.name, &name[0]);
   }
+}
+
+// Below protocol 10 the client-identity block "n:identity:host" keeps the n
+// bytes of the identity, then zero bytes to its unchanged length.
+TEST(VersionStepsTest, TheIdentityBlockKeepsOnlyItsIdentityBelow10) {
+  struct Row {
+    const char *name;
+    std::string block;  // the bytes, with the text's NUL where it has one
+    std::string want;
+  } rows[] = {
+      {"prefix, identity and host", std::string("5:abcde:xyz", 12),
+       std::string("abcde") + std::string(7, '\0')},
+      {"an identity holding colons", std::string("5:ab:cd:rest", 13),
+       std::string("ab:cd") + std::string(8, '\0')},
+      {"an empty identity", std::string("0::host", 8), std::string(8, '\0')},
+      {"n beyond the block is clamped", std::string("99:abc", 7),
+       std::string("abc") + std::string(4, '\0')},
+      {"no leading digits", std::string("abc:def", 8), std::string("abc:def", 8)},
+      {"no colon", std::string("12345", 6), std::string("12345", 6)},
+      {"already rewritten", std::string("abcde") + std::string(7, '\0'),
+       std::string("abcde") + std::string(7, '\0')},
+      {"no terminating NUL", std::string("5:abcde:xyz"), std::string("5:abcde:xyz")},
+  };
+  for (Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<unsigned char> bytes(row.block.begin(), row.block.end());
+    QXByteList block{7, static_cast<uint32_t>(bytes.size()), bytes.data()};
+    qx::compat::StripLengthPrefix(&block);
+    EXPECT_EQ(block.count, row.block.size());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), row.want);
+  }
+  QXByteList empty{7, 0, nullptr};
+  qx::compat::StripLengthPrefix(&empty);
+  EXPECT_EQ(empty.count, 0u);
+}
+
+// The XML entry calls and the currency ratio sets go down to protocol 9 on
+// their own layouts; the step to 9 rewrites the identity block, the steps
+// above it do not.
+TEST_F(StepEngineTest, CallsNewInProtocol9ReachTheirProtocol9Stubs) {
+  char user[] = "Demo";
+  for (uint32_t procedure : {119u, 120u, 121u, 122u, 123u}) {
+    SCOPED_TRACE(procedure);
+    for (uint32_t to : {10u, 9u}) {
+      // Every one of these records begins with its control record.
+      TimestampListArgs args{};
+      args.control.user = user;
+      std::string text("5:abcde:xyz", 12);
+      std::vector<unsigned char> bytes(text.begin(), text.end());
+      args.control.authenticationBlock = {7, static_cast<uint32_t>(bytes.size()), bytes.data()};
+      const StubInfo *stub = nullptr;
+      ASSERT_EQ(Step(procedure, 12, to, &args, &stub), 0);
+      EXPECT_EQ(stub, FindStub(procedure, to));
+      std::string kept(bytes.begin(), bytes.end());
+      EXPECT_EQ(kept, to == 9 ? std::string("abcde") + std::string(7, '\0') : text);
+    }
+  }
+}
+
+// The group-list password below protocol 10: a short password and the
+// enciphered block of a longer one both arrive as 30 scrambled characters
+// in the session's buffer; the caller's text is left as it was, and a retry
+// leaves the re-formed request alone.
+TEST_F(StepEngineTest, TheGroupPasswordIsScrambledInto30CharactersBelow10) {
+  char user[] = "Demo";
+  char block[qxapi::kUserPasswordBlock] = {};
+  ASSERT_EQ(qxapi::EncipherUserPassword("a password of 29 characters..", block), 0);
+  ASSERT_EQ(std::strlen(block), 120u);
+  struct Row {
+    const char *sent;
+    const char *password;
+  } rows[] = {{"secret", "secret"}, {block, "a password of 29 characters.."}, {"", ""}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.password);
+    std::string sent(row.sent);
+    GetListGroupArgs args{};
+    args.control.user = user;
+    args.control.operationTime = 1234567;
+    args.password = &sent[0];
+    const StubInfo *stub = nullptr;
+    ASSERT_EQ(Step(33, 12, 9, &args, &stub), 0);
+    EXPECT_EQ(stub, FindStub(33, 9));
+    EXPECT_EQ(sent, row.sent);
+    ASSERT_EQ(args.password, session_->groupPassword31);
+    EXPECT_EQ(std::strlen(args.password), row.password[0] != '\0' ? 30u : 0u);
+    char text[32] = {};
+    std::memcpy(text, args.password, sizeof text);
+    qx::crypto::UnscrambleText(qx::crypto::OperationTimeScrambleKey(1234567), text);
+    EXPECT_STREQ(text, row.password);
+    std::string once(args.password);
+    stub = FindStub(33, 10);
+    ASSERT_EQ(qx::compat::StepRequestDown(session_, &control_, &stub, &args, 9), 0);
+    EXPECT_EQ(std::string(args.password), once);
+  }
+}
+
+// A protocol-9 group list has no category word: group 7 reads as category
+// 1, every other group as category 0.
+TEST(VersionStepsTest, AProtocol9GroupListGivesGroup7Category1) {
+  std::vector<uint8_t> bytes;
+  auto word = [&](uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+  };
+  word(2);
+  word(3);  // group 3, type 0, one name "Admins" in 31 bytes and a pad byte
+  word(0);
+  word(1);
+  std::string name("Admins");
+  name.resize(32, '\0');
+  bytes.insert(bytes.end(), name.begin(), name.end());
+  word(7);  // group 7, type 1, no names
+  word(1);
+  word(0);
+  QXWireContext context;
+  context.clientCharset = CS_UTF8;
+  context.serverCharset = CS_UTF8;
+  context.protocolVersion = 9;
+  QXWireContext *previous = SelectWireContext(&context);
+  QXGroupInfoList groups{};
+  XDR stream;
+  xdrmem_create(&stream, reinterpret_cast<char *>(bytes.data()), static_cast<u_int>(bytes.size()),
+                XDR_DECODE);
+  bool decoded = xdr_QXGroupInfoList_v7(&stream, &groups);
+  size_t read = xdr_getpos(&stream);
+  xdr_destroy(&stream);
+  SelectWireContext(previous);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(read, bytes.size());
+  ASSERT_EQ(groups.count, 2u);
+  EXPECT_EQ(groups.items[0].groupId, 3u);
+  EXPECT_EQ(groups.items[0].groupClass, 0u);
+  ASSERT_EQ(groups.items[0].groupName.count, 1u);
+  EXPECT_STREQ(groups.items[0].groupName.items[0], "Admins");
+  EXPECT_EQ(groups.items[1].groupId, 7u);
+  EXPECT_EQ(groups.items[1].groupType, 1u);
+  EXPECT_EQ(groups.items[1].groupClass, 1u);
+  EXPECT_EQ(groups.items[1].groupName.count, 0u);
+  FreeQXGroupInfoList(&groups, 0);
 }
 
 // 1000 reads from a protocol-10 server: every reply lands in the one block

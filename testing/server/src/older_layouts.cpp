@@ -7,6 +7,7 @@
 
 #include <rpc/rpc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -189,6 +190,18 @@ enum class Form {
   Names31,       // reply: a name list of 31-byte names
   SchemaCandidates,  // reply: form kinds of 256-character table names
   FieldCandidates,   // request: the same; reply: attachment limits of two words
+  ListGroupV8,   // a password of at most 31 characters
+  GroupsV7,      // reply: no category word after each group
+  CreateUserV7,  // no control record, and none of the members protocol 10 appends
+  CreateGroupV7,
+  SetSchemaV8,   // protocols 8 and 9: no inheritance, archive or index names
+  CreateSchemaV8,
+  SchemaV8,
+  SchemasV8,
+  SetFieldV8,    // protocols 8 and 9: table limits without the sample form and server
+  CreateFieldV8,
+  FieldV8,
+  FieldsV8,
 };
 
 struct Row {
@@ -255,7 +268,23 @@ const Row kRows[] = {
 const std::pair<uint32_t, Form> kBelow10[] = {
     {5, Form::ListEntryV8},         {11, Form::ListSchemaV8}, {101, Form::ListSchemaAliasV8},
     {78, Form::ListContainerV8},    {77, Form::DeleteContainerV8},
+    {33, Form::ListGroupV8},        {90, Form::CreateUserV7},  {92, Form::CreateGroupV7},
+    {8, Form::SetSchemaV8},         {9, Form::CreateSchemaV8},
+    {13, Form::SetFieldV8},         {14, Form::CreateFieldV8},
 };
+
+// The replies of protocols 9 and 8 that differ from protocol 10.
+const std::pair<uint32_t, Form> kRepliesBelow10[] = {
+    {33, Form::GroupsV7},           {7, Form::SchemaV8},       {86, Form::SchemasV8},
+    {12, Form::FieldV8},            {79, Form::FieldsV8},
+};
+
+Form ReplyForm(const Row &row, uint32_t version) {
+  if (version <= 9)
+    for (const auto &[procedure, form] : kRepliesBelow10)
+      if (procedure == row.procedure) return form;
+  return row.reply;
+}
 
 Form RequestForm(const Row &row, uint32_t version) {
   if (version <= 9)
@@ -344,7 +373,9 @@ bool BulkFromNewest(const Bytes &in, Generation g, Bytes &out) {
   return true;
 }
 
-bool GroupsFromNewest(const Bytes &in, Generation g, Bytes &out) {
+// The group list with 31-byte names; below protocol 10 without the category
+// word of each group.
+bool GroupsFromNewest(const Bytes &in, Generation g, bool withCategory, Bytes &out) {
   tw_get_list_group_result_v12 newest;
   size_t end = 0;
   if (!DecodeAt(CODEC(tw_get_list_group_result_v12), in, 0, &newest, &end)) return false;
@@ -365,11 +396,59 @@ bool GroupsFromNewest(const Bytes &in, Generation g, Bytes &out) {
   if (done) {
     out = control;
     PutUint32(out, static_cast<uint32_t>(groups.size()));
-    for (tw_group_info_v10 &group : groups) Append(out, CODEC(tw_group_info_v10), &group);
+    for (tw_group_info_v10 &group : groups) {
+      if (withCategory) {
+        Append(out, CODEC(tw_group_info_v10), &group);
+      } else {
+        tw_group_info_v7 older{group.id, group.type, {group.names.names_len, group.names.names_val}};
+        Append(out, CODEC(tw_group_info_v7), &older);
+      }
+    }
     Append(out, CODEC(tw_status_list), &newest.status);
   }
   xdr_free(CODEC(tw_get_list_group_result_v12), reinterpret_cast<char *>(&newest));
   return done;
+}
+
+// Whether `in` holds exactly one T.
+template <typename T>
+bool Whole(xdrproc_t codec, const Bytes &in) {
+  T record;
+  size_t end = 0;
+  if (!DecodeAt(codec, in, 0, &record, &end)) return false;
+  xdr_free(codec, reinterpret_cast<char *>(&record));
+  return end == in.size();
+}
+
+char kEmpty[] = "";
+
+// The user and group creation of protocols 7 to 9, with the members that
+// protocol 10 appends left empty.
+bool CreateUserToNewest(const Bytes &in, Bytes &out) {
+  tw_create_user_args_v7 older;
+  size_t end = 0;
+  if (!DecodeAt(CODEC(tw_create_user_args_v7), in, 0, &older, &end)) return false;
+  tw_create_user_args_v12 newest{older.host, older.access, older.user, older.argument_5,
+                                 older.argument_6, older.argument_8,
+                                 {older.numbers.numbers_len, older.numbers.numbers_val},
+                                 {older.groups.groups_len, older.groups.groups_val},
+                                 kEmpty, kEmpty, kEmpty};
+  bool whole = end == in.size();
+  if (whole) Append(out, CODEC(tw_create_user_args_v12), &newest);
+  xdr_free(CODEC(tw_create_user_args_v7), reinterpret_cast<char *>(&older));
+  return whole;
+}
+
+bool CreateGroupToNewest(const Bytes &in, Bytes &out) {
+  tw_create_group_args_v7 older;
+  size_t end = 0;
+  if (!DecodeAt(CODEC(tw_create_group_args_v7), in, 0, &older, &end)) return false;
+  tw_create_group_args_v12 newest{older.host, older.access,  older.name, older.group_id,
+                                  older.value, 0, kEmpty};
+  bool whole = end == in.size();
+  if (whole) Append(out, CODEC(tw_create_group_args_v12), &newest);
+  xdr_free(CODEC(tw_create_group_args_v7), reinterpret_cast<char *>(&older));
+  return whole;
 }
 
 // ---- replies whose older form has narrower names ----------------------------
@@ -511,6 +590,49 @@ void NarrowLimit(const tw_field_limit &from, tw_field_limit_v10 &to) {
   }
 }
 
+// Limits of protocols 8 and 9: those of protocol 10 but the table's, which
+// has no sample form and server. Every other arm has the same type in both
+// unions and fits either.
+void TableToV8(const tw_field_limit_v10 &from, tw_field_limit_v8 &to) {
+  to.data_type = from.data_type;
+  std::memcpy(&to.tw_field_limit_v8_u, &from.tw_field_limit_v10_u,
+              std::min(sizeof to.tw_field_limit_v8_u, sizeof from.tw_field_limit_v10_u));
+  if (from.data_type != 33) return;
+  const tw_table_limits &in = from.tw_field_limit_v10_u.table;
+  tw_table_limits_v8 &out = to.tw_field_limit_v8_u.table;
+  out = {in.columns, in.qualifier, in.max_rows, {}, {}};
+  std::memcpy(out.form, in.form, sizeof out.form);
+  std::memcpy(out.server, in.server, sizeof out.server);
+}
+
+void TableFromV8(const tw_field_limit_v8 &from, tw_field_limit_v10 &to) {
+  to.data_type = from.data_type;
+  std::memset(&to.tw_field_limit_v10_u, 0, sizeof to.tw_field_limit_v10_u);
+  std::memcpy(&to.tw_field_limit_v10_u, &from.tw_field_limit_v8_u,
+              std::min(sizeof to.tw_field_limit_v10_u, sizeof from.tw_field_limit_v8_u));
+  if (from.data_type != 33) return;
+  const tw_table_limits_v8 &in = from.tw_field_limit_v8_u.table;
+  tw_table_limits &out = to.tw_field_limit_v10_u.table;
+  out = tw_table_limits{};
+  out.columns = in.columns;
+  out.qualifier = in.qualifier;
+  out.max_rows = in.max_rows;
+  std::memcpy(out.form, in.form, sizeof out.form);
+  std::memcpy(out.server, in.server, sizeof out.server);
+}
+
+void WidenLimit(const tw_field_limit_v8 &from, tw_field_limit &to) {
+  tw_field_limit_v10 middle;
+  TableFromV8(from, middle);
+  WidenLimit(middle, to);
+}
+
+void NarrowLimit(const tw_field_limit &from, tw_field_limit_v8 &to) {
+  tw_field_limit_v10 middle;
+  NarrowLimit(from, middle);
+  TableToV8(middle, to);
+}
+
 // The members that a definition keeps in every protocol.
 #define TW_SAME(to, from, member) (to).member = (from).member
 
@@ -549,7 +671,66 @@ void NarrowForm(const tw_form_record &from, tw_form_record_v11 &to) {
   TW_SAME(to, from, props);
 }
 
-void NarrowField(const tw_field_record &from, tw_field_record_v11 &to) {
+// Indexes of protocols 8 and 9 have no name and no trailing word; the
+// copies live in `kept`.
+template <typename To, typename From>
+To *CopyIndexes(const From *from, u_int count, Kept &kept) {
+  kept.emplace_back(size_t{count} * sizeof(To) + 1, 0);
+  auto *items = reinterpret_cast<To *>(kept.back().data());
+  for (u_int i = 0; i < count; ++i) {
+    items[i].field_count = from[i].field_count;
+    std::memcpy(items[i].field_ids, from[i].field_ids, sizeof items[i].field_ids);
+    items[i].unique = from[i].unique;
+  }
+  return items;
+}
+
+tw_index_list WidenIndexes(const tw_index_list_v7 &from, Kept &kept) {
+  return {from.tw_index_list_v7_len,
+          CopyIndexes<tw_index>(from.tw_index_list_v7_val, from.tw_index_list_v7_len, kept)};
+}
+
+tw_index_list_v7 NarrowIndexes(const tw_index_list &from, Kept &kept) {
+  return {from.tw_index_list_len,
+          CopyIndexes<tw_index_v7>(from.tw_index_list_val, from.tw_index_list_len, kept)};
+}
+
+void WidenDefinitionV8(const tw_schema_definition_v8 &from, tw_schema_definition &to,
+                       Kept &kept) {
+  WidenSchema(from.schema, to.schema);
+  to.inheritance = {};
+  TW_SAME(to, from, permissions);
+  TW_SAME(to, from, sub_admin);
+  TW_SAME(to, from, list_fields);
+  TW_SAME(to, from, sort);
+  to.indexes = WidenIndexes(from.indexes, kept);
+  to.archive = tw_archive{};
+  to.audit = tw_audit{};
+  TW_SAME(to, from, default_vui);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, owner);
+  TW_SAME(to, from, diary);
+  TW_SAME(to, from, props);
+}
+
+void NarrowFormV8(const tw_form_record &from, tw_form_record_v8 &to, Kept &kept) {
+  NarrowSchema(from.schema, to.schema);
+  TW_SAME(to, from, permissions);
+  TW_SAME(to, from, sub_admin);
+  TW_SAME(to, from, list_fields);
+  TW_SAME(to, from, sort);
+  to.indexes = NarrowIndexes(from.indexes, kept);
+  std::memcpy(to.default_vui, from.default_vui, sizeof to.default_vui);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, timestamp);
+  Cut(from.owner, to.owner);
+  Cut(from.last_changed, to.last_changed);
+  TW_SAME(to, from, diary);
+  TW_SAME(to, from, props);
+}
+
+template <typename To>
+void NarrowField(const tw_field_record &from, To &to) {
   std::memcpy(to.name, from.name, sizeof to.name);
   TW_SAME(to, from, mapping);
   TW_SAME(to, from, data_type);
@@ -602,8 +783,56 @@ bool WidenRequest(const Bytes &in, Generation g, Bytes &out, OlderCall *seen,
   return whole;
 }
 
+// The field requests of protocols 8 to 11, whose bodies differ in their
+// limit's form only.
+template <typename Older>
+bool WidenSetField(const Bytes &in, Generation g, Bytes &out, OlderCall *seen, xdrproc_t codec) {
+  return WidenRequest<Older, tw_set_field_body_v12>(
+      in, g, out, seen, codec, CODEC(tw_set_field_body_v12),
+      [](const Older &from, tw_set_field_body_v12 &to) {
+        TW_SAME(to, from, form);
+        TW_SAME(to, from, id);
+        TW_SAME(to, from, new_name);
+        TW_SAME(to, from, mask);
+        WidenFieldDefinition(from, to);
+      });
+}
+
+template <typename Older>
+bool WidenCreateField(const Bytes &in, Generation g, Bytes &out, OlderCall *seen,
+                      xdrproc_t codec) {
+  return WidenRequest<Older, tw_create_field_body_v12>(
+      in, g, out, seen, codec, CODEC(tw_create_field_body_v12),
+      [](const Older &from, tw_create_field_body_v12 &to) {
+        TW_SAME(to, from, form);
+        TW_SAME(to, from, id);
+        TW_SAME(to, from, reserved);
+        TW_SAME(to, from, name);
+        TW_SAME(to, from, data_type);
+        WidenFieldDefinition(from, to);
+      });
+}
+
 bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCall *seen) {
+  Kept kept;
   switch (form) {
+    case Form::SetSchemaV8:
+      return WidenRequest<tw_set_schema_body_v8, tw_set_schema_body_v12>(
+          in, g, out, seen, CODEC(tw_set_schema_body_v8), CODEC(tw_set_schema_body_v12),
+          [&kept](const tw_set_schema_body_v8 &from, tw_set_schema_body_v12 &to) {
+            TW_SAME(to, from, form);
+            TW_SAME(to, from, mask);
+            TW_SAME(to, from, new_name);
+            WidenDefinitionV8(from.definition, to.definition, kept);
+            to.final_word = 0;
+          });
+    case Form::CreateSchemaV8:
+      return WidenRequest<tw_create_schema_body_v8, tw_create_schema_body_v12>(
+          in, g, out, seen, CODEC(tw_create_schema_body_v8), CODEC(tw_create_schema_body_v12),
+          [&kept](const tw_create_schema_body_v8 &from, tw_create_schema_body_v12 &to) {
+            TW_SAME(to, from, form);
+            WidenDefinitionV8(from.definition, to.definition, kept);
+          });
     case Form::SetSchema:
       return WidenRequest<tw_set_schema_body_v11, tw_set_schema_body_v12>(
           in, g, out, seen, CODEC(tw_set_schema_body_v11), CODEC(tw_set_schema_body_v12),
@@ -622,26 +851,15 @@ bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCal
             WidenDefinition(from.definition, to.definition);
           });
     case Form::SetField:
-      return WidenRequest<tw_set_field_body_v11, tw_set_field_body_v12>(
-          in, g, out, seen, CODEC(tw_set_field_body_v11), CODEC(tw_set_field_body_v12),
-          [](const tw_set_field_body_v11 &from, tw_set_field_body_v12 &to) {
-            TW_SAME(to, from, form);
-            TW_SAME(to, from, id);
-            TW_SAME(to, from, new_name);
-            TW_SAME(to, from, mask);
-            WidenFieldDefinition(from, to);
-          });
+      return WidenSetField<tw_set_field_body_v11>(in, g, out, seen, CODEC(tw_set_field_body_v11));
+    case Form::SetFieldV8:
+      return WidenSetField<tw_set_field_body_v8>(in, g, out, seen, CODEC(tw_set_field_body_v8));
+    case Form::CreateFieldV8:
+      return WidenCreateField<tw_create_field_body_v8>(in, g, out, seen,
+                                                       CODEC(tw_create_field_body_v8));
     case Form::CreateField:
-      return WidenRequest<tw_create_field_body_v11, tw_create_field_body_v12>(
-          in, g, out, seen, CODEC(tw_create_field_body_v11), CODEC(tw_create_field_body_v12),
-          [](const tw_create_field_body_v11 &from, tw_create_field_body_v12 &to) {
-            TW_SAME(to, from, form);
-            TW_SAME(to, from, id);
-            TW_SAME(to, from, reserved);
-            TW_SAME(to, from, name);
-            TW_SAME(to, from, data_type);
-            WidenFieldDefinition(from, to);
-          });
+      return WidenCreateField<tw_create_field_body_v11>(in, g, out, seen,
+                                                        CODEC(tw_create_field_body_v11));
     case Form::ListEntryV8:
       return WidenRequest<tw_list_entry_body_v8, tw_list_entry_body_v12>(
           in, g, out, seen, CODEC(tw_list_entry_body_v8), CODEC(tw_list_entry_body_v12),
@@ -708,6 +926,64 @@ To *NarrowList(const From *from, u_int count, Kept &kept, Narrow narrow) {
   auto *items = reinterpret_cast<To *>(kept.back().data());
   for (u_int i = 0; i < count; ++i) narrow(from[i], items[i]);
   return items;
+}
+
+// The lists that every older form of the several-forms reply shares; the
+// inheritance, index and archive lists differ and are the caller's.
+template <typename Body>
+void NarrowSchemaLists(const tw_multiple_schemas_result_v12 &from, Body &to, Kept &kept) {
+  TW_SAME_LIST(to, from, exists);
+  TW_SAME_LIST(to, from, names);
+  to.schemas.schemas_len = from.schemas.schemas_len;
+  to.schemas.schemas_val = NarrowList<tw_compound_v8>(from.schemas.schemas_val,
+                                                      from.schemas.schemas_len, kept, NarrowSchema);
+  TW_SAME_LIST(to, from, permissions);
+  TW_SAME_LIST(to, from, sub_admin);
+  TW_SAME_LIST(to, from, list_fields);
+  TW_SAME_LIST(to, from, sort);
+  TW_SAME_LIST(to, from, default_vuis);
+  TW_SAME_LIST(to, from, help);
+  TW_SAME_LIST(to, from, timestamps);
+  TW_CUT_LIST(to, from, owners, kept);
+  TW_CUT_LIST(to, from, last_changed, kept);
+  TW_SAME_LIST(to, from, diaries);
+  TW_SAME_LIST(to, from, props);
+}
+
+// The field replies of protocols 8 to 11, whose bodies differ in their
+// limits' form only.
+template <typename Body>
+bool NarrowFieldReply(const Bytes &in, Generation g, Bytes &out, xdrproc_t codec) {
+  return NarrowReply<tw_get_field_result_v12, Body>(
+      in, g, out, CODEC(tw_get_field_result_v12), codec,
+      [](const tw_get_field_result_v12 &from, Body &to, Kept &) { NarrowField(from.field, to); });
+}
+
+template <typename Body, typename Limit>
+bool NarrowFieldsReply(const Bytes &in, Generation g, Bytes &out, xdrproc_t codec) {
+  return NarrowReply<tw_multiple_fields_result_v12, Body>(
+      in, g, out, CODEC(tw_multiple_fields_result_v12), codec,
+      [](const tw_multiple_fields_result_v12 &from, Body &to, Kept &kept) {
+        TW_SAME_LIST(to, from, exists);
+        TW_SAME_LIST(to, from, ids);
+        TW_SAME_LIST(to, from, names);
+        TW_SAME_LIST(to, from, mappings);
+        TW_SAME_LIST(to, from, data_types);
+        TW_SAME_LIST(to, from, options);
+        TW_SAME_LIST(to, from, create_modes);
+        TW_SAME_LIST(to, from, defaults);
+        TW_SAME_LIST(to, from, permissions);
+        to.limits.limits_len = from.limits.limits_len;
+        to.limits.limits_val = NarrowList<Limit>(
+            from.limits.limits_val, from.limits.limits_len, kept,
+            [](const tw_field_limit &limit, Limit &older) { NarrowLimit(limit, older); });
+        TW_SAME_LIST(to, from, display);
+        TW_SAME_LIST(to, from, help);
+        TW_SAME_LIST(to, from, timestamps);
+        TW_CUT_LIST(to, from, owners, kept);
+        TW_CUT_LIST(to, from, last_changed, kept);
+        TW_SAME_LIST(to, from, diaries);
+      });
 }
 
 bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
@@ -784,35 +1060,40 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
             NarrowForm(from.form, to);
           });
     case Form::Field:
-      return NarrowReply<tw_get_field_result_v12, tw_field_record_v11>(
-          in, g, out, CODEC(tw_get_field_result_v12), CODEC(tw_field_record_v11),
-          [](const tw_get_field_result_v12 &from, tw_field_record_v11 &to, Kept &) {
-            NarrowField(from.field, to);
+      return NarrowFieldReply<tw_field_record_v11>(in, g, out, CODEC(tw_field_record_v11));
+    case Form::FieldV8:
+      return NarrowFieldReply<tw_field_record_v8>(in, g, out, CODEC(tw_field_record_v8));
+    case Form::FieldsV8:
+      return NarrowFieldsReply<tw_multiple_fields_body_v8, tw_field_limit_v8>(
+          in, g, out, CODEC(tw_multiple_fields_body_v8));
+    case Form::SchemaV8:
+      return NarrowReply<tw_get_schema_result_v12, tw_form_record_v8>(
+          in, g, out, CODEC(tw_get_schema_result_v12), CODEC(tw_form_record_v8),
+          [](const tw_get_schema_result_v12 &from, tw_form_record_v8 &to, Kept &kept) {
+            NarrowFormV8(from.form, to, kept);
+          });
+    case Form::SchemasV8:
+      return NarrowReply<tw_multiple_schemas_result_v12, tw_multiple_schemas_body_v8>(
+          in, g, out, CODEC(tw_multiple_schemas_result_v12), CODEC(tw_multiple_schemas_body_v8),
+          [](const tw_multiple_schemas_result_v12 &from, tw_multiple_schemas_body_v8 &to,
+             Kept &kept) {
+            NarrowSchemaLists(from, to, kept);
+            to.indexes.indexes_len = from.indexes.indexes_len;
+            to.indexes.indexes_val = NarrowList<tw_index_list_v7>(
+                from.indexes.indexes_val, from.indexes.indexes_len, kept,
+                [&kept](const tw_index_list &list, tw_index_list_v7 &older) {
+                  older = NarrowIndexes(list, kept);
+                });
           });
     case Form::Schemas:
       return NarrowReply<tw_multiple_schemas_result_v12, tw_multiple_schemas_body_v11>(
           in, g, out, CODEC(tw_multiple_schemas_result_v12), CODEC(tw_multiple_schemas_body_v11),
           [](const tw_multiple_schemas_result_v12 &from, tw_multiple_schemas_body_v11 &to,
              Kept &kept) {
-            TW_SAME_LIST(to, from, exists);
-            TW_SAME_LIST(to, from, names);
-            to.schemas.schemas_len = from.schemas.schemas_len;
-            to.schemas.schemas_val = NarrowList<tw_compound_v8>(
-                from.schemas.schemas_val, from.schemas.schemas_len, kept, NarrowSchema);
+            NarrowSchemaLists(from, to, kept);
             TW_SAME_LIST(to, from, inheritance);
-            TW_SAME_LIST(to, from, permissions);
-            TW_SAME_LIST(to, from, sub_admin);
-            TW_SAME_LIST(to, from, list_fields);
-            TW_SAME_LIST(to, from, sort);
             TW_SAME_LIST(to, from, indexes);
             TW_SAME_LIST(to, from, archives);
-            TW_SAME_LIST(to, from, default_vuis);
-            TW_SAME_LIST(to, from, help);
-            TW_SAME_LIST(to, from, timestamps);
-            TW_CUT_LIST(to, from, owners, kept);
-            TW_CUT_LIST(to, from, last_changed, kept);
-            TW_SAME_LIST(to, from, diaries);
-            TW_SAME_LIST(to, from, props);
           });
     case Form::Fields:
       return NarrowReply<tw_multiple_fields_result_v12, tw_multiple_fields_body_v11>(
@@ -894,6 +1175,8 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
                 from.limits.limits_val, from.limits.limits_len, kept, NarrowLimit);
             TW_SAME_LIST(to, from, data_types);
           });
+      return NarrowFieldsReply<tw_multiple_fields_body_v11, tw_field_limit_v10>(
+          in, g, out, CODEC(tw_multiple_fields_body_v11));
     default:
       return false;
   }
@@ -947,7 +1230,19 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     case Form::ListContainerV8:
     case Form::DeleteContainerV8:
     case Form::FieldCandidates:
+    case Form::SetSchemaV8:
+    case Form::CreateSchemaV8:
+    case Form::SetFieldV8:
+    case Form::CreateFieldV8:
       return OlderRequest(request, in, g, *out, seen);
+    case Form::ListGroupV8:
+      return Whole<tw_get_list_group_args_v8>(CODEC(tw_get_list_group_args_v8), in) &&
+             ControlToNewest(in, 0, g, &at, *out, seen) && Widen(in, at, *out) &&
+             (Rest(in, at + kName31Wire, *out), true);
+    case Form::CreateUserV7:
+      return CreateUserToNewest(in, *out);
+    case Form::CreateGroupV7:
+      return CreateGroupToNewest(in, *out);
     default:
       return false;
   }
@@ -960,14 +1255,16 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
   Generation g = GenerationOf(version);
   out->clear();
   size_t at = 0;
-  switch (row->reply) {
+  Form reply = ReplyForm(*row, version);
+  switch (reply) {
     case Form::NoControl:
       *out = in;
       return true;
     case Form::Bulk:
       return BulkFromNewest(in, g, *out);
     case Form::Groups:
-      return GroupsFromNewest(in, g, *out);
+    case Form::GroupsV7:
+      return GroupsFromNewest(in, g, reply == Form::Groups, *out);
     case Form::Vui:
     case Form::Vuis:
     case Form::Container:
@@ -983,6 +1280,11 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
     case Form::SchemaCandidates:
     case Form::FieldCandidates:
       return OlderReply(row->reply, in, g, *out);
+    case Form::SchemaV8:
+    case Form::SchemasV8:
+    case Form::FieldV8:
+    case Form::FieldsV8:
+      return OlderReply(reply, in, g, *out);
     default:
       if (!ControlFromNewest(in, 0, g, &at, *out)) return false;
       Rest(in, at, *out);
