@@ -190,6 +190,46 @@ QX_EXPORT int GetDSOPoolFromXML(const QXXMLParsedStream *stream, const char *nam
                                 char *owner, char *lastChangedBy, QXTimestamp *modified, char **helpText,
                                 char **changeHistory, QXPropList *properties, int32_t *version,
                                 QXStatusList *status);
+QX_EXPORT int GetSchemaFromXML(const QXXMLParsedStream *stream, const char *name, const char *application,
+                               QXCompoundSchema *schema, QXPermissionList *permissions, QXInternalIdList *subAdmins,
+                               QXEntryListFieldList *resultFields, QXSortList *sort, QXIndexList *indexes,
+                               QXArchiveInfoStruct *archive, QXAuditInfoStruct *audit, char *defaultView,
+                               int32_t *nextFieldId, int32_t *coreVersion, int32_t *upgradeVersion,
+                               QXFieldInfoList *fields, QXVuiInfoList *views, char *owner, char *lastChangedBy,
+                               QXTimestamp *modified, char **helpText, char **changeHistory, QXPropList *properties,
+                               int32_t *version, QXStatusList *status);
+QX_EXPORT int GetFilterFromXML(const QXXMLParsedStream *stream, const char *name, const char *application,
+                               int32_t *order, QXWorkflowConnectStruct *connect, uint32_t *executeMask,
+                               uint32_t *enabled, QXQualifierStruct *query, QXFilterActionList *ifActions,
+                               QXFilterActionList *elseActions, char *owner, char *lastChangedBy,
+                               QXTimestamp *modified, char **helpText, char **changeHistory, QXPropList *properties,
+                               int32_t *version, QXStatusList *status);
+QX_EXPORT int GetActiveLinkFromXML(const QXXMLParsedStream *stream, const char *name, const char *application,
+                                   int32_t *order, QXWorkflowConnectStruct *connect, QXInternalIdList *groups,
+                                   uint32_t *executeMask, QXInternalId *controlField, QXInternalId *focusField,
+                                   uint32_t *enabled, QXQualifierStruct *query, QXActiveLinkActionList *ifActions,
+                                   QXActiveLinkActionList *elseActions, QXSupportFileInfoList *supportFiles,
+                                   char *owner, char *lastChangedBy, QXTimestamp *modified, char **helpText,
+                                   char **changeHistory, QXPropList *properties, int32_t *version,
+                                   QXStatusList *status);
+QX_EXPORT int GetEscalationFromXML(const QXXMLParsedStream *stream, const char *name, const char *application,
+                                   QXEscalationTmStruct *time, QXWorkflowConnectStruct *connect, uint32_t *enabled,
+                                   QXQualifierStruct *query, QXFilterActionList *ifActions,
+                                   QXFilterActionList *elseActions, char *owner, char *lastChangedBy,
+                                   QXTimestamp *modified, char **helpText, char **changeHistory,
+                                   QXPropList *properties, int32_t *version, QXStatusList *status);
+/* The view document of a form, by the form's name. */
+QX_EXPORT int GetVUIFromXML(const QXXMLParsedStream *stream, const char *formName, const char *application,
+                            QXVuiInfoList *views, QXFieldInfoList *fields, QXTimestamp *modified, int32_t *version,
+                            QXStatusList *status);
+/* A field object by its field name. */
+QX_EXPORT int GetFieldFromXML(const QXXMLParsedStream *stream, const char *fieldName, const char *application,
+                              QXInternalId *fieldId, QXFieldMappingStruct *mapping, QXDataType *dataType,
+                              uint32_t *entryMode, uint32_t *createMode, uint32_t *fieldOption,
+                              QXValueStruct *defaultValue, QXPermissionList *permissions, QXFieldLimitStruct *limits,
+                              QXDisplayInstanceList *displayInstances, char *owner, char *lastChangedBy,
+                              QXTimestamp *modified, char **helpText, char **changeHistory, int32_t *version,
+                              QXStatusList *status);
 
 /* ---- frees: a nonzero flag releases the record itself too ---- */
 QX_EXPORT void FreeQXXMLInputDocInternal(QXXMLInputDoc *doc, unsigned char freeStruct);

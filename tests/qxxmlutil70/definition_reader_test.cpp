@@ -10,6 +10,8 @@
 #include "qx/qxfree.h"
 #include "qx/qxxml.h"
 #include "qx/utl/charset.h"
+#include "record_fixture.h"
+#include "records/record_owner.h"
 #include "xml_test_support.h"
 
 namespace {
@@ -530,6 +532,293 @@ TEST_F(DefinitionReader, LargeByteListsDecodeWhole) {
   EXPECT_EQ(0, std::memcmp("ABCABC", bytes->bytes, 6));
   EXPECT_EQ(0, std::memcmp("ABC", bytes->bytes + bytes->count - 3, 3));
   FreeQXPropList(&properties, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A writer-made document of one or more objects, read back.
+class ReadBack : public DefinitionReader {
+ protected:
+  QXXMLOutputDoc NewOut() {
+    QXXMLOutputDoc out{};
+    out.docType = QX_XML_OUTPUT_STRING;
+    return out;
+  }
+  // Takes the writer's text out of `out` into the body.
+  void Keep(QXXMLOutputDoc &out) {
+    body_ += out.u.text;
+    FreeQXXMLOutputDocInternal(&out, 0);
+    out = NewOut();
+  }
+  void ParseBody() { ASSERT_EQ(0, Parse("<root>" + body_ + "</root>")) << StatusTexts(status_) << body_; }
+
+  std::string body_;
+  QXStatusList status{0, nullptr};
+  void TearDown() override {
+    FreeQXStatusList(&status, 0);
+    DefinitionReader::TearDown();
+  }
+};
+
+// The same by its record image: every byte, every owned text and list.
+template <class T>
+void ExpectSame(const T &expected, const T &actual, const char *what) {
+  const fixture::TypeDesc &type = qx::rec::RecordType<T>::desc();
+  std::string a = fixture::image(type, &expected), b = fixture::image(type, &actual);
+  if (a == b) return;
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  size_t from = at > 80 ? at - 80 : 0;
+  ADD_FAILURE() << what << ": images differ at " << at << "\n  expected ..." << a.substr(from, 160)
+                << "\n  actual   ..." << b.substr(from, 160);
+}
+template <class T>
+using Owned = qx::rec::Owner<T>;
+
+QXQualifierStruct FieldEquals(QXRelOpStruct *rel, QXInternalId field, int32_t value) {
+  rel->operation = 1;
+  rel->operandLeft.tag = 1;
+  rel->operandLeft.u.fieldId = field;
+  rel->operandRight.tag = 2;
+  rel->operandRight.u.value.dataType = 2;
+  rel->operandRight.u.value.value.integerValue = value;
+  QXQualifierStruct q{};
+  q.operation = 4;
+  q.u.relationalOperation = rel;
+  return q;
+}
+
+void Name(char *to, const char *from) { std::strcpy(to, from); }
+
+// A field's identity, modes and the data type of its limits.
+void FieldHead(QXFieldInfoStruct &f, QXInternalId id, const char *name, uint32_t mapping, QXDataType type,
+               uint32_t entryMode) {
+  f.fieldId = id;
+  Name(f.fieldName, name);
+  f.fieldMapping.fieldType = mapping;
+  f.dataType = type;
+  f.entryMode = entryMode;
+  f.createMode = 1;
+  f.limits.dataType = type;
+}
+
+TEST_F(ReadBack, FormWithItsFieldsViewsAndSettings) {
+  QXRelOpStruct joinRel{}, archiveRel{}, auditRel{}, tableRel{};
+  QXCompoundSchema schema{};
+  schema.schemaType = 2;
+  Name(schema.u.join.joinMemberA, "Left \xC3\xA9");
+  Name(schema.u.join.joinMemberB, "Right");
+  schema.u.join.joinQualifier = FieldEquals(&joinRel, 7, 3);
+  schema.u.join.option = 1;
+  QXPermissionStruct perms[2] = {{3, 1}, {4, 2}};
+  QXPermissionList permissions{2, perms};
+  QXInternalId admins[2] = {11, 12};
+  QXInternalIdList subAdmins{2, admins};
+  QXEntryListFieldStruct results[1] = {{8, 20, " | "}};
+  QXEntryListFieldList resultFields{1, results};
+  QXSortStruct sorts[2] = {{8, 2}, {9, 1}};
+  QXSortList sort{2, sorts};
+  QXIndexStruct ix[1] = {};
+  ix[0].fieldCount = 2;
+  ix[0].fieldIds[0] = 8;
+  ix[0].fieldIds[1] = 536870913;
+  ix[0].unique = 1;
+  Name(ix[0].indexName, "ix1");
+  QXIndexList indexes{1, ix};
+  QXArchiveInfoStruct archive{};
+  archive.enable = 1;
+  archive.archiveType = 1;
+  Name(archive.archiveDest.formName, "Arch");
+  archive.archiveTmInfo = {0x4001, 0x41, 0x800001, 5};
+  archive.query = FieldEquals(&archiveRel, 6, 1);
+  Name(archive.archiveFrom, "Src");
+  QXAuditInfoStruct audit{};
+  audit.enable = 1;
+  audit.auditType = 1;
+  Name(audit.formName, "Aud");
+  audit.query = FieldEquals(&auditRel, 5, 2);
+
+  // Fields: a character field with everything a field carries, then the
+  // limits of several data types.
+  QXFieldInfoStruct fields[6] = {};
+  QXFieldInfoStruct &c = fields[0];
+  c.fieldId = 536870913;
+  Name(c.fieldName, "Short Description");
+  c.timestamp = 1600000000;
+  c.fieldMapping.fieldType = 2;
+  c.fieldMapping.u.join.formIndex = 1;
+  c.fieldMapping.u.join.memberFieldId = 8;
+  c.dataType = 4;
+  c.entryMode = 1;
+  c.createMode = 2;
+  c.fieldOption = 5;
+  c.defaultValue.dataType = 4;
+  c.defaultValue.value.text = const_cast<char *>("d <&> \xE2\x82\xAC");
+  QXPermissionStruct modify[1] = {{3, 2}};
+  c.permissionList = {1, modify};
+  c.limits.dataType = 4;
+  c.limits.u.charLimit.maximumLength = 254;
+  c.limits.u.charLimit.menuStyle = 1;
+  c.limits.u.charLimit.queryByExample = 2;
+  Name(c.limits.u.charLimit.charMenu, "Menu A");
+  c.limits.u.charLimit.pattern = const_cast<char *>("$DIGIT$");
+  c.limits.u.charLimit.fullTextOption = 1;
+  QXPropStruct common[1] = {};
+  common[0].propertyTag = 20;
+  common[0].value.dataType = 2;
+  common[0].value.value.integerValue = 9;
+  QXPropStruct shown[1] = {};
+  shown[0].propertyTag = 21;
+  shown[0].value.dataType = 4;
+  shown[0].value.value.text = const_cast<char *>("Label");
+  QXDisplayInstanceStruct instances[2] = {{1, {1, shown}}, {2, {0, nullptr}}};
+  c.displayInstanceList = {{1, common}, 2, instances};
+  Name(c.owner, "Demo");
+  Name(c.lastChangedBy, "Ann");
+  c.helpText = const_cast<char *>("help");
+  c.changeHistory = const_cast<char *>("1600000000\x04" "ann\x04" "made\x03");
+
+  FieldHead(fields[1], 2, "Count", 1, 2, 2);
+  fields[1].limits.u.integerLimit = {-2147483647 - 1, 2147483647};
+  fields[1].defaultValue.dataType = 2;
+  fields[1].defaultValue.value.integerValue = -7;
+
+  FieldHead(fields[2], 3, "Ratio", 3, 3, 2);
+  Name(fields[2].fieldMapping.u.externalFieldName, "ratio_col");
+  fields[2].limits.u.realLimit.lowRange = -1.5;  // member by member: the padding stays zero
+  fields[2].limits.u.realLimit.highRange = 99.25;
+  fields[2].limits.u.realLimit.precision = 2;
+
+  QXEnumItemStruct items[2] = {};
+  Name(items[0].itemName, "Low");
+  items[0].itemNumber = 10;
+  Name(items[1].itemName, "High");
+  items[1].itemNumber = 20;
+  FieldHead(fields[3], 4, "Level", 1, 6, 1);
+  fields[3].limits.u.enumLimit.listStyle = 2;
+  fields[3].limits.u.enumLimit.u.enumCustomLimits = {2, items};
+
+  QXCurrencyDetailStruct currencies[2] = {{"USD", 2}, {"EUR", 3}};
+  FieldHead(fields[4], 5, "Price", 1, 12, 2);
+  fields[4].limits.u.currencyLimit.lowRange = const_cast<char *>("0.00");
+  fields[4].limits.u.currencyLimit.highRange = const_cast<char *>("1000.00");
+  fields[4].limits.u.currencyLimit.precision = 2;
+  fields[4].limits.u.currencyLimit.allowableCurrencies = {2, currencies};
+  fields[4].limits.u.currencyLimit.functionalCurrencies = {1, currencies + 1};
+
+  FieldHead(fields[5], 6, "Table", 1, 33, 3);
+  QXTableLimits &table = fields[5].limits.u.tableLimit;
+  table.numberOfColumns = 2;
+  table.qualifier = FieldEquals(&tableRel, 1, 4);
+  table.maximumRows = 50;
+  Name(table.schema, "Other");
+  Name(table.server, "srv");
+  Name(table.sampleSchema, "Sample");
+  Name(table.sampleServer, "srv2");
+  QXFieldInfoList fieldList{6, fields};
+
+  QXVuiInfoStruct views[2] = {};
+  views[0].viewId = 1;
+  Name(views[0].viewName, "Default");
+  views[0].timestamp = 1600000001;
+  Name(views[0].owner, "Demo");
+  Name(views[0].locale, "de_DE");
+  views[0].vuiType = 2;
+  Name(views[0].lastChangedBy, "Ann");
+  views[0].helpText = const_cast<char *>("view help");
+  views[1].viewId = 2;
+  Name(views[1].viewName, "Web");
+  views[1].vuiType = 3;
+  QXVuiInfoList viewList{2, views};
+  int32_t next = 536870920, core = 3, upgrade = -1, version = 9;
+  QXTimestamp when = 1600000002;
+
+  QXXMLOutputDoc out = NewOut();
+  ASSERT_EQ(0, SetSchemaToXML(&out, 0, "Join Form", &schema, &permissions, &subAdmins, &resultFields, &sort,
+                              &indexes, &archive, &audit, "Default", &next, &core, &upgrade, &fieldList, &viewList,
+                              "Demo", "Ann", &when, "form help", nullptr, nullptr, &version, &status))
+      << StatusTexts(status);
+  Keep(out);
+  // The same form's fields and views as the objects of their own.
+  ASSERT_EQ(0, SetVUIToXML(&out, 0, "Join Form", &viewList, &fieldList, &when, &version, &status));
+  Keep(out);
+  for (const QXFieldInfoStruct &f : fields) {
+    ASSERT_EQ(0, SetFieldToXML(&out, 0, f.fieldName, &f.fieldId, &f.fieldMapping, &f.dataType, &f.entryMode,
+                               &f.createMode, &f.fieldOption, &f.defaultValue, &f.permissionList, &f.limits,
+                               &f.displayInstanceList, f.owner, f.lastChangedBy, &f.timestamp, f.helpText,
+                               f.changeHistory, &version, &status))
+        << StatusTexts(status);
+    Keep(out);
+  }
+  ParseBody();
+  ASSERT_EQ(8u, items_.count);
+
+  Owned<QXCompoundSchema> schemaBack;
+  Owned<QXPermissionList> permissionsBack;
+  Owned<QXInternalIdList> adminsBack;
+  Owned<QXEntryListFieldList> resultsBack;
+  Owned<QXSortList> sortBack;
+  Owned<QXIndexList> indexesBack;
+  Owned<QXArchiveInfoStruct> archiveBack;
+  Owned<QXAuditInfoStruct> auditBack;
+  Owned<QXFieldInfoList> fieldsBack;
+  Owned<QXVuiInfoList> viewsBack;
+  QXName defaultView;
+  int32_t nextBack = 0, coreBack = 0, upgradeBack = 0, versionBack = 0;
+  QXTimestamp whenBack = 0;
+  char *help = nullptr;
+  ASSERT_EQ(0, GetSchemaFromXML(&stream_, "Join Form", nullptr, schemaBack.get(), permissionsBack.get(),
+                                adminsBack.get(), resultsBack.get(), sortBack.get(), indexesBack.get(),
+                                archiveBack.get(), auditBack.get(), defaultView, &nextBack, &coreBack, &upgradeBack,
+                                fieldsBack.get(), viewsBack.get(), nullptr, nullptr, &whenBack, &help, nullptr,
+                                nullptr, &versionBack, &status))
+      << StatusTexts(status);
+  ExpectSame(schema, *schemaBack.get(), "form type");
+  ExpectSame(permissions, *permissionsBack.get(), "permissions");
+  ExpectSame(subAdmins, *adminsBack.get(), "sub-administrators");
+  ExpectSame(resultFields, *resultsBack.get(), "result fields");
+  ExpectSame(sort, *sortBack.get(), "sort");
+  ExpectSame(indexes, *indexesBack.get(), "indexes");
+  ExpectSame(archive, *archiveBack.get(), "archive");
+  ExpectSame(audit, *auditBack.get(), "audit");
+  ExpectSame(fieldList, *fieldsBack.get(), "fields");
+  ExpectSame(viewList, *viewsBack.get(), "views");
+  EXPECT_STREQ("Default", defaultView);
+  EXPECT_EQ(next, nextBack);
+  EXPECT_EQ(core, coreBack);
+  EXPECT_EQ(upgrade, upgradeBack);
+  EXPECT_EQ(when, whenBack);
+  EXPECT_STREQ("form help", help);
+  EXPECT_EQ(9, versionBack);
+  QXHeapFree(help);
+
+  // The view document: the views, and each field's id and display instances.
+  Owned<QXVuiInfoList> vuiViews;
+  Owned<QXFieldInfoList> vuiFields;
+  ASSERT_EQ(0, GetVUIFromXML(&stream_, "Join Form", nullptr, vuiViews.get(), vuiFields.get(), &whenBack, &versionBack,
+                             &status));
+  ExpectSame(viewList, *vuiViews.get(), "view document views");
+  ASSERT_EQ(6u, vuiFields->count);
+  for (uint32_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(fields[i].fieldId, vuiFields->items[i].fieldId);
+    ExpectSame(fields[i].displayInstanceList, vuiFields->items[i].displayInstanceList,
+               "view document display instances");
+  }
+
+  // Each field object gives back its field.
+  for (const QXFieldInfoStruct &f : fields) {
+    Owned<QXFieldInfoStruct> back;
+    QXFieldInfoStruct &b = *back.get();
+    ASSERT_EQ(0, GetFieldFromXML(&stream_, f.fieldName, nullptr, &b.fieldId, &b.fieldMapping, &b.dataType,
+                                 &b.entryMode, &b.createMode, &b.fieldOption, &b.defaultValue, &b.permissionList,
+                                 &b.limits, &b.displayInstanceList, b.owner, b.lastChangedBy, &b.timestamp,
+                                 &b.helpText, &b.changeHistory, &versionBack, &status))
+        << f.fieldName << StatusTexts(status);
+    Name(b.fieldName, f.fieldName);  // the name is the key, not an out-parameter
+    ExpectSame(f, b, f.fieldName);
+  }
 }
 
 }  // namespace

@@ -70,6 +70,84 @@ void *NewDsoPool() {
   return s;
 }
 
+void *NewForm() {
+  auto *s = static_cast<FormStore *>(NewStore<FormStore>());
+  auto &a = s->args;
+  a.schema = &s->schema;
+  a.permissions = &s->permissions;
+  a.subAdmins = &s->subAdmins;
+  a.resultFields = &s->resultFields;
+  a.sort = &s->sort;
+  a.indexes = &s->indexes;
+  a.nextFieldId = &s->nextFieldId;
+  a.coreVersion = &s->coreVersion;
+  a.upgradeVersion = &s->upgradeVersion;
+  a.fields = &s->fields;
+  a.views = &s->views;
+  WireCommon(&a.common, &s->common);
+  return s;
+}
+
+void *NewField() {
+  auto *s = static_cast<FieldStore *>(NewStore<FieldStore>());
+  s->args.field = &s->field;
+  s->args.version = &s->version;
+  return s;
+}
+
+void *NewVui() {
+  auto *s = static_cast<VuiStore *>(NewStore<VuiStore>());
+  s->args.views = &s->views;
+  s->args.fields = &s->fields;
+  s->args.modified = &s->modified;
+  s->args.version = &s->version;
+  return s;
+}
+
+template <class Args>
+void WireWorkflow(Args &a, WorkflowStore &s) {
+  a.connect = &s.connect;
+  a.enabled = &s.enabled;
+  a.query = &s.query;
+  WireCommon(&a.common, &s.common);
+}
+
+void *NewActiveLink() {
+  auto *s = static_cast<ActiveLinkStore *>(NewStore<ActiveLinkStore>());
+  auto &a = s->args;
+  a.order = &s->order;
+  a.groups = &s->groups;
+  a.executeMask = &s->executeMask;
+  a.controlField = &s->controlField;
+  a.focusField = &s->focusField;
+  a.ifActions = &s->ifActions;
+  a.elseActions = &s->elseActions;
+  a.supportFiles = &s->supportFiles;
+  WireWorkflow(a, s->shared);
+  return s;
+}
+
+void *NewFilter() {
+  auto *s = static_cast<FilterStore *>(NewStore<FilterStore>());
+  auto &a = s->args;
+  a.order = &s->order;
+  a.executeMask = &s->executeMask;
+  a.ifActions = &s->ifActions;
+  a.elseActions = &s->elseActions;
+  WireWorkflow(a, s->shared);
+  return s;
+}
+
+void *NewEscalation() {
+  auto *s = static_cast<EscalationStore *>(NewStore<EscalationStore>());
+  auto &a = s->args;
+  a.time = &s->time;
+  a.ifActions = &s->ifActions;
+  a.elseActions = &s->elseActions;
+  WireWorkflow(a, s->shared);
+  return s;
+}
+
 // One row per object kind read through a store: the element, the kind
 // code, the writer's rows of the object, the store's maker and the offset
 // of its arena.
@@ -86,6 +164,12 @@ const StoreKind kStoreKinds[] = {
     {N_container, 0x4000000cu, &kContainerObject, NewContainer, offsetof(ContainerStore, arena)},
     {N_distributedMapping, 0x4000000au, &kDsoMappingObject, NewDsoMapping, offsetof(DsoMappingStore, arena)},
     {N_distributedPool, 0x4000000du, &kDsoPoolObject, NewDsoPool, offsetof(DsoPoolStore, arena)},
+    {N_form, 0x40000001u, &kFormObject, NewForm, offsetof(FormStore, arena)},
+    {N_field, 0x4000000fu, &kFieldObject, NewField, offsetof(FieldStore, arena)},
+    {N_vui, 0x4000000eu, &kVuiObject, NewVui, offsetof(VuiStore, arena)},
+    {N_activeLink, 0x40000006u, &kActiveLinkObject, NewActiveLink, offsetof(ActiveLinkStore, arena)},
+    {N_filter, 0x40000005u, &kFilterObject, NewFilter, offsetof(FilterStore, arena)},
+    {N_escalation, 0x40000009u, &kEscalationObject, NewEscalation, offsetof(EscalationStore, arena)},
 };
 
 const StoreKind *StoreKindOf(int32_t element) {
@@ -94,12 +178,11 @@ const StoreKind *StoreKindOf(int32_t element) {
   return nullptr;
 }
 
-template <class Store>
-void FreeStore(void *definition) {
-  static_cast<Store *>(definition)->~Store();
-}
-
 }  // namespace
+
+const char *FieldStoreName(const void *definition) {
+  return static_cast<const FieldStore *>(definition)->field.fieldName;
+}
 
 void FreeMenuStore(void *d) { FreeStore<MenuStore>(d); }
 void FreeContainerStore(void *d) { FreeStore<ContainerStore>(d); }

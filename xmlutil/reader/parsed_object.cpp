@@ -11,7 +11,9 @@ using rows::BundleName;
 using rows::FreeContainerStore;
 using rows::FreeDsoMappingStore;
 using rows::FreeDsoPoolStore;
+using rows::FieldStoreName;
 using rows::FreeMenuStore;
+using rows::FreeStore;
 
 void FreeNothing(void *) {}
 const char *FirstMemberName(const void *definition) { return static_cast<const char *>(definition); }
