@@ -821,4 +821,200 @@ TEST_F(ReadBack, FormWithItsFieldsViewsAndSettings) {
   }
 }
 
+// A field set to a character value.
+void SetText(QXFieldAssignStruct &assign, QXInternalId field, const char *text) {
+  assign.fieldId = field;
+  assign.assignment.assignType = 1;
+  assign.assignment.u.value.dataType = 4;
+  assign.assignment.u.value.value.text = const_cast<char *>(text);
+}
+
+TEST_F(ReadBack, ActiveLinksFiltersAndEscalations) {
+  QXRelOpStruct rel{};
+  QXQualifierStruct query = FieldEquals(&rel, 7, 1);
+  QXName formNames[2] = {"Form A", "Form \xC3\xA9"};
+  QXNameList names{2, formNames};
+  QXWorkflowConnectStruct connect{};
+  connect.type = 1;
+  connect.u.formList = &names;
+  QXFieldAssignStruct assigns[2] = {};
+  SetText(assigns[0], 8, "x <y> & z");
+  SetText(assigns[1], 536870913, "\xE2\x82\xAC");
+  QXMacroParmStruct parms[2] = {};
+  Name(parms[0].name, "p1");
+  parms[0].value = const_cast<char *>("v1");
+  Name(parms[1].name, "p2");
+  parms[1].value = const_cast<char *>("v 2");
+
+  // Active-link actions of several kinds, then the closing one alone.
+  QXActiveLinkActionStruct alIf[9] = {};
+  alIf[0].action = 1;
+  Name(alIf[0].u.macro.macroName, "Macro");
+  alIf[0].u.macro.macroText = const_cast<char *>("text\nline");
+  alIf[0].u.macro.macroParms = {2, parms};
+  alIf[1].action = 2;
+  alIf[1].u.setFields.fieldList = {2, assigns};
+  Name(alIf[1].u.setFields.sampleServer, "srv");
+  Name(alIf[1].u.setFields.sampleSchema, "Sample");
+  alIf[2].action = 3;
+  alIf[2].u.process = const_cast<char *>("PERFORM-ACTION-X");
+  alIf[3].action = 4;
+  alIf[3].u.message.messageType = 5;
+  alIf[3].u.message.messageNum = 10000;
+  alIf[3].u.message.messageText = const_cast<char *>("Done.");
+  alIf[3].u.message.usePromptingPane = 1;
+  alIf[4].action = 11;
+  Name(alIf[4].u.commitChanges.schemaName, "Dialog");
+  alIf[5].action = 12;
+  alIf[5].u.closeWnd.closeAll = 1;
+  alIf[6].action = 15;
+  alIf[6].u.gotoGuide.label = const_cast<char *>("L1");
+  alIf[7].action = 16;
+  alIf[7].u.waitAction.continueButtonTitle = const_cast<char *>("Go on");
+  alIf[8].action = 17;
+  alIf[8].u.gotoAction = {2, 300};
+  QXActiveLinkActionStruct alElse[1] = {};
+  alElse[0].action = 14;
+  alElse[0].u.exitGuide.closeAll = 1;
+  QXActiveLinkActionList alIfList{9, alIf}, alElseList{1, alElse};
+  unsigned char report[4] = {'R', 0, 0xFF, '\n'};
+  QXSupportFileInfoStruct files[1] = {};
+  files[0].fileType = 1;
+  files[0].fileId = 3;
+  files[0].fileData = report;
+  files[0].fileSize = 4;
+  QXSupportFileInfoList supportFiles{1, files};
+  QXInternalId groupIds[2] = {0, 3};
+  QXInternalIdList groups{2, groupIds};
+  int32_t order = 12, version = 9;
+  uint32_t mask = 0x80 | 0x4, enabled = 1;
+  QXInternalId control = 536870915, focus = 8;
+  QXTimestamp when = 1600000000;
+
+  // Filter actions of several kinds.
+  QXNotifyAdvancedStruct advanced{};
+  advanced.from = const_cast<char *>("me");
+  advanced.cc = const_cast<char *>("boss");
+  QXInternalId notifyIds[2] = {1, 7};
+  QXFilterActionStruct fIf[7] = {};
+  fIf[0].action = 1;
+  QXNotifyAction &notify = fIf[0].u.notify;
+  notify.user = const_cast<char *>("Demo");
+  notify.notifyText = const_cast<char *>("Hello");
+  notify.notifyPriority = 1;
+  notify.notifyMechanism = 2;
+  notify.subjectText = const_cast<char *>("Subject");
+  notify.fieldIdListType = 2;
+  notify.fieldIdList = {2, notifyIds};
+  notify.notifyAdvanced = &advanced;
+  fIf[1].action = 2;
+  fIf[1].u.message.messageType = 2;
+  fIf[1].u.message.messageNum = 10001;
+  fIf[1].u.message.messageText = const_cast<char *>("Stop");
+  fIf[2].action = 3;
+  fIf[2].u.logFile = const_cast<char *>("/tmp/log.txt");
+  fIf[3].action = 4;
+  fIf[3].u.setFields.fieldList = {1, assigns};
+  fIf[4].action = 5;
+  fIf[4].u.process = const_cast<char *>("run me");
+  fIf[5].action = 8;
+  fIf[5].u.gotoAction = {4, 2};
+  fIf[6].action = 11;
+  fIf[6].u.gotoGuide.label = const_cast<char *>("L2");
+  QXFilterActionStruct fElse[1] = {};
+  fElse[0].action = 10;
+  fElse[0].u.exitGuide.closeAll = 1;
+  QXFilterActionList fIfList{7, fIf}, fElseList{1, fElse};
+  uint32_t filterMask = 0x2 | 0x4;
+
+  QXEscalationTmStruct interval{};
+  interval.escalationTmType = 1;
+  interval.u.interval = 3600;
+  QXEscalationTmStruct schedule{};
+  schedule.escalationTmType = 2;
+  schedule.u.date.monthday = 0x40004001;  // days 1, 15 and 31
+  schedule.u.date.weekday = 0x22;
+  schedule.u.date.hourmask = 0x800001;
+  schedule.u.date.minute = 30;
+
+  QXXMLOutputDoc out = NewOut();
+  ASSERT_EQ(0, SetActiveLinkToXML(&out, 0, "AL", &order, &connect, &groups, &mask, &control, &focus, &enabled, &query,
+                                  &alIfList, &alElseList, &supportFiles, "Demo", "Ann", &when, "help", nullptr,
+                                  nullptr, &version, &status))
+      << StatusTexts(status);
+  Keep(out);
+  ASSERT_EQ(0, SetFilterToXML(&out, 0, "FL", &order, &connect, &filterMask, &enabled, &query, &fIfList, &fElseList,
+                              "Demo", nullptr, &when, nullptr, nullptr, nullptr, &version, &status))
+      << StatusTexts(status);
+  Keep(out);
+  ASSERT_EQ(0, SetEscalationToXML(&out, 0, "ES1", &interval, &connect, &enabled, &query, &fIfList, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, &version, &status));
+  Keep(out);
+  ASSERT_EQ(0, SetEscalationToXML(&out, 0, "ES2", &schedule, &connect, &enabled, nullptr, &fIfList, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, &version, &status));
+  Keep(out);
+  ParseBody();
+
+  {
+    int32_t orderBack = 0;
+    Owned<QXWorkflowConnectStruct> connectBack;
+    Owned<QXInternalIdList> groupsBack;
+    uint32_t maskBack = 0, enabledBack = 0;
+    QXInternalId controlBack = 0, focusBack = 0;
+    Owned<QXQualifierStruct> queryBack;
+    Owned<QXActiveLinkActionList> ifBack, elseBack;
+    Owned<QXSupportFileInfoList> filesBack;
+    ASSERT_EQ(0, GetActiveLinkFromXML(&stream_, "AL", nullptr, &orderBack, connectBack.get(), groupsBack.get(),
+                                      &maskBack, &controlBack, &focusBack, &enabledBack, queryBack.get(), ifBack.get(),
+                                      elseBack.get(), filesBack.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, &status))
+        << StatusTexts(status);
+    EXPECT_EQ(order, orderBack);
+    ExpectSame(connect, *connectBack.get(), "connection");
+    ExpectSame(groups, *groupsBack.get(), "groups");
+    EXPECT_EQ(mask, maskBack);
+    EXPECT_EQ(control, controlBack);
+    EXPECT_EQ(focus, focusBack);
+    EXPECT_EQ(enabled, enabledBack);
+    ExpectSame(query, *queryBack.get(), "run-if qualification");
+    ExpectSame(alIfList, *ifBack.get(), "if actions");
+    ExpectSame(alElseList, *elseBack.get(), "else actions");
+    ExpectSame(supportFiles, *filesBack.get(), "support files");
+  }
+  {
+    Owned<QXWorkflowConnectStruct> connectBack;
+    uint32_t maskBack = 0;
+    Owned<QXQualifierStruct> queryBack;
+    Owned<QXFilterActionList> ifBack, elseBack;
+    QXName owner;
+    ASSERT_EQ(0, GetFilterFromXML(&stream_, "FL", nullptr, nullptr, connectBack.get(), &maskBack, nullptr,
+                                  queryBack.get(), ifBack.get(), elseBack.get(), owner, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, &status))
+        << StatusTexts(status);
+    ExpectSame(connect, *connectBack.get(), "filter connection");
+    EXPECT_EQ(filterMask, maskBack);
+    ExpectSame(query, *queryBack.get(), "filter qualification");
+    ExpectSame(fIfList, *ifBack.get(), "filter if actions");
+    ExpectSame(fElseList, *elseBack.get(), "filter else actions");
+    EXPECT_STREQ("Demo", owner);
+  }
+  const struct {
+    const char *name;
+    const QXEscalationTmStruct *time;
+  } escalations[] = {{"ES1", &interval}, {"ES2", &schedule}};
+  for (const auto &e : escalations) {
+    QXEscalationTmStruct timeBack;
+    std::memset(&timeBack, 0, sizeof timeBack);
+    Owned<QXFilterActionList> ifBack, elseBack;
+    Owned<QXQualifierStruct> queryBack;
+    ASSERT_EQ(0, GetEscalationFromXML(&stream_, e.name, nullptr, &timeBack, nullptr, nullptr, queryBack.get(),
+                                      ifBack.get(), elseBack.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, &status))
+        << StatusTexts(status);
+    EXPECT_EQ(0, std::memcmp(e.time, &timeBack, sizeof timeBack)) << e.name;
+    ExpectSame(fIfList, *ifBack.get(), e.name);
+    EXPECT_EQ(0u, elseBack.get()->count);
+  }
+}
+
 }  // namespace
