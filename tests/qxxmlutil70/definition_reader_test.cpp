@@ -278,6 +278,33 @@ TEST_F(DefinitionReader, BadDocumentsGiveTheirNumbers) {
       {"<menu><menuItem/></menu>", 8941, "menuItem"},
       // A reference list holds references only.
       {"<container><referenceList><groupID>1</groupID></referenceList></container>", 8941, "groupID"},
+      // Forms, fields and workflow objects.
+      {"<form><compoundForm><foo/></compoundForm></form>", 8941, "foo, line: 1"},
+      {"<form><formIndexList><formIndex><fieldIDList><fieldID>1</fieldID><fieldID>2</fieldID><fieldID>3</fieldID>"
+       "<fieldID>4</fieldID><fieldID>5</fieldID><fieldID>6</fieldID><fieldID>7</fieldID><fieldID>8</fieldID>"
+       "<fieldID>9</fieldID><fieldID>10</fieldID><fieldID>11</fieldID><fieldID>12</fieldID><fieldID>13</fieldID>"
+       "<fieldID>14</fieldID><fieldID>15</fieldID><fieldID>16</fieldID><fieldID>17</fieldID>"
+       "</fieldIDList></formIndex></formIndexList></form>",
+       8944, "line: 1"},
+      {"<form><formIndexList><formIndex><fieldIDList><fieldID><x/></fieldID></fieldIDList></formIndex>"
+       "</formIndexList></form>",
+       8941, "x, line"},
+      {"<field><definition xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"integer\">"
+       "<entryMode>sometimes</entryMode></definition></field>",
+       8943, "sometimes"},
+      {"<field><definition xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"text\"/></field>",
+       8943, "xsi:type"},
+      {"<form qxVersion=\"1\"/>", 8942, "qxVersion"},
+      {"<filter><modifiedDate>yesterday</modifiedDate></filter>", 8957, "yesterday"},
+      {"<activeLink><executeOn>submit sometimes</executeOn></activeLink>", 8943, "sometimes"},
+      {"<escalation><escalationTime><time><daysOfMonth>1 32</daysOfMonth></time></escalationTime></escalation>",
+       8943, "32"},
+      {"<activeLink><ifActions><macro/></ifActions></activeLink>", 8941, "macro"},
+      {"<filter><ifActions><action><setFields><setFieldList><setField><fieldID>1</fieldID><fieldValue><function>"
+       "<functionType>decrypt</functionType></function></fieldValue></setField></setFieldList></setFields>"
+       "</action></ifActions></filter>",
+       8943, "decrypt"},
+      {"<filter><ifActions><action><goto>7</goto></action></ifActions></filter>", 8944, "line: 1"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(2, Parse(Doc(c.body))) << c.body;
@@ -1015,6 +1042,94 @@ TEST_F(ReadBack, ActiveLinksFiltersAndEscalations) {
     ExpectSame(fIfList, *ifBack.get(), e.name);
     EXPECT_EQ(0u, elseBack.get()->count);
   }
+}
+
+// Documents written by hand, not by the writer, read to the values they say.
+TEST_F(DefinitionReader, WorkflowDocumentsByHand) {
+  ASSERT_EQ(0, Parse(Doc(
+                   "<activeLink><activeLinkName>AL</activeLinkName><executeOn>submit modify</executeOn>"
+                   "<workflowConnect><formNameList><formName>F1</formName></formNameList></workflowConnect>"
+                   "</activeLink>"
+                   "<escalation><escalationName>E</escalationName><escalationTime><time>"
+                   "<daysOfMonth>1 15 31</daysOfMonth><daysOfWeek>monday</daysOfWeek><minute>7</minute>"
+                   "</time></escalationTime></escalation>"
+                   "<filter><filterName>F</filterName><ifActions><action><setFields><setFieldList><setField>"
+                   "<fieldID>1</fieldID><fieldValue><function><functionType>decrpyt</functionType></function>"
+                   "</fieldValue></setField></setFieldList></setFields></action></ifActions></filter>")))
+      << StatusTexts(status_);
+  uint32_t mask = 0;
+  Owned<QXWorkflowConnectStruct> connect;
+  ASSERT_EQ(0, GetActiveLinkFromXML(&stream_, "AL", "App", nullptr, connect.get(), nullptr, &mask, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, &status_));
+  EXPECT_EQ(12u, mask);
+  EXPECT_EQ(1u, connect.get()->type);
+  ASSERT_NE(nullptr, connect.get()->u.formList);
+  ASSERT_EQ(1u, connect.get()->u.formList->count);
+  EXPECT_STREQ("F1", connect.get()->u.formList->items[0]);
+
+  QXEscalationTmStruct time{};
+  ASSERT_EQ(0, GetEscalationFromXML(&stream_, "E", nullptr, &time, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status_));
+  EXPECT_EQ(2u, time.escalationTmType);
+  EXPECT_EQ(static_cast<int32_t>(1u | 1u << 14 | 1u << 30), time.u.date.monthday);
+  EXPECT_EQ(0x2, time.u.date.weekday);
+  EXPECT_EQ(7u, time.u.date.minute);
+
+  Owned<QXFilterActionList> actions;
+  ASSERT_EQ(0, GetFilterFromXML(&stream_, "F", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, actions.get(),
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status_));
+  ASSERT_EQ(1u, actions.get()->count);
+  const QXAssignStruct &value = actions.get()->items[0].u.setFields.fieldList.items[0].assignment;
+  ASSERT_EQ(5u, value.assignType);
+  EXPECT_EQ(48u, value.u.function->functionCode);
+}
+
+TEST_F(DefinitionReader, FormAndFieldDocumentsByHand) {
+  const std::string xsi = " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+  // An archive whose type names no form keeps no form name: the destination
+  // is another member of the same place.
+  ASSERT_EQ(0, Parse(Doc("<form><formName>F</formName><archive><enabled>true</enabled><type>4</type>"
+                         "<formName>AAAAAAAAAAAAAAAAAAAAAAAA</formName></archive>"
+                         "<compoundForm><viewForm><tableName>" + std::string(3000, 't') +
+                         "</tableName><keyFieldName>k</keyFieldName></viewForm></compoundForm></form>"
+                         "<field><definition" + xsi + " xsi:type=\"character\"><fieldName>C</fieldName>"
+                         "<fieldID>9</fieldID><limits><maximumLength>255</maximumLength></limits>"
+                         "</definition></field>")))
+      << StatusTexts(status_);
+  Owned<QXArchiveInfoStruct> archive;
+  Owned<QXAuditInfoStruct> audit;
+  Owned<QXCompoundSchema> schema;
+  ASSERT_EQ(0, GetSchemaFromXML(&stream_, "F", nullptr, schema.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                archive.get(), audit.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status_))
+      << StatusTexts(status_);
+  EXPECT_EQ(4u, archive.get()->archiveType);
+  EXPECT_EQ(nullptr, archive.get()->archiveDest.dirPath);
+  // A form without audit settings gives a zeroed record.
+  EXPECT_EQ(0u, audit.get()->enable);
+  EXPECT_EQ(0u, audit.get()->query.operation);
+  // A view form's table name holds up to 2047 bytes.
+  EXPECT_EQ(3u, schema.get()->schemaType);
+  EXPECT_EQ(std::string(QX_MAX_TABLE_NAME_SIZE - 1, 't'), schema.get()->u.view.tableName);
+
+  QXInternalId id = 0;
+  QXDataType type = 0;
+  Owned<QXFieldLimitStruct> limits;
+  ASSERT_EQ(0, GetFieldFromXML(&stream_, "C", nullptr, &id, nullptr, &type, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, limits.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               &status_));
+  EXPECT_EQ(9u, id);
+  EXPECT_EQ(4u, type);
+  EXPECT_EQ(4u, limits.get()->dataType);
+  EXPECT_EQ(255u, limits.get()->u.charLimit.maximumLength);
+  EXPECT_EQ(0u, limits.get()->u.charLimit.menuStyle);
+  EXPECT_EQ(nullptr, limits.get()->u.charLimit.pattern);
+  // Looked up by its exact name only.
+  EXPECT_EQ(2, GetFieldFromXML(&stream_, "c", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               &status_));
+  EXPECT_EQ(8945, status_.statusList[status_.numItems - 1].messageNum);
 }
 
 }  // namespace
