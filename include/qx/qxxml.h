@@ -230,6 +230,16 @@ QX_EXPORT int GetFieldFromXML(const QXXMLParsedStream *stream, const char *field
                               QXDisplayInstanceList *displayInstances, char *owner, char *lastChangedBy,
                               QXTimestamp *modified, char **helpText, char **changeHistory, int32_t *version,
                               QXStatusList *status);
+/* The form data of a form, by the form's name: the mapping and data blocks
+ * as XML text. */
+QX_EXPORT int GetSchemaDataFromXML(const QXXMLParsedStream *stream, const char *formName, const char *application,
+                                   char **mapping, char **data, int32_t *version, QXStatusList *status);
+/* A lock block by its name, in any application. The definition bytes stay
+ * the stream's (followed by one zero byte); encoding is -1 when the document
+ * names none. */
+QX_EXPORT int GetLockBlockFromXML(const QXXMLParsedStream *stream, const char *name, QXObjectInfoList *objects,
+                                  const unsigned char **definition, int32_t *version, int32_t *encoding,
+                                  QXStatusList *status);
 
 /* ---- frees: a nonzero flag releases the record itself too ---- */
 QX_EXPORT void FreeQXXMLInputDocInternal(QXXMLInputDoc *doc, unsigned char freeStruct);

@@ -1132,4 +1132,64 @@ TEST_F(DefinitionReader, FormAndFieldDocumentsByHand) {
   EXPECT_EQ(8945, status_.statusList[status_.numItems - 1].messageNum);
 }
 
+// Form data keeps its two blocks as XML text, rebuilt well-formed; lock
+// blocks keep their enciphered bytes whole.
+TEST_F(DefinitionReader, FormDataAndLockBlocks) {
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  ASSERT_EQ(0, Parse(declaration + Doc(
+                   "<formData qxDocVersion=\"9\"><formName>F</formName>"
+                   "<dataMapping><map a=\"x&quot;y\">1</map></dataMapping>"
+                   "<dataBlock><entry><v>a &lt; b &amp; &#xF8E0;</v><formName>inner</formName></entry></dataBlock>"
+                   "</formData>"
+                   "<lockBlock qxDocVersion=\"8\"><lockBlockName>L</lockBlockName>"
+                   "<encryptedDefinition>AAEAAg==</encryptedDefinition>"
+                   "<objectList><object type=\"5\" subType=\"2\" name=\"A\"/><object type=\"6\"/>"
+                   "<object type=\"1\" name=\"B\"/></objectList></lockBlock>"
+                   "<lockBlock><lockBlockName>M</lockBlockName>"
+                   "<encryptedDefinition encryptedEncoding=\"no-such-set\">QQ==</encryptedDefinition></lockBlock>")))
+      << StatusTexts(status_);
+  ASSERT_EQ(3u, items_.count);
+  EXPECT_EQ(0x4000001eu, items_.items[0].itemType);
+  EXPECT_STREQ("F", items_.items[0].itemName);
+  EXPECT_EQ(0x4000001fu, items_.items[1].itemType);
+  EXPECT_STREQ("L", items_.items[1].itemName);
+
+  char *mapping = nullptr, *data = nullptr;
+  int32_t version = 0;
+  ASSERT_EQ(0, GetSchemaDataFromXML(&stream_, "F", "App", &mapping, &data, &version, &status_));
+  EXPECT_EQ(declaration + "<map a=\"x&quot;y\">1</map>", mapping);
+  EXPECT_EQ(declaration + "<entry><v>a &lt; b &amp; &#xF8E0;</v><formName>inner</formName></entry>", data);
+  EXPECT_EQ(9, version);
+  QXHeapFree(mapping);
+  QXHeapFree(data);
+
+  Owned<QXObjectInfoList> objects;
+  const unsigned char *bytes = nullptr;
+  int32_t encoding = 7;
+  ASSERT_EQ(0, GetLockBlockFromXML(&stream_, "L", objects.get(), &bytes, &version, &encoding, &status_));
+  ASSERT_NE(nullptr, bytes);
+  EXPECT_EQ(0, std::memcmp("\x00\x01\x00\x02\x00", bytes, 5));
+  EXPECT_EQ(8, version);
+  EXPECT_EQ(-1, encoding);
+  ASSERT_EQ(3u, objects.get()->count);
+  const QXObjectInfoStruct *o = objects.get()->items;
+  EXPECT_EQ(5u, o[0].type);
+  EXPECT_EQ(2u, o[0].number);
+  EXPECT_STREQ("A", o[0].name);
+  EXPECT_STREQ("App", o[0].secondName);
+  EXPECT_EQ(0u, o[1].type);  // no name: all zero
+  EXPECT_STREQ("", o[1].secondName);
+  EXPECT_EQ(1u, o[2].type);
+  EXPECT_EQ(0u, o[2].number);
+  // The same bytes on every call, owned by the stream.
+  const unsigned char *again = nullptr;
+  ASSERT_EQ(0, GetLockBlockFromXML(&stream_, "L", nullptr, &again, nullptr, nullptr, &status_));
+  EXPECT_EQ(bytes, again);
+  ASSERT_EQ(0, GetLockBlockFromXML(&stream_, "M", nullptr, nullptr, nullptr, &encoding, &status_));
+  EXPECT_EQ(0, encoding);
+
+  EXPECT_EQ(2, GetLockBlockFromXML(&stream_, "N", nullptr, nullptr, nullptr, nullptr, &status_));
+  EXPECT_EQ(8836, status_.statusList[status_.numItems - 1].messageNum);
+}
+
 }  // namespace

@@ -11,11 +11,12 @@
 #include "qx/qxxml.h"
 #include "reader/object_readers.h"
 #include "reader/parsed_object.h"
+#include "reader/text_objects.h"
 #include "records/record_desc.h"
 
 namespace qx::xml {
 
-enum : int32_t { kErrNoSuchObject = 8945 };
+enum : int32_t { kErrNoSuchObject = 8945, kErrNoLockBlock = 8836 };
 
 // The first object of the chain with the kind and name, and the
 // application when one is given.
@@ -81,16 +82,26 @@ class Delivery {
   int rc_ = 0;
 };
 
-// Finds the object of the kind and hands its bundle to `deliver`.
+// The bundle a store delivers from: its argument bundle, or the store
+// itself for the kinds read without element tables.
+template <class Store>
+auto BundleOf(const Store &s) -> decltype((s.args)) {
+  return s.args;
+}
+inline const FormDataStore &BundleOf(const FormDataStore &s) { return s; }
+inline const LockBlockStore &BundleOf(const LockBlockStore &s) { return s; }
+
+// Finds the object of the kind and hands its bundle to `deliver`. No such
+// object gives 8945 with the name, or `missing` with an empty text.
 template <class Store, class Deliver>
 int Lookup(const QXXMLParsedStream *stream, const char *name, const char *application, uint32_t kind,
-           QXStatusList *status, Deliver &&deliver) {
+           QXStatusList *status, Deliver &&deliver, int32_t missing = kErrNoSuchObject) {
   return GuardExport(status, [&]() -> int {
     const ParsedObject *found =
         FindParsedObject(stream ? static_cast<const ParsedObject *>(stream->first) : nullptr, name, kind, application);
-    if (!found) return AppendError(status, kErrNoSuchObject, name ? name : "");
+    if (!found) return AppendError(status, missing, missing == kErrNoSuchObject && name ? name : "");
     Delivery d;
-    deliver(d, static_cast<const Store *>(found->definition)->args);
+    deliver(d, BundleOf(*static_cast<const Store *>(found->definition)));
     return d.Result(status);
   });
 }
@@ -307,4 +318,29 @@ extern "C" int GetFieldFromXML(const QXXMLParsedStream *stream, const char *fiel
     d.Heap(changeHistory, f.changeHistory);
     d.Value(version, a.version);
   });
+}
+
+extern "C" int GetSchemaDataFromXML(const QXXMLParsedStream *stream, const char *formName, const char *application,
+                                    char **mapping, char **data, int32_t *version, QXStatusList *status) {
+  return Lookup<FormDataStore>(stream, formName, application, 0x4000001eu, status,
+                               [&](Delivery &d, const FormDataStore &s) {
+                                 d.Heap(mapping, s.mapping.c_str());
+                                 d.Heap(data, s.data.c_str());
+                                 d.Value(version, &s.version);
+                               });
+}
+
+extern "C" int GetLockBlockFromXML(const QXXMLParsedStream *stream, const char *name, QXObjectInfoList *objects,
+                                   const unsigned char **definition, int32_t *version, int32_t *encoding,
+                                   QXStatusList *status) {
+  return Lookup<LockBlockStore>(
+      stream, name, nullptr, 0x4000001fu, status,
+      [&](Delivery &d, const LockBlockStore &s) {
+        d.Deep(rec::dObjectInfoList, objects, &s.objects);
+        const unsigned char *bytes = s.definition.empty() ? nullptr : s.definition.data();
+        d.Value(definition, &bytes);
+        d.Value(version, &s.version);
+        d.Value(encoding, &s.encoding);
+      },
+      kErrNoLockBlock);
 }

@@ -229,8 +229,7 @@ void ObjectReader::PopIfOwnEnd(int32_t id) {
   node->kind = 0;
 }
 
-void ObjectReader::AppendItem(uint32_t kind, const char *name) {
-  QXStructItemList &list = *items_;
+void ObjectReader::AppendTo(QXStructItemList &list, uint32_t kind, const char *name) {
   // Room doubles: a count that is 0 or a power of two fills the array.
   if ((list.count & (list.count - 1)) == 0) {
     size_t room = list.count ? size_t{list.count} * 2 : 1;

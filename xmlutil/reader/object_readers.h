@@ -154,7 +154,8 @@ class ObjectReader : public RowReader {
   // Lists each object read as {kind, name} rather than keeping it.
   void ListInto(QXStructItemList *items) { items_ = items; }
   // Appends {kind, name} to the list.
-  void AppendItem(uint32_t kind, const char *name);
+  void AppendItem(uint32_t kind, const char *name) { AppendTo(*items_, kind, name); }
+  static void AppendTo(QXStructItemList &list, uint32_t kind, const char *name);
 
  private:
   ParsedObject *node_ = nullptr;

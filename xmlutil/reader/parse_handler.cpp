@@ -15,6 +15,7 @@
 #include "qx/qxfree.h"
 #include "qx/utl/mbstring.h"
 #include "reader/object_readers.h"
+#include "reader/text_objects.h"
 
 namespace qx::xml {
 
@@ -38,7 +39,10 @@ void XmlElementHandler::RejectText() const { throw QXXMLException(kErrUnexpected
 // ---- document element ----
 
 DocumentElementHandler::DocumentElementHandler(XmlParseContext *context)
-    : XmlElementHandler(context), objects_(new rows::ObjectReader(context)) {}
+    : XmlElementHandler(context),
+      objects_(new rows::ObjectReader(context)),
+      formData_(new FormDataReader(context)),
+      lockBlock_(new LockBlockReader(context)) {}
 
 DocumentElementHandler::~DocumentElementHandler() = default;
 
@@ -80,7 +84,13 @@ void DocumentElementHandler::PruneSkippedObjects() {
 void DocumentElementHandler::PushChildHandler(int32_t id) {
   // Objects stand in the root or in an application; any other element is
   // refused by StartElement.
-  if (!rows::ObjectReader::Reads(id) || (current_ != N_root && current_ != N_application)) return;
+  if (current_ != N_root && current_ != N_application) return;
+  if (TextObjectReader *reader = TextObjectReader::For(id, formData_.get(), lockBlock_.get())) {
+    reader->BeginObject(NewParsedObject(), applicationName_.GetText());
+    reader->PushChildHandler(id);
+    return;
+  }
+  if (!rows::ObjectReader::Reads(id)) return;
   objects_->BeginObject(id, NewParsedObject(), applicationName_.GetText());
   objects_->PushChildHandler(id);
 }
@@ -124,7 +134,10 @@ void DocumentElementHandler::PopIfOwnEnd(int32_t id) {
 // ---- object list ----
 
 ObjectListHandler::ObjectListHandler(XmlParseContext *context)
-    : XmlElementHandler(context), objects_(new rows::ObjectReader(context)) {}
+    : XmlElementHandler(context),
+      objects_(new rows::ObjectReader(context)),
+      formData_(new FormDataReader(context)),
+      lockBlock_(new LockBlockReader(context)) {}
 
 ObjectListHandler::~ObjectListHandler() {
   if (const ParsedKindRow *row = ParsedKindOf(scratch_.kind)) row->freeDefinition(scratch_.definition);
@@ -135,10 +148,17 @@ void ObjectListHandler::Begin(QXStructItemList *items) {
   current_ = 0;
   items_ = items;
   objects_->ListInto(items);
+  formData_->ListInto(items);
+  lockBlock_->ListInto(items);
 }
 
 // Each object is read whole, listed, and let go.
 void ObjectListHandler::PushChildHandler(int32_t id) {
+  if (TextObjectReader *reader = TextObjectReader::For(id, formData_.get(), lockBlock_.get())) {
+    reader->BeginObject(&scratch_, "");
+    reader->PushChildHandler(id);
+    return;
+  }
   if (!rows::ObjectReader::Reads(id)) return;
   objects_->BeginObject(id, &scratch_, "");
   objects_->PushChildHandler(id);

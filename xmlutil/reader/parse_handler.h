@@ -22,6 +22,7 @@ namespace rows {
 class ObjectReader;
 }
 class XmlElementHandler;
+class TextObjectReader;
 
 enum class XmlParseMode : int32_t { kNone = 0, kObjectList = 1, kDefinition = 2, kMapping = 3, kOptions = 4 };
 
@@ -87,6 +88,7 @@ class DocumentElementHandler : public XmlElementHandler {
   ParsedObject *tail_ = nullptr;
   XmlOutputBuffer applicationName_{XmlOutputBuffer::kSmallStep};
   std::unique_ptr<rows::ObjectReader> objects_;
+  std::unique_ptr<TextObjectReader> formData_, lockBlock_;
 };
 
 // The root of an object-list parse. It accepts any element; the object
@@ -105,6 +107,7 @@ class ObjectListHandler : public XmlElementHandler {
  private:
   QXStructItemList *items_ = nullptr;
   std::unique_ptr<rows::ObjectReader> objects_;
+  std::unique_ptr<TextObjectReader> formData_, lockBlock_;
   ParsedObject scratch_{};
 };
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "reader/object_readers.h"
+#include "reader/text_objects.h"
 
 namespace qx::xml {
 namespace {
