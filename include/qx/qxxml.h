@@ -241,6 +241,18 @@ QX_EXPORT int GetLockBlockFromXML(const QXXMLParsedStream *stream, const char *n
                                   const unsigned char **definition, int32_t *version, int32_t *encoding,
                                   QXStatusList *status);
 
+/* ---- options documents ----
+ * The values of a get or set options document: set type 1 "setAll",
+ * 2 "setFirst"; document type 1 "full", 2 "partial"; 0 when not given. */
+typedef struct QXXMLOptionsDoc {
+  int32_t maxReturnEntries;
+  int32_t startAtEntry;
+  uint32_t setType;
+  uint32_t documentType;
+  uint32_t reserved[3];
+} QXXMLOptionsDoc;
+QX_EXPORT int GetOptionsDocFromXML(const char *document, QXXMLOptionsDoc *result, QXStatusList *status);
+
 /* ---- frees: a nonzero flag releases the record itself too ---- */
 QX_EXPORT void FreeQXXMLInputDocInternal(QXXMLInputDoc *doc, unsigned char freeStruct);
 QX_EXPORT void FreeQXXMLOutputDocInternal(QXXMLOutputDoc *doc, unsigned char freeStruct);

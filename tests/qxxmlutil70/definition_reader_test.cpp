@@ -1192,4 +1192,29 @@ TEST_F(DefinitionReader, FormDataAndLockBlocks) {
   EXPECT_EQ(8836, status_.statusList[status_.numItems - 1].messageNum);
 }
 
+TEST(OptionsDocument, ReadsItsFourValues) {
+  ASSERT_EQ(0, InitXMLParser(nullptr));
+  QXStatusList status{0, nullptr};
+  QXXMLOptionsDoc options;
+  std::memset(&options, 0xFF, sizeof options);
+  ASSERT_EQ(0, GetOptionsDocFromXML("<qxOptions><getOptions><maxReturnEntries>100</maxReturnEntries>"
+                                    "<startAtEntry>5</startAtEntry></getOptions><setOptions><type>setFirst</type>"
+                                    "</setOptions><documentType>partial</documentType></qxOptions>",
+                                    &options, &status))
+      << StatusTexts(status);
+  const int32_t expected[7] = {100, 5, 2, 2, 0, 0, 0};
+  EXPECT_EQ(0, std::memcmp(expected, &options, sizeof expected));
+  // A word with blanks around it is no word; an element outside the seven
+  // ends the read.
+  ASSERT_EQ(0, GetOptionsDocFromXML("<qxOptions><setOptions><type> setAll </type></setOptions></qxOptions>", &options,
+                                    &status));
+  EXPECT_EQ(0u, options.setType);
+  EXPECT_EQ(2, GetOptionsDocFromXML("<qxOptions><limit>1</limit></qxOptions>", &options, &status));
+  ASSERT_EQ(1u, status.numItems);
+  EXPECT_EQ(8941, status.statusList[0].messageNum);
+  EXPECT_EQ(2, GetOptionsDocFromXML("<qxOptions>", &options, &status));
+  EXPECT_EQ(4, GetOptionsDocFromXML("<qxOptions/>", &options, nullptr));
+  FreeQXStatusList(&status, 0);
+}
+
 }  // namespace

@@ -292,3 +292,29 @@ extern "C" void FreeQXXMLParsedStreamInternal(QXXMLParsedStream *stream, unsigne
   stream->first = nullptr;
   if (freeStruct) std::free(stream);
 }
+
+// An options document through a parser handle of its own.
+extern "C" int GetOptionsDocFromXML(const char *document, QXXMLOptionsDoc *result, QXStatusList *status) {
+  if (!status) return QX_RETURN_BAD_STATUS;
+  FreeQXStatusList(status, 0);
+  return GuardExport(status, [&]() -> int {
+    if (int rc = EnsureParserStarted()) return AppendError(status, rc);
+    if (!document || !result) return AppendError(status, kErrParse);
+    QXXMLParserHandle handle{nullptr};
+    int rc = CreateXMLParserHandle(&handle, status);
+    if (rc > 1) return rc;
+    XmlParserInstance *instance = InstanceOf(&handle);
+    instance->handler->BeginOptionsRead(result, status);
+    QXXMLInputDoc input{QX_XML_INPUT_TEXT, const_cast<char *>(document)};
+    try {
+      RunParse(instance, input, nullptr);
+    } catch (...) {
+      instance->handler->DiscardParse();
+      FreeQXXMLParserHandleInternal(&handle, 0);
+      throw;
+    }
+    instance->handler->DiscardParse();
+    FreeQXXMLParserHandleInternal(&handle, 0);
+    return FirstEntryIsError(status) ? QX_RETURN_ERROR : 0;
+  });
+}

@@ -175,9 +175,74 @@ void ObjectListHandler::StartElement(int32_t id, const xercesc::Attributes &attr
   objects_->AppendItem(kApplicationItem, name.c_str());
 }
 
+// ---- options document ----
+
+namespace {
+bool IsOptionsElement(int32_t id) {
+  switch (id) {
+    case N_qxOptions:
+    case N_getOptions:
+    case N_setOptions:
+    case N_maxReturnEntries:
+    case N_startAtEntry:
+    case N_type:
+    case N_documentType:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+void OptionsDocHandler::Begin(QXXMLOptionsDoc *result) {
+  current_ = 0;
+  result_ = result;
+  std::memset(result_, 0, sizeof *result_);
+}
+
+void OptionsDocHandler::StartElement(int32_t id, const xercesc::Attributes &) {
+  if (!IsOptionsElement(id)) RejectElement();
+  current_ = id;
+}
+
+void OptionsDocHandler::EndElement(int32_t id) {
+  if (!IsOptionsElement(id)) RejectElement();
+  current_ = 0;
+}
+
+void OptionsDocHandler::PopIfOwnEnd(int32_t id) {
+  if (id == N_qxOptions) context_->Pop();
+}
+
+void OptionsDocHandler::Characters(const char *text, size_t) {
+  switch (current_) {
+    case N_maxReturnEntries:
+      result_->maxReturnEntries = static_cast<int32_t>(std::strtol(text, nullptr, 10));
+      return;
+    case N_startAtEntry:
+      result_->startAtEntry = static_cast<int32_t>(std::strtol(text, nullptr, 10));
+      return;
+    case N_type:
+      if (std::strcmp(text, "setAll") == 0) result_->setType = 1;
+      if (std::strcmp(text, "setFirst") == 0) result_->setType = 2;
+      return;
+    case N_documentType:
+      if (std::strcmp(text, "full") == 0) result_->documentType = 1;
+      if (std::strcmp(text, "partial") == 0) result_->documentType = 2;
+      return;
+    case 0:
+    case N_qxOptions:
+    case N_getOptions:
+    case N_setOptions:
+      return;
+    default:
+      RejectElement();
+  }
+}
+
 // ---- the SAX2 handler ----
 
-XmlParseHandler::XmlParseHandler() : document_(&context_), objectList_(&context_) {}
+XmlParseHandler::XmlParseHandler() : document_(&context_), objectList_(&context_), options_(&context_) {}
 
 XmlParseHandler::~XmlParseHandler() { FreeParsedObjectList(context_.head); }
 
@@ -195,6 +260,12 @@ void XmlParseHandler::BeginDefinitionParse(const QXStructItemList *filter, const
   status_ = status;
   mbstrncpy(context_.declaration, declaration ? declaration : "", sizeof context_.declaration - 1);
   context_.declaration[sizeof context_.declaration - 1] = '\0';
+}
+
+void XmlParseHandler::BeginOptionsRead(QXXMLOptionsDoc *result, QXStatusList *status) {
+  options_result_ = result;
+  mode_ = XmlParseMode::kOptions;
+  status_ = status;
 }
 
 ParsedObject *XmlParseHandler::TakeParsedStream() {
@@ -224,6 +295,10 @@ void XmlParseHandler::startDocument() {
     case XmlParseMode::kDefinition:
       document_.Begin();
       context_.Push(&document_);
+      break;
+    case XmlParseMode::kOptions:
+      options_.Begin(options_result_);
+      context_.Push(&options_);
       break;
     default:
       throw QXXMLException(kErrUnexpectedText);

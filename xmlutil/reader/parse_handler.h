@@ -14,6 +14,7 @@
 
 #include "common/output_buffer.h"
 #include "qx/qxrecords.h"
+#include "qx/qxxml.h"
 #include "reader/parsed_object.h"
 
 namespace qx::xml {
@@ -111,6 +112,22 @@ class ObjectListHandler : public XmlElementHandler {
   ParsedObject scratch_{};
 };
 
+// The root of an options document (mode 4): its four values, each read
+// from the text piece as it arrives.
+class OptionsDocHandler : public XmlElementHandler {
+ public:
+  using XmlElementHandler::XmlElementHandler;
+  void Begin(QXXMLOptionsDoc *result);
+  void PushChildHandler(int32_t) override {}
+  void PopIfOwnEnd(int32_t id) override;
+  void StartElement(int32_t id, const xercesc::Attributes &attributes) override;
+  void EndElement(int32_t id) override;
+  void Characters(const char *text, size_t length) override;
+
+ private:
+  QXXMLOptionsDoc *result_ = nullptr;
+};
+
 class XmlParseHandler : public xercesc::DefaultHandler {
  public:
   XmlParseHandler();
@@ -118,6 +135,7 @@ class XmlParseHandler : public xercesc::DefaultHandler {
 
   void BeginObjectList(QXStructItemList *items, QXStatusList *status);
   void BeginDefinitionParse(const QXStructItemList *filter, const char *declaration, QXStatusList *status);
+  void BeginOptionsRead(QXXMLOptionsDoc *result, QXStatusList *status);
   // Hands the parsed objects to the caller (mode 2).
   ParsedObject *TakeParsedStream();
   // Frees what a failed parse left (the objects read so far).
@@ -143,6 +161,8 @@ class XmlParseHandler : public xercesc::DefaultHandler {
   int32_t nesting_ = 0;
   DocumentElementHandler document_;
   ObjectListHandler objectList_;
+  OptionsDocHandler options_;
+  QXXMLOptionsDoc *options_result_ = nullptr;
   QXStructItemList *items_ = nullptr;
   QXStatusList *status_ = nullptr;
 };
