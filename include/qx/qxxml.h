@@ -253,6 +253,22 @@ typedef struct QXXMLOptionsDoc {
 } QXXMLOptionsDoc;
 QX_EXPORT int GetOptionsDocFromXML(const char *document, QXXMLOptionsDoc *result, QXStatusList *status);
 
+/* The forms, keys and field ids of a complex-entry mapping document: one
+ * record per formMapping, nested as the document nests them. The arrays are
+ * the caller's. */
+typedef struct QXXMLFormMapping {
+  uint32_t reserved[3];
+  QXName formName;
+  uint32_t mapType; /* 0 field, 1 value, 2 reference, 3 date, 4 functional */
+  uint32_t primaryKeyId;
+  uint32_t distinguishingKeyId;
+  uint32_t foreignKeyId;
+  uint32_t fieldIdCount;
+  uint32_t *fieldIds;
+  uint32_t childCount;
+  struct QXXMLFormMapping *children;
+} QXXMLFormMapping;
+
 /* ---- frees: a nonzero flag releases the record itself too ---- */
 QX_EXPORT void FreeQXXMLInputDocInternal(QXXMLInputDoc *doc, unsigned char freeStruct);
 QX_EXPORT void FreeQXXMLOutputDocInternal(QXXMLOutputDoc *doc, unsigned char freeStruct);

@@ -10,6 +10,7 @@
 #include "qx/qxfree.h"
 #include "qx/qxxml.h"
 #include "qx/utl/charset.h"
+#include "entry/parser_instance.h"
 #include "record_fixture.h"
 #include "records/record_owner.h"
 #include "xml_test_support.h"
@@ -1214,6 +1215,59 @@ TEST(OptionsDocument, ReadsItsFourValues) {
   EXPECT_EQ(8941, status.statusList[0].messageNum);
   EXPECT_EQ(2, GetOptionsDocFromXML("<qxOptions>", &options, &status));
   EXPECT_EQ(4, GetOptionsDocFromXML("<qxOptions/>", &options, nullptr));
+  FreeQXStatusList(&status, 0);
+}
+
+TEST(MappingDocument, ReadsFormsKeysAndFieldIdsAsATree) {
+  ASSERT_EQ(0, InitXMLParser(nullptr));
+  QXStatusList status{0, nullptr};
+  QXXMLFormMapping result;
+  std::string ids;
+  for (int i = 1; i <= 11; ++i) ids += "<fieldMapping qxFieldId=\"" + std::to_string(i) + "\" dataType=\"x\"/>";
+  const std::string doc =
+      "<qxDocMapping><xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"/><formMapping>"
+      "<form formName=\"F\" mapType=\"value\" primaryKeyId=\"1\" foreignKeyId=\"7\"/>" + ids +
+      "<formMapping><form formName=\"G\" mapType=\"functional\"/><fieldMapping qxFieldId=\"8\"/>"
+      "</formMapping><formMapping><form formName=\"H\"/></formMapping></formMapping></qxDocMapping>";
+  ASSERT_EQ(0, qx::xml::ReadMappingDocument(doc.c_str(), &result, &status))
+      << StatusTexts(status);
+  EXPECT_STREQ("F", result.formName);
+  EXPECT_EQ(1u, result.mapType);
+  EXPECT_EQ(1u, result.primaryKeyId);
+  EXPECT_EQ(7u, result.foreignKeyId);
+  ASSERT_EQ(11u, result.fieldIdCount);
+  for (uint32_t i = 0; i < 11; ++i) EXPECT_EQ(i + 1, result.fieldIds[i]);
+  ASSERT_EQ(2u, result.childCount);
+  EXPECT_STREQ("G", result.children[0].formName);
+  EXPECT_EQ(4u, result.children[0].mapType);
+  ASSERT_EQ(1u, result.children[0].fieldIdCount);
+  EXPECT_EQ(8u, result.children[0].fieldIds[0]);
+  EXPECT_STREQ("H", result.children[1].formName);
+  qx::xml::FreeFormMapping(&result);
+
+  // Errors leave an empty record: a foreign attribute, a word of another
+  // kind, and mappings nested deeper than the level stack.
+  std::string deep;
+  for (int i = 0; i < 200; ++i) deep += "<formMapping>";
+  for (int i = 0; i < 200; ++i) deep += "</formMapping>";
+  const struct {
+    std::string doc;
+    int code;
+  } bad[] = {
+      {"<qxDocMapping><formMapping><form formName=\"F\" owner=\"x\"/></formMapping></qxDocMapping>", 8942},
+      {"<qxDocMapping><formMapping><form mapType=\"list\"/></formMapping></qxDocMapping>", 8943},
+      {"<qxDocMapping><formMapping><fieldMapping qxFieldId=\"1\"/><fieldMapping id=\"2\"/></formMapping>"
+       "</qxDocMapping>",
+       8942},
+      {"<qxDocMapping>" + deep + "</qxDocMapping>", 8941},
+  };
+  for (const auto &b : bad) {
+    EXPECT_EQ(2, qx::xml::ReadMappingDocument(b.doc.c_str(), &result, &status)) << b.doc;
+    ASSERT_GE(status.numItems, 1u);
+    EXPECT_EQ(b.code, status.statusList[0].messageNum) << b.doc;
+    EXPECT_EQ(0u, result.fieldIdCount);
+    EXPECT_EQ(nullptr, result.children);
+  }
   FreeQXStatusList(&status, 0);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/control_chars.h"
+#include "common/keywords.h"
 #include "common/secure_parser.h"
 #include "common/xml_exception.h"
 #include "common/xml_names.h"
@@ -240,9 +241,98 @@ void OptionsDocHandler::Characters(const char *text, size_t) {
   }
 }
 
+// ---- mapping document ----
+
+namespace {
+// Room for one more element of a {count, array} pair: arrays grow by 10.
+template <class T>
+T *Grown(T *items, uint32_t count) {
+  if (count % 10 != 0) return items;
+  auto *grown = static_cast<T *>(QXHeapCalloc(count + 10, sizeof(T)));
+  if (!grown) throw QXXMLException(kErrNoMemory);
+  if (count) std::memcpy(grown, items, count * sizeof(T));
+  QXHeapFree(items);
+  return grown;
+}
+}  // namespace
+
+void FreeFormMapping(QXXMLFormMapping *mapping) {
+  for (uint32_t i = 0; mapping->children && i < mapping->childCount; ++i) FreeFormMapping(&mapping->children[i]);
+  QXHeapFree(mapping->children);
+  QXHeapFree(mapping->fieldIds);
+  std::memset(mapping, 0, sizeof *mapping);
+}
+
+void MappingDocHandler::Begin(QXXMLFormMapping *result) {
+  current_ = 0;
+  result_ = result;
+  std::memset(result_, 0, sizeof *result_);
+  level_ = -1;
+}
+
+void MappingDocHandler::StartElement(int32_t id, const xercesc::Attributes &attributes) {
+  current_ = id;
+  if (id == N_formMapping) {
+    if (level_ < 0) {
+      level_ = 0;
+      levels_[0] = result_;
+      return;
+    }
+    // The stack holds the path from the result to the open record; a
+    // deeper document is refused rather than written past it.
+    if (level_ + 1 >= kHandlerStackSize) RejectElement();
+    QXXMLFormMapping *parent = levels_[level_];
+    parent->children = Grown(parent->children, parent->childCount);
+    levels_[++level_] = &parent->children[parent->childCount++];
+    return;
+  }
+  QXXMLFormMapping *record = level_ >= 0 ? levels_[level_] : result_;
+  if (id == N_form) {
+    for (XMLSize_t i = 0, n = attributes.getLength(); i < n; ++i) {
+      std::string name = ToLocal(attributes.getQName(i));
+      std::string value = ToLocal(attributes.getValue(i));
+      if (name == "formName") {
+        std::memset(record->formName, 0, sizeof record->formName);
+        mbstrncpy(record->formName, value.c_str(), sizeof record->formName - 1);
+      } else if (name == "mapType") {
+        record->mapType = KeywordToEnum(42, value.c_str(), context_->locator);
+      } else if (name == "primaryKeyId") {
+        record->primaryKeyId = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+      } else if (name == "distinguishingKeyId") {
+        record->distinguishingKeyId = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+      } else if (name == "foreignKeyId") {
+        record->foreignKeyId = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+      } else {
+        RejectAttribute(name.c_str());
+      }
+    }
+  } else if (id == N_fieldMapping) {
+    for (XMLSize_t i = 0, n = attributes.getLength(); i < n; ++i) {
+      std::string name = ToLocal(attributes.getQName(i));
+      if (name == "qxFieldId") {
+        record->fieldIds = Grown(record->fieldIds, record->fieldIdCount);
+        record->fieldIds[record->fieldIdCount++] =
+            static_cast<uint32_t>(std::strtoul(ToLocal(attributes.getValue(i)).c_str(), nullptr, 10));
+      } else if (name != "qxFieldPart" && name != "dataType" && name != "defaultAttachName") {
+        RejectAttribute(name.c_str());
+      }
+    }
+  }
+}
+
+void MappingDocHandler::EndElement(int32_t id) {
+  if (id == N_formMapping && level_ >= 0) --level_;
+  current_ = 0;
+}
+
+void MappingDocHandler::PopIfOwnEnd(int32_t id) {
+  if (id == N_qxDocMapping) context_->Pop();
+}
+
 // ---- the SAX2 handler ----
 
-XmlParseHandler::XmlParseHandler() : document_(&context_), objectList_(&context_), options_(&context_) {}
+XmlParseHandler::XmlParseHandler()
+    : document_(&context_), objectList_(&context_), options_(&context_), mapping_(&context_) {}
 
 XmlParseHandler::~XmlParseHandler() { FreeParsedObjectList(context_.head); }
 
@@ -265,6 +355,12 @@ void XmlParseHandler::BeginDefinitionParse(const QXStructItemList *filter, const
 void XmlParseHandler::BeginOptionsRead(QXXMLOptionsDoc *result, QXStatusList *status) {
   options_result_ = result;
   mode_ = XmlParseMode::kOptions;
+  status_ = status;
+}
+
+void XmlParseHandler::BeginMappingRead(QXXMLFormMapping *result, QXStatusList *status) {
+  mapping_result_ = result;
+  mode_ = XmlParseMode::kMapping;
   status_ = status;
 }
 
@@ -299,6 +395,10 @@ void XmlParseHandler::startDocument() {
     case XmlParseMode::kOptions:
       options_.Begin(options_result_);
       context_.Push(&options_);
+      break;
+    case XmlParseMode::kMapping:
+      mapping_.Begin(mapping_result_);
+      context_.Push(&mapping_);
       break;
     default:
       throw QXXMLException(kErrUnexpectedText);

@@ -128,6 +128,27 @@ class OptionsDocHandler : public XmlElementHandler {
   QXXMLOptionsDoc *result_ = nullptr;
 };
 
+// The root of a complex-entry mapping document (mode 3): a record per
+// formMapping, the path to the open one kept on a bounded level stack.
+class MappingDocHandler : public XmlElementHandler {
+ public:
+  using XmlElementHandler::XmlElementHandler;
+  void Begin(QXXMLFormMapping *result);
+  void PushChildHandler(int32_t) override {}
+  void PopIfOwnEnd(int32_t id) override;
+  void StartElement(int32_t id, const xercesc::Attributes &attributes) override;
+  void EndElement(int32_t id) override;
+  void Characters(const char *, size_t) override {}
+
+ private:
+  QXXMLFormMapping *result_ = nullptr;
+  QXXMLFormMapping *levels_[kHandlerStackSize] = {};
+  int32_t level_ = -1;
+};
+
+// Releases what a mapping record holds, its children included.
+void FreeFormMapping(QXXMLFormMapping *mapping);
+
 class XmlParseHandler : public xercesc::DefaultHandler {
  public:
   XmlParseHandler();
@@ -136,6 +157,7 @@ class XmlParseHandler : public xercesc::DefaultHandler {
   void BeginObjectList(QXStructItemList *items, QXStatusList *status);
   void BeginDefinitionParse(const QXStructItemList *filter, const char *declaration, QXStatusList *status);
   void BeginOptionsRead(QXXMLOptionsDoc *result, QXStatusList *status);
+  void BeginMappingRead(QXXMLFormMapping *result, QXStatusList *status);
   // Hands the parsed objects to the caller (mode 2).
   ParsedObject *TakeParsedStream();
   // Frees what a failed parse left (the objects read so far).
@@ -163,6 +185,8 @@ class XmlParseHandler : public xercesc::DefaultHandler {
   ObjectListHandler objectList_;
   OptionsDocHandler options_;
   QXXMLOptionsDoc *options_result_ = nullptr;
+  MappingDocHandler mapping_;
+  QXXMLFormMapping *mapping_result_ = nullptr;
   QXStructItemList *items_ = nullptr;
   QXStatusList *status_ = nullptr;
 };
