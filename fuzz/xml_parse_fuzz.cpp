@@ -1,6 +1,7 @@
 // libFuzzer target: outside bytes through every parse path of the XML
 // library (the definition parse with its version peek and upgrade, the
-// object list, the DOM import, and the upgrade through the XSLT processor).
+// object list, the DOM import, the options and mapping documents, and the
+// upgrade through the XSLT processor).
 // The first byte picks the path; the rest is the document.
 #include <xalanc/XalanTransformer/XalanTransformer.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
@@ -17,6 +18,7 @@
 #include "qx/qxfree.h"
 #include "qx/qxxml.h"
 #include "records/record_owner.h"
+#include "entry/parser_instance.h"
 #include "writer/transforms.h"
 
 namespace {
@@ -157,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
   QXXMLInputDoc input{QX_XML_INPUT_TEXT, &text[0]};
   QXStatusList status{0, nullptr};
-  switch (data[0] % 4) {
+  switch (data[0] % 6) {
     case 0: {
       QXXMLParsedStream stream{nullptr};
       QXStructItemList items{0, nullptr};
@@ -185,6 +187,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       } catch (const qx::xml::QXXMLException &) {
       }
       target->release();
+      break;
+    }
+    case 4: {
+      QXXMLOptionsDoc options;
+      GetOptionsDocFromXML(text.c_str(), &options, &status);
+      break;
+    }
+    case 5: {
+      QXXMLFormMapping mapping;
+      if (qx::xml::ReadMappingDocument(text.c_str(), &mapping, &status) < 2) qx::xml::FreeFormMapping(&mapping);
       break;
     }
     default: {
