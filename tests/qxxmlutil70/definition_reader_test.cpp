@@ -1271,4 +1271,48 @@ TEST(MappingDocument, ReadsFormsKeysAndFieldIdsAsATree) {
   FreeQXStatusList(&status, 0);
 }
 
+// A view document keeps the views its form's filter item selects, and the
+// fields shown in them.
+TEST_F(DefinitionReader, ViewDocumentPrunedToTheSelectedViews) {
+  auto view = [](const char *name, int id) {
+    return "<view><viewName>" + std::string(name) + "</viewName><viewID>" + std::to_string(id) + "</viewID></view>";
+  };
+  auto field = [](int id, std::vector<int> views) {
+    std::string f = "<field><fieldID>" + std::to_string(id) + "</fieldID><displayInstanceList>";
+    for (int v : views) f += "<displayInstance><viewID>" + std::to_string(v) + "</viewID></displayInstance>";
+    return f + "</displayInstanceList></field>";
+  };
+  const std::string doc = Doc("<vui><formName>Form</formName><views>" + view("A", 1) + view("B", 2) + view("C", 3) +
+                              "</views><fields>" + field(10, {2}) + field(11, {2, 3}) + field(12, {}) +
+                              field(13, {1, 3}) + "</fields></vui>");
+  QXName names[2] = {"A", "C"};
+  QXStructItemStruct item{};
+  item.itemType = 0x4000000e;
+  std::strcpy(item.itemName, "Form");
+  item.selectedElements = {2, names};
+  QXStructItemList filter{1, &item};
+  ASSERT_EQ(0, Parse(doc, &filter)) << StatusTexts(status_);
+  Owned<QXVuiInfoList> views;
+  Owned<QXFieldInfoList> fields;
+  ASSERT_EQ(0, GetVUIFromXML(&stream_, "Form", nullptr, views.get(), fields.get(), nullptr, nullptr, &status_));
+  ASSERT_EQ(2u, views.get()->count);
+  EXPECT_STREQ("A", views.get()->items[0].viewName);
+  EXPECT_STREQ("C", views.get()->items[1].viewName);
+  ASSERT_EQ(2u, fields.get()->count);
+  EXPECT_EQ(11u, fields.get()->items[0].fieldId);
+  ASSERT_EQ(1u, fields.get()->items[0].displayInstanceList.count);
+  EXPECT_EQ(3u, fields.get()->items[0].displayInstanceList.items[0].vuiId);
+  EXPECT_EQ(13u, fields.get()->items[1].fieldId);
+  EXPECT_EQ(2u, fields.get()->items[1].displayInstanceList.count);
+
+  // An item without selected names keeps everything.
+  item.selectedElements = {0, nullptr};
+  ASSERT_EQ(0, Parse(doc, &filter)) << StatusTexts(status_);
+  views.reset();
+  fields.reset();
+  ASSERT_EQ(0, GetVUIFromXML(&stream_, "Form", nullptr, views.get(), fields.get(), nullptr, nullptr, &status_));
+  EXPECT_EQ(3u, views.get()->count);
+  EXPECT_EQ(4u, fields.get()->count);
+}
+
 }  // namespace

@@ -178,6 +178,45 @@ const StoreKind *StoreKindOf(int32_t element) {
   return nullptr;
 }
 
+// A view document keeps only the views the object filter selects for its
+// form, when it selects any, and of its fields those shown in a kept view,
+// with the display instances of the kept views. What is dropped stays in
+// the store's arena until the store goes.
+void PruneToSelectedViews(VuiStore &s, const QXStructItemList *filter) {
+  if (!filter || !filter->items) return;
+  const char *form = s.args.formName ? s.args.formName : "";
+  const QXNameList *selected = nullptr;
+  for (uint32_t i = 0; i < filter->count && !selected; ++i)
+    if (filter->items[i].itemType == 0x4000000eu && std::strcmp(filter->items[i].itemName, form) == 0)
+      selected = &filter->items[i].selectedElements;
+  if (!selected || selected->count == 0 || !selected->items) return;
+  uint32_t kept = 0;
+  for (uint32_t v = 0; s.views.items && v < s.views.count; ++v) {
+    bool listed = false;
+    for (uint32_t k = 0; k < selected->count && !listed; ++k)
+      listed = std::strncmp(s.views.items[v].viewName, selected->items[k], QX_MAX_NAME_SIZE) == 0;
+    if (listed) s.views.items[kept++] = s.views.items[v];
+  }
+  s.views.count = kept;
+  if (!kept) s.views.items = nullptr;
+  auto shown = [&](QXInternalId id) {
+    for (uint32_t v = 0; v < kept; ++v)
+      if (s.views.items[v].viewId == id) return true;
+    return false;
+  };
+  uint32_t fields = 0;
+  for (uint32_t f = 0; s.fields.items && f < s.fields.count; ++f) {
+    QXDisplayInstanceList &list = s.fields.items[f].displayInstanceList;
+    uint32_t instances = 0;
+    for (uint32_t d = 0; list.items && d < list.count; ++d)
+      if (shown(list.items[d].vuiId)) list.items[instances++] = list.items[d];
+    list.count = instances;
+    if (!instances) list.items = nullptr;
+    if (instances) s.fields.items[fields++] = s.fields.items[f];
+  }
+  s.fields.count = fields;
+}
+
 }  // namespace
 
 const char *FieldStoreName(const void *definition) {
@@ -220,6 +259,7 @@ void ObjectReader::PopIfOwnEnd(int32_t id) {
   if (items_) {
     AppendItem(node->kind, BundleName(node->definition));
   } else if (IsObjectRequested(node->kind, BundleName(node->definition), node->ownerName, context_->filter)) {
+    if (node->kind == 0x4000000eu) PruneToSelectedViews(*static_cast<VuiStore *>(node->definition), context_->filter);
     return;
   }
   // A node not kept is emptied for the next object.
