@@ -105,6 +105,7 @@ struct Corpus {
       QXActiveLinkActionStruct a{};
       a.action = kind;
       if (kind == 2) a.u.setFields.fieldList = {1, &assign};
+      if (kind == 6) a.u.dde.action = 1;  // a DDE action has a kind the reader knows
       if (kind == 10) a.u.openDlg.query = qualifier;
       linkActions.push_back(a);
     }
@@ -229,7 +230,11 @@ void BM_ReadDefinitions(benchmark::State &state) {
     QXXMLParsedStream stream{nullptr};
     QXStructItemList items{0, nullptr};
     if (ParseXMLDocument(&handle, &input, nullptr, &stream, &items, nullptr, &status) >= 2) {
-      state.SkipWithError("the document does not read");
+      std::string why = "the document does not read:";
+      for (uint32_t i = 0; i < status.numItems; ++i)
+        why += std::string(" ") + std::to_string(status.statusList[i].messageNum) + " " +
+               (status.statusList[i].messageText ? status.statusList[i].messageText : "");
+      state.SkipWithError(why.c_str());
       break;
     }
     for (uint32_t i = 0; i < items.count; ++i) LookUp(stream, items.items[i], &status);
