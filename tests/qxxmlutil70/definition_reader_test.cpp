@@ -42,7 +42,9 @@ class DefinitionReader : public ::testing::Test {
     std::string copy = text;
     QXXMLInputDoc input{QX_XML_INPUT_TEXT, &copy[0]};
     int rc = ParseXMLDocument(&handle_, &input, filter, &stream_, &items_, nullptr, &status_);
-    if (rc >= 2) EXPECT_EQ(nullptr, stream_.first);
+    if (rc >= 2) {
+      EXPECT_EQ(nullptr, stream_.first);
+    }
     return rc;
   }
   int Code() const { return status_.numItems ? status_.statusList[0].messageNum : 0; }
