@@ -1,8 +1,10 @@
 // Definition documents: writing forms, filters and active links through the
-// object exports, against bare Xerces-C DOM and SAX2 parsing of the same
+// object exports, and reading them back (ParseXMLDocument, then the lookup of
+// every object), against bare Xerces-C DOM and SAX2 parsing of the same
 // bytes (about 50 MB). BM_WriteDefinitions/1 writes half the objects, /2
 // all of them: the second must take at most 2.2 times the first. The last
-// line prints write throughput over DOM parse throughput (goal: 0.5 or more).
+// lines print write and read throughput over DOM parse throughput (goals:
+// 0.5 and 0.7 or more) and read throughput over SAX2 throughput.
 #include <benchmark/benchmark.h>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
@@ -103,6 +105,7 @@ struct Corpus {
       QXActiveLinkActionStruct a{};
       a.action = kind;
       if (kind == 2) a.u.setFields.fieldList = {1, &assign};
+      if (kind == 6) a.u.dde.action = 1;  // a DDE action has a kind the reader knows
       if (kind == 10) a.u.openDlg.query = qualifier;
       linkActions.push_back(a);
     }
@@ -164,7 +167,44 @@ const std::string &Document() {
   return text;
 }
 
-double g_writeRate = 0, g_domRate = 0, g_halfTime = 0, g_fullTime = 0;
+double g_writeRate = 0, g_readRate = 0, g_domRate = 0, g_saxRate = 0, g_halfTime = 0, g_fullTime = 0;
+
+// Takes one object out of the stream by its kind and name, and frees it.
+void LookUp(const QXXMLParsedStream &stream, const QXStructItemStruct &item, QXStatusList *status) {
+  switch (item.itemType) {
+    case 0x40000001u: {
+      QXFieldInfoList fields{0, nullptr};
+      GetSchemaFromXML(&stream, item.itemName, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, nullptr, &fields, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, status);
+      FreeQXFieldInfoList(&fields, 0);
+      break;
+    }
+    case 0x40000005u: {
+      QXQualifierStruct query{};
+      QXFilterActionList ifActions{0, nullptr}, elseActions{0, nullptr};
+      GetFilterFromXML(&stream, item.itemName, nullptr, nullptr, nullptr, nullptr, nullptr, &query, &ifActions,
+                       &elseActions, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, status);
+      FreeQXQualifierStruct(&query, 0);
+      FreeQXFilterActionList(&ifActions, 0);
+      FreeQXFilterActionList(&elseActions, 0);
+      break;
+    }
+    case 0x40000006u: {
+      QXQualifierStruct query{};
+      QXActiveLinkActionList ifActions{0, nullptr}, elseActions{0, nullptr};
+      GetActiveLinkFromXML(&stream, item.itemName, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, &query, &ifActions, &elseActions, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, status);
+      FreeQXQualifierStruct(&query, 0);
+      FreeQXActiveLinkActionList(&ifActions, 0);
+      FreeQXActiveLinkActionList(&elseActions, 0);
+      break;
+    }
+    default:
+      break;
+  }
+}
 
 void BM_WriteDefinitions(benchmark::State &state) {
   int forms = kForms * static_cast<int>(state.range(0)) / 2;
@@ -178,6 +218,36 @@ void BM_WriteDefinitions(benchmark::State &state) {
   if (state.range(0) == 2) g_writeRate = static_cast<double>(bytes) / seconds;
 }
 BENCHMARK(BM_WriteDefinitions)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ReadDefinitions(benchmark::State &state) {
+  std::string text = Document();
+  QXXMLParserHandle handle{nullptr};
+  QXStatusList status{0, nullptr};
+  CreateXMLParserHandle(&handle, &status);
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    QXXMLInputDoc input{QX_XML_INPUT_TEXT, &text[0]};
+    QXXMLParsedStream stream{nullptr};
+    QXStructItemList items{0, nullptr};
+    if (ParseXMLDocument(&handle, &input, nullptr, &stream, &items, nullptr, &status) >= 2) {
+      std::string why = "the document does not read:";
+      for (uint32_t i = 0; i < status.numItems; ++i)
+        why += std::string(" ") + std::to_string(status.statusList[i].messageNum) + " " +
+               (status.statusList[i].messageText ? status.statusList[i].messageText : "");
+      state.SkipWithError(why.c_str());
+      break;
+    }
+    for (uint32_t i = 0; i < items.count; ++i) LookUp(stream, items.items[i], &status);
+    FreeQXStructItemList(&items, 0);
+    FreeQXXMLParsedStreamInternal(&stream, 0);
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.SetBytesProcessed(static_cast<int64_t>(text.size() * state.iterations()));
+  g_readRate = static_cast<double>(text.size() * state.iterations()) / seconds;
+  FreeQXStatusList(&status, 0);
+  FreeQXXMLParserHandleInternal(&handle, 0);
+}
+BENCHMARK(BM_ReadDefinitions)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_XercesDomParse(benchmark::State &state) {
   const std::string &text = Document();
@@ -199,6 +269,7 @@ BENCHMARK(BM_XercesDomParse)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_XercesSax2(benchmark::State &state) {
   const std::string &text = Document();
   xercesc::DefaultHandler handler;
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
     reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, true);
@@ -208,7 +279,9 @@ void BM_XercesSax2(benchmark::State &state) {
     xercesc::MemBufInputSource input(reinterpret_cast<const XMLByte *>(text.data()), text.size(), "definitions");
     reader->parse(input);
   }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state.SetBytesProcessed(static_cast<int64_t>(text.size() * state.iterations()));
+  g_saxRate = static_cast<double>(text.size() * state.iterations()) / seconds;
 }
 BENCHMARK(BM_XercesSax2)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -221,5 +294,7 @@ int main(int argc, char **argv) {
   benchmark::Shutdown();
   if (g_halfTime > 0 && g_fullTime > 0) std::printf("doubling the objects: %.2f times as long\n", g_fullTime / g_halfTime);
   if (g_domRate > 0) std::printf("write throughput / DOM parse throughput: %.2f\n", g_writeRate / g_domRate);
+  if (g_domRate > 0) std::printf("read throughput / DOM parse throughput: %.2f\n", g_readRate / g_domRate);
+  if (g_saxRate > 0) std::printf("read throughput / SAX2 parse throughput: %.2f\n", g_saxRate > 0 ? g_readRate / g_saxRate : 0);
   return 0;
 }

@@ -1,6 +1,7 @@
 // libFuzzer target: outside bytes through every parse path of the XML
 // library (the definition parse with its version peek and upgrade, the
-// object list, the DOM import, and the upgrade through the XSLT processor).
+// object list, the DOM import, the options and mapping documents, and the
+// upgrade through the XSLT processor).
 // The first byte picks the path; the rest is the document.
 #include <xalanc/XalanTransformer/XalanTransformer.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
@@ -16,9 +17,14 @@
 #include "common/xml_text.h"
 #include "qx/qxfree.h"
 #include "qx/qxxml.h"
+#include "records/record_owner.h"
+#include "entry/parser_instance.h"
 #include "writer/transforms.h"
 
 namespace {
+
+template <class T>
+using Owned = qx::rec::Owner<T>;
 
 QXXMLParserHandle *Handle() {
   static QXXMLParserHandle *handle = [] {
@@ -71,6 +77,72 @@ void LookUp(const QXXMLParsedStream &stream, const QXStructItemStruct &item, con
       GetDSOPoolFromXML(&stream, item.itemName, application, &v[0], &v[1], &number, &h[2], a, b, &when, &h[0], &h[1],
                         &properties, &version, &status);
       break;
+    case 0x40000001u: {
+      Owned<QXCompoundSchema> schema;
+      Owned<QXPermissionList> permissions;
+      Owned<QXInternalIdList> admins;
+      Owned<QXEntryListFieldList> results;
+      Owned<QXSortList> sort;
+      Owned<QXIndexList> indexes;
+      Owned<QXArchiveInfoStruct> archive;
+      Owned<QXAuditInfoStruct> audit;
+      Owned<QXFieldInfoList> fields;
+      Owned<QXVuiInfoList> views;
+      int32_t n[3];
+      GetSchemaFromXML(&stream, item.itemName, application, schema.get(), permissions.get(), admins.get(),
+                       results.get(), sort.get(), indexes.get(), archive.get(), audit.get(), c, &n[0], &n[1], &n[2],
+                       fields.get(), views.get(), a, b, &when, &h[0], &h[1], &properties, &version, &status);
+      break;
+    }
+    case 0x40000005u:
+    case 0x40000009u: {
+      Owned<QXWorkflowConnectStruct> connect;
+      Owned<QXQualifierStruct> query;
+      Owned<QXFilterActionList> ifActions, elseActions;
+      QXEscalationTmStruct time;
+      if (item.itemType == 0x40000005u)
+        GetFilterFromXML(&stream, item.itemName, application, &number, connect.get(), &v[0], &v[1], query.get(),
+                         ifActions.get(), elseActions.get(), a, b, &when, &h[0], &h[1], &properties, &version, &status);
+      else
+        GetEscalationFromXML(&stream, item.itemName, application, &time, connect.get(), &v[1], query.get(),
+                             ifActions.get(), elseActions.get(), a, b, &when, &h[0], &h[1], &properties, &version,
+                             &status);
+      break;
+    }
+    case 0x40000006u: {
+      Owned<QXWorkflowConnectStruct> connect;
+      Owned<QXInternalIdList> groups;
+      Owned<QXQualifierStruct> query;
+      Owned<QXActiveLinkActionList> ifActions, elseActions;
+      Owned<QXSupportFileInfoList> files;
+      QXInternalId ids[2];
+      GetActiveLinkFromXML(&stream, item.itemName, application, &number, connect.get(), groups.get(), &v[0], &ids[0],
+                           &ids[1], &v[1], query.get(), ifActions.get(), elseActions.get(), files.get(), a, b, &when,
+                           &h[0], &h[1], &properties, &version, &status);
+      break;
+    }
+    case 0x4000000eu: {
+      Owned<QXVuiInfoList> views;
+      Owned<QXFieldInfoList> fields;
+      GetVUIFromXML(&stream, item.itemName, application, views.get(), fields.get(), &when, &version, &status);
+      break;
+    }
+    case 0x4000000fu: {
+      Owned<QXFieldInfoStruct> f;
+      GetFieldFromXML(&stream, item.itemName, application, &f.get()->fieldId, &f.get()->fieldMapping,
+                      &f.get()->dataType, &v[0], &v[1], &v[2], &f.get()->defaultValue, &f.get()->permissionList,
+                      &f.get()->limits, &f.get()->displayInstanceList, a, b, &when, &h[0], &h[1], &version, &status);
+      break;
+    }
+    case 0x4000001eu:
+      GetSchemaDataFromXML(&stream, item.itemName, application, &h[0], &h[1], &version, &status);
+      break;
+    case 0x4000001fu: {
+      Owned<QXObjectInfoList> objects;
+      const unsigned char *bytes = nullptr;
+      GetLockBlockFromXML(&stream, item.itemName, objects.get(), &bytes, &version, &number, &status);
+      break;
+    }
     default:
       break;
   }
@@ -87,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
   QXXMLInputDoc input{QX_XML_INPUT_TEXT, &text[0]};
   QXStatusList status{0, nullptr};
-  switch (data[0] % 4) {
+  switch (data[0] % 6) {
     case 0: {
       QXXMLParsedStream stream{nullptr};
       QXStructItemList items{0, nullptr};
@@ -115,6 +187,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       } catch (const qx::xml::QXXMLException &) {
       }
       target->release();
+      break;
+    }
+    case 4: {
+      QXXMLOptionsDoc options;
+      GetOptionsDocFromXML(text.c_str(), &options, &status);
+      break;
+    }
+    case 5: {
+      QXXMLFormMapping mapping;
+      if (qx::xml::ReadMappingDocument(text.c_str(), &mapping, &status) < 2) qx::xml::FreeFormMapping(&mapping);
       break;
     }
     default: {

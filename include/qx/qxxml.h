@@ -190,6 +190,84 @@ QX_EXPORT int GetDSOPoolFromXML(const QXXMLParsedStream *stream, const char *nam
                                 char *owner, char *lastChangedBy, QXTimestamp *modified, char **helpText,
                                 char **changeHistory, QXPropList *properties, int32_t *version,
                                 QXStatusList *status);
+QX_EXPORT int GetSchemaFromXML(const QXXMLParsedStream *stream, const char *name, const char *application,
+                               QXCompoundSchema *schema, QXPermissionList *permissions, QXInternalIdList *subAdmins,
+                               QXEntryListFieldList *resultFields, QXSortList *sort, QXIndexList *indexes,
+                               QXArchiveInfoStruct *archive, QXAuditInfoStruct *audit, char *defaultView,
+                               int32_t *nextFieldId, int32_t *coreVersion, int32_t *upgradeVersion,
+                               QXFieldInfoList *fields, QXVuiInfoList *views, char *owner, char *lastChangedBy,
+                               QXTimestamp *modified, char **helpText, char **changeHistory, QXPropList *properties,
+                               int32_t *version, QXStatusList *status);
+QX_EXPORT int GetFilterFromXML(const QXXMLParsedStream *stream, const char *name, const char *application,
+                               int32_t *order, QXWorkflowConnectStruct *connect, uint32_t *executeMask,
+                               uint32_t *enabled, QXQualifierStruct *query, QXFilterActionList *ifActions,
+                               QXFilterActionList *elseActions, char *owner, char *lastChangedBy,
+                               QXTimestamp *modified, char **helpText, char **changeHistory, QXPropList *properties,
+                               int32_t *version, QXStatusList *status);
+QX_EXPORT int GetActiveLinkFromXML(const QXXMLParsedStream *stream, const char *name, const char *application,
+                                   int32_t *order, QXWorkflowConnectStruct *connect, QXInternalIdList *groups,
+                                   uint32_t *executeMask, QXInternalId *controlField, QXInternalId *focusField,
+                                   uint32_t *enabled, QXQualifierStruct *query, QXActiveLinkActionList *ifActions,
+                                   QXActiveLinkActionList *elseActions, QXSupportFileInfoList *supportFiles,
+                                   char *owner, char *lastChangedBy, QXTimestamp *modified, char **helpText,
+                                   char **changeHistory, QXPropList *properties, int32_t *version,
+                                   QXStatusList *status);
+QX_EXPORT int GetEscalationFromXML(const QXXMLParsedStream *stream, const char *name, const char *application,
+                                   QXEscalationTmStruct *time, QXWorkflowConnectStruct *connect, uint32_t *enabled,
+                                   QXQualifierStruct *query, QXFilterActionList *ifActions,
+                                   QXFilterActionList *elseActions, char *owner, char *lastChangedBy,
+                                   QXTimestamp *modified, char **helpText, char **changeHistory,
+                                   QXPropList *properties, int32_t *version, QXStatusList *status);
+/* The view document of a form, by the form's name. */
+QX_EXPORT int GetVUIFromXML(const QXXMLParsedStream *stream, const char *formName, const char *application,
+                            QXVuiInfoList *views, QXFieldInfoList *fields, QXTimestamp *modified, int32_t *version,
+                            QXStatusList *status);
+/* A field object by its field name. */
+QX_EXPORT int GetFieldFromXML(const QXXMLParsedStream *stream, const char *fieldName, const char *application,
+                              QXInternalId *fieldId, QXFieldMappingStruct *mapping, QXDataType *dataType,
+                              uint32_t *entryMode, uint32_t *createMode, uint32_t *fieldOption,
+                              QXValueStruct *defaultValue, QXPermissionList *permissions, QXFieldLimitStruct *limits,
+                              QXDisplayInstanceList *displayInstances, char *owner, char *lastChangedBy,
+                              QXTimestamp *modified, char **helpText, char **changeHistory, int32_t *version,
+                              QXStatusList *status);
+/* The form data of a form, by the form's name: the mapping and data blocks
+ * as XML text. */
+QX_EXPORT int GetSchemaDataFromXML(const QXXMLParsedStream *stream, const char *formName, const char *application,
+                                   char **mapping, char **data, int32_t *version, QXStatusList *status);
+/* A lock block by its name, in any application. The definition bytes stay
+ * the stream's (followed by one zero byte); encoding is -1 when the document
+ * names none. */
+QX_EXPORT int GetLockBlockFromXML(const QXXMLParsedStream *stream, const char *name, QXObjectInfoList *objects,
+                                  const unsigned char **definition, int32_t *version, int32_t *encoding,
+                                  QXStatusList *status);
+
+/* ---- options documents ----
+ * The values of a get or set options document: set type 1 "setAll",
+ * 2 "setFirst"; document type 1 "full", 2 "partial"; 0 when not given. */
+typedef struct QXXMLOptionsDoc {
+  int32_t maxReturnEntries;
+  int32_t startAtEntry;
+  uint32_t setType;
+  uint32_t documentType;
+  uint32_t reserved[3];
+} QXXMLOptionsDoc;
+QX_EXPORT int GetOptionsDocFromXML(const char *document, QXXMLOptionsDoc *result, QXStatusList *status);
+
+/* The forms, keys and field ids of a complex-entry mapping document: one
+ * record per formMapping, nested as the document nests them. The arrays are
+ * the caller's. */
+typedef struct QXXMLFormMapping {
+  uint32_t reserved[3];
+  QXName formName;
+  uint32_t mapType; /* 0 field, 1 value, 2 reference, 3 date, 4 functional */
+  uint32_t primaryKeyId;
+  uint32_t distinguishingKeyId;
+  uint32_t foreignKeyId;
+  uint32_t fieldIdCount;
+  uint32_t *fieldIds;
+  uint32_t childCount;
+  struct QXXMLFormMapping *children;
+} QXXMLFormMapping;
 
 /* ---- frees: a nonzero flag releases the record itself too ---- */
 QX_EXPORT void FreeQXXMLInputDocInternal(QXXMLInputDoc *doc, unsigned char freeStruct);

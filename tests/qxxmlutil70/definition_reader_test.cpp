@@ -10,6 +10,9 @@
 #include "qx/qxfree.h"
 #include "qx/qxxml.h"
 #include "qx/utl/charset.h"
+#include "entry/parser_instance.h"
+#include "record_fixture.h"
+#include "records/record_owner.h"
 #include "xml_test_support.h"
 
 namespace {
@@ -39,7 +42,9 @@ class DefinitionReader : public ::testing::Test {
     std::string copy = text;
     QXXMLInputDoc input{QX_XML_INPUT_TEXT, &copy[0]};
     int rc = ParseXMLDocument(&handle_, &input, filter, &stream_, &items_, nullptr, &status_);
-    if (rc >= 2) EXPECT_EQ(nullptr, stream_.first);
+    if (rc >= 2) {
+      EXPECT_EQ(nullptr, stream_.first);
+    }
     return rc;
   }
   int Code() const { return status_.numItems ? status_.statusList[0].messageNum : 0; }
@@ -276,6 +281,33 @@ TEST_F(DefinitionReader, BadDocumentsGiveTheirNumbers) {
       {"<menu><menuItem/></menu>", 8941, "menuItem"},
       // A reference list holds references only.
       {"<container><referenceList><groupID>1</groupID></referenceList></container>", 8941, "groupID"},
+      // Forms, fields and workflow objects.
+      {"<form><compoundForm><foo/></compoundForm></form>", 8941, "foo, line: 1"},
+      {"<form><formIndexList><formIndex><fieldIDList><fieldID>1</fieldID><fieldID>2</fieldID><fieldID>3</fieldID>"
+       "<fieldID>4</fieldID><fieldID>5</fieldID><fieldID>6</fieldID><fieldID>7</fieldID><fieldID>8</fieldID>"
+       "<fieldID>9</fieldID><fieldID>10</fieldID><fieldID>11</fieldID><fieldID>12</fieldID><fieldID>13</fieldID>"
+       "<fieldID>14</fieldID><fieldID>15</fieldID><fieldID>16</fieldID><fieldID>17</fieldID>"
+       "</fieldIDList></formIndex></formIndexList></form>",
+       8944, "line: 1"},
+      {"<form><formIndexList><formIndex><fieldIDList><fieldID><x/></fieldID></fieldIDList></formIndex>"
+       "</formIndexList></form>",
+       8941, "x, line"},
+      {"<field><definition xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"integer\">"
+       "<entryMode>sometimes</entryMode></definition></field>",
+       8943, "sometimes"},
+      {"<field><definition xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"text\"/></field>",
+       8943, "xsi:type"},
+      {"<form qxVersion=\"1\"/>", 8942, "qxVersion"},
+      {"<filter><modifiedDate>yesterday</modifiedDate></filter>", 8957, "yesterday"},
+      {"<activeLink><executeOn>submit sometimes</executeOn></activeLink>", 8943, "sometimes"},
+      {"<escalation><escalationTime><time><daysOfMonth>1 32</daysOfMonth></time></escalationTime></escalation>",
+       8943, "32"},
+      {"<activeLink><ifActions><macro/></ifActions></activeLink>", 8941, "macro"},
+      {"<filter><ifActions><action><setFields><setFieldList><setField><fieldID>1</fieldID><fieldValue><function>"
+       "<functionType>decrypt</functionType></function></fieldValue></setField></setFieldList></setFields>"
+       "</action></ifActions></filter>",
+       8943, "decrypt"},
+      {"<filter><ifActions><action><goto>7</goto></action></ifActions></filter>", 8944, "line: 1"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(2, Parse(Doc(c.body))) << c.body;
@@ -530,6 +562,759 @@ TEST_F(DefinitionReader, LargeByteListsDecodeWhole) {
   EXPECT_EQ(0, std::memcmp("ABCABC", bytes->bytes, 6));
   EXPECT_EQ(0, std::memcmp("ABC", bytes->bytes + bytes->count - 3, 3));
   FreeQXPropList(&properties, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A writer-made document of one or more objects, read back.
+class ReadBack : public DefinitionReader {
+ protected:
+  QXXMLOutputDoc NewOut() {
+    QXXMLOutputDoc out{};
+    out.docType = QX_XML_OUTPUT_STRING;
+    return out;
+  }
+  // Takes the writer's text out of `out` into the body.
+  void Keep(QXXMLOutputDoc &out) {
+    body_ += out.u.text;
+    FreeQXXMLOutputDocInternal(&out, 0);
+    out = NewOut();
+  }
+  void ParseBody() { ASSERT_EQ(0, Parse("<root>" + body_ + "</root>")) << StatusTexts(status_) << body_; }
+
+  std::string body_;
+  QXStatusList status{0, nullptr};
+  void TearDown() override {
+    FreeQXStatusList(&status, 0);
+    DefinitionReader::TearDown();
+  }
+};
+
+// The same by its record image: every byte, every owned text and list.
+template <class T>
+void ExpectSame(const T &expected, const T &actual, const char *what) {
+  const fixture::TypeDesc &type = qx::rec::RecordType<T>::desc();
+  std::string a = fixture::image(type, &expected), b = fixture::image(type, &actual);
+  if (a == b) return;
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  size_t from = at > 80 ? at - 80 : 0;
+  ADD_FAILURE() << what << ": images differ at " << at << "\n  expected ..." << a.substr(from, 160)
+                << "\n  actual   ..." << b.substr(from, 160);
+}
+template <class T>
+using Owned = qx::rec::Owner<T>;
+
+QXQualifierStruct FieldEquals(QXRelOpStruct *rel, QXInternalId field, int32_t value) {
+  rel->operation = 1;
+  rel->operandLeft.tag = 1;
+  rel->operandLeft.u.fieldId = field;
+  rel->operandRight.tag = 2;
+  rel->operandRight.u.value.dataType = 2;
+  rel->operandRight.u.value.value.integerValue = value;
+  QXQualifierStruct q{};
+  q.operation = 4;
+  q.u.relationalOperation = rel;
+  return q;
+}
+
+void Name(char *to, const char *from) { std::strcpy(to, from); }
+
+// A field's identity, modes and the data type of its limits.
+void FieldHead(QXFieldInfoStruct &f, QXInternalId id, const char *name, uint32_t mapping, QXDataType type,
+               uint32_t entryMode) {
+  f.fieldId = id;
+  Name(f.fieldName, name);
+  f.fieldMapping.fieldType = mapping;
+  f.dataType = type;
+  f.entryMode = entryMode;
+  f.createMode = 1;
+  f.limits.dataType = type;
+}
+
+TEST_F(ReadBack, FormWithItsFieldsViewsAndSettings) {
+  QXRelOpStruct joinRel{}, archiveRel{}, auditRel{}, tableRel{};
+  QXCompoundSchema schema{};
+  schema.schemaType = 2;
+  Name(schema.u.join.joinMemberA, "Left \xC3\xA9");
+  Name(schema.u.join.joinMemberB, "Right");
+  schema.u.join.joinQualifier = FieldEquals(&joinRel, 7, 3);
+  schema.u.join.option = 1;
+  QXPermissionStruct perms[2] = {{3, 1}, {4, 2}};
+  QXPermissionList permissions{2, perms};
+  QXInternalId admins[2] = {11, 12};
+  QXInternalIdList subAdmins{2, admins};
+  QXEntryListFieldStruct results[1] = {{8, 20, " | "}};
+  QXEntryListFieldList resultFields{1, results};
+  QXSortStruct sorts[2] = {{8, 2}, {9, 1}};
+  QXSortList sort{2, sorts};
+  QXIndexStruct ix[1] = {};
+  ix[0].fieldCount = 2;
+  ix[0].fieldIds[0] = 8;
+  ix[0].fieldIds[1] = 536870913;
+  ix[0].unique = 1;
+  Name(ix[0].indexName, "ix1");
+  QXIndexList indexes{1, ix};
+  QXArchiveInfoStruct archive{};
+  archive.enable = 1;
+  archive.archiveType = 1;
+  Name(archive.archiveDest.formName, "Arch");
+  archive.archiveTmInfo = {0x4001, 0x41, 0x800001, 5};
+  archive.query = FieldEquals(&archiveRel, 6, 1);
+  Name(archive.archiveFrom, "Src");
+  QXAuditInfoStruct audit{};
+  audit.enable = 1;
+  audit.auditType = 1;
+  Name(audit.formName, "Aud");
+  audit.query = FieldEquals(&auditRel, 5, 2);
+
+  // Fields: a character field with everything a field carries, then the
+  // limits of several data types.
+  QXFieldInfoStruct fields[6] = {};
+  QXFieldInfoStruct &c = fields[0];
+  c.fieldId = 536870913;
+  Name(c.fieldName, "Short Description");
+  c.timestamp = 1600000000;
+  c.fieldMapping.fieldType = 2;
+  c.fieldMapping.u.join.formIndex = 1;
+  c.fieldMapping.u.join.memberFieldId = 8;
+  c.dataType = 4;
+  c.entryMode = 1;
+  c.createMode = 2;
+  c.fieldOption = 5;
+  c.defaultValue.dataType = 4;
+  c.defaultValue.value.text = const_cast<char *>("d <&> \xE2\x82\xAC");
+  QXPermissionStruct modify[1] = {{3, 2}};
+  c.permissionList = {1, modify};
+  c.limits.dataType = 4;
+  c.limits.u.charLimit.maximumLength = 254;
+  c.limits.u.charLimit.menuStyle = 1;
+  c.limits.u.charLimit.queryByExample = 2;
+  Name(c.limits.u.charLimit.charMenu, "Menu A");
+  c.limits.u.charLimit.pattern = const_cast<char *>("$DIGIT$");
+  c.limits.u.charLimit.fullTextOption = 1;
+  QXPropStruct common[1] = {};
+  common[0].propertyTag = 20;
+  common[0].value.dataType = 2;
+  common[0].value.value.integerValue = 9;
+  QXPropStruct shown[1] = {};
+  shown[0].propertyTag = 21;
+  shown[0].value.dataType = 4;
+  shown[0].value.value.text = const_cast<char *>("Label");
+  QXDisplayInstanceStruct instances[2] = {{1, {1, shown}}, {2, {0, nullptr}}};
+  c.displayInstanceList = {{1, common}, 2, instances};
+  Name(c.owner, "Demo");
+  Name(c.lastChangedBy, "Ann");
+  c.helpText = const_cast<char *>("help");
+  c.changeHistory = const_cast<char *>("1600000000\x04" "ann\x04" "made\x03");
+
+  FieldHead(fields[1], 2, "Count", 1, 2, 2);
+  fields[1].limits.u.integerLimit = {-2147483647 - 1, 2147483647};
+  fields[1].defaultValue.dataType = 2;
+  fields[1].defaultValue.value.integerValue = -7;
+
+  FieldHead(fields[2], 3, "Ratio", 3, 3, 2);
+  Name(fields[2].fieldMapping.u.externalFieldName, "ratio_col");
+  fields[2].limits.u.realLimit.lowRange = -1.5;  // member by member: the padding stays zero
+  fields[2].limits.u.realLimit.highRange = 99.25;
+  fields[2].limits.u.realLimit.precision = 2;
+
+  QXEnumItemStruct items[2] = {};
+  Name(items[0].itemName, "Low");
+  items[0].itemNumber = 10;
+  Name(items[1].itemName, "High");
+  items[1].itemNumber = 20;
+  FieldHead(fields[3], 4, "Level", 1, 6, 1);
+  fields[3].limits.u.enumLimit.listStyle = 2;
+  fields[3].limits.u.enumLimit.u.enumCustomLimits = {2, items};
+
+  QXCurrencyDetailStruct currencies[2] = {{"USD", 2}, {"EUR", 3}};
+  FieldHead(fields[4], 5, "Price", 1, 12, 2);
+  fields[4].limits.u.currencyLimit.lowRange = const_cast<char *>("0.00");
+  fields[4].limits.u.currencyLimit.highRange = const_cast<char *>("1000.00");
+  fields[4].limits.u.currencyLimit.precision = 2;
+  fields[4].limits.u.currencyLimit.allowableCurrencies = {2, currencies};
+  fields[4].limits.u.currencyLimit.functionalCurrencies = {1, currencies + 1};
+
+  FieldHead(fields[5], 6, "Table", 1, 33, 3);
+  QXTableLimits &table = fields[5].limits.u.tableLimit;
+  table.numberOfColumns = 2;
+  table.qualifier = FieldEquals(&tableRel, 1, 4);
+  table.maximumRows = 50;
+  Name(table.schema, "Other");
+  Name(table.server, "srv");
+  Name(table.sampleSchema, "Sample");
+  Name(table.sampleServer, "srv2");
+  QXFieldInfoList fieldList{6, fields};
+
+  QXVuiInfoStruct views[2] = {};
+  views[0].viewId = 1;
+  Name(views[0].viewName, "Default");
+  views[0].timestamp = 1600000001;
+  Name(views[0].owner, "Demo");
+  Name(views[0].locale, "de_DE");
+  views[0].vuiType = 2;
+  Name(views[0].lastChangedBy, "Ann");
+  views[0].helpText = const_cast<char *>("view help");
+  views[1].viewId = 2;
+  Name(views[1].viewName, "Web");
+  views[1].vuiType = 3;
+  QXVuiInfoList viewList{2, views};
+  int32_t next = 536870920, core = 3, upgrade = -1, version = 9;
+  QXTimestamp when = 1600000002;
+
+  QXXMLOutputDoc out = NewOut();
+  ASSERT_EQ(0, SetSchemaToXML(&out, 0, "Join Form", &schema, &permissions, &subAdmins, &resultFields, &sort,
+                              &indexes, &archive, &audit, "Default", &next, &core, &upgrade, &fieldList, &viewList,
+                              "Demo", "Ann", &when, "form help", nullptr, nullptr, &version, &status))
+      << StatusTexts(status);
+  Keep(out);
+  // The same form's fields and views as the objects of their own.
+  ASSERT_EQ(0, SetVUIToXML(&out, 0, "Join Form", &viewList, &fieldList, &when, &version, &status));
+  Keep(out);
+  for (const QXFieldInfoStruct &f : fields) {
+    ASSERT_EQ(0, SetFieldToXML(&out, 0, f.fieldName, &f.fieldId, &f.fieldMapping, &f.dataType, &f.entryMode,
+                               &f.createMode, &f.fieldOption, &f.defaultValue, &f.permissionList, &f.limits,
+                               &f.displayInstanceList, f.owner, f.lastChangedBy, &f.timestamp, f.helpText,
+                               f.changeHistory, &version, &status))
+        << StatusTexts(status);
+    Keep(out);
+  }
+  ParseBody();
+  ASSERT_EQ(8u, items_.count);
+
+  Owned<QXCompoundSchema> schemaBack;
+  Owned<QXPermissionList> permissionsBack;
+  Owned<QXInternalIdList> adminsBack;
+  Owned<QXEntryListFieldList> resultsBack;
+  Owned<QXSortList> sortBack;
+  Owned<QXIndexList> indexesBack;
+  Owned<QXArchiveInfoStruct> archiveBack;
+  Owned<QXAuditInfoStruct> auditBack;
+  Owned<QXFieldInfoList> fieldsBack;
+  Owned<QXVuiInfoList> viewsBack;
+  QXName defaultView;
+  int32_t nextBack = 0, coreBack = 0, upgradeBack = 0, versionBack = 0;
+  QXTimestamp whenBack = 0;
+  char *help = nullptr;
+  ASSERT_EQ(0, GetSchemaFromXML(&stream_, "Join Form", nullptr, schemaBack.get(), permissionsBack.get(),
+                                adminsBack.get(), resultsBack.get(), sortBack.get(), indexesBack.get(),
+                                archiveBack.get(), auditBack.get(), defaultView, &nextBack, &coreBack, &upgradeBack,
+                                fieldsBack.get(), viewsBack.get(), nullptr, nullptr, &whenBack, &help, nullptr,
+                                nullptr, &versionBack, &status))
+      << StatusTexts(status);
+  ExpectSame(schema, *schemaBack.get(), "form type");
+  ExpectSame(permissions, *permissionsBack.get(), "permissions");
+  ExpectSame(subAdmins, *adminsBack.get(), "sub-administrators");
+  ExpectSame(resultFields, *resultsBack.get(), "result fields");
+  ExpectSame(sort, *sortBack.get(), "sort");
+  ExpectSame(indexes, *indexesBack.get(), "indexes");
+  ExpectSame(archive, *archiveBack.get(), "archive");
+  ExpectSame(audit, *auditBack.get(), "audit");
+  ExpectSame(fieldList, *fieldsBack.get(), "fields");
+  ExpectSame(viewList, *viewsBack.get(), "views");
+  EXPECT_STREQ("Default", defaultView);
+  EXPECT_EQ(next, nextBack);
+  EXPECT_EQ(core, coreBack);
+  EXPECT_EQ(upgrade, upgradeBack);
+  EXPECT_EQ(when, whenBack);
+  EXPECT_STREQ("form help", help);
+  EXPECT_EQ(9, versionBack);
+  QXHeapFree(help);
+
+  // The view document: the views, and each field's id and display instances.
+  Owned<QXVuiInfoList> vuiViews;
+  Owned<QXFieldInfoList> vuiFields;
+  ASSERT_EQ(0, GetVUIFromXML(&stream_, "Join Form", nullptr, vuiViews.get(), vuiFields.get(), &whenBack, &versionBack,
+                             &status));
+  ExpectSame(viewList, *vuiViews.get(), "view document views");
+  ASSERT_EQ(6u, vuiFields->count);
+  for (uint32_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(fields[i].fieldId, vuiFields->items[i].fieldId);
+    ExpectSame(fields[i].displayInstanceList, vuiFields->items[i].displayInstanceList,
+               "view document display instances");
+  }
+
+  // Each field object gives back its field.
+  for (const QXFieldInfoStruct &f : fields) {
+    Owned<QXFieldInfoStruct> back;
+    QXFieldInfoStruct &b = *back.get();
+    ASSERT_EQ(0, GetFieldFromXML(&stream_, f.fieldName, nullptr, &b.fieldId, &b.fieldMapping, &b.dataType,
+                                 &b.entryMode, &b.createMode, &b.fieldOption, &b.defaultValue, &b.permissionList,
+                                 &b.limits, &b.displayInstanceList, b.owner, b.lastChangedBy, &b.timestamp,
+                                 &b.helpText, &b.changeHistory, &versionBack, &status))
+        << f.fieldName << StatusTexts(status);
+    Name(b.fieldName, f.fieldName);  // the name is the key, not an out-parameter
+    ExpectSame(f, b, f.fieldName);
+  }
+}
+
+// A field set to a character value.
+void SetText(QXFieldAssignStruct &assign, QXInternalId field, const char *text) {
+  assign.fieldId = field;
+  assign.assignment.assignType = 1;
+  assign.assignment.u.value.dataType = 4;
+  assign.assignment.u.value.value.text = const_cast<char *>(text);
+}
+
+TEST_F(ReadBack, ActiveLinksFiltersAndEscalations) {
+  QXRelOpStruct rel{};
+  QXQualifierStruct query = FieldEquals(&rel, 7, 1);
+  QXName formNames[2] = {"Form A", "Form \xC3\xA9"};
+  QXNameList names{2, formNames};
+  QXWorkflowConnectStruct connect{};
+  connect.type = 1;
+  connect.u.formList = &names;
+  QXFieldAssignStruct assigns[2] = {};
+  SetText(assigns[0], 8, "x <y> & z");
+  SetText(assigns[1], 536870913, "\xE2\x82\xAC");
+  QXMacroParmStruct parms[2] = {};
+  Name(parms[0].name, "p1");
+  parms[0].value = const_cast<char *>("v1");
+  Name(parms[1].name, "p2");
+  parms[1].value = const_cast<char *>("v 2");
+
+  // Active-link actions of several kinds, then the closing one alone.
+  QXActiveLinkActionStruct alIf[9] = {};
+  alIf[0].action = 1;
+  Name(alIf[0].u.macro.macroName, "Macro");
+  alIf[0].u.macro.macroText = const_cast<char *>("text\nline");
+  alIf[0].u.macro.macroParms = {2, parms};
+  alIf[1].action = 2;
+  alIf[1].u.setFields.fieldList = {2, assigns};
+  Name(alIf[1].u.setFields.sampleServer, "srv");
+  Name(alIf[1].u.setFields.sampleSchema, "Sample");
+  alIf[2].action = 3;
+  alIf[2].u.process = const_cast<char *>("PERFORM-ACTION-X");
+  alIf[3].action = 4;
+  alIf[3].u.message.messageType = 5;
+  alIf[3].u.message.messageNum = 10000;
+  alIf[3].u.message.messageText = const_cast<char *>("Done.");
+  alIf[3].u.message.usePromptingPane = 1;
+  alIf[4].action = 11;
+  Name(alIf[4].u.commitChanges.schemaName, "Dialog");
+  alIf[5].action = 12;
+  alIf[5].u.closeWnd.closeAll = 1;
+  alIf[6].action = 15;
+  alIf[6].u.gotoGuide.label = const_cast<char *>("L1");
+  alIf[7].action = 16;
+  alIf[7].u.waitAction.continueButtonTitle = const_cast<char *>("Go on");
+  alIf[8].action = 17;
+  alIf[8].u.gotoAction = {2, 300};
+  QXActiveLinkActionStruct alElse[1] = {};
+  alElse[0].action = 14;
+  alElse[0].u.exitGuide.closeAll = 1;
+  QXActiveLinkActionList alIfList{9, alIf}, alElseList{1, alElse};
+  unsigned char report[4] = {'R', 0, 0xFF, '\n'};
+  QXSupportFileInfoStruct files[1] = {};
+  files[0].fileType = 1;
+  files[0].fileId = 3;
+  files[0].fileData = report;
+  files[0].fileSize = 4;
+  QXSupportFileInfoList supportFiles{1, files};
+  QXInternalId groupIds[2] = {0, 3};
+  QXInternalIdList groups{2, groupIds};
+  int32_t order = 12, version = 9;
+  uint32_t mask = 0x80 | 0x4, enabled = 1;
+  QXInternalId control = 536870915, focus = 8;
+  QXTimestamp when = 1600000000;
+
+  // Filter actions of several kinds.
+  QXNotifyAdvancedStruct advanced{};
+  advanced.from = const_cast<char *>("me");
+  advanced.cc = const_cast<char *>("boss");
+  QXInternalId notifyIds[2] = {1, 7};
+  QXFilterActionStruct fIf[7] = {};
+  fIf[0].action = 1;
+  QXNotifyAction &notify = fIf[0].u.notify;
+  notify.user = const_cast<char *>("Demo");
+  notify.notifyText = const_cast<char *>("Hello");
+  notify.notifyPriority = 1;
+  notify.notifyMechanism = 2;
+  notify.subjectText = const_cast<char *>("Subject");
+  notify.fieldIdListType = 2;
+  notify.fieldIdList = {2, notifyIds};
+  notify.notifyAdvanced = &advanced;
+  fIf[1].action = 2;
+  fIf[1].u.message.messageType = 2;
+  fIf[1].u.message.messageNum = 10001;
+  fIf[1].u.message.messageText = const_cast<char *>("Stop");
+  fIf[2].action = 3;
+  fIf[2].u.logFile = const_cast<char *>("/tmp/log.txt");
+  fIf[3].action = 4;
+  fIf[3].u.setFields.fieldList = {1, assigns};
+  fIf[4].action = 5;
+  fIf[4].u.process = const_cast<char *>("run me");
+  fIf[5].action = 8;
+  fIf[5].u.gotoAction = {4, 2};
+  fIf[6].action = 11;
+  fIf[6].u.gotoGuide.label = const_cast<char *>("L2");
+  QXFilterActionStruct fElse[1] = {};
+  fElse[0].action = 10;
+  fElse[0].u.exitGuide.closeAll = 1;
+  QXFilterActionList fIfList{7, fIf}, fElseList{1, fElse};
+  uint32_t filterMask = 0x2 | 0x4;
+
+  QXEscalationTmStruct interval{};
+  interval.escalationTmType = 1;
+  interval.u.interval = 3600;
+  QXEscalationTmStruct schedule{};
+  schedule.escalationTmType = 2;
+  schedule.u.date.monthday = 0x40004001;  // days 1, 15 and 31
+  schedule.u.date.weekday = 0x22;
+  schedule.u.date.hourmask = 0x800001;
+  schedule.u.date.minute = 30;
+
+  QXXMLOutputDoc out = NewOut();
+  ASSERT_EQ(0, SetActiveLinkToXML(&out, 0, "AL", &order, &connect, &groups, &mask, &control, &focus, &enabled, &query,
+                                  &alIfList, &alElseList, &supportFiles, "Demo", "Ann", &when, "help", nullptr,
+                                  nullptr, &version, &status))
+      << StatusTexts(status);
+  Keep(out);
+  ASSERT_EQ(0, SetFilterToXML(&out, 0, "FL", &order, &connect, &filterMask, &enabled, &query, &fIfList, &fElseList,
+                              "Demo", nullptr, &when, nullptr, nullptr, nullptr, &version, &status))
+      << StatusTexts(status);
+  Keep(out);
+  ASSERT_EQ(0, SetEscalationToXML(&out, 0, "ES1", &interval, &connect, &enabled, &query, &fIfList, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, &version, &status));
+  Keep(out);
+  ASSERT_EQ(0, SetEscalationToXML(&out, 0, "ES2", &schedule, &connect, &enabled, nullptr, &fIfList, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, &version, &status));
+  Keep(out);
+  ParseBody();
+
+  {
+    int32_t orderBack = 0;
+    Owned<QXWorkflowConnectStruct> connectBack;
+    Owned<QXInternalIdList> groupsBack;
+    uint32_t maskBack = 0, enabledBack = 0;
+    QXInternalId controlBack = 0, focusBack = 0;
+    Owned<QXQualifierStruct> queryBack;
+    Owned<QXActiveLinkActionList> ifBack, elseBack;
+    Owned<QXSupportFileInfoList> filesBack;
+    ASSERT_EQ(0, GetActiveLinkFromXML(&stream_, "AL", nullptr, &orderBack, connectBack.get(), groupsBack.get(),
+                                      &maskBack, &controlBack, &focusBack, &enabledBack, queryBack.get(), ifBack.get(),
+                                      elseBack.get(), filesBack.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, &status))
+        << StatusTexts(status);
+    EXPECT_EQ(order, orderBack);
+    ExpectSame(connect, *connectBack.get(), "connection");
+    ExpectSame(groups, *groupsBack.get(), "groups");
+    EXPECT_EQ(mask, maskBack);
+    EXPECT_EQ(control, controlBack);
+    EXPECT_EQ(focus, focusBack);
+    EXPECT_EQ(enabled, enabledBack);
+    ExpectSame(query, *queryBack.get(), "run-if qualification");
+    ExpectSame(alIfList, *ifBack.get(), "if actions");
+    ExpectSame(alElseList, *elseBack.get(), "else actions");
+    ExpectSame(supportFiles, *filesBack.get(), "support files");
+  }
+  {
+    Owned<QXWorkflowConnectStruct> connectBack;
+    uint32_t maskBack = 0;
+    Owned<QXQualifierStruct> queryBack;
+    Owned<QXFilterActionList> ifBack, elseBack;
+    QXName owner;
+    ASSERT_EQ(0, GetFilterFromXML(&stream_, "FL", nullptr, nullptr, connectBack.get(), &maskBack, nullptr,
+                                  queryBack.get(), ifBack.get(), elseBack.get(), owner, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, &status))
+        << StatusTexts(status);
+    ExpectSame(connect, *connectBack.get(), "filter connection");
+    EXPECT_EQ(filterMask, maskBack);
+    ExpectSame(query, *queryBack.get(), "filter qualification");
+    ExpectSame(fIfList, *ifBack.get(), "filter if actions");
+    ExpectSame(fElseList, *elseBack.get(), "filter else actions");
+    EXPECT_STREQ("Demo", owner);
+  }
+  const struct {
+    const char *name;
+    const QXEscalationTmStruct *time;
+  } escalations[] = {{"ES1", &interval}, {"ES2", &schedule}};
+  for (const auto &e : escalations) {
+    QXEscalationTmStruct timeBack;
+    std::memset(&timeBack, 0, sizeof timeBack);
+    Owned<QXFilterActionList> ifBack, elseBack;
+    Owned<QXQualifierStruct> queryBack;
+    ASSERT_EQ(0, GetEscalationFromXML(&stream_, e.name, nullptr, &timeBack, nullptr, nullptr, queryBack.get(),
+                                      ifBack.get(), elseBack.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, &status))
+        << StatusTexts(status);
+    EXPECT_EQ(0, std::memcmp(e.time, &timeBack, sizeof timeBack)) << e.name;
+    ExpectSame(fIfList, *ifBack.get(), e.name);
+    EXPECT_EQ(0u, elseBack.get()->count);
+  }
+}
+
+// Documents written by hand, not by the writer, read to the values they say.
+TEST_F(DefinitionReader, WorkflowDocumentsByHand) {
+  ASSERT_EQ(0, Parse(Doc(
+                   "<activeLink><activeLinkName>AL</activeLinkName><executeOn>submit modify</executeOn>"
+                   "<workflowConnect><formNameList><formName>F1</formName></formNameList></workflowConnect>"
+                   "</activeLink>"
+                   "<escalation><escalationName>E</escalationName><escalationTime><time>"
+                   "<daysOfMonth>1 15 31</daysOfMonth><daysOfWeek>monday</daysOfWeek><minute>7</minute>"
+                   "</time></escalationTime></escalation>"
+                   "<filter><filterName>F</filterName><ifActions><action><setFields><setFieldList><setField>"
+                   "<fieldID>1</fieldID><fieldValue><function><functionType>decrpyt</functionType></function>"
+                   "</fieldValue></setField></setFieldList></setFields></action></ifActions></filter>")))
+      << StatusTexts(status_);
+  uint32_t mask = 0;
+  Owned<QXWorkflowConnectStruct> connect;
+  ASSERT_EQ(0, GetActiveLinkFromXML(&stream_, "AL", "App", nullptr, connect.get(), nullptr, &mask, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, &status_));
+  EXPECT_EQ(12u, mask);
+  EXPECT_EQ(1u, connect.get()->type);
+  ASSERT_NE(nullptr, connect.get()->u.formList);
+  ASSERT_EQ(1u, connect.get()->u.formList->count);
+  EXPECT_STREQ("F1", connect.get()->u.formList->items[0]);
+
+  QXEscalationTmStruct time{};
+  ASSERT_EQ(0, GetEscalationFromXML(&stream_, "E", nullptr, &time, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status_));
+  EXPECT_EQ(2u, time.escalationTmType);
+  EXPECT_EQ(static_cast<int32_t>(1u | 1u << 14 | 1u << 30), time.u.date.monthday);
+  EXPECT_EQ(0x2, time.u.date.weekday);
+  EXPECT_EQ(7u, time.u.date.minute);
+
+  Owned<QXFilterActionList> actions;
+  ASSERT_EQ(0, GetFilterFromXML(&stream_, "F", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, actions.get(),
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status_));
+  ASSERT_EQ(1u, actions.get()->count);
+  const QXAssignStruct &value = actions.get()->items[0].u.setFields.fieldList.items[0].assignment;
+  ASSERT_EQ(5u, value.assignType);
+  EXPECT_EQ(48u, value.u.function->functionCode);
+}
+
+TEST_F(DefinitionReader, FormAndFieldDocumentsByHand) {
+  const std::string xsi = " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+  // An archive whose type names no form keeps no form name: the destination
+  // is another member of the same place.
+  ASSERT_EQ(0, Parse(Doc("<form><formName>F</formName><archive><enabled>true</enabled><type>4</type>"
+                         "<formName>AAAAAAAAAAAAAAAAAAAAAAAA</formName></archive>"
+                         "<compoundForm><viewForm><tableName>" + std::string(3000, 't') +
+                         "</tableName><keyFieldName>k</keyFieldName></viewForm></compoundForm></form>"
+                         "<field><definition" + xsi + " xsi:type=\"character\"><fieldName>C</fieldName>"
+                         "<fieldID>9</fieldID><limits><maximumLength>255</maximumLength></limits>"
+                         "</definition></field>")))
+      << StatusTexts(status_);
+  Owned<QXArchiveInfoStruct> archive;
+  Owned<QXAuditInfoStruct> audit;
+  Owned<QXCompoundSchema> schema;
+  ASSERT_EQ(0, GetSchemaFromXML(&stream_, "F", nullptr, schema.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                archive.get(), audit.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status_))
+      << StatusTexts(status_);
+  EXPECT_EQ(4u, archive.get()->archiveType);
+  EXPECT_EQ(nullptr, archive.get()->archiveDest.dirPath);
+  // A form without audit settings gives a zeroed record.
+  EXPECT_EQ(0u, audit.get()->enable);
+  EXPECT_EQ(0u, audit.get()->query.operation);
+  // A view form's table name holds up to 2047 bytes.
+  EXPECT_EQ(3u, schema.get()->schemaType);
+  EXPECT_EQ(std::string(QX_MAX_TABLE_NAME_SIZE - 1, 't'), schema.get()->u.view.tableName);
+
+  QXInternalId id = 0;
+  QXDataType type = 0;
+  Owned<QXFieldLimitStruct> limits;
+  ASSERT_EQ(0, GetFieldFromXML(&stream_, "C", nullptr, &id, nullptr, &type, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, limits.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               &status_));
+  EXPECT_EQ(9u, id);
+  EXPECT_EQ(4u, type);
+  EXPECT_EQ(4u, limits.get()->dataType);
+  EXPECT_EQ(255u, limits.get()->u.charLimit.maximumLength);
+  EXPECT_EQ(0u, limits.get()->u.charLimit.menuStyle);
+  EXPECT_EQ(nullptr, limits.get()->u.charLimit.pattern);
+  // Looked up by its exact name only.
+  EXPECT_EQ(2, GetFieldFromXML(&stream_, "c", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               &status_));
+  EXPECT_EQ(8945, status_.statusList[status_.numItems - 1].messageNum);
+}
+
+// Form data keeps its two blocks as XML text, rebuilt well-formed; lock
+// blocks keep their enciphered bytes whole.
+TEST_F(DefinitionReader, FormDataAndLockBlocks) {
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  ASSERT_EQ(0, Parse(declaration + Doc(
+                   "<formData qxDocVersion=\"9\"><formName>F</formName>"
+                   "<dataMapping><map a=\"x&quot;y\">1</map></dataMapping>"
+                   "<dataBlock><entry><v>a &lt; b &amp; &#xF8E0;</v><formName>inner</formName></entry></dataBlock>"
+                   "</formData>"
+                   "<lockBlock qxDocVersion=\"8\"><lockBlockName>L</lockBlockName>"
+                   "<encryptedDefinition>AAEAAg==</encryptedDefinition>"
+                   "<objectList><object type=\"5\" subType=\"2\" name=\"A\"/><object type=\"6\"/>"
+                   "<object type=\"1\" name=\"B\"/></objectList></lockBlock>"
+                   "<lockBlock><lockBlockName>M</lockBlockName>"
+                   "<encryptedDefinition encryptedEncoding=\"no-such-set\">QQ==</encryptedDefinition></lockBlock>")))
+      << StatusTexts(status_);
+  ASSERT_EQ(3u, items_.count);
+  EXPECT_EQ(0x4000001eu, items_.items[0].itemType);
+  EXPECT_STREQ("F", items_.items[0].itemName);
+  EXPECT_EQ(0x4000001fu, items_.items[1].itemType);
+  EXPECT_STREQ("L", items_.items[1].itemName);
+
+  char *mapping = nullptr, *data = nullptr;
+  int32_t version = 0;
+  ASSERT_EQ(0, GetSchemaDataFromXML(&stream_, "F", "App", &mapping, &data, &version, &status_));
+  EXPECT_EQ(declaration + "<map a=\"x&quot;y\">1</map>", mapping);
+  EXPECT_EQ(declaration + "<entry><v>a &lt; b &amp; &#xF8E0;</v><formName>inner</formName></entry>", data);
+  EXPECT_EQ(9, version);
+  QXHeapFree(mapping);
+  QXHeapFree(data);
+
+  Owned<QXObjectInfoList> objects;
+  const unsigned char *bytes = nullptr;
+  int32_t encoding = 7;
+  ASSERT_EQ(0, GetLockBlockFromXML(&stream_, "L", objects.get(), &bytes, &version, &encoding, &status_));
+  ASSERT_NE(nullptr, bytes);
+  EXPECT_EQ(0, std::memcmp("\x00\x01\x00\x02\x00", bytes, 5));
+  EXPECT_EQ(8, version);
+  EXPECT_EQ(-1, encoding);
+  ASSERT_EQ(3u, objects.get()->count);
+  const QXObjectInfoStruct *o = objects.get()->items;
+  EXPECT_EQ(5u, o[0].type);
+  EXPECT_EQ(2u, o[0].number);
+  EXPECT_STREQ("A", o[0].name);
+  EXPECT_STREQ("App", o[0].secondName);
+  EXPECT_EQ(0u, o[1].type);  // no name: all zero
+  EXPECT_STREQ("", o[1].secondName);
+  EXPECT_EQ(1u, o[2].type);
+  EXPECT_EQ(0u, o[2].number);
+  // The same bytes on every call, owned by the stream.
+  const unsigned char *again = nullptr;
+  ASSERT_EQ(0, GetLockBlockFromXML(&stream_, "L", nullptr, &again, nullptr, nullptr, &status_));
+  EXPECT_EQ(bytes, again);
+  ASSERT_EQ(0, GetLockBlockFromXML(&stream_, "M", nullptr, nullptr, nullptr, &encoding, &status_));
+  EXPECT_EQ(0, encoding);
+
+  EXPECT_EQ(2, GetLockBlockFromXML(&stream_, "N", nullptr, nullptr, nullptr, nullptr, &status_));
+  EXPECT_EQ(8836, status_.statusList[status_.numItems - 1].messageNum);
+}
+
+TEST(OptionsDocument, ReadsItsFourValues) {
+  ASSERT_EQ(0, InitXMLParser(nullptr));
+  QXStatusList status{0, nullptr};
+  QXXMLOptionsDoc options;
+  std::memset(&options, 0xFF, sizeof options);
+  ASSERT_EQ(0, GetOptionsDocFromXML("<qxOptions><getOptions><maxReturnEntries>100</maxReturnEntries>"
+                                    "<startAtEntry>5</startAtEntry></getOptions><setOptions><type>setFirst</type>"
+                                    "</setOptions><documentType>partial</documentType></qxOptions>",
+                                    &options, &status))
+      << StatusTexts(status);
+  const int32_t expected[7] = {100, 5, 2, 2, 0, 0, 0};
+  EXPECT_EQ(0, std::memcmp(expected, &options, sizeof expected));
+  // A word with blanks around it is no word; an element outside the seven
+  // ends the read.
+  ASSERT_EQ(0, GetOptionsDocFromXML("<qxOptions><setOptions><type> setAll </type></setOptions></qxOptions>", &options,
+                                    &status));
+  EXPECT_EQ(0u, options.setType);
+  EXPECT_EQ(2, GetOptionsDocFromXML("<qxOptions><limit>1</limit></qxOptions>", &options, &status));
+  ASSERT_EQ(1u, status.numItems);
+  EXPECT_EQ(8941, status.statusList[0].messageNum);
+  EXPECT_EQ(2, GetOptionsDocFromXML("<qxOptions>", &options, &status));
+  EXPECT_EQ(4, GetOptionsDocFromXML("<qxOptions/>", &options, nullptr));
+  FreeQXStatusList(&status, 0);
+}
+
+TEST(MappingDocument, ReadsFormsKeysAndFieldIdsAsATree) {
+  ASSERT_EQ(0, InitXMLParser(nullptr));
+  QXStatusList status{0, nullptr};
+  QXXMLFormMapping result;
+  std::string ids;
+  for (int i = 1; i <= 11; ++i) ids += "<fieldMapping qxFieldId=\"" + std::to_string(i) + "\" dataType=\"x\"/>";
+  const std::string doc =
+      "<qxDocMapping><xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"/><formMapping>"
+      "<form formName=\"F\" mapType=\"value\" primaryKeyId=\"1\" foreignKeyId=\"7\"/>" + ids +
+      "<formMapping><form formName=\"G\" mapType=\"functional\"/><fieldMapping qxFieldId=\"8\"/>"
+      "</formMapping><formMapping><form formName=\"H\"/></formMapping></formMapping></qxDocMapping>";
+  ASSERT_EQ(0, qx::xml::ReadMappingDocument(doc.c_str(), &result, &status))
+      << StatusTexts(status);
+  EXPECT_STREQ("F", result.formName);
+  EXPECT_EQ(1u, result.mapType);
+  EXPECT_EQ(1u, result.primaryKeyId);
+  EXPECT_EQ(7u, result.foreignKeyId);
+  ASSERT_EQ(11u, result.fieldIdCount);
+  for (uint32_t i = 0; i < 11; ++i) EXPECT_EQ(i + 1, result.fieldIds[i]);
+  ASSERT_EQ(2u, result.childCount);
+  EXPECT_STREQ("G", result.children[0].formName);
+  EXPECT_EQ(4u, result.children[0].mapType);
+  ASSERT_EQ(1u, result.children[0].fieldIdCount);
+  EXPECT_EQ(8u, result.children[0].fieldIds[0]);
+  EXPECT_STREQ("H", result.children[1].formName);
+  qx::xml::FreeFormMapping(&result);
+
+  // Errors leave an empty record: a foreign attribute, a word of another
+  // kind, and mappings nested deeper than the level stack.
+  std::string deep;
+  for (int i = 0; i < 200; ++i) deep += "<formMapping>";
+  for (int i = 0; i < 200; ++i) deep += "</formMapping>";
+  const struct {
+    std::string doc;
+    int code;
+  } bad[] = {
+      {"<qxDocMapping><formMapping><form formName=\"F\" owner=\"x\"/></formMapping></qxDocMapping>", 8942},
+      {"<qxDocMapping><formMapping><form mapType=\"list\"/></formMapping></qxDocMapping>", 8943},
+      {"<qxDocMapping><formMapping><fieldMapping qxFieldId=\"1\"/><fieldMapping id=\"2\"/></formMapping>"
+       "</qxDocMapping>",
+       8942},
+      {"<qxDocMapping>" + deep + "</qxDocMapping>", 8941},
+  };
+  for (const auto &b : bad) {
+    EXPECT_EQ(2, qx::xml::ReadMappingDocument(b.doc.c_str(), &result, &status)) << b.doc;
+    ASSERT_GE(status.numItems, 1u);
+    EXPECT_EQ(b.code, status.statusList[0].messageNum) << b.doc;
+    EXPECT_EQ(0u, result.fieldIdCount);
+    EXPECT_EQ(nullptr, result.children);
+  }
+  FreeQXStatusList(&status, 0);
+}
+
+// A view document keeps the views its form's filter item selects, and the
+// fields shown in them.
+TEST_F(DefinitionReader, ViewDocumentPrunedToTheSelectedViews) {
+  auto view = [](const char *name, int id) {
+    return "<view><viewName>" + std::string(name) + "</viewName><viewID>" + std::to_string(id) + "</viewID></view>";
+  };
+  auto field = [](int id, std::vector<int> views) {
+    std::string f = "<field><fieldID>" + std::to_string(id) + "</fieldID><displayInstanceList>";
+    for (int v : views) f += "<displayInstance><viewID>" + std::to_string(v) + "</viewID></displayInstance>";
+    return f + "</displayInstanceList></field>";
+  };
+  const std::string doc = Doc("<vui><formName>Form</formName><views>" + view("A", 1) + view("B", 2) + view("C", 3) +
+                              "</views><fields>" + field(10, {2}) + field(11, {2, 3}) + field(12, {}) +
+                              field(13, {1, 3}) + "</fields></vui>");
+  QXName names[2] = {"A", "C"};
+  QXStructItemStruct item{};
+  item.itemType = 0x4000000e;
+  std::strcpy(item.itemName, "Form");
+  item.selectedElements = {2, names};
+  QXStructItemList filter{1, &item};
+  ASSERT_EQ(0, Parse(doc, &filter)) << StatusTexts(status_);
+  Owned<QXVuiInfoList> views;
+  Owned<QXFieldInfoList> fields;
+  ASSERT_EQ(0, GetVUIFromXML(&stream_, "Form", nullptr, views.get(), fields.get(), nullptr, nullptr, &status_));
+  ASSERT_EQ(2u, views.get()->count);
+  EXPECT_STREQ("A", views.get()->items[0].viewName);
+  EXPECT_STREQ("C", views.get()->items[1].viewName);
+  ASSERT_EQ(2u, fields.get()->count);
+  EXPECT_EQ(11u, fields.get()->items[0].fieldId);
+  ASSERT_EQ(1u, fields.get()->items[0].displayInstanceList.count);
+  EXPECT_EQ(3u, fields.get()->items[0].displayInstanceList.items[0].vuiId);
+  EXPECT_EQ(13u, fields.get()->items[1].fieldId);
+  EXPECT_EQ(2u, fields.get()->items[1].displayInstanceList.count);
+
+  // An item without selected names keeps everything.
+  item.selectedElements = {0, nullptr};
+  ASSERT_EQ(0, Parse(doc, &filter)) << StatusTexts(status_);
+  views.reset();
+  fields.reset();
+  ASSERT_EQ(0, GetVUIFromXML(&stream_, "Form", nullptr, views.get(), fields.get(), nullptr, nullptr, &status_));
+  EXPECT_EQ(3u, views.get()->count);
+  EXPECT_EQ(4u, fields.get()->count);
 }
 
 }  // namespace

@@ -42,15 +42,14 @@ TEST(XmlLibraryExports, FoundByTheNameTheApiLibraryLoads) {
 
   // A body still to come reports 8940 through its last parameter.
   using ThreeArgs = int (*)(QXXMLArg, QXXMLArg, QXXMLArg);
-  using TwentyFive = int (*)(QX_XML_ARGS_25);
   QXStatusList status{0, nullptr};
-  auto options = reinterpret_cast<ThreeArgs>(GetProcAddress(library, "GetOptionsDocFromXML"));
-  ASSERT_NE(nullptr, options);
-  EXPECT_EQ(2, options(0, 0, reinterpret_cast<QXXMLArg>(&status)));
-  auto schema = reinterpret_cast<TwentyFive>(GetProcAddress(library, "GetSchemaFromXML"));
-  ASSERT_NE(nullptr, schema);
-  EXPECT_EQ(2, schema(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                      reinterpret_cast<QXXMLArg>(&status)));
+  using FiveArgs = int (*)(QX_XML_ARGS_5);
+  auto complexSet = reinterpret_cast<FiveArgs>(GetProcAddress(library, "GetComplexEntrySetFromXML"));
+  ASSERT_NE(nullptr, complexSet);
+  EXPECT_EQ(2, complexSet(0, 0, 0, 0, reinterpret_cast<QXXMLArg>(&status)));
+  auto complexGet = reinterpret_cast<ThreeArgs>(GetProcAddress(library, "GetComplexEntryGetFromXML"));
+  ASSERT_NE(nullptr, complexGet);
+  EXPECT_EQ(2, complexGet(0, 0, reinterpret_cast<QXXMLArg>(&status)));
   ASSERT_EQ(2u, status.numItems);
   EXPECT_EQ(8940, status.statusList[0].messageNum);
   EXPECT_EQ(2u, status.statusList[1].messageType);

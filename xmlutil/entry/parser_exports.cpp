@@ -292,3 +292,57 @@ extern "C" void FreeQXXMLParsedStreamInternal(QXXMLParsedStream *stream, unsigne
   stream->first = nullptr;
   if (freeStruct) std::free(stream);
 }
+
+namespace qx::xml {
+namespace {
+
+// A document read in one of the light modes through a parser handle of its
+// own; `begin` switches the handle's parse handler into the mode.
+template <class Begin>
+int ReadWithOwnHandle(const char *document, QXStatusList *status, Begin &&begin) {
+  if (int rc = EnsureParserStarted()) return AppendError(status, rc);
+  if (!document) return AppendError(status, kErrParse);
+  QXXMLParserHandle handle{nullptr};
+  int rc = CreateXMLParserHandle(&handle, status);
+  if (rc > 1) return rc;
+  XmlParserInstance *instance = InstanceOf(&handle);
+  begin(*instance->handler);
+  QXXMLInputDoc input{QX_XML_INPUT_TEXT, const_cast<char *>(document)};
+  try {
+    RunParse(instance, input, nullptr);
+  } catch (...) {
+    instance->handler->DiscardParse();
+    FreeQXXMLParserHandleInternal(&handle, 0);
+    throw;
+  }
+  instance->handler->DiscardParse();
+  FreeQXXMLParserHandleInternal(&handle, 0);
+  return FirstEntryIsError(status) ? QX_RETURN_ERROR : 0;
+}
+
+}  // namespace
+
+int ReadMappingDocument(const char *document, QXXMLFormMapping *result, QXStatusList *status) {
+  if (!status) return QX_RETURN_BAD_STATUS;
+  FreeQXStatusList(status, 0);
+  if (result) std::memset(result, 0, sizeof *result);
+  int rc = GuardExport(status, [&]() -> int {
+    if (!result) return AppendError(status, kErrParse);
+    return ReadWithOwnHandle(document, status, [&](XmlParseHandler &h) { h.BeginMappingRead(result, status); });
+  });
+  // A failed read leaves the caller an empty record.
+  if (rc >= QX_RETURN_ERROR && result) FreeFormMapping(result);
+  return rc;
+}
+
+}  // namespace qx::xml
+
+// An options document through a parser handle of its own.
+extern "C" int GetOptionsDocFromXML(const char *document, QXXMLOptionsDoc *result, QXStatusList *status) {
+  if (!status) return QX_RETURN_BAD_STATUS;
+  FreeQXStatusList(status, 0);
+  return GuardExport(status, [&]() -> int {
+    if (!result) return AppendError(status, kErrParse);
+    return ReadWithOwnHandle(document, status, [&](XmlParseHandler &h) { h.BeginOptionsRead(result, status); });
+  });
+}

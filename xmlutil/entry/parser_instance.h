@@ -33,6 +33,11 @@ int ParserStartCount();
 // its declaration: the text up to the first "?>" when it holds "<?xml".
 uint32_t PeekDocumentVersion(const char *peek, std::string *declaration);
 
+// Reads a complex-entry mapping document into `result` (the mapping mode of
+// the definition reader); a failed read leaves `result` empty. Returns 0, 2
+// with the entries appended, or 4 without a status list.
+int ReadMappingDocument(const char *document, QXXMLFormMapping *result, QXStatusList *status);
+
 }  // namespace qx::xml
 
 #endif

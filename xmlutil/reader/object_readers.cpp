@@ -70,6 +70,84 @@ void *NewDsoPool() {
   return s;
 }
 
+void *NewForm() {
+  auto *s = static_cast<FormStore *>(NewStore<FormStore>());
+  auto &a = s->args;
+  a.schema = &s->schema;
+  a.permissions = &s->permissions;
+  a.subAdmins = &s->subAdmins;
+  a.resultFields = &s->resultFields;
+  a.sort = &s->sort;
+  a.indexes = &s->indexes;
+  a.nextFieldId = &s->nextFieldId;
+  a.coreVersion = &s->coreVersion;
+  a.upgradeVersion = &s->upgradeVersion;
+  a.fields = &s->fields;
+  a.views = &s->views;
+  WireCommon(&a.common, &s->common);
+  return s;
+}
+
+void *NewField() {
+  auto *s = static_cast<FieldStore *>(NewStore<FieldStore>());
+  s->args.field = &s->field;
+  s->args.version = &s->version;
+  return s;
+}
+
+void *NewVui() {
+  auto *s = static_cast<VuiStore *>(NewStore<VuiStore>());
+  s->args.views = &s->views;
+  s->args.fields = &s->fields;
+  s->args.modified = &s->modified;
+  s->args.version = &s->version;
+  return s;
+}
+
+template <class Args>
+void WireWorkflow(Args &a, WorkflowStore &s) {
+  a.connect = &s.connect;
+  a.enabled = &s.enabled;
+  a.query = &s.query;
+  WireCommon(&a.common, &s.common);
+}
+
+void *NewActiveLink() {
+  auto *s = static_cast<ActiveLinkStore *>(NewStore<ActiveLinkStore>());
+  auto &a = s->args;
+  a.order = &s->order;
+  a.groups = &s->groups;
+  a.executeMask = &s->executeMask;
+  a.controlField = &s->controlField;
+  a.focusField = &s->focusField;
+  a.ifActions = &s->ifActions;
+  a.elseActions = &s->elseActions;
+  a.supportFiles = &s->supportFiles;
+  WireWorkflow(a, s->shared);
+  return s;
+}
+
+void *NewFilter() {
+  auto *s = static_cast<FilterStore *>(NewStore<FilterStore>());
+  auto &a = s->args;
+  a.order = &s->order;
+  a.executeMask = &s->executeMask;
+  a.ifActions = &s->ifActions;
+  a.elseActions = &s->elseActions;
+  WireWorkflow(a, s->shared);
+  return s;
+}
+
+void *NewEscalation() {
+  auto *s = static_cast<EscalationStore *>(NewStore<EscalationStore>());
+  auto &a = s->args;
+  a.time = &s->time;
+  a.ifActions = &s->ifActions;
+  a.elseActions = &s->elseActions;
+  WireWorkflow(a, s->shared);
+  return s;
+}
+
 // One row per object kind read through a store: the element, the kind
 // code, the writer's rows of the object, the store's maker and the offset
 // of its arena.
@@ -86,6 +164,12 @@ const StoreKind kStoreKinds[] = {
     {N_container, 0x4000000cu, &kContainerObject, NewContainer, offsetof(ContainerStore, arena)},
     {N_distributedMapping, 0x4000000au, &kDsoMappingObject, NewDsoMapping, offsetof(DsoMappingStore, arena)},
     {N_distributedPool, 0x4000000du, &kDsoPoolObject, NewDsoPool, offsetof(DsoPoolStore, arena)},
+    {N_form, 0x40000001u, &kFormObject, NewForm, offsetof(FormStore, arena)},
+    {N_field, 0x4000000fu, &kFieldObject, NewField, offsetof(FieldStore, arena)},
+    {N_vui, 0x4000000eu, &kVuiObject, NewVui, offsetof(VuiStore, arena)},
+    {N_activeLink, 0x40000006u, &kActiveLinkObject, NewActiveLink, offsetof(ActiveLinkStore, arena)},
+    {N_filter, 0x40000005u, &kFilterObject, NewFilter, offsetof(FilterStore, arena)},
+    {N_escalation, 0x40000009u, &kEscalationObject, NewEscalation, offsetof(EscalationStore, arena)},
 };
 
 const StoreKind *StoreKindOf(int32_t element) {
@@ -94,12 +178,50 @@ const StoreKind *StoreKindOf(int32_t element) {
   return nullptr;
 }
 
-template <class Store>
-void FreeStore(void *definition) {
-  static_cast<Store *>(definition)->~Store();
+// A view document keeps only the views the object filter selects for its
+// form, when it selects any, and of its fields those shown in a kept view,
+// with the display instances of the kept views. What is dropped stays in
+// the store's arena until the store goes.
+void PruneToSelectedViews(VuiStore &s, const QXStructItemList *filter) {
+  if (!filter || !filter->items) return;
+  const char *form = s.args.formName ? s.args.formName : "";
+  const QXNameList *selected = nullptr;
+  for (uint32_t i = 0; i < filter->count && !selected; ++i)
+    if (filter->items[i].itemType == 0x4000000eu && std::strcmp(filter->items[i].itemName, form) == 0)
+      selected = &filter->items[i].selectedElements;
+  if (!selected || selected->count == 0 || !selected->items) return;
+  uint32_t kept = 0;
+  for (uint32_t v = 0; s.views.items && v < s.views.count; ++v) {
+    bool listed = false;
+    for (uint32_t k = 0; k < selected->count && !listed; ++k)
+      listed = std::strncmp(s.views.items[v].viewName, selected->items[k], QX_MAX_NAME_SIZE) == 0;
+    if (listed) s.views.items[kept++] = s.views.items[v];
+  }
+  s.views.count = kept;
+  if (!kept) s.views.items = nullptr;
+  auto shown = [&](QXInternalId id) {
+    for (uint32_t v = 0; v < kept; ++v)
+      if (s.views.items[v].viewId == id) return true;
+    return false;
+  };
+  uint32_t fields = 0;
+  for (uint32_t f = 0; s.fields.items && f < s.fields.count; ++f) {
+    QXDisplayInstanceList &list = s.fields.items[f].displayInstanceList;
+    uint32_t instances = 0;
+    for (uint32_t d = 0; list.items && d < list.count; ++d)
+      if (shown(list.items[d].vuiId)) list.items[instances++] = list.items[d];
+    list.count = instances;
+    if (!instances) list.items = nullptr;
+    if (instances) s.fields.items[fields++] = s.fields.items[f];
+  }
+  s.fields.count = fields;
 }
 
 }  // namespace
+
+const char *FieldStoreName(const void *definition) {
+  return static_cast<const FieldStore *>(definition)->field.fieldName;
+}
 
 void FreeMenuStore(void *d) { FreeStore<MenuStore>(d); }
 void FreeContainerStore(void *d) { FreeStore<ContainerStore>(d); }
@@ -137,6 +259,7 @@ void ObjectReader::PopIfOwnEnd(int32_t id) {
   if (items_) {
     AppendItem(node->kind, BundleName(node->definition));
   } else if (IsObjectRequested(node->kind, BundleName(node->definition), node->ownerName, context_->filter)) {
+    if (node->kind == 0x4000000eu) PruneToSelectedViews(*static_cast<VuiStore *>(node->definition), context_->filter);
     return;
   }
   // A node not kept is emptied for the next object.
@@ -146,8 +269,7 @@ void ObjectReader::PopIfOwnEnd(int32_t id) {
   node->kind = 0;
 }
 
-void ObjectReader::AppendItem(uint32_t kind, const char *name) {
-  QXStructItemList &list = *items_;
+void ObjectReader::AppendTo(QXStructItemList &list, uint32_t kind, const char *name) {
   // Room doubles: a count that is 0 or a power of two fills the array.
   if ((list.count & (list.count - 1)) == 0) {
     size_t room = list.count ? size_t{list.count} * 2 : 1;

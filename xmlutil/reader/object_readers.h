@@ -57,6 +57,82 @@ struct DsoPoolStore {
   ReadArena arena;
 };
 
+struct FormStore {
+  FormArgs args;
+  QXCompoundSchema schema;
+  QXPermissionList permissions;
+  QXInternalIdList subAdmins;
+  QXEntryListFieldList resultFields;
+  QXSortList sort;
+  QXIndexList indexes;
+  int32_t nextFieldId, coreVersion, upgradeVersion;
+  QXFieldInfoList fields;
+  QXVuiInfoList views;
+  CommonStore common;
+  ReadArena arena;
+};
+
+struct FieldStore {
+  FieldArgs args;
+  QXFieldInfoStruct field;
+  int32_t version;
+  ReadArena arena;
+};
+
+struct VuiStore {
+  VuiArgs args;
+  QXVuiInfoList views;
+  QXFieldInfoList fields;
+  QXTimestamp modified;
+  int32_t version;
+  ReadArena arena;
+};
+
+// What active links, filters and escalations share.
+struct WorkflowStore {
+  QXWorkflowConnectStruct connect;
+  uint32_t enabled;
+  QXQualifierStruct query;
+  CommonStore common;
+};
+
+struct ActiveLinkStore {
+  ActiveLinkArgs args;
+  int32_t order;
+  QXInternalIdList groups;
+  uint32_t executeMask;
+  QXInternalId controlField, focusField;
+  QXActiveLinkActionList ifActions, elseActions;
+  QXSupportFileInfoList supportFiles;
+  WorkflowStore shared;
+  ReadArena arena;
+};
+
+struct FilterStore {
+  FilterArgs args;
+  int32_t order;
+  uint32_t executeMask;
+  QXFilterActionList ifActions, elseActions;
+  WorkflowStore shared;
+  ReadArena arena;
+};
+
+struct EscalationStore {
+  EscalationArgs args;
+  QXEscalationTmStruct time;
+  QXFilterActionList ifActions, elseActions;
+  WorkflowStore shared;
+  ReadArena arena;
+};
+
+// The free hook of a kind read through a store.
+template <class Store>
+void FreeStore(void *definition) {
+  static_cast<Store *>(definition)->~Store();
+}
+// The name of a field object: its field's name.
+const char *FieldStoreName(const void *definition);
+
 // Free and name hooks of the kinds read through stores.
 void FreeMenuStore(void *definition);
 void FreeContainerStore(void *definition);
@@ -78,7 +154,8 @@ class ObjectReader : public RowReader {
   // Lists each object read as {kind, name} rather than keeping it.
   void ListInto(QXStructItemList *items) { items_ = items; }
   // Appends {kind, name} to the list.
-  void AppendItem(uint32_t kind, const char *name);
+  void AppendItem(uint32_t kind, const char *name) { AppendTo(*items_, kind, name); }
+  static void AppendTo(QXStructItemList &list, uint32_t kind, const char *name);
 
  private:
   ParsedObject *node_ = nullptr;

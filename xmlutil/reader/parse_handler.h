@@ -14,6 +14,7 @@
 
 #include "common/output_buffer.h"
 #include "qx/qxrecords.h"
+#include "qx/qxxml.h"
 #include "reader/parsed_object.h"
 
 namespace qx::xml {
@@ -22,6 +23,7 @@ namespace rows {
 class ObjectReader;
 }
 class XmlElementHandler;
+class TextObjectReader;
 
 enum class XmlParseMode : int32_t { kNone = 0, kObjectList = 1, kDefinition = 2, kMapping = 3, kOptions = 4 };
 
@@ -87,6 +89,7 @@ class DocumentElementHandler : public XmlElementHandler {
   ParsedObject *tail_ = nullptr;
   XmlOutputBuffer applicationName_{XmlOutputBuffer::kSmallStep};
   std::unique_ptr<rows::ObjectReader> objects_;
+  std::unique_ptr<TextObjectReader> formData_, lockBlock_;
 };
 
 // The root of an object-list parse. It accepts any element; the object
@@ -105,8 +108,46 @@ class ObjectListHandler : public XmlElementHandler {
  private:
   QXStructItemList *items_ = nullptr;
   std::unique_ptr<rows::ObjectReader> objects_;
+  std::unique_ptr<TextObjectReader> formData_, lockBlock_;
   ParsedObject scratch_{};
 };
+
+// The root of an options document (mode 4): its four values, each read
+// from the text piece as it arrives.
+class OptionsDocHandler : public XmlElementHandler {
+ public:
+  using XmlElementHandler::XmlElementHandler;
+  void Begin(QXXMLOptionsDoc *result);
+  void PushChildHandler(int32_t) override {}
+  void PopIfOwnEnd(int32_t id) override;
+  void StartElement(int32_t id, const xercesc::Attributes &attributes) override;
+  void EndElement(int32_t id) override;
+  void Characters(const char *text, size_t length) override;
+
+ private:
+  QXXMLOptionsDoc *result_ = nullptr;
+};
+
+// The root of a complex-entry mapping document (mode 3): a record per
+// formMapping, the path to the open one kept on a bounded level stack.
+class MappingDocHandler : public XmlElementHandler {
+ public:
+  using XmlElementHandler::XmlElementHandler;
+  void Begin(QXXMLFormMapping *result);
+  void PushChildHandler(int32_t) override {}
+  void PopIfOwnEnd(int32_t id) override;
+  void StartElement(int32_t id, const xercesc::Attributes &attributes) override;
+  void EndElement(int32_t id) override;
+  void Characters(const char *, size_t) override {}
+
+ private:
+  QXXMLFormMapping *result_ = nullptr;
+  QXXMLFormMapping *levels_[kHandlerStackSize] = {};
+  int32_t level_ = -1;
+};
+
+// Releases what a mapping record holds, its children included.
+void FreeFormMapping(QXXMLFormMapping *mapping);
 
 class XmlParseHandler : public xercesc::DefaultHandler {
  public:
@@ -115,6 +156,8 @@ class XmlParseHandler : public xercesc::DefaultHandler {
 
   void BeginObjectList(QXStructItemList *items, QXStatusList *status);
   void BeginDefinitionParse(const QXStructItemList *filter, const char *declaration, QXStatusList *status);
+  void BeginOptionsRead(QXXMLOptionsDoc *result, QXStatusList *status);
+  void BeginMappingRead(QXXMLFormMapping *result, QXStatusList *status);
   // Hands the parsed objects to the caller (mode 2).
   ParsedObject *TakeParsedStream();
   // Frees what a failed parse left (the objects read so far).
@@ -140,6 +183,10 @@ class XmlParseHandler : public xercesc::DefaultHandler {
   int32_t nesting_ = 0;
   DocumentElementHandler document_;
   ObjectListHandler objectList_;
+  OptionsDocHandler options_;
+  QXXMLOptionsDoc *options_result_ = nullptr;
+  MappingDocHandler mapping_;
+  QXXMLFormMapping *mapping_result_ = nullptr;
   QXStructItemList *items_ = nullptr;
   QXStatusList *status_ = nullptr;
 };

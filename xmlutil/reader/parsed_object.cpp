@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "reader/object_readers.h"
+#include "reader/text_objects.h"
 
 namespace qx::xml {
 namespace {
@@ -11,7 +12,9 @@ using rows::BundleName;
 using rows::FreeContainerStore;
 using rows::FreeDsoMappingStore;
 using rows::FreeDsoPoolStore;
+using rows::FieldStoreName;
 using rows::FreeMenuStore;
+using rows::FreeStore;
 
 void FreeNothing(void *) {}
 const char *FirstMemberName(const void *definition) { return static_cast<const char *>(definition); }

@@ -10,6 +10,8 @@
 #include "qxcrypto/base64.h"
 #include "qx/qxrecords.h"
 #include "qx/utl/mbstring.h"
+#include "qx/utl/xmlencoding.h"
+#include "writer/objects.h"
 
 namespace qx::xml::rows {
 namespace {
@@ -23,8 +25,15 @@ void Put(void *member, T v) {
 constexpr size_t kRecordFloor = 1024;
 static_assert(sizeof(QXCharMenuStruct) <= kRecordFloor && sizeof(QXQualifierStruct) <= kRecordFloor &&
                   sizeof(QXFieldValueOrArithStruct) <= kRecordFloor && sizeof(QXCurrencyStruct) <= kRecordFloor &&
-                  sizeof(QXValueStruct) <= kRecordFloor,
+                  sizeof(QXValueStruct) <= kRecordFloor && sizeof(QXArchiveInfoStruct) <= kRecordFloor &&
+                  sizeof(QXAuditInfoStruct) <= kRecordFloor && sizeof(QXWorkflowConnectStruct) <= kRecordFloor,
               "records reached through pointers fit the floor");
+// A field record is the one larger record a pointer row reaches (the field
+// object's bundle points to its field).
+size_t RecordSize(const Row &row) {
+  if (row.conv == Conv::Nested && row.name == N_definition) return sizeof(QXFieldInfoStruct);
+  return kRecordFloor;
+}
 
 // The capacity of a fixed text member, by the element that holds it.
 size_t NameCapacity(int32_t element) {
@@ -37,6 +46,10 @@ size_t NameCapacity(int32_t element) {
       return QX_MAX_CURRENCY_CODE_SIZE;
     case N_locale:
       return QX_MAX_LOCALE_SIZE;
+    case N_tableName:
+      return QX_MAX_TABLE_NAME_SIZE;
+    case N_fieldSeparator:
+      return QX_MAX_SEPARATOR_SIZE;
     default:
       return QX_MAX_NAME_SIZE;
   }
@@ -61,6 +74,7 @@ size_t ScalarSize(Conv conv) {
 size_t PointeeSize(const Row &row) {
   switch (row.conv) {
     case Conv::Nested:
+      return RecordSize(row);
     case Conv::Arms:
     case Conv::Into:
       return kRecordFloor;
@@ -142,8 +156,10 @@ int64_t CodeOf(const WordTable &table, const char *word) {
       return table.first + i;
   // The word of codes outside the table: "none" stands for 0, any other
   // for the code after the table's last.
-  if (table.fallback != N_unknown && std::strcmp(XmlNameTable::Name(table.fallback), word) == 0)
+  if (table.fallback != N_unknown && std::strcmp(XmlNameTable::Name(table.fallback), word) == 0) {
+    if (table.fallbackCode >= 0) return table.fallbackCode;
     return table.fallback == N_none ? 0 : table.first + table.count;
+  }
   return -1;
 }
 
@@ -249,10 +265,95 @@ void AttachFinish(HookState &state, void *slot, ReadArena &arena) {
   Put(slot, a);
 }
 
+// A hook element that holds text only, without attributes or children.
+void TextOnlyStart(HookState &, int32_t, const xercesc::Attributes &attributes, XmlParseContext *context) {
+  if (attributes.getLength()) throw QXXMLException(kErrUnexpectedAttribute, ToLocal(attributes.getQName(0)).c_str(), context->locator);
+}
+void TextOnlyEnd(HookState &state, int32_t, const std::string &text, XmlParseContext *) { state.collected = text; }
+// The own element only: a child of it is refused.
+void OwnElementStart(HookState &state, int32_t id, const xercesc::Attributes &attributes, XmlParseContext *context) {
+  if (state.number++) throw QXXMLException(kErrUnexpectedElement, context->elementName, context->locator);
+  TextOnlyStart(state, id, attributes, context);
+}
+
+// fieldIDList: at most 16 fieldID elements into the index record.
+void IndexFieldsStart(HookState &state, int32_t id, const xercesc::Attributes &attributes, XmlParseContext *context) {
+  if (id != N_fieldIDList && id != N_fieldID) throw QXXMLException(kErrUnexpectedElement, context->elementName, context->locator);
+  TextOnlyStart(state, id, attributes, context);
+}
+void IndexFieldsEnd(HookState &state, int32_t id, const std::string &text, XmlParseContext *context) {
+  if (id != N_fieldID) return;
+  if (state.numbers.size() >= QX_MAX_INDEX_FIELDS) throw QXXMLException(kErrUnexpectedText, context->locator);
+  state.numbers.push_back(UnsignedOf(text));
+}
+void IndexFieldsFinish(HookState &state, void *slot, ReadArena &) {
+  auto *index = static_cast<QXIndexStruct *>(slot);
+  index->fieldCount = static_cast<uint32_t>(state.numbers.size());
+  for (size_t i = 0; i < state.numbers.size(); ++i) index->fieldIds[i] = state.numbers[i];
+}
+
+// A currency list in the utility library's text form; a text that is no
+// list gives an empty list.
+void CurrencyFinish(HookState &state, void *slot, ReadArena &arena) {
+  QXCurrencyDetailList read{0, nullptr};
+  int rc = stringtocurrencylist(state.collected.c_str(), &read);
+  if (rc == QX_CURRENCY_NO_MEMORY) throw QXXMLException(kErrNoMemory);
+  auto *list = static_cast<QXCurrencyDetailList *>(slot);
+  *list = QXCurrencyDetailList{0, nullptr};
+  if (rc == 0 && read.count && read.items) {
+    size_t bytes = size_t{read.count} * sizeof(QXCurrencyDetailStruct);
+    list->items = static_cast<QXCurrencyDetailStruct *>(arena.Calloc(bytes));
+    std::memcpy(list->items, read.items, bytes);
+    list->count = read.count;
+  }
+  std::free(read.items);
+}
+
+// content: a support file's bytes in base64.
+void SupportContentFinish(HookState &state, void *slot, ReadArena &arena) {
+  auto *file = static_cast<QXSupportFileInfoStruct *>(slot);
+  file->fileData = Decoded(state.collected, arena, &file->fileSize);
+}
+
 const HookReader kHookReaders[] = {
     {N_changeHistory, DiaryStart, DiaryEnd, DiaryFinish},
     {N_byteList, BytesStart, BytesEnd, BytesFinish},
     {N_attachmentValue, AttachStart, AttachEnd, AttachFinish},
+    {N_fieldIDList, IndexFieldsStart, IndexFieldsEnd, IndexFieldsFinish},
+    {N_allowableCurrencies, OwnElementStart, TextOnlyEnd, CurrencyFinish},
+    {N_functionalCurrencies, OwnElementStart, TextOnlyEnd, CurrencyFinish},
+    {N_content, OwnElementStart, TextOnlyEnd, SupportContentFinish},
+};
+
+// Records completed when their element ends.
+// An archive names a form only when its type has bit 0; otherwise the
+// destination is another arm of the union, which this reader leaves empty.
+void FinishArchive(void *record) {
+  auto *archive = static_cast<QXArchiveInfoStruct *>(record);
+  if (!(archive->archiveType & 0x1)) std::memset(&archive->archiveDest, 0, sizeof archive->archiveDest);
+}
+// A connection with form names is a connection of kind 1 (a list of forms).
+void FinishConnect(void *record) {
+  auto *connect = static_cast<QXWorkflowConnectStruct *>(record);
+  connect->type = connect->u.formList ? 1 : 0;
+}
+struct Finisher {
+  const RowSet *rows;
+  void (*finish)(void *record);
+};
+const Finisher kFinishers[] = {
+    {&kArchiveRows, FinishArchive},
+    {&kWorkflowConnectRows, FinishConnect},
+};
+// Records prepared once their element's attributes are read.
+// The limits of a field are those of its data type (the xsi:type of the
+// definition element).
+void StartFieldDefinition(void *record) {
+  auto *field = static_cast<QXFieldInfoStruct *>(record);
+  field->limits.dataType = field->dataType;
+}
+const Finisher kStarters[] = {
+    {&kFieldDefinitionRows, StartFieldDefinition},
 };
 
 const HookReader *HookReaderOf(const Row &row) {
@@ -315,6 +416,12 @@ void *RowReader::Member(const Row &row, void *record) {
 // children in the parent element.
 bool RowReader::ResolveRow(const Row &row, void *record, int32_t id, Frame *out) {
   if (row.flags & kAttr) return false;
+  // What a hook writes is read by the rows it names, over its member.
+  if ((row.conv == Conv::Into || row.conv == Conv::Hook) && row.aux) {
+    const auto &rows = *static_cast<const RowSet *>(row.aux);
+    if (!ResolveInRows(rows, nullptr, id, nullptr)) return false;
+    return !out || ResolveInRows(rows, static_cast<char *>(record) + row.offset, id, out);
+  }
   if (row.name != N_unknown) {
     if (row.name != id) return false;
     if ((row.conv == Conv::Into || row.conv == Conv::Hook) && !HookReaderOf(row)) return false;
@@ -475,6 +582,9 @@ void RowReader::StartElement(int32_t id, const xercesc::Attributes &attributes) 
     return;
   }
   ReadAttributes(top, attributes);
+  if (top.kind == Kind::Rows)
+    for (const Finisher &f : kStarters)
+      if (f.rows == top.aux) f.finish(top.record);
 }
 
 void RowReader::Characters(const char *text, size_t length) {
@@ -514,6 +624,10 @@ void RowReader::EndElement(int32_t id) {
 }
 
 void RowReader::PopIfOwnEnd(int32_t) {
+  const Frame &top = frames_.back();
+  if (top.kind == Kind::Rows)
+    for (const Finisher &f : kFinishers)
+      if (f.rows == top.aux) f.finish(top.record);
   frames_.pop_back();
   context_->Pop();
 }

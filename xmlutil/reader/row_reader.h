@@ -42,6 +42,7 @@ struct HookState {
   std::string first, second;
   uint32_t number = 0;
   int32_t sizes[2] = {0, 0};
+  std::vector<uint32_t> numbers;
 };
 struct HookReader {
   XmlNameId element;  // the hook row's element

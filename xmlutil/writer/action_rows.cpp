@@ -165,10 +165,21 @@ int WriteMacroParameters(Ctx &ctx, DOMElement *list, const void *member) {
   return 0;
 }
 
+// Read back: each parameter's name and value.
+constexpr Row kMacroParmR[] = {
+    R(N_name, offsetof(QXMacroParmStruct, name), Conv::Name),
+    R(N_value, offsetof(QXMacroParmStruct, value), Conv::Text),
+};
+constexpr RowSet kMacroParm = Set(kMacroParmR);
+constexpr Row kMacroParmItem = N(N_macroParameter, 0, kMacroParm);
+constexpr ListSpec kMacroParms = {&kMacroParmItem, sizeof(QXMacroParmStruct)};
+constexpr Row kMacroParmsReadR[] = {L(N_macroParameterList, 0, kMacroParms)};
+constexpr RowSet kMacroParmsRead = Set(kMacroParmsReadR);
 constexpr Row kMacroR[] = {
     R(N_macroName, offsetof(QXActiveLinkMacroStruct, macroName), Conv::Name),
     R(N_macroText, offsetof(QXActiveLinkMacroStruct, macroText), Conv::Text),
-    H(N_macroParameterList, offsetof(QXActiveLinkMacroStruct, macroParms), Conv::Into, WriteMacroParameters),
+    H(N_macroParameterList, offsetof(QXActiveLinkMacroStruct, macroParms), Conv::Into, WriteMacroParameters,
+      When::Always, 0, &kMacroParmsRead),
 };
 constexpr RowSet kMacro = Set(kMacroR);
 constexpr Row kMessageR[] = {

@@ -16,6 +16,7 @@ namespace qx::xml::rows {
 using xercesc::DOMElement;
 
 extern const ListSpec kMenuItems;
+extern const ListSpec kVuiFieldItems;
 extern const RowSet kSubMenu;
 
 namespace {
@@ -301,12 +302,16 @@ int WriteVuiFieldList(Ctx &ctx, DOMElement *vui, const void *member) {
   const auto *args = static_cast<const VuiArgs *>(member);
   return args->fields ? WriteVuiFields(ctx, ctx.Append(vui, N_fields), args) : 0;
 }
+// Read back: the field list of the bundle, each field its id and display
+// instances (kFieldDisplayRead, with the field rows below).
+constexpr Row kVuiFieldsReadR[] = {L(N_fields, offsetof(VuiArgs, fields), kVuiFieldItems, When::Always, kPtr)};
+constexpr RowSet kVuiFieldsRead = Set(kVuiFieldsReadR);
 constexpr Row kVuiObjectR[] = {
     R(N_qxDocVersion, offsetof(VuiArgs, version), Conv::Signed, When::Always, kAttr | kPtr),
     R(N_formName, offsetof(VuiArgs, formName), Conv::Text, When::NonEmpty),
     R(N_modifiedDate, offsetof(VuiArgs, modified), Conv::DateTime, When::Always, kPtr),
     L(N_views, offsetof(VuiArgs, views), kViews, When::Always, kPtr),
-    H(N_fields, 0, Conv::Hook, WriteVuiFieldList),
+    H(N_fields, 0, Conv::Hook, WriteVuiFieldList, When::Always, 0, &kVuiFieldsRead),
 };
 
 // ---- field limits ----------------------------------------------------------
@@ -344,20 +349,25 @@ int WriteCurrencyList(Ctx &ctx, DOMElement *element, const void *member) {
 constexpr XmlNameId kIndexedW[] = {N_indexed};
 constexpr WordTable kFullText = Words(1, kIndexedW, N_none);
 constexpr XmlNameId kQbeW[] = {N_leadingMatch, N_equalityMatch};
-constexpr WordTable kQbe = Words(2, kQbeW, N_anyMatch);
+constexpr WordTable kQbe = Words(2, kQbeW, N_anyMatch, 0xFFFFFFFFu, 1);
 constexpr XmlNameId kMenuStyleW[] = {N_append};
 constexpr WordTable kMenuStyles = Words(1, kMenuStyleW, N_overwrite);
 constexpr XmlNameId kAttachTypeW[] = {N_embeded};
 constexpr WordTable kAttachTypes = Words(1, kAttachTypeW, N_link);
 constexpr XmlNameId kDataSourceW[] = {N_displayField};
-constexpr WordTable kDataSources = Words(1, kDataSourceW, N_dataField);
+constexpr WordTable kDataSources = Words(1, kDataSourceW, N_dataField, 0xFFFFFFFFu, 0);
 
 constexpr Row kIntegerLimitR[] = {
     R(N_lowRange, offsetof(QXIntegerLimits, lowRange), Conv::Signed),
     R(N_highRange, offsetof(QXIntegerLimits, highRange), Conv::Signed),
 };
+constexpr Row kRealRangesReadR[] = {
+    R(N_lowRange, offsetof(QXRealLimits, lowRange), Conv::Real),
+    R(N_highRange, offsetof(QXRealLimits, highRange), Conv::Real),
+};
+constexpr RowSet kRealRangesRead = Set(kRealRangesReadR);
 constexpr Row kRealLimitR[] = {
-    H(N_unknown, 0, Conv::Hook, WriteRealRanges),
+    H(N_unknown, 0, Conv::Hook, WriteRealRanges, When::Always, 0, &kRealRangesRead),
     R(N_precision, offsetof(QXRealLimits, precision), Conv::Signed),
 };
 #define QX_CH(m) offsetof(QXCharLimits, m)
@@ -520,6 +530,17 @@ int WriteDisplayInstanceList(Ctx &ctx, DOMElement *parent, const QXVuiInfoList *
   return 0;
 }
 
+// Read back: the common properties, then the instances as items.
+constexpr Row kDisplayInstanceItem = N(N_displayInstance, 0, kDisplayInstance);
+constexpr ListSpec kDisplayInstances = {&kDisplayInstanceItem, sizeof(QXDisplayInstanceStruct)};
+constexpr Row kDisplayListR[] = {
+    kCommonPropertiesRow,
+    L(N_unknown, offsetof(QXDisplayInstanceList, count), kDisplayInstances),
+};
+constexpr RowSet kDisplayList = Set(kDisplayListR);
+constexpr Row kDisplayListReadR[] = {N(N_displayInstanceList, 0, kDisplayList)};
+constexpr RowSet kDisplayListRead = Set(kDisplayListReadR);
+
 int WriteFieldDisplayList(Ctx &ctx, DOMElement *definition, const void *member) {
   const auto *list = static_cast<const QXDisplayInstanceList *>(member);
   if (list->count == 0) return 0;
@@ -542,15 +563,33 @@ constexpr Row kDefinitionR[] = {
     A(N_defaultValue, QX_F(defaultValue), kValue, When::NonZero),
     A(N_fieldMapping, QX_F(fieldMapping), kMappings, When::NonZero),
     L(N_modifyPermissionList, QX_F(permissionList), kModifyPermissions, When::NonZero),
-    H(N_unknown, QX_F(displayInstanceList), Conv::Hook, WriteFieldDisplayList),
+    H(N_unknown, QX_F(displayInstanceList), Conv::Hook, WriteFieldDisplayList, When::Always, 0, &kDisplayListRead),
     A(N_unknown, QX_F(limits), kLimits, When::NonZero),
 };
 #undef QX_F
 constexpr RowSet kDefinition = Set(kDefinitionR);
+}  // namespace
+const RowSet kFieldDefinitionRows = kDefinition;
+namespace {
+// Read back: a field element holds its definition; a field object element
+// is the field element itself, over the bundle's field pointer.
+constexpr Row kFieldElementR[] = {N(N_definition, 0, kFieldDefinitionRows)};
+constexpr RowSet kFieldElement = Set(kFieldElementR);
+constexpr Row kFieldItemReadR[] = {N(N_field, 0, kFieldElement)};
+constexpr RowSet kFieldItemRead = Set(kFieldItemReadR);
+constexpr Row kFieldObjectReadR[] = {N(N_definition, 0, kFieldDefinitionRows, When::Always, kPtr)};
+constexpr RowSet kFieldObjectRead = Set(kFieldObjectReadR);
+// A field of a view document: its id and display instances.
+constexpr Row kVuiFieldR[] = {
+    R(N_fieldID, offsetof(QXFieldInfoStruct, fieldId), Conv::Unsigned),
+    N(N_displayInstanceList, offsetof(QXFieldInfoStruct, displayInstanceList), kDisplayList),
+};
+constexpr RowSet kVuiField = Set(kVuiFieldR);
+constexpr Row kVuiFieldItem = N(N_field, 0, kVuiField);
 
 constexpr Row kFieldObjectR[] = {
     R(N_qxDocVersion, offsetof(FieldArgs, version), Conv::Signed, When::Always, kAttr | kPtr),
-    H(N_unknown, offsetof(FieldArgs, field), Conv::Hook, WriteFieldElement, When::Always, kPtr),
+    H(N_unknown, offsetof(FieldArgs, field), Conv::Hook, WriteFieldElement, When::Always, kPtr, &kFieldObjectRead),
 };
 
 
@@ -603,7 +642,7 @@ int WriteIndexFields(Ctx &ctx, DOMElement *list, const void *member) {
 constexpr Row kIndexR[] = {
     R(N_indexName, offsetof(QXIndexStruct, indexName), Conv::Name),
     R(N_uniqueIndex, offsetof(QXIndexStruct, unique), Conv::Flag),
-    H(N_fieldIDList, 0, Conv::Into, WriteIndexFields),
+    H(N_fieldIDList, 0, Conv::Into, WriteIndexFields),  // read by a reader hook
 };
 constexpr RowSet kIndex = Set(kIndexR);
 constexpr Row kIndexItem = N(N_formIndex, 0, kIndex);
@@ -620,16 +659,22 @@ int WriteArchiveDestination(Ctx &ctx, DOMElement *archive, const void *member) {
   return 0;
 }
 #define QX_AR(m) offsetof(QXArchiveInfoStruct, m)
+// Read back: the form name only; a directory destination is not read.
+constexpr Row kArchiveDestinationReadR[] = {R(N_formName, QX_AR(archiveDest.formName), Conv::Name)};
+constexpr RowSet kArchiveDestinationRead = Set(kArchiveDestinationReadR);
 constexpr Row kArchiveR[] = {
     R(N_enabled, QX_AR(enable), Conv::Flag32),
     R(N_type, QX_AR(archiveType), Conv::Signed),
-    H(N_unknown, 0, Conv::Hook, WriteArchiveDestination),
+    H(N_unknown, 0, Conv::Hook, WriteArchiveDestination, When::Always, 0, &kArchiveDestinationRead),
     N(N_archiveTime, QX_AR(archiveTmInfo), kArchiveTime),
     A(N_queryQualification, QX_AR(query), kQualifier, When::Qualified, kHoldError),
     R(N_fromForm, QX_AR(archiveFrom), Conv::Name, When::NonEmpty),
 };
 #undef QX_AR
 constexpr RowSet kArchive = Set(kArchiveR);
+}  // namespace
+const RowSet kArchiveRows = kArchive;
+namespace {
 #define QX_AU(m) offsetof(QXAuditInfoStruct, m)
 constexpr Row kAuditR[] = {
     R(N_enabled, QX_AU(enable), Conv::Flag32),
@@ -639,6 +684,11 @@ constexpr Row kAuditR[] = {
 };
 #undef QX_AU
 constexpr RowSet kAudit = Set(kAuditR);
+// Read back: each record is made when its element comes.
+constexpr Row kArchiveReadR[] = {N(N_archive, 0, kArchiveRows, When::Always, kPtr)};
+constexpr RowSet kArchiveRead = Set(kArchiveReadR);
+constexpr Row kAuditReadR[] = {N(N_audit, 0, kAudit, When::Always, kPtr)};
+constexpr RowSet kAuditRead = Set(kAuditReadR);
 
 // Archive and audit stand in a form only when they say something.
 int WriteArchive(Ctx &ctx, DOMElement *form, const void *member) {
@@ -652,7 +702,7 @@ int WriteAudit(Ctx &ctx, DOMElement *form, const void *member) {
   return WriteRows(ctx, ctx.Append(form, N_audit), kAudit, a);
 }
 
-constexpr Row kFieldItem = H(N_field, 0, Conv::Into, WriteFieldElement);
+constexpr Row kFieldItem = H(N_field, 0, Conv::Into, WriteFieldElement, When::Always, 0, &kFieldItemRead);
 constexpr ListSpec kFieldItems = {&kFieldItem, sizeof(QXFieldInfoStruct)};
 
 #define QX_FO(m) offsetof(FormArgs, m)
@@ -664,8 +714,8 @@ constexpr Row kFormR[] = {
     L(N_resultListFields, QX_FO(resultFields), kResultFields, When::NonZero, kPtr),
     L(N_sortList, QX_FO(sort), kSortItems, When::NonZero, kPtr),
     L(N_formIndexList, QX_FO(indexes), kIndexes, When::NonZero, kPtr),
-    H(N_unknown, QX_FO(archive), Conv::Hook, WriteArchive, When::Always, kPtr),
-    H(N_unknown, QX_FO(audit), Conv::Hook, WriteAudit, When::Always, kPtr),
+    H(N_unknown, QX_FO(archive), Conv::Hook, WriteArchive, When::Always, kPtr, &kArchiveRead),
+    H(N_unknown, QX_FO(audit), Conv::Hook, WriteAudit, When::Always, kPtr, &kAuditRead),
     R(N_defaultVUI, QX_FO(defaultView), Conv::Text, When::NonEmpty),
     L(N_viewPermissionList, QX_FO(permissions), kViewPermissions, When::NonZero, kPtr),
     L(N_subAdminAccessList, QX_FO(subAdmins), kGroupIds, When::NonZero, kPtr),
@@ -680,6 +730,7 @@ constexpr Row kFormR[] = {
 }  // namespace
 
 const ListSpec kGroupIds = {&kGroupIdItem, sizeof(QXInternalId)};
+const ListSpec kVuiFieldItems = {&kVuiFieldItem, sizeof(QXFieldInfoStruct)};
 const RowSet kFormObject = Set(kFormR);
 const RowSet kCommonRows = Set(kCommonR);
 const ListSpec kMenuItems = {&kMenuItemRow, sizeof(QXCharMenuItemStruct)};

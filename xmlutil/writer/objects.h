@@ -168,6 +168,14 @@ extern const RowSet kDsoMappingObject;
 extern const RowSet kDsoPoolObject;
 extern const RowSet kVuiObject;
 extern const RowSet kFieldObject;
+// The rows of an archive record (its reader completes the record when the
+// element ends).
+extern const RowSet kArchiveRows;
+// The rows of a field's definition element (its reader gives the limits the
+// field's data type).
+extern const RowSet kFieldDefinitionRows;
+// The rows of a workflow connection (its reader sets the kind).
+extern const RowSet kWorkflowConnectRows;
 
 // A field record into its `field` element: `definition` with the field's
 // members; 110 for a data type without a word.

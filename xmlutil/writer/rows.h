@@ -105,6 +105,9 @@ struct WordTable {
   XmlNameId fallback;
   uint32_t mask;
   const uint32_t *bits;  // Mask: the bit of each word, in text order (null: word i is bit i)
+  // The code the reader gives the fallback word: -1 for the rule ("none"
+  // 0, any other word the code after the table's last).
+  int32_t fallbackCode = -1;
   const char *Word(uint32_t code) const;
   bool Has(uint32_t code) const { return Word(code) != nullptr; }
 };
@@ -134,7 +137,9 @@ struct Row {
   Conv conv;
   When when;
   uint8_t flags;
-  const void *aux;  // WordTable, RowSet, ArmSet or ListSpec
+  const void *aux;  // WordTable, RowSet, ArmSet or ListSpec; Into and Hook:
+                    // the RowSet the reader reads what the hook writes by,
+                    // over the row's member (null: not read by rows)
   HookFn hook;      // Into and Hook
 };
 
@@ -155,8 +160,9 @@ constexpr Row A(XmlNameId name, uint32_t offset, const ArmSet &arms, When when =
 constexpr Row L(XmlNameId name, uint32_t offset, const ListSpec &list, When when = When::Always, uint8_t flags = 0) {
   return {name, offset, Conv::List, when, flags, &list, nullptr};
 }
-constexpr Row H(XmlNameId name, uint32_t offset, Conv conv, HookFn hook, When when = When::Always, uint8_t flags = 0) {
-  return {name, offset, conv, when, flags, nullptr, hook};
+constexpr Row H(XmlNameId name, uint32_t offset, Conv conv, HookFn hook, When when = When::Always, uint8_t flags = 0,
+                const RowSet *readAs = nullptr) {
+  return {name, offset, conv, when, flags, readAs, hook};
 }
 
 struct Arm {
@@ -194,8 +200,8 @@ constexpr ArmSet Arms(const Arm (&a)[N], uint32_t codeOffset, int missing = 0, c
 }
 template <size_t N>
 constexpr WordTable Words(uint32_t first, const XmlNameId (&w)[N], XmlNameId fallback = N_unknown,
-                          uint32_t mask = 0xFFFFFFFFu) {
-  return {first, N, w, fallback, mask, nullptr};
+                          uint32_t mask = 0xFFFFFFFFu, int32_t fallbackCode = -1) {
+  return {first, N, w, fallback, mask, nullptr, fallbackCode};
 }
 // Words of the bits `b` of a mask, in the order they are written.
 template <size_t N>

@@ -45,6 +45,18 @@ int WriteWorkflowConnect(Ctx &ctx, DOMElement *object, const void *member) {
   return 0;
 }
 
+// Read back: the form names into a name list the record points to (its
+// reader sets the kind when the element ends).
+constexpr Row kFormNameItem = R(N_formName, 0, Conv::Name);
+constexpr ListSpec kFormNames = {&kFormNameItem, sizeof(QXName)};
+constexpr Row kConnectR[] = {L(N_formNameList, offsetof(QXWorkflowConnectStruct, u.formList), kFormNames,
+                               When::Always, kPtr)};
+}  // namespace
+const RowSet kWorkflowConnectRows = Set(kConnectR);
+namespace {
+constexpr Row kConnectReadR[] = {N(N_workflowConnect, 0, kWorkflowConnectRows, When::Always, kPtr)};
+constexpr RowSet kConnectRead = Set(kConnectReadR);
+
 // A support file's bytes in base64 lines; nothing when they cannot be encoded.
 int WriteSupportContent(Ctx &ctx, DOMElement *file, const void *member) {
   const auto *info = static_cast<const QXSupportFileInfoStruct *>(member);
@@ -61,7 +73,7 @@ constexpr WordTable kFileTypes = Words(0, kFileTypeW);
 constexpr Row kSupportFileR[] = {
     W(N_fileType, offsetof(QXSupportFileInfoStruct, fileType), kFileTypes),
     R(N_fileID, offsetof(QXSupportFileInfoStruct, fileId), Conv::Signed),
-    H(N_content, 0, Conv::Hook, WriteSupportContent),
+    H(N_content, 0, Conv::Hook, WriteSupportContent),  // read by a reader hook
 };
 constexpr RowSet kSupportFile = Set(kSupportFileR);
 constexpr Row kSupportFileItem = N(N_supportFile, 0, kSupportFile);
@@ -73,7 +85,7 @@ constexpr Row kActiveLinkR[] = {
     R(N_activeLinkName, QX_AL(name), Conv::Text, When::NonEmpty),
     QX_COMMON(ActiveLinkArgs),
     R(N_executionOrder, QX_AL(order), Conv::Signed, When::Always, kPtr),
-    H(N_workflowConnect, QX_AL(connect), Conv::Hook, WriteWorkflowConnect, When::Always, kPtr),
+    H(N_workflowConnect, QX_AL(connect), Conv::Hook, WriteWorkflowConnect, When::Always, kPtr, &kConnectRead),
     L(N_accessList, QX_AL(groups), kGroupIds, When::NonZero, kPtr),
     kMaskRow(N_executeOn, QX_AL(executeMask), kActiveLinkExecute, Conv::Mask, When::Always, kPtr),
     R(N_controlFieldID, QX_AL(controlField), Conv::Signed, When::Always, kPtr),
@@ -92,7 +104,7 @@ constexpr Row kFilterR[] = {
     R(N_filterName, QX_FL(name), Conv::Text, When::NonEmpty),
     QX_COMMON(FilterArgs),
     R(N_executionOrder, QX_FL(order), Conv::Signed, When::Always, kPtr),
-    H(N_workflowConnect, QX_FL(connect), Conv::Hook, WriteWorkflowConnect, When::Always, kPtr),
+    H(N_workflowConnect, QX_FL(connect), Conv::Hook, WriteWorkflowConnect, When::Always, kPtr, &kConnectRead),
     kMaskRow(N_executeOn, QX_FL(executeMask), kFilterExecute, Conv::Mask, When::Always, kPtr),
     R(N_enabled, QX_FL(enabled), Conv::Flag32, When::Always, kPtr),
     A(N_runIfQualification, QX_FL(query), kQualifier, When::Qualified, kPtr),
@@ -121,7 +133,7 @@ constexpr Row kEscalationR[] = {
     R(N_escalationName, QX_ES(name), Conv::Text, When::NonEmpty),
     QX_COMMON(EscalationArgs),
     A(N_escalationTime, QX_ES(time), kEscalationTimes, When::Always, kPtr),
-    H(N_workflowConnect, QX_ES(connect), Conv::Hook, WriteWorkflowConnect, When::Always, kPtr),
+    H(N_workflowConnect, QX_ES(connect), Conv::Hook, WriteWorkflowConnect, When::Always, kPtr, &kConnectRead),
     R(N_enabled, QX_ES(enabled), Conv::Flag32, When::Always, kPtr),
     A(N_runIfQualification, QX_ES(query), kQualifier, When::Qualified, kPtr),
     L(N_ifActions, QX_ES(ifActions), kEscalationActions, When::Listed, kPtr),
