@@ -16,5 +16,7 @@
 #include "qx/api/fields.h"
 #include "qx/api/vuis.h"
 #include "qx/api/containers.h"
+#include "qx/api/xml.h"
+#include "qx/api/xml_entry.h"
 
 typedef char qx_record_headers_compile_as_c99[sizeof(QXFieldInfoStruct) > 0 ? 1 : -1];

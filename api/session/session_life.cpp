@@ -17,6 +17,7 @@
 #include "connection_state.h"
 #include "recording/command_log.h"
 #include "recording/result_log.h"
+#include "ops/xml_binding.h"
 #include "session_state.h"
 
 namespace qxapi {
@@ -208,6 +209,7 @@ QX_EXPORT int32_t QXTermination(QXControlStruct *control, QXStatusList *status) 
                                       status);
   // Takes the call lock, then the list lock.
   int32_t result = qxapi::RecordSessionResult(session, qxapi::CloseAllConnections(session), status);
+  qxapi::ReleaseSessionXMLParser(session);
   qxapi::FinishEnd(control, session);
   return result;
 }

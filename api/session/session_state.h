@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "qx/api/session.h"
+#include "qx/qxxml.h"
 #include "qx/utl/osprim.h"
 #include "rpc/wire_context.h"
 #include "qxcrypto/provider.h"
@@ -137,6 +138,9 @@ struct QXSessionState {
   uint8_t bulkOpen;
   uint32_t bulkCount;
   struct BulkEntryCall *bulkQueue;
+  // The session's XML parser, made by its first XML parse and released by
+  // QXTermination (see ops/xml_binding.h); one parse at a time.
+  QXXMLParserHandle xmlParser;
   // The chunk-transfer word and the word after it: 1 and 0 while a support
   // file is read from the server, both 0 otherwise.
   int32_t chunkTransfer;

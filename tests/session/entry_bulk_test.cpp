@@ -1,7 +1,9 @@
-// Bulk entry transactions and service entries against the loopback server
-// over TCP; the server keeps the entries of the test in memory.
+// Bulk entry transactions, service entries and the entry calls made as XML
+// texts against the loopback server over TCP; the server keeps the entries
+// of the test in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,11 +12,13 @@
 #include "qx/api/bulk.h"
 #include "qx/api/entry.h"
 #include "qx/api/session.h"
+#include "qx/api/xml_entry.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "qx/utl/compress.h"
 #include "entry_session.h"
 #include "server_codec.h"
+#include "subprocess.h"
 #include "tw_bulk.h"
 
 namespace {
@@ -353,6 +357,194 @@ TEST_F(EntryBulkTest, ServiceEntryReturnsOutputValuesWithExpandedAttachments) {
   std::lock_guard<std::mutex> hold(server_.lock);
   EXPECT_EQ(server_.services, 4);
   EXPECT_EQ(server_.entries[std::string("Form/") + id], (std::map<uint32_t, int32_t>{{8, 5}}));
+}
+
+// ---- entry calls made as XML texts -------------------------------------------
+
+class XMLEntryTest : public EntryBulkTest {
+ protected:
+  std::vector<qxtest::EntryStore::XMLCall> XMLCalls() {
+    std::lock_guard<std::mutex> hold(server_.lock);
+    return server_.xmlCalls;
+  }
+  void Reply(const std::string &document) {
+    std::lock_guard<std::mutex> hold(server_.lock);
+    server_.xmlReply = document;
+  }
+  // A new session whose client character set is `charset`.
+  void Reopen(const char *charset) {
+    QXTermination(&control_, &status_);
+    std::strcpy(control_.charset, charset);
+    ASSERT_LT(QXInitialization(&control_, &status_), 2);
+  }
+};
+
+TEST_F(XMLEntryTest, TextsGoInOrderAndTheValuesTextOnlyEnciphered) {
+  const std::string values = "<values><v id=\"8\">secret &amp; more</v></values>";
+  char *output = reinterpret_cast<char *>(&output);  // cleared by the call
+  ASSERT_EQ(QXXMLCreateEntry(&control_, "Form", values.c_str(), "mapping", nullptr, &output,
+                             &status_), 0);
+  EXPECT_EQ(status_.numItems, 0u);
+  ASSERT_NE(output, nullptr);
+  EXPECT_STREQ(output, "<entry id=\"000000000000001\"/>");  // no declaration: as it came
+  std::free(output);
+  const std::string changed = "<values><v id=\"8\">changed</v></values>";
+  ASSERT_EQ(QXXMLSetEntry(&control_, "Form", "000000000000001", "t3", changed.c_str(), "t5", "t6",
+                          nullptr, &status_), 0);
+  ASSERT_EQ(QXXMLGetEntry(&control_, "Form", "000000000000001", "t3", "t4", &output, &status_), 0);
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(output, changed);
+  std::free(output);
+  ASSERT_EQ(QXXMLDeleteEntry(&control_, "Form", "000000000000001", "t3", "t4", "t5", &status_), 0);
+
+  std::vector<qxtest::EntryStore::XMLCall> calls = XMLCalls();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0].procedure, 119u);
+  ASSERT_EQ(calls[0].texts.size(), 4u);
+  EXPECT_EQ(calls[0].texts[0], "Form");
+  EXPECT_EQ(calls[0].texts[2], "mapping");
+  EXPECT_EQ(calls[0].texts[3], "");  // a missing text goes empty
+  // Text 2 left the client enciphered, as base64 lines, and opens to the
+  // caller's text with the server's own cipher code.
+  EXPECT_EQ(calls[0].texts[1].find("secret"), std::string::npos);
+  EXPECT_TRUE(calls[0].deciphered);
+  EXPECT_EQ(calls[0].values, values);
+  EXPECT_EQ(calls[1].procedure, 120u);
+  EXPECT_EQ(calls[1].texts, (std::vector<std::string>{"Form", "000000000000001", "t3",
+                                                      calls[1].texts[3], "t5", "t6"}));
+  EXPECT_NE(calls[1].texts[3], changed);
+  EXPECT_TRUE(calls[1].deciphered);
+  EXPECT_EQ(calls[1].values, changed);
+  EXPECT_EQ(calls[2].procedure, 121u);
+  EXPECT_EQ(calls[2].texts, (std::vector<std::string>{"Form", "000000000000001", "t3", "t4"}));
+  EXPECT_EQ(calls[3].procedure, 122u);
+  EXPECT_EQ(calls[3].texts,
+            (std::vector<std::string>{"Form", "000000000000001", "t3", "t4", "t5"}));
+
+  // The server's error is merged; a reply without a document leaves the
+  // output null, and no output parameter changes nothing of the result.
+  output = reinterpret_cast<char *>(&output);
+  EXPECT_EQ(QXXMLGetEntry(&control_, "Form", "000000000000001", "", "", &output, &status_), 2);
+  EXPECT_EQ(output, nullptr);
+  ASSERT_EQ(status_.numItems, 1u);
+  EXPECT_EQ(status_.statusList[0].messageNum, 302);
+  EXPECT_EQ(QXXMLGetEntry(&control_, "Form", "000000000000001", "", "", nullptr, &status_), 2);
+  ASSERT_EQ(status_.numItems, 1u);
+  EXPECT_EQ(QXXMLDeleteEntry(&control_, "Form", "000000000000001", "", "", "", &status_), 2);
+  EXPECT_EQ(status_.statusList[0].messageNum, 302);
+}
+
+// The client's character set follows the process locale unless the control
+// record asks for UTF-8; the process's code page is fixed at its first use,
+// so the Japanese client runs in a child process.
+TEST_F(XMLEntryTest, ReturnedDeclarationNamesTheClientCharacterSet) {
+  const char *expected = std::getenv("QX_XML_CHARSET_CHILD");
+  if (expected == nullptr) {
+    EXPECT_EQ(qxtest::RunChildTest("", "XMLEntryTest.ReturnedDeclarationNamesTheClientCharacterSet",
+                                   {"QX_XML_CHARSET_CHILD=shift_jis", "LC_ALL=ja_JP"}),
+              0);
+    expected = "windows-1252";  // this process: LANG=C.UTF-8
+  }
+  Reopen("");
+  {
+    std::lock_guard<std::mutex> hold(server_.lock);
+    server_.xmlEntries["Form/1"] = "kept";
+  }
+  Reply("<?xml version=\"1.0\" encoding=\"UTF-8\"?><entry id=\"1\">text</entry>");
+  char *output = nullptr;
+  ASSERT_EQ(QXXMLGetEntry(&control_, "Form", "1", "", "", &output, &status_), 0);
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(std::string(output), std::string("<?xml version=\"1.0\" encoding=\"") + expected +
+                                     "\"?><entry id=\"1\">text</entry>");
+  std::free(output);
+  // Without a declaration the document comes back as it is.
+  Reply("<entry id=\"1\">text</entry>");
+  ASSERT_EQ(QXXMLCreateEntry(&control_, "Form", "<v/>", "", "", &output, &status_), 0);
+  ASSERT_NE(output, nullptr);
+  EXPECT_STREQ(output, "<entry id=\"1\">text</entry>");
+  std::free(output);
+}
+
+TEST_F(XMLEntryTest, BulkQueuesCreateSetAndDeleteButSendsGetAtOnce) {
+  ASSERT_EQ(QXXMLCreateEntry(&control_, "Form", "<old/>", "", "", nullptr, &status_), 0);
+  server_.server.ClearCalls();
+  ASSERT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 0);
+  char *output = reinterpret_cast<char *>(&output);
+  EXPECT_EQ(QXXMLCreateEntry(&control_, "Form", "<made/>", "", "", &output, &status_), 0);
+  EXPECT_EQ(output, nullptr);
+  EXPECT_EQ(QXXMLSetEntry(&control_, "Form", "000000000000001", "", "<set/>", "", "", &output,
+                          &status_), 0);
+  EXPECT_EQ(QXXMLDeleteEntry(&control_, "Form", "000000000000001", "", "", "", &status_), 0);
+  QueueCreate(&control_, 4);
+  // A read goes out at once and sees nothing of the queue yet.
+  ASSERT_EQ(QXXMLGetEntry(&control_, "Form", "000000000000001", "", "", &output, &status_), 0);
+  EXPECT_STREQ(output, "<old/>");
+  std::free(output);
+  EXPECT_EQ(Procedures(server_.server), std::vector<uint32_t>{121});
+
+  QXBulkEntryReturnList results{};
+  ASSERT_EQ(QXEndBulkEntryTransaction(&control_, QX_BULK_ENTRY_SEND, &results, &status_), 0);
+  EXPECT_EQ(Procedures(server_.server), (std::vector<uint32_t>{121, 134}));
+  ASSERT_EQ(results.count, 4u);
+  EXPECT_EQ(results.items[0].callType, 5u);
+  EXPECT_STREQ(results.items[0].u.textReturn.text, "<entry id=\"000000000000002\"/>");
+  EXPECT_EQ(results.items[1].callType, 6u);
+  EXPECT_STREQ(results.items[1].u.textReturn.text, "<entry id=\"000000000000001\"/>");
+  EXPECT_EQ(results.items[2].callType, 7u);
+  EXPECT_EQ(results.items[2].u.callStatus.numItems, 0u);
+  EXPECT_EQ(results.items[3].callType, 1u);
+  EXPECT_STREQ(results.items[3].u.entryIdReturn.entryId, "000000000000003");
+  FreeQXBulkEntryReturnList(&results, 0);
+
+  std::lock_guard<std::mutex> hold(server_.lock);
+  ASSERT_EQ(server_.bulkRequests.size(), 1u);
+  std::vector<uint32_t> types;
+  for (const auto &call : server_.bulkRequests[0]) types.push_back(call.type);
+  EXPECT_EQ(types, (std::vector<uint32_t>{5, 6, 7, 1}));
+  // The queued texts were enciphered when the calls were made.
+  ASSERT_EQ(server_.xmlCalls.size(), 5u);
+  EXPECT_TRUE(server_.xmlCalls[2].bulk);
+  EXPECT_TRUE(server_.xmlCalls[2].deciphered);
+  EXPECT_EQ(server_.xmlCalls[2].values, "<made/>");
+  EXPECT_NE(server_.xmlCalls[2].texts[1], "<made/>");
+  EXPECT_EQ(server_.xmlCalls[3].values, "<set/>");
+  EXPECT_EQ(server_.xmlEntries.count("Form/000000000000001"), 0u);
+  EXPECT_EQ(server_.xmlEntries["Form/000000000000002"], "<made/>");
+}
+
+// A key set that cannot be read: the values are never sent in the clear,
+// and nothing is queued. The key set is read once per process, so the
+// calls run in a child process.
+TEST_F(XMLEntryTest, UnusableKeySetFailsTheCallAndSendsNothing) {
+  if (std::getenv("QX_XML_KEYSET_CHILD") == nullptr) {
+    std::string missing = workDir_.path() + "/no-such-keyset";
+    EXPECT_EQ(qxtest::RunChildTest("", "XMLEntryTest.UnusableKeySetFailsTheCallAndSendsNothing",
+                                   {"QX_XML_KEYSET_CHILD=1", "QXKEYSETFILE=" + missing}),
+              0);
+    return;
+  }
+  server_.server.ClearCalls();
+  char *output = nullptr;
+  EXPECT_EQ(QXXMLCreateEntry(&control_, "Form", "<v/>", "", "", &output, &status_), 2);
+  ASSERT_EQ(status_.numItems, 1u);
+  EXPECT_EQ(status_.statusList[0].messageNum, 9015);
+  EXPECT_EQ(output, nullptr);
+  ASSERT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 0);
+  EXPECT_EQ(QXXMLSetEntry(&control_, "Form", "1", "", "<v/>", "", "", &output, &status_), 2);
+  EXPECT_EQ(status_.statusList[0].messageNum, 9015);
+  // Texts that are not enciphered still go.
+  EXPECT_EQ(QXXMLDeleteEntry(&control_, "Form", "1", "", "", "", &status_), 0);
+  QXBulkEntryReturnList results{};
+  ASSERT_EQ(QXEndBulkEntryTransaction(&control_, QX_BULK_ENTRY_SEND, &results, &status_), 0);
+  ASSERT_EQ(results.count, 1u);
+  EXPECT_EQ(results.items[0].callType, 7u);
+  ASSERT_EQ(results.items[0].u.callStatus.numItems, 1u);
+  EXPECT_EQ(results.items[0].u.callStatus.statusList[0].messageNum, 302);
+  FreeQXBulkEntryReturnList(&results, 0);
+  std::vector<uint32_t> sent = Procedures(server_.server);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 134u), 1);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 119u), 0);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 120u), 0);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "qx/api/fields.h"
 #include "qx/api/forms.h"
 #include "qx/api/vuis.h"
+#include "qx/api/xml_entry.h"
 #include "qx/api/server.h"
 #include "qx/api/session.h"
 #include "qx/api/server_admin.h"
@@ -99,6 +100,20 @@ QXControlStruct WithoutUser(const QXControlStruct *c) {
   QXControlStruct copy = *c;
   copy.user[0] = '\0';
   return copy;
+}
+// An entry call made as XML texts, whose output (when it has one) is
+// cleared; the control-record check refuses a record without a user.
+char *xmlOutput;
+template <typename Call>
+Invoker XMLEntryInvoker(Call call) {
+  return {[call](QXControlStruct *c, QXStatusList *s) { return call(c, s); },
+          [] { xmlOutput = reinterpret_cast<char *>(&xmlOutput); },
+          [] { return xmlOutput == nullptr; },
+          [call](QXControlStruct *c, QXStatusList *s) {
+            QXControlStruct refused = WithoutUser(c);
+            return call(&refused, s);
+          },
+          149};
 }
 QXFieldValueList serviceValues;
 QXBulkEntryReturnList bulkResults;
@@ -465,6 +480,19 @@ const std::map<std::string, Invoker> &Invokers() {
                                           nullptr, s);
         },
         105}},
+      {"QXXMLCreateEntry", XMLEntryInvoker([](QXControlStruct *c, QXStatusList *s) {
+         return QXXMLCreateEntry(c, "Form", "<v/>", "", "", &xmlOutput, s);
+       })},
+      {"QXXMLSetEntry", XMLEntryInvoker([](QXControlStruct *c, QXStatusList *s) {
+         return QXXMLSetEntry(c, "Form", "1", "", "<v/>", "", "", &xmlOutput, s);
+       })},
+      {"QXXMLGetEntry", XMLEntryInvoker([](QXControlStruct *c, QXStatusList *s) {
+         return QXXMLGetEntry(c, "Form", "1", "", "", &xmlOutput, s);
+       })},
+      {"QXXMLDeleteEntry", XMLEntryInvoker([](QXControlStruct *c, QXStatusList *s) {
+         xmlOutput = nullptr;  // no output
+         return QXXMLDeleteEntry(c, "Form", "1", "", "", "", s);
+       })},
       {"QXDeleteEntry",
        {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteEntry(c, "Form", &entryIdOne, 0, s); },
         [] {},

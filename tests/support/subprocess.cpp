@@ -26,7 +26,13 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, const std::string
   }
   std::vector<std::string> envStrings;
   for (char **e = environ; *e; ++e) envStrings.emplace_back(*e);
-  for (const auto &e : env) envStrings.push_back(e);
+  // An added entry replaces the inherited one of the same name.
+  for (const auto &e : env) {
+    std::string name = e.substr(0, e.find('=') + 1);
+    for (auto &kept : envStrings)
+      if (kept.compare(0, name.size(), name) == 0) kept = e;
+    envStrings.push_back(e);
+  }
   std::vector<char *> envp;
   for (auto &e : envStrings) envp.push_back(&e[0]);
   envp.push_back(nullptr);

@@ -14,7 +14,7 @@ struct ProcessResult {
 };
 
 // argv[0] is looked up in PATH. `env` entries "NAME=value" are added to the
-// child's environment.
+// child's environment, in place of inherited ones of the same name.
 ProcessResult RunProcess(const std::vector<std::string> &argv, const std::string &input = std::string(),
                          const std::vector<std::string> &env = {});
 

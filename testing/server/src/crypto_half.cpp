@@ -251,6 +251,61 @@ bool CryptoHalf::Decipher(const DirectionKey &key, const std::vector<uint8_t> &d
   return done;
 }
 
+namespace {
+
+// Base64 with every character outside the alphabet skipped (line breaks,
+// padding); a lone trailing character gives nothing.
+std::vector<uint8_t> Base64Bytes(const std::string &text) {
+  static const std::string kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int held = 0;
+  for (char c : text) {
+    size_t at = kAlphabet.find(c);
+    if (at == std::string::npos) continue;
+    bits = (bits << 6) | static_cast<uint32_t>(at);
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      out.push_back(static_cast<uint8_t>(bits >> held));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool CryptoHalf::OpenKeyText(const std::string &sealed, const char *keyText, std::string *plain) {
+  plain->clear();
+  const qx::crypto::KeySet *keys = qx::crypto::GetKeySet();
+  if (keys == nullptr || keyText == nullptr || std::strlen(keyText) < 16) return false;
+  std::vector<uint8_t> data = Base64Bytes(sealed);
+  uint8_t digest[16];
+  if (data.size() <= 16 || !Digest("MD5", data.data() + 16, data.size() - 16, digest) ||
+      CRYPTO_memcmp(digest, data.data(), 16) != 0)
+    return false;
+  DirectionKey key{};
+  std::memcpy(key.key, keyText, 8);
+  std::memcpy(key.iv, keyText + 8, 8);
+  std::vector<uint8_t> payload(data.begin() + 16, data.end());
+  std::vector<uint8_t> layered;
+  std::vector<uint8_t> block;
+  bool opened = Decipher(key, payload, &layered) && layered.size() > 8 &&
+                Des(false, layered.data() + layered.size() - 8, keys->innerIV, layered.data(),
+                    layered.size() - 8, &block) &&
+                block.size() >= 4;
+  if (opened) {
+    size_t length = block[block.size() - 4] | block[block.size() - 3] << 8 |
+                    block[block.size() - 2] << 16 | size_t{block[block.size() - 1]} << 24;
+    opened = length + 4 <= block.size();
+    if (opened) plain->assign(block.end() - 4 - length, block.end() - 4);
+  }
+  OPENSSL_cleanse(layered.data(), layered.size());
+  OPENSSL_cleanse(block.data(), block.size());
+  return opened;
+}
+
 Reply CryptoHalf::ExchangeKey(const RpcCall &call) {
   return ForVersion(call.version, [&](const auto &generation) {
     using G = std::decay_t<decltype(generation)>;

@@ -10,10 +10,13 @@
 #include <cstring>
 #include <cstdint>
 #include <deque>
+#include <type_traits>
 #include <utility>
 
 #include <zlib.h>
 
+#include "qxcrypto/key_set.h"
+#include "qxtest/crypto_half.h"
 #include "qxtest/server_records.h"
 #include "qxtest/transfer_store.h"
 #include "tw_bulk.h"
@@ -184,6 +187,67 @@ Reply ReadEntry(EntryStore &store, const Args &args, const tw_pair_list *overlay
   return ValuesReply(values, laid, asked);
 }
 
+// ---- entry calls made as XML texts --------------------------------------------
+
+// What one XML entry call answers: its document (none for a delete) and its
+// error (null when none).
+struct XMLAnswer {
+  std::string document;
+  tw_status *error = nullptr;
+};
+
+std::string Text(const char *text) { return text != nullptr ? text : ""; }
+
+// The work of one XML entry call, with the store's lock held.
+XMLAnswer ServeXML(EntryStore &store, uint32_t procedure, bool bulk, const tw_text *texts,
+                   size_t count) {
+  EntryStore::XMLCall call{procedure, bulk, {}, false, {}};
+  for (size_t i = 0; i < count; ++i) call.texts.push_back(Text(texts[i]));
+  size_t sealed = procedure == 119 ? 1 : procedure == 120 ? 3 : count;
+  if (sealed < count) {
+    const qx::crypto::KeySet *keys = qx::crypto::GetKeySet();
+    call.deciphered = keys != nullptr &&
+                      CryptoHalf::OpenKeyText(call.texts[sealed], keys->identityKeyText,
+                                              &call.values);
+  }
+  XMLAnswer answer;
+  std::string id = count > 1 ? call.texts[1] : "";
+  if (procedure == 119) {
+    char made[sizeof(tw_entry_id)] = {};
+    std::snprintf(made, sizeof made, "%015llu",
+                  static_cast<unsigned long long>(++store.created));
+    id = made;
+  }
+  std::string key = EntryStore::Key(call.texts.empty() ? "" : call.texts[0], id);
+  auto kept = store.xmlEntries.find(key);
+  switch (procedure) {
+    case 119: store.xmlEntries[key] = call.values; break;
+    case 120:
+      if (kept == store.xmlEntries.end()) answer.error = Missing();
+      else kept->second = call.values;
+      break;
+    case 121:
+      if (kept == store.xmlEntries.end()) answer.error = Missing();
+      else answer.document = kept->second;
+      break;
+    default:
+      if (kept == store.xmlEntries.end()) answer.error = Missing();
+      else store.xmlEntries.erase(kept);
+      break;
+  }
+  if (procedure == 119 || procedure == 120) answer.document = "<entry id=\"" + id + "\"/>";
+  if (procedure != 122 && !store.xmlReply.empty()) answer.document = store.xmlReply;
+  KeepRecent(store.xmlCalls, std::move(call));
+  return answer;
+}
+
+// Points a text result at an answer (which must outlive it).
+void FillText(tw_text_result_v12 *result, XMLAnswer &answer) {
+  EmptyTexts(&result->control);
+  result->text = {static_cast<u_int>(answer.document.size()), answer.document.data()};
+  result->status = {answer.error != nullptr ? 1u : 0u, answer.error};
+}
+
 }  // namespace
 
 std::string EntryStore::Key(const std::string &form, const std::string &id) {
@@ -200,6 +264,8 @@ void EntryStore::Install(RpcServer &server) {
       {3, &EntryStore::Create},  {37, &EntryStore::Create}, {1, &EntryStore::Get},
       {2, &EntryStore::Set},     {4, &EntryStore::Delete},  {80, &EntryStore::Blob},
       {134, &EntryStore::EndBulk}, {136, &EntryStore::ServiceEntry},
+      {119, &EntryStore::XMLEntry}, {120, &EntryStore::XMLEntry},
+      {121, &EntryStore::XMLEntry}, {122, &EntryStore::XMLEntry},
       {5, &EntryStore::List},
       {6, &EntryStore::Statistics},
       {135, &EntryStore::Blocks},
@@ -635,14 +701,14 @@ Reply EntryStore::Blob(const RpcCall &call) {
   return Encoded(CODEC(tw_text_result_v12), &result);
 }
 
-// Each queued call is served as its own procedure would be, in order; the
-// XML calls echo their first text as the output document.
+// Each queued call is served as its own procedure would be, in order.
 Reply EntryStore::EndBulk(const RpcCall &call) {
   Decoded<tw_end_bulk_args_v12> args(CODEC(tw_end_bulk_args_v12), call.arguments);
   if (!args.ok()) return kGarbage;
   const u_int count = args->calls.calls_len;
   std::vector<tw_bulk_return> results(count);
   std::vector<BulkCall> seen;
+  std::deque<XMLAnswer> answers;  // stable addresses for the results
   std::lock_guard<std::mutex> hold(lock);
   for (u_int i = 0; i < count; ++i) {
     tw_bulk_call &in = args->calls.calls_val[i];
@@ -677,7 +743,9 @@ Reply EntryStore::EndBulk(const RpcCall &call) {
           control = &remove.control;
           error = Remove(*this, KeyOf(remove.form, remove.id.id_val, remove.id.id_len));
         } else {
-          control = &in.tw_bulk_call_u.xml_delete.control;
+          auto &remove = in.tw_bulk_call_u.xml_delete;
+          control = &remove.control;
+          error = ServeXML(*this, 122, true, remove.texts, 5).error;
         }
         done.status = {error != nullptr ? 1u : 0u, error};
         break;
@@ -688,7 +756,8 @@ Reply EntryStore::EndBulk(const RpcCall &call) {
         EmptyTexts(&text.control);
         tw_text *texts = in.type == 5 ? in.tw_bulk_call_u.xml_create.texts : in.tw_bulk_call_u.xml_set.texts;
         control = in.type == 5 ? &in.tw_bulk_call_u.xml_create.control : &in.tw_bulk_call_u.xml_set.control;
-        text.text = {static_cast<u_int>(std::strlen(texts[0])), texts[0]};
+        answers.push_back(ServeXML(*this, in.type == 5 ? 119 : 120, true, texts, in.type == 5 ? 4 : 6));
+        FillText(&text, answers.back());
         break;
       }
       default:
@@ -702,6 +771,30 @@ Reply EntryStore::EndBulk(const RpcCall &call) {
   EmptyTexts(&result.control);
   result.results = {count, results.data()};
   return Encoded(CODEC(tw_end_bulk_result_v12), &result);
+}
+
+Reply EntryStore::XMLEntry(const RpcCall &call) {
+  auto serve = [&](auto *record, xdrproc_t codec, size_t count) -> Reply {
+    using Args = std::remove_pointer_t<decltype(record)>;
+    Decoded<Args> args(codec, call.arguments);
+    if (!args.ok()) return kGarbage;
+    std::lock_guard<std::mutex> hold(lock);
+    XMLAnswer answer = ServeXML(*this, call.procedure, false, args->texts, count);
+    if (call.procedure == 122) return StatusOnly(answer.error);
+    tw_text_result_v12 result{};
+    FillText(&result, answer);
+    return Encoded(CODEC(tw_text_result_v12), &result);
+  };
+  switch (call.procedure) {
+    case 120:
+      return serve(static_cast<tw_xml_set_entry_args_v12 *>(nullptr),
+                   CODEC(tw_xml_set_entry_args_v12), 6);
+    case 122:
+      return serve(static_cast<tw_xml_delete_entry_args_v12 *>(nullptr),
+                   CODEC(tw_xml_delete_entry_args_v12), 5);
+    default:
+      return serve(static_cast<tw_xml_entry_args_v12 *>(nullptr), CODEC(tw_xml_entry_args_v12), 4);
+  }
 }
 
 // A service reads the entry with the input values laid over its own, which

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "qxtest/rpc_server.h"
@@ -91,6 +92,15 @@ class CryptoHalf : public Envelope {
                        std::vector<uint8_t> *out);
   static bool Decipher(const DirectionKey &key, const std::vector<uint8_t> &data,
                        std::vector<uint8_t> *out);
+
+  // Opens a text enciphered under a key text with its digest in front (the
+  // form of the XML entry calls' values): base64 lines; the MD5 of the rest
+  // in the first 16 bytes; the payload cipher under the key text's first 8
+  // bytes and next 8 as IV, with a zero MAC key; then the inner layer (its
+  // key in the last 8 bytes, the key set's fixed IV); the text before its
+  // 32-bit little-endian length. False when any step fails or the key set
+  // is unavailable.
+  static bool OpenKeyText(const std::string &sealed, const char *keyText, std::string *plain);
 
  private:
   struct Pending {

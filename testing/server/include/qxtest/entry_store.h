@@ -4,7 +4,8 @@
 // server information (procedures 36 and 97), impersonation (47), and the
 // single-entry procedures create (3) and merge (37), get (1), set (2),
 // delete (4) and the fetch of an attachment's bytes (80), the end of a bulk
-// entry transaction (134) and a service entry (136), and the searches:
+// entry transaction (134) and a service entry (136), the entry calls made as
+// XML texts (119 create, 120 set, 121 get, 122 delete), and the searches:
 // entry lists (5, 73), statistics (6), entry blocks (135) and several
 // entries by id (67), with a qualifier of field-to-integer comparisons
 // joined by AND, OR and NOT. Entries are kept
@@ -70,6 +71,24 @@ class EntryStore {
   // for the latest 2048 to 4096 requests only, so a long run stays flat.
   std::vector<std::vector<BulkCall>> bulkRequests;
 
+  // The entry calls made as XML texts, alone or inside a bulk request. The
+  // server reads text 1 as the form and text 2 as the entry id (set, get
+  // and delete); it deciphers text 2 of a create and text 4 of a set with
+  // the key set's XML key text and keeps that text as the entry, under
+  // "form/id" in `xmlEntries`. A create answers with the new entry's id, a
+  // set with the entry's id, a get with the kept text; `xmlReply`, when not
+  // empty, is the document of every answer instead.
+  struct XMLCall {
+    uint32_t procedure;               // 119 to 122, also for a queued call
+    bool bulk;                        // queued in a bulk request
+    std::vector<std::string> texts;   // as received, in order
+    bool deciphered;                  // the values text could be opened
+    std::string values;               // ... into this text
+  };
+  std::vector<XMLCall> xmlCalls;
+  std::map<std::string, std::string> xmlEntries;
+  std::string xmlReply;
+
   // The server locale that server information (option 55) answers; set
   // before the session's first call.
   std::string serverLocale = "en_US.UTF-8";
@@ -119,6 +138,7 @@ class EntryStore {
   Reply Delete(const RpcCall &call);
   Reply Blob(const RpcCall &call);
   Reply EndBulk(const RpcCall &call);
+  Reply XMLEntry(const RpcCall &call);
   Reply ServiceEntry(const RpcCall &call);
   Reply List(const RpcCall &call);
   Reply Statistics(const RpcCall &call);
