@@ -1096,29 +1096,8 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
             TW_SAME_LIST(to, from, archives);
           });
     case Form::Fields:
-      return NarrowReply<tw_multiple_fields_result_v12, tw_multiple_fields_body_v11>(
-          in, g, out, CODEC(tw_multiple_fields_result_v12), CODEC(tw_multiple_fields_body_v11),
-          [](const tw_multiple_fields_result_v12 &from, tw_multiple_fields_body_v11 &to,
-             Kept &kept) {
-            TW_SAME_LIST(to, from, exists);
-            TW_SAME_LIST(to, from, ids);
-            TW_SAME_LIST(to, from, names);
-            TW_SAME_LIST(to, from, mappings);
-            TW_SAME_LIST(to, from, data_types);
-            TW_SAME_LIST(to, from, options);
-            TW_SAME_LIST(to, from, create_modes);
-            TW_SAME_LIST(to, from, defaults);
-            TW_SAME_LIST(to, from, permissions);
-            to.limits.limits_len = from.limits.limits_len;
-            to.limits.limits_val = NarrowList<tw_field_limit_v10>(
-                from.limits.limits_val, from.limits.limits_len, kept, NarrowLimit);
-            TW_SAME_LIST(to, from, display);
-            TW_SAME_LIST(to, from, help);
-            TW_SAME_LIST(to, from, timestamps);
-            TW_CUT_LIST(to, from, owners, kept);
-            TW_CUT_LIST(to, from, last_changed, kept);
-            TW_SAME_LIST(to, from, diaries);
-          });
+      return NarrowFieldsReply<tw_multiple_fields_body_v11, tw_field_limit_v10>(
+          in, g, out, CODEC(tw_multiple_fields_body_v11));
     case Form::Menu:
       return NarrowReply<tw_get_menu_result_v12, tw_menu_record_v11>(
           in, g, out, CODEC(tw_get_menu_result_v12), CODEC(tw_menu_record_v11),
@@ -1172,11 +1151,10 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
             TW_SAME_LIST(to, from, mappings);
             to.limits.limits_len = from.limits.limits_len;
             to.limits.limits_val = NarrowList<tw_field_limit_v10>(
-                from.limits.limits_val, from.limits.limits_len, kept, NarrowLimit);
+                from.limits.limits_val, from.limits.limits_len, kept,
+                static_cast<void (*)(const tw_field_limit &, tw_field_limit_v10 &)>(NarrowLimit));
             TW_SAME_LIST(to, from, data_types);
           });
-      return NarrowFieldsReply<tw_multiple_fields_body_v11, tw_field_limit_v10>(
-          in, g, out, CODEC(tw_multiple_fields_body_v11));
     default:
       return false;
   }
