@@ -12,7 +12,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -57,8 +56,7 @@ std::string Quote(const std::string &arg) {
   return out + "\"";
 }
 
-// Starts `line` without waiting. The process is reaped when it ends by a
-// thread of its own, so no finished child is left behind.
+// Starts `line` without waiting; the child is reaped when it ends.
 bool StartDetached(const std::string &line, const char *directory, DWORD *error) {
   std::string writable = line;
   STARTUPINFOA startup{};
@@ -69,15 +67,7 @@ bool StartDetached(const std::string &line, const char *directory, DWORD *error)
     return false;
   }
   CloseHandle(info.hThread);
-  HANDLE process = info.hProcess;
-  try {
-    std::thread([process] {
-      WaitForSingleObject(process, INFINITE);
-      CloseHandle(process);
-    }).detach();
-  } catch (...) {
-    CloseHandle(process);  // reaped if it has ended; started either way
-  }
+  QXCloseProcessDetached(info.hProcess);
   return true;
 }
 

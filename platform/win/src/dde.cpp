@@ -328,16 +328,7 @@ UINT WinExec(LPCSTR command_line, UINT) {
   if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
     return GetLastError() == ERROR_FILE_NOT_FOUND ? 2 : 0;
   CloseHandle(info.hThread);
-  HANDLE process = info.hProcess;
-  try {
-    // Reaped when it ends, so no finished child is left behind.
-    std::thread([process] {
-      WaitForSingleObject(process, INFINITE);
-      CloseHandle(process);
-    }).detach();
-  } catch (...) {
-    CloseHandle(process);
-  }
+  QXCloseProcessDetached(info.hProcess);
   return 33;
 }
 

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -286,6 +287,17 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD code) {
           : WIFEXITED(p->status)  ? static_cast<DWORD>(WEXITSTATUS(p->status))
                                : 128u + static_cast<DWORD>(WTERMSIG(p->status));
   return TRUE;
+}
+
+void QXCloseProcessDetached(HANDLE process) {
+  try {
+    std::thread([process] {
+      WaitForSingleObject(process, INFINITE);
+      CloseHandle(process);
+    }).detach();
+  } catch (...) {
+    CloseHandle(process);  // reaped now if it has ended
+  }
 }
 
 BOOL TerminateProcess(HANDLE process, UINT code) {
