@@ -107,6 +107,21 @@ function(qx_library target)
   string(APPEND src "__attribute__((visibility(\"default\"))) const QXOrdinalEntry ${Q_BASE}_ordinal_table[] = {\n")
   string(APPEND src "${rows}  {0u, 0, 0}\n};\n")
   string(APPEND src "__attribute__((visibility(\"default\"))) const uint32_t ${Q_BASE}_ordinal_count = ${count}u;\n")
+  # The build version record (COSBuildVersion reads it): an ELF note of
+  # owner "QXKIT", type 1, with the project's four version parts and the
+  # language of the library's texts.
+  set(v_parts "")
+  foreach(part MAJOR MINOR PATCH TWEAK)
+    if("${PROJECT_VERSION_${part}}" STREQUAL "")
+      list(APPEND v_parts 0)
+    else()
+      list(APPEND v_parts ${PROJECT_VERSION_${part}})
+    endif()
+  endforeach()
+  string(REPLACE ";" "u, " v_parts "${v_parts}")
+  string(APPEND src "__attribute__((section(\".note.qxversion\"), aligned(4), used)) static const struct {\n")
+  string(APPEND src "  uint32_t namesz, descsz, type; char name[8]; uint16_t parts[4]; uint32_t language;\n")
+  string(APPEND src "} qx_version_note = {6u, 12u, 1u, \"QXKIT\", {${v_parts}u}, 0x0409u};\n")
   file(CONFIGURE OUTPUT ${gen_dir}/${Q_BASE}_ordinals.c CONTENT "${src}")
 
   # Sources.

@@ -32,6 +32,7 @@ struct HandleObject {
   DIR *dir = nullptr;
   std::string directory;  // with a trailing '/', or empty for the current one
   std::string pattern;
+  bool pipe_reader = false;  // the end of a pipe reports its end as broken
 };
 
 std::mutex g_handles_lock;
@@ -276,6 +277,10 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD done, void *) {
     return FALSE;
   }
   if (done) *done = static_cast<DWORD>(n);
+  if (n == 0 && size > 0 && f->pipe_reader) {
+    SetLastError(ERROR_BROKEN_PIPE);  // every writer has closed its end
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -297,6 +302,35 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD done, void *) {
     total += static_cast<size_t>(n);
   }
   if (done) *done = static_cast<DWORD>(total);
+  return TRUE;
+}
+
+BOOL CreatePipe(PHANDLE read_end, PHANDLE write_end, LPSECURITY_ATTRIBUTES, DWORD) {
+  if (!read_end || !write_end) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Both ends close on exec: a child gets an end only as a standard handle.
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    SetLastError(ErrorFromErrno(errno));
+    return FALSE;
+  }
+  auto *reader = new (std::nothrow) HandleObject(Kind::kFile);
+  auto *writer = new (std::nothrow) HandleObject(Kind::kFile);
+  if (!reader || !writer) {
+    delete reader;
+    delete writer;
+    close(fds[0]);
+    close(fds[1]);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  reader->fd = fds[0];
+  reader->pipe_reader = true;
+  writer->fd = fds[1];
+  *read_end = Register(reader);
+  *write_end = Register(writer);
   return TRUE;
 }
 

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct ProcessObject {
   bool thread;     // the thread handle: closing it is all it does
   bool reaped = false;
   int status = 0;
+  bool forced = false;  // ended by TerminateProcess with forced_code
+  DWORD forced_code = 0;
 };
 
 std::mutex g_lock;
@@ -280,8 +283,34 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD code) {
     *code = STILL_ACTIVE;
     return TRUE;
   }
-  *code = WIFEXITED(p->status) ? static_cast<DWORD>(WEXITSTATUS(p->status))
+  *code = p->forced                ? p->forced_code
+          : WIFEXITED(p->status)  ? static_cast<DWORD>(WEXITSTATUS(p->status))
                                : 128u + static_cast<DWORD>(WTERMSIG(p->status));
+  return TRUE;
+}
+
+void QXCloseProcessDetached(HANDLE process) {
+  try {
+    std::thread([process] {
+      WaitForSingleObject(process, INFINITE);
+      CloseHandle(process);
+    }).detach();
+  } catch (...) {
+    CloseHandle(process);  // reaped now if it has ended
+  }
+}
+
+BOOL TerminateProcess(HANDLE process, UINT code) {
+  ProcessObject *p = Find(process);
+  if (!p || p->thread) {
+    SetLastError(p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (Ended(p, false)) return TRUE;
+  kill(p->pid, SIGKILL);
+  Ended(p, true);
+  p->forced = true;
+  p->forced_code = code;
   return TRUE;
 }
 

@@ -12,11 +12,25 @@
 namespace {
 
 // The value, or false when the profile has none.
+constexpr char kProfileFile[] = "win.ini";
+constexpr char kInternational[] = "Control Panel\\International";
+
+bool IsIntl(const char *section) { return section && strcasecmp(section, "intl") == 0; }
+
 bool ProfileValue(const char *section, const char *key, std::string *out) {
-  if (!section || !key || strcasecmp(section, "intl") != 0) return false;
+  if (!section || !key) return false;
+  if (!IsIntl(section)) {
+    // A value that no default can produce tells a missing key apart.
+    static const char kAbsent[] = "\n";
+    char data[1024];
+    GetPrivateProfileStringA(section, key, kAbsent, data, sizeof data, kProfileFile);
+    if (std::strcmp(data, kAbsent) == 0) return false;
+    *out = data;
+    return true;
+  }
   {
     HKEY hkey = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\International", 0, KEY_QUERY_VALUE, &hkey) ==
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kInternational, 0, KEY_QUERY_VALUE, &hkey) ==
         ERROR_SUCCESS) {
       char data[1024];
       DWORD type = 0;
@@ -70,6 +84,26 @@ DWORD GetProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR default_value, LPW
   else if (default_value)
     wide.assign(default_value, WideLength(default_value));
   return CopyOut(wide, buffer, size);
+}
+
+BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value) {
+  if (!section) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!IsIntl(section)) return WritePrivateProfileStringA(section, key, value, kProfileFile);
+  HKEY hkey = nullptr;
+  if (!key) return RegDeleteKeyA(HKEY_CURRENT_USER, kInternational) == ERROR_SUCCESS;
+  LSTATUS rc = RegCreateKeyExA(HKEY_CURRENT_USER, kInternational, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                               KEY_ALL_ACCESS, nullptr, &hkey, nullptr);
+  if (rc == ERROR_SUCCESS) {
+    rc = value ? RegSetValueExA(hkey, key, 0, REG_SZ, reinterpret_cast<const BYTE *>(value),
+                                static_cast<DWORD>(std::strlen(value) + 1))
+               : RegDeleteValueA(hkey, key);
+    RegCloseKey(hkey);
+  }
+  if (rc != ERROR_SUCCESS) SetLastError(static_cast<DWORD>(rc));
+  return rc == ERROR_SUCCESS;
 }
 
 }  // extern "C"

@@ -86,6 +86,11 @@ QXWIN_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, vo
 QXWIN_API BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, void *overlapped);
 /* Closes a file handle. */
 QXWIN_API BOOL CloseHandle(HANDLE handle);
+/* An anonymous pipe as two file handles. Reading the read end after every
+ * write end has closed fails with ERROR_BROKEN_PIPE, as on Windows. */
+#define ERROR_BROKEN_PIPE 109L
+typedef HANDLE *PHANDLE;
+QXWIN_API BOOL CreatePipe(PHANDLE read_end, PHANDLE write_end, LPSECURITY_ATTRIBUTES security, DWORD size);
 
 QXWIN_API BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags);
 QXWIN_API BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags);

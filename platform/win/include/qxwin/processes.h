@@ -70,6 +70,11 @@ QXWIN_API DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 /* STILL_ACTIVE while it runs; its exit status, or 128 + the signal number
  * that ended it. */
 QXWIN_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD code);
+/* Closes a process handle without waiting: a thread waits for the child
+ * and reaps it when it ends, so no finished child is left behind. */
+QXWIN_API void QXCloseProcessDetached(HANDLE process);
+/* Kills a running process and waits for it; its exit code is then `code`. */
+QXWIN_API BOOL TerminateProcess(HANDLE process, UINT code);
 
 #ifdef __cplusplus
 }

@@ -2,7 +2,8 @@
  * The Windows profile (WIN.INI). Section "intl" is the registry key
  * HKEY_CURRENT_USER "Control Panel\International", as Windows NT maps it;
  * "sLanguage" absent there is the three-letter language of the user's locale
- * (LOCALE_SABBREVLANGNAME). Other sections hold no values here.
+ * (LOCALE_SABBREVLANGNAME). Other sections live in the private profile
+ * "win.ini" of the registry store's settings folder.
  */
 #ifndef QXWIN_PROFILE_H
 #define QXWIN_PROFILE_H
@@ -19,6 +20,9 @@ extern "C" {
 QXWIN_API DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR buffer, DWORD size);
 QXWIN_API DWORD GetProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR default_value, LPWSTR buffer,
                                   DWORD size);
+/* Windows semantics: writes the value (a null value deletes the key, a null
+ * key the section). TRUE on success. */
+QXWIN_API BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value);
 
 /*
  * Private profiles (INI files). A file name without a '/' lives in the
