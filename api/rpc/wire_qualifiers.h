@@ -8,6 +8,9 @@
 #include "qx/qxrecords.h"
 #include "qxrpc/qxrpc.h"
 
+// Qualifiers and operands nested deeper than this fail their codec.
+constexpr int kMaxQualifierDepth = 1000;
+
 bool_t xdr_QXStatusHistoryValue(XDR *stream, QXStatusHistoryValue *value);
 bool_t xdr_QXCurrencyPart(XDR *stream, QXCurrencyPart *part);
 bool_t xdr_QXFieldValueOrArithStruct(XDR *stream, QXFieldValueOrArithStruct *operand);
