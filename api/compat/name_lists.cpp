@@ -137,3 +137,32 @@ int32_t ConvertStructItemsRequest(const QXStructItemList *items, WireStructItemL
   }
   return 0;
 }
+
+// The list header {count, items} is shared by both forms: the converted
+// list takes the header's place.
+int32_t ConvertWorkflowConnectRequest(QXWorkflowConnectStruct *connect) {
+  if (connect == nullptr || connect->u.formList == nullptr) return 0;
+  static_assert(sizeof(QXCountedTextList) == sizeof(QXNameList), "one list header");
+  QXCountedTextList wire{};
+  int32_t code = NameListToWireNames(connect->u.formList, &wire);
+  std::memcpy(static_cast<void *>(connect->u.formList), &wire, sizeof wire);
+  return code;
+}
+
+int32_t ConvertWorkflowConnectReply(QXWorkflowConnectStruct *connect) {
+  if (connect == nullptr || connect->u.formList == nullptr) return 0;
+  QXCountedTextList wire{};
+  std::memcpy(&wire, static_cast<void *>(connect->u.formList), sizeof wire);
+  return WireNamesToNameList(&wire, connect->u.formList);
+}
+
+int32_t ConvertWorkflowConnectReplyList(QXWorkflowConnectList *list) {
+  if (list == nullptr || list->items == nullptr) return 0;
+  // Every item is converted, so that the whole list is freed as names.
+  int32_t first = 0;
+  for (uint32_t i = 0; i < list->count; ++i) {
+    int32_t code = ConvertWorkflowConnectReply(&list->items[i]);
+    if (first == 0) first = code;
+  }
+  return first;
+}

@@ -1,0 +1,110 @@
+/* Workflow rules on the server: filters, active links and escalations.
+ *
+ * The get calls ask only for the outputs given (the members outside the
+ * wanted mask always come back); owner and last-changed outputs are buffers
+ * of 255 bytes. The set calls change only the inputs given: a new name
+ * equal to the rule's, with nothing else, is WARNING 54 with no call; an
+ * absent enable travels as 1, an absent escalation time as an interval of
+ * 300. The create calls need an action list (and an escalation time for
+ * escalations); an active link without groups is created with WARNING 71.
+ * Workflow connections must be of type 1 (ERROR 8923); orders above 1000
+ * are ERROR 169, operation sets above 31 ERROR 115, execute masks above
+ * 0x1fffff ERROR 187, enable values other than 0 and 1 ERROR 251, invalid
+ * escalation times ERROR 247. The list calls return the rules of a form
+ * (of every form when the form name is null or empty). */
+#ifndef QX_API_WORKFLOW_H
+#define QX_API_WORKFLOW_H
+
+#include "qx/api/session.h"
+#include "qx/qxrecords.h"
+
+QX_EXTERN_C_BEGIN
+
+QX_EXPORT int32_t QXGetFilter(QXControlStruct *control, const char *name, uint32_t *order,
+                              QXWorkflowConnectStruct *connect, uint32_t *operations,
+                              uint32_t *enable, QXQualifierStruct *query,
+                              QXFilterActionList *actions, QXFilterActionList *elseActions,
+                              char **helpText, QXTimestamp *timestamp, char *owner,
+                              char *lastChanged, char **changeDiary, QXPropList *properties,
+                              QXStatusList *status);
+QX_EXPORT int32_t QXSetFilter(QXControlStruct *control, const char *name, const char *newName,
+                              uint32_t *order, QXWorkflowConnectStruct *connect,
+                              uint32_t *operations, uint32_t *enable, QXQualifierStruct *query,
+                              QXFilterActionList *actions, QXFilterActionList *elseActions,
+                              const char *helpText, const char *owner, const char *changeDiary,
+                              QXPropList *properties, QXStatusList *status);
+QX_EXPORT int32_t QXCreateFilter(QXControlStruct *control, const char *name, uint32_t order,
+                                 QXWorkflowConnectStruct *connect, uint32_t operations,
+                                 uint32_t enable, QXQualifierStruct *query,
+                                 QXFilterActionList *actions, QXFilterActionList *elseActions,
+                                 const char *helpText, const char *owner,
+                                 const char *changeDiary, QXPropList *properties,
+                                 QXStatusList *status);
+QX_EXPORT int32_t QXDeleteFilter(QXControlStruct *control, const char *name,
+                                 uint32_t deleteOption, QXStatusList *status);
+QX_EXPORT int32_t QXGetListFilter(QXControlStruct *control, const char *formName,
+                                  QXTimestamp changedSince, QXPropList *properties,
+                                  QXNameList *names, QXStatusList *status);
+
+QX_EXPORT int32_t QXGetActiveLink(QXControlStruct *control, const char *name, uint32_t *order,
+                                  QXWorkflowConnectStruct *connect, QXInternalIdList *groups,
+                                  uint32_t *executeMask, QXInternalId *controlField,
+                                  QXInternalId *focusField, uint32_t *enable,
+                                  QXQualifierStruct *query, QXActiveLinkActionList *actions,
+                                  QXActiveLinkActionList *elseActions, char **helpText,
+                                  QXTimestamp *timestamp, char *owner, char *lastChanged,
+                                  char **changeDiary, QXPropList *properties,
+                                  QXStatusList *status);
+QX_EXPORT int32_t QXSetActiveLink(QXControlStruct *control, const char *name,
+                                  const char *newName, uint32_t *order,
+                                  QXWorkflowConnectStruct *connect, QXInternalIdList *groups,
+                                  uint32_t *executeMask, QXInternalId *controlField,
+                                  QXInternalId *focusField, uint32_t *enable,
+                                  QXQualifierStruct *query, QXActiveLinkActionList *actions,
+                                  QXActiveLinkActionList *elseActions, const char *helpText,
+                                  const char *owner, const char *changeDiary,
+                                  QXPropList *properties, QXStatusList *status);
+QX_EXPORT int32_t QXCreateActiveLink(QXControlStruct *control, const char *name, uint32_t order,
+                                     QXWorkflowConnectStruct *connect, QXInternalIdList *groups,
+                                     uint32_t executeMask, QXInternalId *controlField,
+                                     QXInternalId *focusField, uint32_t enable,
+                                     QXQualifierStruct *query, QXActiveLinkActionList *actions,
+                                     QXActiveLinkActionList *elseActions, const char *helpText,
+                                     const char *owner, const char *changeDiary,
+                                     QXPropList *properties, QXStatusList *status);
+QX_EXPORT int32_t QXDeleteActiveLink(QXControlStruct *control, const char *name,
+                                     uint32_t deleteOption, QXStatusList *status);
+QX_EXPORT int32_t QXGetListActiveLink(QXControlStruct *control, const char *formName,
+                                      QXTimestamp changedSince, QXPropList *properties,
+                                      QXNameList *names, QXStatusList *status);
+
+QX_EXPORT int32_t QXGetEscalation(QXControlStruct *control, const char *name,
+                                  QXEscalationTmStruct *time, QXWorkflowConnectStruct *connect,
+                                  uint32_t *enable, QXQualifierStruct *query,
+                                  QXFilterActionList *actions, QXFilterActionList *elseActions,
+                                  char **helpText, QXTimestamp *timestamp, char *owner,
+                                  char *lastChanged, char **changeDiary, QXPropList *properties,
+                                  QXStatusList *status);
+QX_EXPORT int32_t QXSetEscalation(QXControlStruct *control, const char *name,
+                                  const char *newName, QXEscalationTmStruct *time,
+                                  QXWorkflowConnectStruct *connect, uint32_t *enable,
+                                  QXQualifierStruct *query, QXFilterActionList *actions,
+                                  QXFilterActionList *elseActions, const char *helpText,
+                                  const char *owner, const char *changeDiary,
+                                  QXPropList *properties, QXStatusList *status);
+QX_EXPORT int32_t QXCreateEscalation(QXControlStruct *control, const char *name,
+                                     QXEscalationTmStruct *time,
+                                     QXWorkflowConnectStruct *connect, uint32_t enable,
+                                     QXQualifierStruct *query, QXFilterActionList *actions,
+                                     QXFilterActionList *elseActions, const char *helpText,
+                                     const char *owner, const char *changeDiary,
+                                     QXPropList *properties, QXStatusList *status);
+QX_EXPORT int32_t QXDeleteEscalation(QXControlStruct *control, const char *name,
+                                     uint32_t deleteOption, QXStatusList *status);
+QX_EXPORT int32_t QXGetListEscalation(QXControlStruct *control, const char *formName,
+                                      QXTimestamp changedSince, QXPropList *properties,
+                                      QXNameList *names, QXStatusList *status);
+
+QX_EXTERN_C_END
+
+#endif
