@@ -152,7 +152,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   qxapi::CallRequest request{FindStub(row.procedure, kNewestVersion),
                              TimeoutOf(session, body.TimeoutKind(row.timeoutKind)),
                              row.timeoutCode,
-                             row.queueClass,
+                             body.CallQueue(row.queueClass),
                              row.programClass,
                              wire,
                              body.Request()};

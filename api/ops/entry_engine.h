@@ -98,6 +98,9 @@ class EntryBody {
     (void)session;
     return queueClass;
   }
+  // The queue class the request is sent on (the row's, on which the
+  // connection is bound, unless the entry point says otherwise).
+  virtual int CallQueue(int rowQueue) const { return rowQueue; }
   // The time-out kind of the call (the row's unless the arguments choose).
   virtual int TimeoutKind(int rowKind) const { return rowKind; }
   // True when the reply asks for another call with the same request (a

@@ -399,6 +399,21 @@ int32_t CreateActiveLinkMasked(QXControlStruct *c, uint32_t mask, QXStatusList *
   return QXCreateActiveLink(c, "A", 1, nullptr, &groups, mask, nullptr, nullptr, 1, nullptr,
                             &oneLinkAction, nullptr, nullptr, nullptr, nullptr, nullptr, s);
 }
+int32_t GetMultipleFiltersOf(QXControlStruct *c, QXNameList *names, QXStatusList *s) {
+  return QXGetMultipleFilters(c, 0, names, nullptr, &ruleNames, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, s);
+}
+int32_t GetMultipleActiveLinksOf(QXControlStruct *c, QXNameList *names, QXStatusList *s) {
+  return QXGetMultipleActiveLinks(c, 0, names, nullptr, &ruleNames, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+}
+int32_t GetMultipleEscalationsOf(QXControlStruct *c, QXNameList *names, QXStatusList *s) {
+  return QXGetMultipleEscalations(c, 0, names, nullptr, &ruleNames, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, s);
+}
 int32_t CreateEscalationAt(QXControlStruct *c, QXEscalationTmStruct *time, QXStatusList *s) {
   return QXCreateEscalation(c, "E", time, nullptr, 1, nullptr, &oneFilterAction, nullptr,
                             nullptr, nullptr, nullptr, nullptr, s);
@@ -1276,6 +1291,21 @@ const std::map<std::string, Invoker> &Invokers() {
           return QXGetListEscalation(c, nullptr, 0, nullptr, nullptr, s);
         },
         105}},
+      {"QXGetMultipleFilters",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetMultipleFiltersOf(c, nullptr, s); },
+        [] { ruleNames.count = 3; }, [] { return ruleNames.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) { return GetMultipleFiltersOf(c, &brokenNames, s); },
+        165}},
+      {"QXGetMultipleActiveLinks",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetMultipleActiveLinksOf(c, nullptr, s); },
+        [] { ruleNames.count = 3; }, [] { return ruleNames.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) { return GetMultipleActiveLinksOf(c, &brokenNames, s); },
+        165}},
+      {"QXGetMultipleEscalations",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetMultipleEscalationsOf(c, nullptr, s); },
+        [] { ruleNames.count = 3; }, [] { return ruleNames.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) { return GetMultipleEscalationsOf(c, &brokenNames, s); },
+        165}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);

@@ -303,3 +303,110 @@ TEST_F(WorkflowRulesTest, ListsTheRulesOfAForm) {
 }
 
 }  // namespace
+
+namespace {
+
+class MultipleRulesTest : public WorkflowRulesTest {};
+
+TEST_F(MultipleRulesTest, FiltersAskOnlyForTheListsGiven) {
+  ASSERT_EQ(CreateFilter("Route"), 0);
+  QXName asked[] = {"Route", "Missing"};
+  QXNameList askedList{2, asked};
+  QXBooleanList exists{};
+  QXNameList names{};
+  ASSERT_EQ(QXGetMultipleFilters(&control_, 0, &askedList, &exists, &names, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, &status_),
+            0);
+  auto sent = Last<tw_get_multiple_args_v12>(83, CODEC(tw_get_multiple_args_v12));
+  ASSERT_TRUE(sent);
+  EXPECT_EQ((*sent)->mask, 0x3u);
+  ASSERT_EQ(exists.count, 2u);
+  EXPECT_EQ(exists.items[0], 1);
+  EXPECT_EQ(exists.items[1], 0);
+  ASSERT_EQ(names.count, 2u);
+  EXPECT_STREQ(names.items[1], "Missing");
+  FreeQXBooleanList(&exists, 0);
+  FreeQXNameList(&names, 0);
+}
+
+TEST_F(MultipleRulesTest, ActiveLinksWithEveryOutput) {
+  QXInternalId ids[] = {3};
+  QXInternalIdList groups{1, ids};
+  ASSERT_EQ(CreateActiveLink("Open", &groups), 0);
+  ASSERT_EQ(CreateActiveLink("Close", &groups), 0);
+  QXBooleanList exists{};
+  QXNameList names{};
+  QXUnsignedIntList orders{}, masks{}, enables{};
+  QXWorkflowConnectList connects{};
+  QXInternalIdListList groupLists{};
+  QXInternalIdList controls{}, focuses{};
+  QXQualifierList queries{};
+  QXActiveLinkActionListList actions{}, elseActions{};
+  QXTextStringList help{}, diaries{};
+  QXTimestampList times{};
+  QXAccessNameList owners{}, changers{};
+  QXPropListList properties{};
+  ASSERT_EQ(QXGetMultipleActiveLinks(&control_, 0, nullptr, &exists, &names, &orders, &connects,
+                                     &groupLists, &masks, &controls, &focuses, &enables,
+                                     &queries, &actions, &elseActions, &help, &times, &owners,
+                                     &changers, &diaries, &properties, &status_),
+            0);
+  auto sent = Last<tw_get_multiple_args_v12>(82, CODEC(tw_get_multiple_args_v12));
+  ASSERT_TRUE(sent);
+  EXPECT_EQ((*sent)->mask, 0x3FFFFu);
+  ASSERT_EQ(names.count, 2u);
+  EXPECT_STREQ(names.items[0], "Close");
+  ASSERT_EQ(connects.count, 2u);
+  ASSERT_NE(connects.items[1].u.formList, nullptr);
+  ASSERT_EQ(connects.items[1].u.formList->count, 2u);
+  EXPECT_STREQ(connects.items[1].u.formList->items[1], "Form B");
+  ASSERT_EQ(groupLists.count, 2u);
+  EXPECT_EQ(groupLists.items[0].items[0], 3u);
+  ASSERT_EQ(actions.count, 2u);
+  EXPECT_STREQ(actions.items[1].items[0].u.process, "run");
+  ASSERT_EQ(owners.count, 2u);
+  EXPECT_STREQ(owners.items[0], "Demo");
+  FreeQXBooleanList(&exists, 0);
+  FreeQXNameList(&names, 0);
+  FreeQXUnsignedIntList(&orders, 0);
+  FreeQXUnsignedIntList(&masks, 0);
+  FreeQXUnsignedIntList(&enables, 0);
+  FreeQXWorkflowConnectList(&connects, 0);
+  FreeQXInternalIdListList(&groupLists, 0);
+  FreeQXInternalIdList(&controls, 0);
+  FreeQXInternalIdList(&focuses, 0);
+  FreeQXQualifierList(&queries, 0);
+  FreeQXActiveLinkActionListList(&actions, 0);
+  FreeQXActiveLinkActionListList(&elseActions, 0);
+  FreeQXTextStringList(&help, 0);
+  FreeQXTextStringList(&diaries, 0);
+  FreeQXTimestampList(&times, 0);
+  FreeQXAccessNameList(&owners, 0);
+  FreeQXAccessNameList(&changers, 0);
+  FreeQXPropListList(&properties, 0);
+}
+
+TEST_F(MultipleRulesTest, EscalationTimesComeBackPerItem) {
+  QXFilterActionList processOnly{1, filterActions_ + 1};
+  QXEscalationTmStruct time{1, {600}};
+  ASSERT_EQ(QXCreateEscalation(&control_, "Tick", &time, nullptr, 1, nullptr, &processOnly,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, &status_),
+            0);
+  QXEscalationTmList times{};
+  QXWorkflowConnectList connects{};
+  ASSERT_EQ(QXGetMultipleEscalations(&control_, 0, nullptr, nullptr, nullptr, &times, &connects,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, &status_),
+            0);
+  auto sent = Last<tw_get_multiple_args_v12>(84, CODEC(tw_get_multiple_args_v12));
+  EXPECT_EQ((*sent)->mask, 0x4u | 0x8u);
+  ASSERT_EQ(times.count, 1u);
+  EXPECT_EQ(times.items[0].u.interval, 600);
+  ASSERT_EQ(connects.count, 1u);
+  EXPECT_EQ(connects.items[0].type, 0u);
+  QXHeapFree(times.items);  // flat items
+  FreeQXWorkflowConnectList(&connects, 0);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "recording/result_log_calls.h"
 #include "rpc/wire_menu_records.h"
 #include "rpc/wire_qualifiers.h"
+#include "session/connection_state.h"
 
 namespace {
 
@@ -62,6 +63,26 @@ struct FilterFamily {
     r.properties = properties;
     qxapi::PrintResultsQXGetFilter(r);
   }
+  using Multiple = GetMultipleFiltersResult;
+  // The queue class a get-several request is sent on.
+  static constexpr int kMultipleQueue = kQueueFast;
+  static void PrintMultiple(void *const out[], const QXBooleanList *exists, const QXNameList *names,
+                            const qxapi::ObjectTrailerLists &trailer,
+                            const QXPropListList *properties) {
+    qxapi::MultipleFilterResults r;
+    r.exists = exists;
+    r.names = names;
+    r.order = static_cast<const QXUnsignedIntList *>(out[0]);
+    r.schemas = static_cast<const QXWorkflowConnectList *>(out[1]);
+    r.operations = static_cast<const QXUnsignedIntList *>(out[2]);
+    r.enable = static_cast<const QXUnsignedIntList *>(out[3]);
+    r.query = static_cast<const QXQualifierList *>(out[4]);
+    r.actions = static_cast<const QXFilterActionListList *>(out[5]);
+    r.elseActions = static_cast<const QXFilterActionListList *>(out[6]);
+    r.trailer = trailer;
+    r.properties = properties;
+    qxapi::PrintResultsQXGetMultipleFilters(r);
+  }
   static void PrintList(const QXNameList *names) { qxapi::PrintResultsQXGetListFilter(names); }
 };
 
@@ -99,6 +120,29 @@ struct ActiveLinkFamily {
     r.properties = properties;
     qxapi::PrintResultsQXGetActiveLink(r);
   }
+  using Multiple = GetMultipleActiveLinksResult;
+  // The queue class a get-several request is sent on.
+  static constexpr int kMultipleQueue = kQueueList;
+  static void PrintMultiple(void *const out[], const QXBooleanList *exists, const QXNameList *names,
+                            const qxapi::ObjectTrailerLists &trailer,
+                            const QXPropListList *properties) {
+    qxapi::MultipleActiveLinkResults r;
+    r.exists = exists;
+    r.names = names;
+    r.order = static_cast<const QXUnsignedIntList *>(out[0]);
+    r.schemas = static_cast<const QXWorkflowConnectList *>(out[1]);
+    r.groups = static_cast<const QXInternalIdListList *>(out[2]);
+    r.executeMask = static_cast<const QXUnsignedIntList *>(out[3]);
+    r.controlField = static_cast<const QXInternalIdList *>(out[4]);
+    r.focusField = static_cast<const QXInternalIdList *>(out[5]);
+    r.enable = static_cast<const QXUnsignedIntList *>(out[6]);
+    r.query = static_cast<const QXQualifierList *>(out[7]);
+    r.actions = static_cast<const QXActiveLinkActionListList *>(out[8]);
+    r.elseActions = static_cast<const QXActiveLinkActionListList *>(out[9]);
+    r.trailer = trailer;
+    r.properties = properties;
+    qxapi::PrintResultsQXGetMultipleActiveLinks(r);
+  }
   static void PrintList(const QXNameList *names) { qxapi::PrintResultsQXGetListActiveLink(names); }
 };
 
@@ -128,6 +172,25 @@ struct EscalationFamily {
     r.properties = properties;
     qxapi::PrintResultsQXGetEscalation(r);
   }
+  using Multiple = GetMultipleEscalationsResult;
+  // The queue class a get-several request is sent on.
+  static constexpr int kMultipleQueue = kQueueFast;
+  static void PrintMultiple(void *const out[], const QXBooleanList *exists, const QXNameList *names,
+                            const qxapi::ObjectTrailerLists &trailer,
+                            const QXPropListList *properties) {
+    qxapi::MultipleEscalationResults r;
+    r.exists = exists;
+    r.names = names;
+    r.time = static_cast<const QXEscalationTmList *>(out[0]);
+    r.schemas = static_cast<const QXWorkflowConnectList *>(out[1]);
+    r.enable = static_cast<const QXUnsignedIntList *>(out[2]);
+    r.query = static_cast<const QXQualifierList *>(out[3]);
+    r.actions = static_cast<const QXFilterActionListList *>(out[4]);
+    r.elseActions = static_cast<const QXFilterActionListList *>(out[5]);
+    r.trailer = trailer;
+    r.properties = properties;
+    qxapi::PrintResultsQXGetMultipleEscalations(r);
+  }
   static void PrintList(const QXNameList *names) { qxapi::PrintResultsQXGetListEscalation(names); }
 };
 #undef ROW
@@ -140,20 +203,30 @@ constexpr size_t kRowCount = sizeof F::kRows / sizeof F::kRows[0];
 struct KindTraits {
   size_t size;
   xdrproc_t codec;
+  xdrproc_t listCodec;  // of the member's list in a get-several reply
 };
 KindTraits TraitsOf(Kind kind) {
   switch (kind) {
-    case Kind::Number: return {sizeof(uint32_t), AsProc<uint32_t>(xdr_QXUInt)};
+    case Kind::Number:
+      return {sizeof(uint32_t), AsProc<uint32_t>(xdr_QXUInt), AsProc(xdr_QXUnsignedIntList)};
     case Kind::Connect:
-      return {sizeof(QXWorkflowConnectStruct), AsProc<QXWorkflowConnectStruct>(xdr_QXWorkflowConnectStruct)};
-    case Kind::Ids: return {sizeof(QXInternalIdList), AsProc<QXInternalIdList>(xdr_QXInternalIdList)};
-    case Kind::Query: return {sizeof(QXQualifierStruct), AsProc<QXQualifierStruct>(xdr_QXQualifierStruct)};
+      return {sizeof(QXWorkflowConnectStruct), AsProc(xdr_QXWorkflowConnectStruct),
+              AsProc(xdr_QXWorkflowConnectList)};
+    case Kind::Ids:
+      return {sizeof(QXInternalIdList), AsProc(xdr_QXInternalIdList),
+              AsProc(xdr_QXInternalIdListList)};
+    case Kind::Query:
+      return {sizeof(QXQualifierStruct), AsProc(xdr_QXQualifierStruct),
+              AsProc(xdr_QXQualifierList)};
     case Kind::FilterActions:
-      return {sizeof(QXFilterActionList), AsProc<QXFilterActionList>(xdr_QXFilterActionList)};
+      return {sizeof(QXFilterActionList), AsProc(xdr_QXFilterActionList),
+              AsProc(xdr_QXFilterActionListList)};
     case Kind::LinkActions:
-      return {sizeof(QXActiveLinkActionList), AsProc<QXActiveLinkActionList>(xdr_QXActiveLinkActionList)};
+      return {sizeof(QXActiveLinkActionList), AsProc(xdr_QXActiveLinkActionList),
+              AsProc(xdr_QXActiveLinkActionListList)};
     case Kind::Time:
-      return {sizeof(QXEscalationTmStruct), AsProc<QXEscalationTmStruct>(xdr_QXEscalationTmStruct)};
+      return {sizeof(QXEscalationTmStruct), AsProc(xdr_QXEscalationTmStruct),
+              AsProc(xdr_QXEscalationTmList)};
   }
   return {0, nullptr};
 }
@@ -454,6 +527,107 @@ class GetListRuleBody : public DefinitionBody<GetListWorkflowArgs, MenuNamesResu
   QXNameList *out_;
 };
 
+// ---- get several -------------------------------------------------------------------
+
+struct MultipleTrailerOutputs {
+  QXTextStringList *helpTexts;
+  QXTimestampList *timestamps;
+  QXAccessNameList *owners;
+  QXAccessNameList *lastChanged;
+  QXTextStringList *changeDiaries;
+  QXPropListList *properties;
+};
+
+// The reply holds one list per row, in row order, right after the names.
+template <typename F>
+QXNameList *ListAt(typename F::Multiple *reply, size_t row) {
+  using R = typename F::Multiple;
+  static_assert(offsetof(R, helpTexts) == offsetof(R, names) + (kRowCount<F> + 1) * sizeof(QXNameList),
+                "one list header per row after the names");
+  return reinterpret_cast<QXNameList *>(reinterpret_cast<char *>(&reply->names) +
+                                        (row + 1) * sizeof(QXNameList));
+}
+
+// The wanted mask has one bit per list in reply order: exists, names, the
+// rows, then the trailer lists.
+template <typename F>
+class GetMultipleRulesBody : public DefinitionBody<GetMultipleArgs, typename F::Multiple> {
+  using Base = DefinitionBody<GetMultipleArgs, typename F::Multiple>;
+
+ public:
+  GetMultipleRulesBody(QXTimestamp changedSince, QXNameList *names, QXBooleanList *exists,
+                       QXNameList *outNames, void *const out[], const MultipleTrailerOutputs &trailer)
+      : names_(names), exists_(exists), outNames_(outNames), trailer_(trailer) {
+    std::memcpy(out_, out, sizeof out_);
+    this->args_.changedSince = changedSince;
+    uint32_t bit = 0x4;
+    uint32_t wanted = MaskOf({{exists, 0x1}, {outNames, 0x2}});
+    for (size_t i = 0; i < kRowCount<F>; ++i, bit <<= 1)
+      if (out_[i] != nullptr) wanted |= bit;
+    wanted |= MaskOf({{trailer.helpTexts, bit}, {trailer.timestamps, bit << 1},
+                      {trailer.owners, bit << 2}, {trailer.lastChanged, bit << 3},
+                      {trailer.changeDiaries, bit << 4}, {trailer.properties, bit << 5}});
+    this->args_.wanted = wanted;
+  }
+  int CallQueue(int) const override { return F::kMultipleQueue; }
+  void ClearOutputs() override {
+    ZeroCounts(exists_, outNames_, trailer_.helpTexts, trailer_.timestamps, trailer_.owners,
+               trailer_.lastChanged, trailer_.changeDiaries, trailer_.properties);
+    for (void *list : out_) ZeroCounts(static_cast<QXNameList *>(list));
+  }
+  int32_t Check(QXControlStruct *control, QXStatusList *status) override {
+    this->status_ = status;
+    int32_t result = CheckControlRecord(control, status);
+    if (result != 0) return result;
+    return SendNames(names_, &this->args_.names, status);
+  }
+  CallArgs RecordedArgs() const override { return {this->args_.changedSince, names_}; }
+  void HandOver(QXSessionState *, void *reply) override {
+    auto *got = Base::ReplyOf(reply);
+    Take(exists_, &got->exists, xdr_QXBooleanList);
+    Take(outNames_, &got->names, xdr_QXNameList);
+    for (size_t i = 0; i < kRowCount<F>; ++i) {
+      const MemberRow &row = F::kRows[i];
+      QXNameList *list = ListAt<F>(got, i);
+      auto *out = static_cast<QXNameList *>(out_[i]);
+      if (out == nullptr) {
+        qxrpc_xdr_free(nullptr, TraitsOf(row.kind).listCodec, list);
+      } else {
+        *out = *list;
+        if (row.kind == Kind::Connect) {
+          int32_t code =
+              ConvertWorkflowConnectReplyList(reinterpret_cast<QXWorkflowConnectList *>(out));
+          if (code != 0) Refuse(this->status_, code);
+        }
+      }
+      *list = QXNameList{};
+    }
+    TakeTrailerLists(trailer_, got, &views_, this->status_);
+    Take(trailer_.properties, &got->properties, xdr_QXPropListList);
+  }
+  void PrintResults() override {
+    F::PrintMultiple(out_, exists_, outNames_, TrailerListsOf(trailer_, views_),
+                     trailer_.properties);
+  }
+
+ private:
+  QXNameList *names_;
+  QXBooleanList *exists_;
+  QXNameList *outNames_;
+  void *out_[kRowCount<F>];
+  MultipleTrailerOutputs trailer_;
+  TrailerViews views_;
+};
+
+template <typename F>
+int32_t RunGetMultiple(EntryRow row, QXControlStruct *control, QXTimestamp changedSince,
+                       QXNameList *names, QXBooleanList *exists, QXNameList *outNames,
+                       void *const out[], const MultipleTrailerOutputs &trailer,
+                       QXStatusList *status) {
+  GetMultipleRulesBody<F> body(changedSince, names, exists, outNames, out, trailer);
+  return RunEntry(row, control, status, body);
+}
+
 template <typename F>
 int32_t RunGet(EntryRow row, QXControlStruct *control, const char *name, void *const out[],
                const TrailerOutputs &trailer, QXStatusList *status) {
@@ -644,6 +818,51 @@ QX_EXPORT int32_t QXGetListEscalation(QXControlStruct *control, const char *form
                                       QXNameList *names, QXStatusList *status) {
   return RunGetList<EscalationFamily>(Entry_QXGetListEscalation, control, formName,
                                       changedSince, properties, names, status);
+}
+
+// ---- several at once ---------------------------------------------------------------------------
+
+QX_EXPORT int32_t QXGetMultipleFilters(
+    QXControlStruct *control, QXTimestamp changedSince, QXNameList *names, QXBooleanList *exists,
+    QXNameList *outNames, QXUnsignedIntList *orders, QXWorkflowConnectList *connects,
+    QXUnsignedIntList *operations, QXUnsignedIntList *enables, QXQualifierList *queries,
+    QXFilterActionListList *actions, QXFilterActionListList *elseActions,
+    QXTextStringList *helpTexts, QXTimestampList *timestamps, QXAccessNameList *owners,
+    QXAccessNameList *lastChanged, QXTextStringList *changeDiaries, QXPropListList *properties,
+    QXStatusList *status) {
+  void *const out[] = {orders, connects, operations, enables, queries, actions, elseActions};
+  return RunGetMultiple<FilterFamily>(
+      Entry_QXGetMultipleFilters, control, changedSince, names, exists, outNames, out,
+      {helpTexts, timestamps, owners, lastChanged, changeDiaries, properties}, status);
+}
+
+QX_EXPORT int32_t QXGetMultipleActiveLinks(
+    QXControlStruct *control, QXTimestamp changedSince, QXNameList *names, QXBooleanList *exists,
+    QXNameList *outNames, QXUnsignedIntList *orders, QXWorkflowConnectList *connects,
+    QXInternalIdListList *groups, QXUnsignedIntList *executeMasks,
+    QXInternalIdList *controlFields, QXInternalIdList *focusFields, QXUnsignedIntList *enables,
+    QXQualifierList *queries, QXActiveLinkActionListList *actions,
+    QXActiveLinkActionListList *elseActions, QXTextStringList *helpTexts,
+    QXTimestampList *timestamps, QXAccessNameList *owners, QXAccessNameList *lastChanged,
+    QXTextStringList *changeDiaries, QXPropListList *properties, QXStatusList *status) {
+  void *const out[] = {orders,      connects, groups,  executeMasks, controlFields,
+                       focusFields, enables,  queries, actions,      elseActions};
+  return RunGetMultiple<ActiveLinkFamily>(
+      Entry_QXGetMultipleActiveLinks, control, changedSince, names, exists, outNames, out,
+      {helpTexts, timestamps, owners, lastChanged, changeDiaries, properties}, status);
+}
+
+QX_EXPORT int32_t QXGetMultipleEscalations(
+    QXControlStruct *control, QXTimestamp changedSince, QXNameList *names, QXBooleanList *exists,
+    QXNameList *outNames, QXEscalationTmList *times, QXWorkflowConnectList *connects,
+    QXUnsignedIntList *enables, QXQualifierList *queries, QXFilterActionListList *actions,
+    QXFilterActionListList *elseActions, QXTextStringList *helpTexts,
+    QXTimestampList *timestamps, QXAccessNameList *owners, QXAccessNameList *lastChanged,
+    QXTextStringList *changeDiaries, QXPropListList *properties, QXStatusList *status) {
+  void *const out[] = {times, connects, enables, queries, actions, elseActions};
+  return RunGetMultiple<EscalationFamily>(
+      Entry_QXGetMultipleEscalations, control, changedSince, names, exists, outNames, out,
+      {helpTexts, timestamps, owners, lastChanged, changeDiaries, properties}, status);
 }
 
 }  // extern "C"

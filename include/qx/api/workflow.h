@@ -105,6 +105,33 @@ QX_EXPORT int32_t QXGetListEscalation(QXControlStruct *control, const char *form
                                       QXTimestamp changedSince, QXPropList *properties,
                                       QXNameList *names, QXStatusList *status);
 
+/* Several rules at once (every rule when no name is given), as parallel
+ * lists: only the lists given are asked for. */
+QX_EXPORT int32_t QXGetMultipleFilters(
+    QXControlStruct *control, QXTimestamp changedSince, QXNameList *names, QXBooleanList *exists,
+    QXNameList *outNames, QXUnsignedIntList *orders, QXWorkflowConnectList *connects,
+    QXUnsignedIntList *operations, QXUnsignedIntList *enables, QXQualifierList *queries,
+    QXFilterActionListList *actions, QXFilterActionListList *elseActions,
+    QXTextStringList *helpTexts, QXTimestampList *timestamps, QXAccessNameList *owners,
+    QXAccessNameList *lastChanged, QXTextStringList *changeDiaries, QXPropListList *properties,
+    QXStatusList *status);
+QX_EXPORT int32_t QXGetMultipleActiveLinks(
+    QXControlStruct *control, QXTimestamp changedSince, QXNameList *names, QXBooleanList *exists,
+    QXNameList *outNames, QXUnsignedIntList *orders, QXWorkflowConnectList *connects,
+    QXInternalIdListList *groups, QXUnsignedIntList *executeMasks,
+    QXInternalIdList *controlFields, QXInternalIdList *focusFields, QXUnsignedIntList *enables,
+    QXQualifierList *queries, QXActiveLinkActionListList *actions,
+    QXActiveLinkActionListList *elseActions, QXTextStringList *helpTexts,
+    QXTimestampList *timestamps, QXAccessNameList *owners, QXAccessNameList *lastChanged,
+    QXTextStringList *changeDiaries, QXPropListList *properties, QXStatusList *status);
+QX_EXPORT int32_t QXGetMultipleEscalations(
+    QXControlStruct *control, QXTimestamp changedSince, QXNameList *names, QXBooleanList *exists,
+    QXNameList *outNames, QXEscalationTmList *times, QXWorkflowConnectList *connects,
+    QXUnsignedIntList *enables, QXQualifierList *queries, QXFilterActionListList *actions,
+    QXFilterActionListList *elseActions, QXTextStringList *helpTexts,
+    QXTimestampList *timestamps, QXAccessNameList *owners, QXAccessNameList *lastChanged,
+    QXTextStringList *changeDiaries, QXPropListList *properties, QXStatusList *status);
+
 QX_EXTERN_C_END
 
 #endif

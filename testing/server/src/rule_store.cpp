@@ -4,6 +4,7 @@
 #include "qxtest/rule_store.h"
 
 #include <cstring>
+#include <memory>
 
 #include "qxtest/server_records.h"
 #include "tw_rules.h"
@@ -31,6 +32,26 @@ bool AttachedTo(const tw_workflow_connect &forms, const std::string &form) {
   return false;
 }
 
+// The lists of a get-several reply, each filled from the asked records (or
+// left empty when its bit of the wanted mask is clear).
+struct Columns {
+  std::vector<std::shared_ptr<void>> keep;
+  template <typename Item, typename List, typename Record, typename Get>
+  void Put(List *list, const std::vector<Record> &items, bool wanted, Get get) {
+    auto store = std::make_shared<std::vector<Item>>();
+    for (const Record &r : items) store->push_back(get(r));
+    keep.push_back(store);
+    *list = {wanted ? static_cast<u_int>(store->size()) : 0u, store->data()};
+  }
+  template <typename List, typename Record, typename Get>
+  void PutNames(List *list, const std::vector<Record> &items, bool wanted, Get get) {
+    auto store = std::make_shared<std::vector<tw_name>>(items.size());
+    for (size_t i = 0; i < items.size(); ++i) std::memcpy((*store)[i], get(items[i]), sizeof(tw_name));
+    keep.push_back(store);
+    *list = {wanted ? static_cast<u_int>(store->size()) : 0u, store->data()};
+  }
+};
+
 // The bits of each family: its own members of the change mask (in the
 // order of the definition), then enable, query, actions, else-actions,
 // help, owner, diary, properties; and of the get mask: query, actions,
@@ -47,6 +68,18 @@ struct FilterTraits {
     if (mask & 0x2) r->order = d.order;
     if (mask & 0x4) r->forms = d.forms;
     if (mask & 0x8) r->operations = d.operations;
+  }
+  using Multiple = tw_multiple_filters_result_v12;
+  static constexpr uint32_t kFirstTrailerList = 0x4u << 7;
+  static void FillOwn(const std::vector<Record> &items, uint32_t w, Multiple *m, Columns &c) {
+    c.Put<u_int>(&m->orders, items, w & 0x4, [](const Record &r) { return r.order; });
+    c.Put<tw_workflow_connect>(&m->forms, items, w & 0x8, [](const Record &r) { return r.forms; });
+    c.Put<u_int>(&m->operations, items, w & 0x10, [](const Record &r) { return r.operations; });
+    c.Put<u_int>(&m->enables, items, w & 0x20, [](const Record &r) { return r.enable; });
+    c.Put<tw_qualifier>(&m->queries, items, w & 0x40, [](const Record &r) { return r.query; });
+    c.Put<tw_filter_actions>(&m->actions, items, w & 0x80, [](const Record &r) { return r.actions; });
+    c.Put<tw_filter_actions>(&m->else_actions, items, w & 0x100,
+                             [](const Record &r) { return r.else_actions; });
   }
   static void KeepOwn(uint32_t, Record *) {}
 };
@@ -66,6 +99,22 @@ struct ActiveLinkTraits {
     if (mask & 0x20) r->control_field = d.control_field;
     if (mask & 0x40) r->focus_field = d.focus_field;
   }
+  using Multiple = tw_multiple_active_links_result_v12;
+  static constexpr uint32_t kFirstTrailerList = 0x4u << 10;
+  static void FillOwn(const std::vector<Record> &items, uint32_t w, Multiple *m, Columns &c) {
+    c.Put<u_int>(&m->orders, items, w & 0x4, [](const Record &r) { return r.order; });
+    c.Put<tw_workflow_connect>(&m->forms, items, w & 0x8, [](const Record &r) { return r.forms; });
+    c.Put<tw_ids>(&m->groups, items, w & 0x10, [](const Record &r) { return r.groups; });
+    c.Put<u_int>(&m->execute_masks, items, w & 0x20, [](const Record &r) { return r.execute_mask; });
+    c.Put<u_int>(&m->control_fields, items, w & 0x40, [](const Record &r) { return r.control_field; });
+    c.Put<u_int>(&m->focus_fields, items, w & 0x80, [](const Record &r) { return r.focus_field; });
+    c.Put<u_int>(&m->enables, items, w & 0x100, [](const Record &r) { return r.enable; });
+    c.Put<tw_qualifier>(&m->queries, items, w & 0x200, [](const Record &r) { return r.query; });
+    c.Put<tw_active_link_actions>(&m->actions, items, w & 0x400,
+                                  [](const Record &r) { return r.actions; });
+    c.Put<tw_active_link_actions>(&m->else_actions, items, w & 0x800,
+                                  [](const Record &r) { return r.else_actions; });
+  }
   static void KeepOwn(uint32_t wanted, Record *r) {
     if (!(wanted & 0x1)) r->groups = {};
   }
@@ -82,25 +131,39 @@ struct EscalationTraits {
     if (mask & 0x2) r->time = d.time;
     if (mask & 0x4) r->forms = d.forms;
   }
+  using Multiple = tw_multiple_escalations_result_v12;
+  static constexpr uint32_t kFirstTrailerList = 0x4u << 6;
+  static void FillOwn(const std::vector<Record> &items, uint32_t w, Multiple *m, Columns &c) {
+    c.Put<tw_escalation_time>(&m->times, items, w & 0x4, [](const Record &r) { return r.time; });
+    c.Put<tw_workflow_connect>(&m->forms, items, w & 0x8, [](const Record &r) { return r.forms; });
+    c.Put<u_int>(&m->enables, items, w & 0x10, [](const Record &r) { return r.enable; });
+    c.Put<tw_qualifier>(&m->queries, items, w & 0x20, [](const Record &r) { return r.query; });
+    c.Put<tw_filter_actions>(&m->actions, items, w & 0x40, [](const Record &r) { return r.actions; });
+    c.Put<tw_filter_actions>(&m->else_actions, items, w & 0x80,
+                             [](const Record &r) { return r.else_actions; });
+  }
   static void KeepOwn(uint32_t, Record *) {}
 };
 
-#define RULE_CODECS(T, record, result, set, create)                                       \
+#define RULE_CODECS(T, record, result, set, create, multiple)                             \
   template <>                                                                             \
   struct Codecs<T> {                                                                      \
     static xdrproc_t Record() { return CODEC(record); }                                   \
     static xdrproc_t Result() { return CODEC(result); }                                   \
     static xdrproc_t Set() { return CODEC(set); }                                         \
     static xdrproc_t Create() { return CODEC(create); }                                   \
+    static xdrproc_t MultipleCodec() { return CODEC(multiple); }                          \
   };
 template <typename T>
 struct Codecs;
 RULE_CODECS(FilterTraits, tw_filter_record, tw_get_filter_result_v12, tw_set_filter_args_v12,
-            tw_create_filter_args_v12)
+            tw_create_filter_args_v12, tw_multiple_filters_result_v12)
 RULE_CODECS(ActiveLinkTraits, tw_active_link_record, tw_get_active_link_result_v12,
-            tw_set_active_link_args_v12, tw_create_active_link_args_v12)
+            tw_set_active_link_args_v12, tw_create_active_link_args_v12,
+            tw_multiple_active_links_result_v12)
 RULE_CODECS(EscalationTraits, tw_escalation_record, tw_get_escalation_result_v12,
-            tw_set_escalation_args_v12, tw_create_escalation_args_v12)
+            tw_set_escalation_args_v12, tw_create_escalation_args_v12,
+            tw_multiple_escalations_result_v12)
 #undef RULE_CODECS
 
 template <typename T>
@@ -215,22 +278,64 @@ struct Handlers {
     return Answer(CODEC(tw_counted_names_result_v12), &result, store->cacheId, 0);
   }
 
-  void Install(RpcServer &server, uint32_t first) {
+  Reply GetMultiple(const RpcCall &rpc) {
+    Decoded<tw_get_multiple_args_v12> args(CODEC(tw_get_multiple_args_v12), rpc.arguments);
+    if (!args.ok()) return kGarbage;
+    std::lock_guard<std::mutex> hold(store->lock);
+    std::vector<std::string> asked;
+    for (u_int i = 0; i < args->names.names_len; ++i)
+      asked.emplace_back(args->names.names_val[i], strnlen(args->names.names_val[i], sizeof(tw_name)));
+    if (asked.empty())
+      for (const auto &entry : *records) asked.push_back(entry.first);
+    using Record = typename T::Record;
+    std::vector<std::unique_ptr<Decoded<Record>>> decoded;
+    std::vector<Record> items(asked.size());
+    std::vector<u_char> exists(asked.size());
+    std::vector<std::string> names(asked.size());
+    for (size_t i = 0; i < asked.size(); ++i) {
+      names[i] = asked[i];
+      auto found = records->find(asked[i]);
+      if (found == records->end()) continue;
+      decoded.push_back(std::make_unique<Decoded<Record>>(C::Record(), found->second));
+      if (!decoded.back()->ok()) return Reply::Refuse(AcceptStat::SystemErr);
+      items[i] = *decoded.back()->operator->();
+      exists[i] = 1;
+    }
+    const uint32_t w = args->mask;
+    typename T::Multiple m{};
+    Columns c;
+    m.exists = {(w & 0x1) ? static_cast<u_int>(exists.size()) : 0u, exists.data()};
+    std::vector<tw_name> askedNames(asked.size());
+    for (size_t i = 0; i < asked.size(); ++i) SetName(askedNames[i], asked[i].c_str());
+    m.names = {(w & 0x2) ? static_cast<u_int>(askedNames.size()) : 0u, askedNames.data()};
+    T::FillOwn(items, w, &m, c);
+    const uint32_t t = T::kFirstTrailerList;
+    c.Put<tw_counted>(&m.help, items, w & t, [](const Record &r) { return r.help; });
+    c.Put<int>(&m.timestamps, items, w & (t << 1), [](const Record &r) { return r.timestamp; });
+    c.PutNames(&m.owners, items, w & (t << 2), [](const Record &r) { return r.owner; });
+    c.PutNames(&m.last_changed, items, w & (t << 3), [](const Record &r) { return r.last_changed; });
+    c.Put<tw_counted>(&m.diaries, items, w & (t << 4), [](const Record &r) { return r.diary; });
+    c.Put<tw_pair_list>(&m.props, items, w & (t << 5), [](const Record &r) { return r.props; });
+    return Answer(C::MultipleCodec(), &m, store->cacheId, 0);
+  }
+
+  void Install(RpcServer &server, uint32_t first, uint32_t multiple) {
     Handlers self = *this;
     server.Handle(first, [self](const RpcCall &call) mutable { return self.Get(call); });
     server.Handle(first + 1, [self](const RpcCall &call) mutable { return self.Set(call); });
     server.Handle(first + 2, [self](const RpcCall &call) mutable { return self.Create(call); });
     server.Handle(first + 3, [self](const RpcCall &call) mutable { return self.Delete(call); });
     server.Handle(first + 4, [self](const RpcCall &call) mutable { return self.List(call); });
+    server.Handle(multiple, [self](const RpcCall &call) mutable { return self.GetMultiple(call); });
   }
 };
 
 }  // namespace
 
 void RuleStore::Install(RpcServer &server) {
-  Handlers<FilterTraits>{this, &filters}.Install(server, 21);
-  Handlers<ActiveLinkTraits>{this, &activeLinks}.Install(server, 38);
-  Handlers<EscalationTraits>{this, &escalations}.Install(server, 48);
+  Handlers<FilterTraits>{this, &filters}.Install(server, 21, 83);
+  Handlers<ActiveLinkTraits>{this, &activeLinks}.Install(server, 38, 82);
+  Handlers<EscalationTraits>{this, &escalations}.Install(server, 48, 84);
 }
 
 }  // namespace qxtest

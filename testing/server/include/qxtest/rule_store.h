@@ -5,7 +5,9 @@
 // 48; members whose bit of the wanted mask is clear come back empty), set
 // (22, 39, 49; only the members of the change mask, bit 0x1 renames),
 // create (23, 40, 50), delete (24, 41, 51) and list (25, 42, 52; the rules
-// attached to the asked form, every rule for an empty form name). A rule
+// attached to the asked form, every rule for an empty form name) and get
+// several (83, 82, 84; one item per asked name, or per stored rule when no
+// name is asked; only the lists of the wanted mask are filled). A rule
 // that does not exist is refused with ERROR kNoSuchRule, a second rule of
 // a name with ERROR kRuleExists. The raw requests are the RpcServer's calls.
 //
