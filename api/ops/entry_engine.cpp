@@ -179,6 +179,12 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
       if (again) body.Release();
       return EarlyResult(finish(QX_RETURN_ERROR));
     }
+    if (body.Redirected()) {
+      finish(0);
+      int32_t followed = body.FollowRedirect(session, control, status);
+      if (recorded) StoreApiName(session, row.exportName);
+      return EarlyResult(followed);
+    }
     QXStatusList *serverStatus = body.ReplyStatus(reply);
     if (serverStatus != nullptr) MergeStatusLists(serverStatus, status, status);
     body.Merged(session, status);

@@ -1306,6 +1306,27 @@ const std::map<std::string, Invoker> &Invokers() {
         [] { ruleNames.count = 3; }, [] { return ruleNames.count == 0; },
         [](QXControlStruct *c, QXStatusList *s) { return GetMultipleEscalationsOf(c, &brokenNames, s); },
         165}},
+      {"QXGetListSQLForActiveLink",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSQLForActiveLink(c, "A", 1, 0, 0, nullptr, nullptr, 0, &sqlRows,
+                                           nullptr, nullptr, s);
+        },
+        [] { sqlRows.count = 3; }, [] { return sqlRows.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSQLForActiveLink(c, "A", 1, 0, 0, nullptr, nullptr, 0, nullptr,
+                                           nullptr, nullptr, s);
+        },
+        105}},
+      {"QXExecuteProcessForActiveLink",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXExecuteProcessForActiveLink(c, "A", 1, 0, 0, 0, nullptr, nullptr,
+                                               &processStatus, &processOutput, nullptr, s);
+        },
+        [] {
+          processStatus = 3;
+          processOutput = reinterpret_cast<char *>(&processStatus);
+        },
+        [] { return processStatus == 0 && processOutput == nullptr; }, nullptr}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);

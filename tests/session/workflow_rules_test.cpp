@@ -7,6 +7,8 @@
 #include <string>
 
 #include "definition_session.h"
+#include "qx/api/server.h"
+#include "qx/api/session_config.h"
 #include "qx/api/workflow.h"
 #include "qx/qxfree.h"
 #include "qxtest/rule_store.h"
@@ -407,6 +409,147 @@ TEST_F(MultipleRulesTest, EscalationTimesComeBackPerItem) {
   EXPECT_EQ(connects.items[0].type, 0u);
   QXHeapFree(times.items);  // flat items
   FreeQXWorkflowConnectList(&connects, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An active link's SQL and process, and the server's redirect of them to a
+// second server ("localhost" on a port of its own).
+class ActiveLinkRunsTest : public WorkflowRulesTest {
+ protected:
+  ActiveLinkRunsTest() { targetStore_.Install(target_.server); }
+  // Each server by its own port: a session-wide port would send the
+  // redirected call to the first server.
+  void SetUp() override {
+    WorkflowRulesTest::SetUp();
+    QXTermination(&control_, &status_);
+    unsetenv("QXTCPPORT");
+    ASSERT_LT(QXInitialization(&control_, &status_), 2);
+    ASSERT_EQ(QXSetServerPort(&control_, "127.0.0.1", server_.port(), 0, &status_), 0);
+    ASSERT_EQ(QXSetServerPort(&control_, "localhost", target_.port(), 0, &status_), 0);
+  }
+  size_t TargetCalls(uint32_t procedure) {
+    size_t n = 0;
+    for (const qxtest::RpcCall &call : target_.server.Calls()) n += call.procedure == procedure;
+    return n;
+  }
+  int32_t RunSQL(QXValueListList *rows, uint32_t *matches, char **command) {
+    return QXGetListSQLForActiveLink(&control_, "Open", 2, -1, 1700000000, nullptr, nullptr, 5,
+                                     rows, matches, command, &status_);
+  }
+  int32_t RunProcess(int32_t *returnStatus, char **output, char **command) {
+    return QXExecuteProcessForActiveLink(&control_, "Open", 2, -1, 536870913, 1700000000,
+                                         nullptr, nullptr, returnStatus, output, command,
+                                         &status_);
+  }
+
+  qxtest::DefinitionStore targetStore_;
+  qxtest::EntryServer target_;
+};
+
+TEST_F(ActiveLinkRunsTest, SQLAndProcessComeBackFromTheServer) {
+  rules_.sqlRows = {{"a", "b"}};
+  rules_.returnedCommand = "SELECT a, b";
+  QXValueListList rows{};
+  uint32_t matches = 0;
+  char *command = nullptr;
+  ASSERT_EQ(RunSQL(&rows, &matches, &command), 0);
+  auto sent = Last<tw_sql_for_active_link_args_v12>(116, CODEC(tw_sql_for_active_link_args_v12));
+  ASSERT_TRUE(sent);
+  EXPECT_EQ((*sent)->wanted, 0x3u);
+  EXPECT_EQ((*sent)->argument_8, 5u);
+  EXPECT_EQ((*sent)->argument_4, -1);
+  ASSERT_EQ(rows.count, 1u);
+  ASSERT_EQ(rows.items[0].count, 2u);
+  EXPECT_STREQ(rows.items[0].items[1].value.text, "b");
+  EXPECT_EQ(matches, 1u);
+  EXPECT_STREQ(command, "SELECT a, b");
+  FreeQXValueListList(&rows, 0);
+  QXHeapFree(command);
+
+  rules_.processStatus = 3;
+  rules_.processOutput = "done";
+  int32_t returned = 0;
+  char *output = nullptr;
+  ASSERT_EQ(RunProcess(&returned, &output, nullptr), 0);
+  auto process =
+      Last<tw_process_for_active_link_args_v12>(117, CODEC(tw_process_for_active_link_args_v12));
+  ASSERT_TRUE(process);
+  EXPECT_EQ((*process)->wanted, 0x1u);
+  EXPECT_EQ((*process)->argument_5, 536870913);
+  EXPECT_EQ(returned, 3);
+  EXPECT_STREQ(output, "done");
+  QXHeapFree(output);
+  EXPECT_EQ(QXGetListSQLForActiveLink(&control_, "Open", 2, -1, 0, nullptr, nullptr, 5, nullptr,
+                                      nullptr, nullptr, &status_),
+            2);
+  EXPECT_EQ(FirstNumber(), 105);
+}
+
+TEST_F(ActiveLinkRunsTest, RedirectRunsTheCommandOnceOnTheNamedServer) {
+  rules_.redirect = "9\\localhost SELECT 1";
+  targetStore_.sqlRows = {{"x"}};
+  QXValueListList rows{};
+  uint32_t matches = 0;
+  char *command = nullptr;
+  ASSERT_EQ(RunSQL(&rows, &matches, &command), 0);
+  ASSERT_EQ(TargetCalls(59), 1u);
+  std::vector<qxtest::RpcCall> calls = target_.server.Calls();
+  const qxtest::RpcCall *sql = nullptr;
+  for (const qxtest::RpcCall &call : calls)
+    if (call.procedure == 59) sql = &call;
+  qxtest::Decoded<tw_list_sql_args_v12> args(CODEC(tw_list_sql_args_v12), sql->arguments);
+  ASSERT_TRUE(args.ok());
+  EXPECT_STREQ(args->command, "SELECT 1");
+  EXPECT_EQ(args->control.cache_id, 0);
+  EXPECT_EQ(args->max_rows, 5u);
+  ASSERT_EQ(rows.count, 1u);
+  EXPECT_STREQ(rows.items[0].items[0].value.text, "x");
+  EXPECT_EQ(command, nullptr);
+  FreeQXValueListList(&rows, 0);
+
+  rules_.redirect = "9\\localhost run it";
+  targetStore_.processStatus = 7;
+  targetStore_.processOutput = "there";
+  int32_t returned = 0;
+  char *output = nullptr;
+  ASSERT_EQ(RunProcess(&returned, &output, nullptr), 0);
+  EXPECT_EQ(TargetCalls(61), 1u);
+  EXPECT_EQ(returned, 7);
+  EXPECT_STREQ(output, "there");
+  QXHeapFree(output);
+}
+
+// Redirects that are not followed: ERROR 9100 and nothing sent to the
+// named server.
+TEST_F(ActiveLinkRunsTest, MalformedOrRefusedRedirectsSendNothing) {
+  const std::string tooLong = "65\\" + std::string(65, 'h') + " SELECT 1";
+  const std::string cases[] = {
+      "0\\ SELECT 1",           // empty server name
+      "20\\localhost SELECT",    // the length passes the text
+      "9\\localhost",           // no separator
+      "localhost SELECT 1",     // no length
+      tooLong,                  // over 64 characters
+  };
+  QXValueListList rows{};
+  for (const std::string &text : cases) {
+    SCOPED_TRACE(text);
+    rules_.redirect = text;
+    EXPECT_EQ(RunSQL(&rows, nullptr, nullptr), 2);
+    EXPECT_EQ(FirstNumber(), 9100);
+    EXPECT_EQ(rows.count, 0u);
+  }
+  // The session refuses redirects to another server.
+  QXValueStruct refuse{};
+  refuse.dataType = QX_DATA_TYPE_INTEGER;
+  refuse.value.integerValue = 1;
+  ASSERT_EQ(QXSetSessionVariable(&control_, 1961, &refuse, &status_), 0);
+  rules_.redirect = "9\\localhost SELECT 1";
+  EXPECT_EQ(RunSQL(&rows, nullptr, nullptr), 2);
+  EXPECT_EQ(FirstNumber(), 9100);
+  EXPECT_EQ(target_.server.Calls().size(), 0u);
 }
 
 }  // namespace

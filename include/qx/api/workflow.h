@@ -132,6 +132,26 @@ QX_EXPORT int32_t QXGetMultipleEscalations(
     QXTimestampList *timestamps, QXAccessNameList *owners, QXAccessNameList *lastChanged,
     QXTextStringList *changeDiaries, QXPropListList *properties, QXStatusList *status);
 
+/* An active link's SQL and process run on the server. A server may redirect
+ * them to another server (message 9100): the call then runs the command
+ * there once, through QXGetListSQL or QXExecuteProcess with a copy of the
+ * control record; a malformed redirect, or one to another server while
+ * session variable 1961 refuses redirects, is ERROR 9100 with nothing
+ * sent. */
+QX_EXPORT int32_t QXGetListSQLForActiveLink(QXControlStruct *control, const char *name,
+                                            uint32_t actionIndex, int32_t selector,
+                                            QXTimestamp time, QXFieldValueList *keywords,
+                                            QXFieldValueList *parameters, uint32_t maxRows,
+                                            QXValueListList *rows, uint32_t *matches,
+                                            char **returnedCommand, QXStatusList *status);
+QX_EXPORT int32_t QXExecuteProcessForActiveLink(QXControlStruct *control, const char *name,
+                                                uint32_t actionIndex, int32_t selector,
+                                                QXInternalId id, QXTimestamp time,
+                                                QXFieldValueList *keywords,
+                                                QXFieldValueList *parameters,
+                                                int32_t *returnStatus, char **output,
+                                                char **returnedCommand, QXStatusList *status);
+
 QX_EXTERN_C_END
 
 #endif

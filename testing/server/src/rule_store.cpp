@@ -330,12 +330,70 @@ struct Handlers {
   }
 };
 
+
+// The status of a redirected reply: WARNING 9100.
+tw_status_list RedirectStatus(tw_status *entry) {
+  static char empty[] = "";
+  *entry = {1, 9100, empty, empty};
+  return {1, entry};
+}
+
+Reply SQLForActiveLink(RuleStore &store, const RpcCall &rpc) {
+  Decoded<tw_sql_for_active_link_args_v12> args(CODEC(tw_sql_for_active_link_args_v12),
+                                                rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(store.lock);
+  std::vector<std::vector<std::string>> rows = store.sqlRows;
+  if (!store.redirect.empty()) rows = {{store.redirect}};
+  std::vector<std::vector<tw_value>> values(rows.size());
+  std::vector<tw_value_row> lists(rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (std::string &text : rows[r]) {
+      tw_value value{};
+      value.data_type = 4;
+      value.tw_value_u.text = text.data();
+      values[r].push_back(value);
+    }
+    lists[r] = {static_cast<u_int>(values[r].size()), values[r].data()};
+  }
+  tw_sql_for_active_link_result_v12 result{};
+  result.rows = {static_cast<u_int>(lists.size()), lists.data()};
+  result.matches = static_cast<u_int>(lists.size());
+  std::string keep;
+  result.command = Counted(store.redirect.empty() ? store.returnedCommand.c_str() : "", keep);
+  Reply reply = Answer(CODEC(tw_sql_for_active_link_result_v12), &result, store.cacheId, 0);
+  if (store.redirect.empty()) return reply;
+  tw_status entry{};
+  result.status = RedirectStatus(&entry);
+  return Encoded(CODEC(tw_sql_for_active_link_result_v12), &result);
+}
+
+Reply ProcessForActiveLink(RuleStore &store, const RpcCall &rpc) {
+  Decoded<tw_process_for_active_link_args_v12> args(CODEC(tw_process_for_active_link_args_v12),
+                                                    rpc.arguments);
+  if (!args.ok()) return kGarbage;
+  std::lock_guard<std::mutex> hold(store.lock);
+  tw_process_for_active_link_result_v12 result{};
+  const bool redirected = !store.redirect.empty();
+  std::string keep[2];
+  result.return_status = redirected ? 0 : store.processStatus;
+  result.output = Counted(redirected ? store.redirect.c_str() : store.processOutput.c_str(), keep[0]);
+  result.command = Counted(redirected ? "" : store.returnedCommand.c_str(), keep[1]);
+  Reply reply = Answer(CODEC(tw_process_for_active_link_result_v12), &result, store.cacheId, 0);
+  if (!redirected) return reply;
+  tw_status entry{};
+  result.status = RedirectStatus(&entry);
+  return Encoded(CODEC(tw_process_for_active_link_result_v12), &result);
+}
+
 }  // namespace
 
 void RuleStore::Install(RpcServer &server) {
   Handlers<FilterTraits>{this, &filters}.Install(server, 21, 83);
   Handlers<ActiveLinkTraits>{this, &activeLinks}.Install(server, 38, 82);
   Handlers<EscalationTraits>{this, &escalations}.Install(server, 48, 84);
+  server.Handle(116, [this](const RpcCall &call) { return SQLForActiveLink(*this, call); });
+  server.Handle(117, [this](const RpcCall &call) { return ProcessForActiveLink(*this, call); });
 }
 
 }  // namespace qxtest

@@ -11,6 +11,12 @@
 // that does not exist is refused with ERROR kNoSuchRule, a second rule of
 // a name with ERROR kRuleExists. The raw requests are the RpcServer's calls.
 //
+// An active link's SQL (116) and process (117), scripted: the rows of
+// `sqlRows` as character values with `returnedCommand`, or `processStatus`,
+// `processOutput` and `returnedCommand`; while `redirect` is not empty the
+// reply instead carries a WARNING 9100 and `redirect` as the first value
+// (116) or as the process output (117).
+//
 // Tests read and set the records under `lock`. The object must live until
 // the server it was installed on has stopped.
 #ifndef QXTEST_RULE_STORE_H
@@ -47,6 +53,11 @@ class RuleStore {
   Records escalations;
   int32_t clock = 1700000000;  // the time stamp of the next change
   int32_t cacheId = 92;
+  std::vector<std::vector<std::string>> sqlRows;
+  int32_t processStatus = 0;
+  std::string processOutput;
+  std::string returnedCommand;
+  std::string redirect;
 };
 
 }  // namespace qxtest
