@@ -34,14 +34,16 @@ OperandArm OperandArmOf(uint32_t tag, bool v7, bool *known) {
   return OperandArm::kNothing;
 }
 
-// The nesting of the qualifier or operand being coded on this thread: each
-// qualifier and operand opens a level, and one deeper than the limit fails
-// (a hostile reply cannot run the stack out).
+// The nesting of the qualifiers and of the operands being coded on this
+// thread, each counted apart: a qualifier or an operand deeper than the
+// limit fails (a hostile reply cannot run the stack out).
 thread_local int qualifierDepth = 0;
-struct QualifierLevel {
-  QualifierLevel() { ++qualifierDepth; }
-  ~QualifierLevel() { --qualifierDepth; }
-  bool TooDeep() const { return qualifierDepth > kMaxQualifierDepth; }
+thread_local int operandDepth = 0;
+struct Level {
+  explicit Level(int &depth) : depth_(depth) { ++depth_; }
+  ~Level() { --depth_; }
+  bool TooDeep() const { return depth_ > kMaxQualifierDepth; }
+  int &depth_;
 };
 
 // One engine for both forms of the qualifier family: the protocol-7 form
@@ -50,7 +52,7 @@ struct QualifierLevel {
 template <bool V7>
 struct QualifierForm {
   static bool_t Operand(XDR *stream, QXFieldValueOrArithStruct *operand) {
-    QualifierLevel level;
+    Level level(operandDepth);
     if (level.TooDeep() || !xdr_QXUInt(stream, &operand->tag)) return FALSE;
     bool known = false;
     OperandArm arm = OperandArmOf(operand->tag, V7, &known);
@@ -87,7 +89,7 @@ struct QualifierForm {
   }
 
   static bool_t Qualifier(XDR *stream, QXQualifierStruct *qualifier) {
-    QualifierLevel level;
+    Level level(qualifierDepth);
     if (level.TooDeep() || !xdr_QXUInt(stream, &qualifier->operation)) return FALSE;
     auto &u = qualifier->u;
     switch (qualifier->operation) {

@@ -8,7 +8,7 @@
 #include "qx/qxrecords.h"
 #include "qxrpc/qxrpc.h"
 
-// Qualifiers and operands nested deeper than this fail their codec.
+// Qualifiers nested deeper than this fail their codec; so do operands.
 constexpr int kMaxQualifierDepth = 1000;
 
 bool_t xdr_QXStatusHistoryValue(XDR *stream, QXStatusHistoryValue *value);
