@@ -26,6 +26,14 @@ int32_t WireTextsToTextList(QXCountedTextList *wire, QXTextStringList *texts);
 // with `wire` empty. FreeWireStructItems releases the result.
 int32_t ConvertStructItemsRequest(const QXStructItemList *items, WireStructItemList *wire);
 void FreeWireStructItems(WireStructItemList *items);
+// The form-name list of a rule's workflow connection, in place: a request's
+// names become counted texts, a reply's counted texts names (whatever the
+// connection's type; a connection without a list gives 0). After a failure
+// the list is empty. The list form converts every item (each failed one
+// left empty) and gives the first non-zero code.
+int32_t ConvertWorkflowConnectRequest(QXWorkflowConnectStruct *connect);
+int32_t ConvertWorkflowConnectReply(QXWorkflowConnectStruct *connect);
+int32_t ConvertWorkflowConnectReplyList(QXWorkflowConnectList *list);
 
 // The forms a filter, active link or escalation is attached to. The list
 // header that `formList` points to is shared by both forms: 255-byte names

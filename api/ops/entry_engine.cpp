@@ -152,7 +152,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   qxapi::CallRequest request{FindStub(row.procedure, kNewestVersion),
                              TimeoutOf(session, body.TimeoutKind(row.timeoutKind)),
                              row.timeoutCode,
-                             row.queueClass,
+                             body.CallQueue(row.queueClass),
                              row.programClass,
                              wire,
                              body.Request()};
@@ -178,6 +178,12 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
     if (body.HandOverFailed()) {
       if (again) body.Release();
       return EarlyResult(finish(QX_RETURN_ERROR));
+    }
+    if (body.Redirected()) {
+      finish(0);
+      int32_t followed = body.FollowRedirect(session, control, status);
+      if (recorded) StoreApiName(session, row.exportName);
+      return EarlyResult(followed);
     }
     QXStatusList *serverStatus = body.ReplyStatus(reply);
     if (serverStatus != nullptr) MergeStatusLists(serverStatus, status, status);

@@ -98,6 +98,9 @@ class EntryBody {
     (void)session;
     return queueClass;
   }
+  // The queue class the request is sent on (the row's, on which the
+  // connection is bound, unless the entry point says otherwise).
+  virtual int CallQueue(int rowQueue) const { return rowQueue; }
   // The time-out kind of the call (the row's unless the arguments choose).
   virtual int TimeoutKind(int rowKind) const { return rowKind; }
   // True when the reply asks for another call with the same request (a
@@ -119,6 +122,18 @@ class EntryBody {
   // ends with 2 without merging the server's status list or keeping the
   // cache id.
   virtual bool HandOverFailed() const { return false; }
+  // True when the hand-over found that the server redirects the call to
+  // another server: the server's status list is not merged, the call lock
+  // is released and FollowRedirect gives the call's result (written as a
+  // short result record).
+  virtual bool Redirected() const { return false; }
+  virtual int32_t FollowRedirect(QXSessionState *session, QXControlStruct *control,
+                                 QXStatusList *status) {
+    (void)session;
+    (void)control;
+    (void)status;
+    return 0;
+  }
   // The server's status list inside the reply block.
   virtual QXStatusList *ReplyStatus(void *reply) {
     (void)reply;

@@ -81,6 +81,7 @@ const Variable kVariables[] = {
     Int(1958, &S::usePrivateProgram),
     Unsigned(1959, &S::storedValue),
     Text(1960, [](const S *s) -> const char * { return s->clientId; }, WriteClientIdentity),
+    Byte(1961, &S::refuseRedirects, Kind::Flag),
 };
 
 const Variable *FindVariable(int32_t id) {

@@ -4,6 +4,7 @@
 #include "recording/result_log_calls.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "recording/result_log.h"
@@ -169,7 +170,15 @@ void PrintEscalationTime(const char *prefix, const QXEscalationTmStruct *time, b
     PrintULong(Text(prefix, "Unknown Type:"), time->escalationTmType);
     return;
   }
-  if (multiple) PrintResultLine("%sFire Times:\n", prefix);
+  if (multiple) {
+    // The three masks as eight hexadecimal digits each, then the minute.
+    char times[96];
+    std::snprintf(times, sizeof times, "mdy 0x%08x wkdy 0x%08x hr 0x%08x min %u",
+                  static_cast<uint32_t>(day.monthday), static_cast<uint32_t>(day.weekday),
+                  static_cast<uint32_t>(day.hourmask), day.minute);
+    PrintString(Text(prefix, "Fire Times:"), times);
+    return;
+  }
   PrintLong(Text(prefix, "Escalation Monthday:"), day.monthday);
   PrintLong(Text(prefix, "Escalation Weekday:"), day.weekday);
   PrintLong(Text(prefix, "Escalation Hourmask:"), day.hourmask);

@@ -7,6 +7,7 @@
 #include "rpc/wire_field_records.h"
 #include "rpc/wire_form_records.h"
 #include "rpc/wire_menu_records.h"
+#include "rpc/wire_rule_records.h"
 #include "rpc/wire_vui_records.h"
 #include "rpc/wire_key_exchange.h"
 #include "rpc/wire_procedures.h"

@@ -34,13 +34,26 @@ OperandArm OperandArmOf(uint32_t tag, bool v7, bool *known) {
   return OperandArm::kNothing;
 }
 
+// The nesting of the qualifiers and of the operands being coded on this
+// thread, each counted apart: a qualifier or an operand deeper than the
+// limit fails (a hostile reply cannot run the stack out).
+thread_local int qualifierDepth = 0;
+thread_local int operandDepth = 0;
+struct Level {
+  explicit Level(int &depth) : depth_(depth) { ++depth_; }
+  ~Level() { --depth_; }
+  bool TooDeep() const { return depth_ > kMaxQualifierDepth; }
+  int &depth_;
+};
+
 // One engine for both forms of the qualifier family: the protocol-7 form
 // has 31-byte form names in query operands, no operation 5 and fewer
 // operand tags; everything nested inside takes the same form.
 template <bool V7>
 struct QualifierForm {
   static bool_t Operand(XDR *stream, QXFieldValueOrArithStruct *operand) {
-    if (!xdr_QXUInt(stream, &operand->tag)) return FALSE;
+    Level level(operandDepth);
+    if (level.TooDeep() || !xdr_QXUInt(stream, &operand->tag)) return FALSE;
     bool known = false;
     OperandArm arm = OperandArmOf(operand->tag, V7, &known);
     if (!known) return FALSE;
@@ -76,7 +89,8 @@ struct QualifierForm {
   }
 
   static bool_t Qualifier(XDR *stream, QXQualifierStruct *qualifier) {
-    if (!xdr_QXUInt(stream, &qualifier->operation)) return FALSE;
+    Level level(qualifierDepth);
+    if (level.TooDeep() || !xdr_QXUInt(stream, &qualifier->operation)) return FALSE;
     auto &u = qualifier->u;
     switch (qualifier->operation) {
       case 0: return TRUE;

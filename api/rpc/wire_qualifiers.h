@@ -8,6 +8,9 @@
 #include "qx/qxrecords.h"
 #include "qxrpc/qxrpc.h"
 
+// Qualifiers nested deeper than this fail their codec; so do operands.
+constexpr int kMaxQualifierDepth = 1000;
+
 bool_t xdr_QXStatusHistoryValue(XDR *stream, QXStatusHistoryValue *value);
 bool_t xdr_QXCurrencyPart(XDR *stream, QXCurrencyPart *part);
 bool_t xdr_QXFieldValueOrArithStruct(XDR *stream, QXFieldValueOrArithStruct *operand);

@@ -133,6 +133,9 @@ struct QXSessionState {
   int32_t lastMatchCount;
   char lastCreatedEntryId[16];
   uint32_t storedValue;
+  // Session variable 1961: 1 refuses a server's redirect of a call to
+  // another server (0, the default, follows it once).
+  uint8_t refuseRedirects;
   // The bulk entry transaction: open while bulkOpen is 1; the calls queued
   // since it opened, oldest first (see ops/entry_bulk.h).
   uint8_t bulkOpen;

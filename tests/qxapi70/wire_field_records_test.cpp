@@ -25,28 +25,6 @@ void Clear(T *record) {
   std::memset(static_cast<void *>(record), 0, sizeof *record);
 }
 
-// Encodes, reads back with the kit, and has the server read the bytes.
-template <typename T>
-Bytes AgreedBytes(Codec<T> codec, T *record, xdrproc_t server, size_t size) {
-  bool ok = false;
-  Bytes bytes = Encode(codec, record, &ok);
-  EXPECT_TRUE(ok);
-  Decoded<T> back(codec);
-  EXPECT_TRUE(Decode(codec, bytes, &back.record));
-  EXPECT_BYTES(bytes, Encode(codec, &back.record));
-  ExpectServerAgrees(server, size, bytes);
-  return bytes;
-}
-
-template <typename T>
-void Refused(Codec<T> codec, T *record, const Bytes &bytes) {
-  bool ok = true;
-  Encode(codec, record, &ok);
-  EXPECT_FALSE(ok);
-  Decoded<T> back(codec);
-  EXPECT_FALSE(Decode(codec, bytes, &back.record));
-}
-
 using WireFieldRecords = WireTest;
 
 QXName enumNames[] = {"Open", "Closed"};

@@ -172,4 +172,27 @@ inline void ExpectServerAgrees(xdrproc_t serverCodec, size_t recordSize, const B
   xdr_free(serverCodec, record.data());
 }
 
+// Encodes `record`, reads it back with the kit, and has the server read the bytes.
+template <typename T>
+Bytes AgreedBytes(Codec<T> codec, T *record, xdrproc_t server, size_t size) {
+  bool ok = false;
+  Bytes bytes = Encode(codec, record, &ok);
+  EXPECT_TRUE(ok);
+  Decoded<T> back(codec);
+  EXPECT_TRUE(Decode(codec, bytes, &back.record));
+  EXPECT_BYTES(bytes, Encode(codec, &back.record));
+  ExpectServerAgrees(server, size, bytes);
+  return bytes;
+}
+
+// Neither encoding `record` nor decoding `bytes` succeeds.
+template <typename T>
+void Refused(Codec<T> codec, T *record, const Bytes &bytes) {
+  bool ok = true;
+  Encode(codec, record, &ok);
+  EXPECT_FALSE(ok);
+  Decoded<T> back(codec);
+  EXPECT_FALSE(Decode(codec, bytes, &back.record));
+}
+
 #endif

@@ -13,6 +13,7 @@
 #include "qx/api/alerts.h"
 #include "qx/api/bulk.h"
 #include "qx/api/char_menus.h"
+#include "qx/api/workflow.h"
 #include "qx/api/containers.h"
 #include "qx/api/definition_transfer.h"
 #include "qx/api/server_calls.h"
@@ -349,6 +350,89 @@ QXCharMenuStruct badMenuType{9, {}};
 QXValueListList sqlRows;
 int32_t processStatus;
 char *processOutput;
+// Workflow rules.
+uint32_t ruleOrder;
+QXWorkflowConnectStruct ruleConnect;
+QXFilterActionList ruleFilterActions;
+QXActiveLinkActionList ruleLinkActions;
+QXEscalationTmStruct ruleTime;
+QXNameList ruleNames;
+QXFilterActionStruct processAction{5, {}};
+QXFilterActionList oneFilterAction{1, &processAction};
+QXActiveLinkActionStruct linkProcessAction{3, {}};
+QXActiveLinkActionList oneLinkAction{1, &linkProcessAction};
+QXEscalationTmStruct hourly{1, {3600}};
+void FillRuleOutputs() {
+  ruleOrder = 5;
+  ruleConnect.type = 3;
+  ruleFilterActions.count = ruleLinkActions.count = 3;
+  ruleTime.escalationTmType = 2;
+}
+bool FilterOutputsCleared() {
+  return ruleOrder == 0 && ruleConnect.type == 0 && ruleFilterActions.count == 0;
+}
+bool ActiveLinkOutputsCleared() {
+  return ruleOrder == 0 && ruleConnect.type == 0 && ruleLinkActions.count == 0;
+}
+bool EscalationOutputsCleared() {
+  return ruleTime.escalationTmType == 0 && ruleConnect.type == 0 && ruleFilterActions.count == 0;
+}
+int32_t GetFilterNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
+  return QXGetFilter(c, name, &ruleOrder, &ruleConnect, nullptr, nullptr, nullptr,
+                     &ruleFilterActions, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, s);
+}
+int32_t GetActiveLinkNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
+  return QXGetActiveLink(c, name, &ruleOrder, &ruleConnect, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, &ruleLinkActions, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, s);
+}
+int32_t GetEscalationNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
+  return QXGetEscalation(c, name, &ruleTime, &ruleConnect, nullptr, nullptr, &ruleFilterActions,
+                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+}
+int32_t SetFilterNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
+  return QXSetFilter(c, name, "N", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr, s);
+}
+int32_t SetActiveLinkNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
+  return QXSetActiveLink(c, name, "N", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         s);
+}
+int32_t SetEscalationNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
+  return QXSetEscalation(c, name, "N", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr, s);
+}
+int32_t CreateFilterOrdered(QXControlStruct *c, uint32_t order, QXStatusList *s) {
+  return QXCreateFilter(c, "F", order, nullptr, 0, 1, nullptr, &oneFilterAction, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, s);
+}
+int32_t CreateActiveLinkMasked(QXControlStruct *c, uint32_t mask, QXStatusList *s) {
+  QXInternalId group = 1;
+  QXInternalIdList groups{1, &group};
+  return QXCreateActiveLink(c, "A", 1, nullptr, &groups, mask, nullptr, nullptr, 1, nullptr,
+                            &oneLinkAction, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+}
+int32_t GetMultipleFiltersOf(QXControlStruct *c, QXNameList *names, QXStatusList *s) {
+  return QXGetMultipleFilters(c, 0, names, nullptr, &ruleNames, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, s);
+}
+int32_t GetMultipleActiveLinksOf(QXControlStruct *c, QXNameList *names, QXStatusList *s) {
+  return QXGetMultipleActiveLinks(c, 0, names, nullptr, &ruleNames, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
+}
+int32_t GetMultipleEscalationsOf(QXControlStruct *c, QXNameList *names, QXStatusList *s) {
+  return QXGetMultipleEscalations(c, 0, names, nullptr, &ruleNames, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, s);
+}
+int32_t CreateEscalationAt(QXControlStruct *c, QXEscalationTmStruct *time, QXStatusList *s) {
+  return QXCreateEscalation(c, "E", time, nullptr, 1, nullptr, &oneFilterAction, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, s);
+}
 int32_t CreateContainerNamed(QXControlStruct *c, const char *name, QXStatusList *s) {
   return QXCreateContainer(c, name, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0,
                            nullptr, nullptr, nullptr, nullptr, s);
@@ -1154,6 +1238,123 @@ const std::map<std::string, Invoker> &Invokers() {
           return QXExecuteProcess(c, nullptr, &processStatus, &processOutput, s);
         },
         117}},
+      {"QXGetFilter",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetFilterNamed(c, "R", s); }, FillRuleOutputs,
+        FilterOutputsCleared,
+        [](QXControlStruct *c, QXStatusList *s) { return GetFilterNamed(c, nullptr, s); }, 102}},
+      {"QXSetFilter",
+       {[](QXControlStruct *c, QXStatusList *s) { return SetFilterNamed(c, "R", s); }, [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return SetFilterNamed(c, longForm.c_str(), s); },
+        103}},
+      {"QXCreateFilter",
+       {[](QXControlStruct *c, QXStatusList *s) { return CreateFilterOrdered(c, 1, s); }, [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return CreateFilterOrdered(c, 1001, s); }, 169}},
+      {"QXDeleteFilter",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteFilter(c, "R", 0, s); }, [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXDeleteFilter(c, nullptr, 0, s); },
+        102}},
+      {"QXGetListFilter",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListFilter(c, nullptr, 0, nullptr, &ruleNames, s);
+        },
+        [] { ruleNames.count = 3; }, [] { return ruleNames.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListFilter(c, nullptr, 0, nullptr, nullptr, s);
+        },
+        105}},
+      {"QXGetActiveLink",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetActiveLinkNamed(c, "R", s); }, FillRuleOutputs,
+        ActiveLinkOutputsCleared,
+        [](QXControlStruct *c, QXStatusList *s) { return GetActiveLinkNamed(c, nullptr, s); }, 102}},
+      {"QXSetActiveLink",
+       {[](QXControlStruct *c, QXStatusList *s) { return SetActiveLinkNamed(c, "R", s); }, [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return SetActiveLinkNamed(c, longForm.c_str(), s); },
+        103}},
+      {"QXCreateActiveLink",
+       {[](QXControlStruct *c, QXStatusList *s) { return CreateActiveLinkMasked(c, 1, s); }, [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return CreateActiveLinkMasked(c, 0x200000, s); }, 187}},
+      {"QXDeleteActiveLink",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteActiveLink(c, "R", 0, s); }, [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXDeleteActiveLink(c, nullptr, 0, s); },
+        102}},
+      {"QXGetListActiveLink",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListActiveLink(c, nullptr, 0, nullptr, &ruleNames, s);
+        },
+        [] { ruleNames.count = 3; }, [] { return ruleNames.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListActiveLink(c, nullptr, 0, nullptr, nullptr, s);
+        },
+        105}},
+      {"QXGetEscalation",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetEscalationNamed(c, "R", s); }, FillRuleOutputs,
+        EscalationOutputsCleared,
+        [](QXControlStruct *c, QXStatusList *s) { return GetEscalationNamed(c, nullptr, s); }, 102}},
+      {"QXSetEscalation",
+       {[](QXControlStruct *c, QXStatusList *s) { return SetEscalationNamed(c, "R", s); }, [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return SetEscalationNamed(c, longForm.c_str(), s); },
+        103}},
+      {"QXCreateEscalation",
+       {[](QXControlStruct *c, QXStatusList *s) { return CreateEscalationAt(c, &hourly, s); }, [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return CreateEscalationAt(c, nullptr, s); }, 247}},
+      {"QXDeleteEscalation",
+       {[](QXControlStruct *c, QXStatusList *s) { return QXDeleteEscalation(c, "R", 0, s); }, [] {},
+        [] { return true; },
+        [](QXControlStruct *c, QXStatusList *s) { return QXDeleteEscalation(c, nullptr, 0, s); },
+        102}},
+      {"QXGetListEscalation",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListEscalation(c, nullptr, 0, nullptr, &ruleNames, s);
+        },
+        [] { ruleNames.count = 3; }, [] { return ruleNames.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListEscalation(c, nullptr, 0, nullptr, nullptr, s);
+        },
+        105}},
+      {"QXGetMultipleFilters",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetMultipleFiltersOf(c, nullptr, s); },
+        [] { ruleNames.count = 3; }, [] { return ruleNames.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) { return GetMultipleFiltersOf(c, &brokenNames, s); },
+        165}},
+      {"QXGetMultipleActiveLinks",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetMultipleActiveLinksOf(c, nullptr, s); },
+        [] { ruleNames.count = 3; }, [] { return ruleNames.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) { return GetMultipleActiveLinksOf(c, &brokenNames, s); },
+        165}},
+      {"QXGetMultipleEscalations",
+       {[](QXControlStruct *c, QXStatusList *s) { return GetMultipleEscalationsOf(c, nullptr, s); },
+        [] { ruleNames.count = 3; }, [] { return ruleNames.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) { return GetMultipleEscalationsOf(c, &brokenNames, s); },
+        165}},
+      {"QXGetListSQLForActiveLink",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSQLForActiveLink(c, "A", 1, 0, 0, nullptr, nullptr, 0, &sqlRows,
+                                           nullptr, nullptr, s);
+        },
+        [] { sqlRows.count = 3; }, [] { return sqlRows.count == 0; },
+        [](QXControlStruct *c, QXStatusList *s) {
+          return QXGetListSQLForActiveLink(c, "A", 1, 0, 0, nullptr, nullptr, 0, nullptr,
+                                           nullptr, nullptr, s);
+        },
+        105}},
+      {"QXExecuteProcessForActiveLink",
+       {[](QXControlStruct *c, QXStatusList *s) {
+          return QXExecuteProcessForActiveLink(c, "A", 1, 0, 0, 0, nullptr, nullptr,
+                                               &processStatus, &processOutput, nullptr, s);
+        },
+        [] {
+          processStatus = 3;
+          processOutput = reinterpret_cast<char *>(&processStatus);
+        },
+        [] { return processStatus == 0 && processOutput == nullptr; }, nullptr}},
       {"QXGetServerStatistics",
        {[](QXControlStruct *c, QXStatusList *s) {
           return QXGetServerStatistics(c, &statisticRequest, &infoValues, s);

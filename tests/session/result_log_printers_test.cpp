@@ -1065,3 +1065,34 @@ TEST_F(ResultLogTest, EntryPointsPrintOneBlockEachWithoutIndentation) {
 }
 
 }  // namespace
+
+namespace {
+
+// Escalation times of several escalations: an interval, a day schedule as
+// three masks of eight hexadecimal digits and the minute, and a type the
+// log does not know.
+TEST_F(ResultLogTest, MultipleEscalationTimesPrintOneLineEach) {
+  QXName names[] = {"Hourly", "Nightly", "Odd"};
+  QXNameList nameList{3, names};
+  QXBoolean exists[] = {1, 1, 1};
+  QXBooleanList existList{3, exists};
+  QXEscalationTmStruct times[3]{};
+  times[0].escalationTmType = 1;
+  times[0].u.interval = 3600;
+  times[1].escalationTmType = 2;
+  times[1].u.date = {0x1, 0x40, 0x1000, 30};
+  times[2].escalationTmType = 7;
+  QXEscalationTmList timeList{3, times};
+  MultipleEscalationResults r;
+  r.exists = &existList;
+  r.names = &nameList;
+  r.time = &timeList;
+  PrintResultsQXGetMultipleEscalations(r);
+  EXPECT_EQ(Take(),
+            "Escalation Name: Hourly\n   Exists?: TRUE\n   Fire Interval: 3600\n"
+            "Escalation Name: Nightly\n   Exists?: TRUE\n"
+            "   Fire Times: mdy 0x00000001 wkdy 0x00000040 hr 0x00001000 min 30\n"
+            "Escalation Name: Odd\n   Exists?: TRUE\n   Unknown Type: 7\n");
+}
+
+}  // namespace

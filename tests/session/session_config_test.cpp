@@ -111,6 +111,7 @@ TEST_F(SessionConfigTest, EveryVariableKeepsItsTypeAndRefusesOtherTypes) {
       {9, Integer(1), Unsigned(1)},         {1955, Integer(0), Unsigned(0)},
       {1956, Integer(42), Unsigned(42)},    {1958, Integer(0), Unsigned(1)},
       {1959, Unsigned(0xfedcba98u), Integer(5)}, {1960, Text("client-7"), Integer(1)},
+      {1961, Integer(1), Unsigned(1)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.id);
@@ -142,7 +143,7 @@ TEST_F(SessionConfigTest, ReadOnlyAndUnknownIdsGiveTwoWithoutAnEntry) {
     EXPECT_EQ(Set(id, Text("x.log")), QX_RETURN_ERROR);
     EXPECT_EQ(status_.numItems, 0u);
   }
-  for (int32_t id : {0, 12, -1, 1954, 1961, 301}) {
+  for (int32_t id : {0, 12, -1, 1954, 1962, 301}) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Set(id, Integer(1)), QX_RETURN_ERROR);
     EXPECT_EQ(status_.numItems, 0u);
@@ -152,6 +153,7 @@ TEST_F(SessionConfigTest, ReadOnlyAndUnknownIdsGiveTwoWithoutAnEntry) {
   }
   // Flag 9 takes 0 or 1 only; the byte variables keep the low byte.
   EXPECT_EQ(Set(9, Integer(2)), QX_RETURN_ERROR);
+  EXPECT_EQ(Set(1961, Integer(2)), QX_RETURN_ERROR);
   EXPECT_EQ(Set(1955, Integer(0x102)), 0);
   QXValueStruct got{};
   EXPECT_EQ(Get(1955, &got), 0);

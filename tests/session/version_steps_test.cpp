@@ -91,7 +91,9 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
 // such a server their calls end with the call driver's error. Every other
 // protocol-12 stub must step down.
 bool OlderLayoutsPending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{};
+  // Filters, active links and escalations.
+  static const std::set<uint32_t> pending{21, 22, 23, 24, 25, 38, 39, 40, 41, 42,
+                                          48, 49, 50, 51, 52, 82, 83, 84};
   return pending.count(procedure) != 0;
 }
 // The same for protocols 9 and 8, and the procedures that protocol 9
@@ -678,14 +680,6 @@ const struct {
 };
 static_assert(sizeof kProtocol12 / sizeof kProtocol12[0] == 121, "121 procedures");
 
-// The procedures of the filter, active-link and escalation calls, whose rows
-// come with those calls.
-bool RowComesWithItsCalls(uint32_t procedure) {
-  static const std::set<uint32_t> later{21, 22, 23, 24, 25, 38, 39, 40, 41, 42,
-                                        48, 49, 50, 51, 52, 82, 83, 84, 116, 117};
-  return later.count(procedure) != 0;
-}
-
 // Every procedure of protocol 12 has exactly one stub row of that version,
 // under its operation name, with both codecs, and no row of protocol 12
 // names a procedure outside the table.
@@ -695,7 +689,6 @@ TEST(ProcedureTableTest, EveryProtocol12ProcedureHasExactlyOneStubRow) {
   std::set<uint32_t> listed;
   for (const auto &row : kProtocol12) {
     listed.insert(row.procedure);
-    if (RowComesWithItsCalls(row.procedure)) continue;
     SCOPED_TRACE(row.operation);
     int rows = 0;
     for (size_t i = 0; i < count; ++i) {

@@ -15,7 +15,8 @@
  *  1957 id of the entry last created or merged (4, read only)
  *  1958 private-program flag (2)          1959 a value kept for the caller (40)
  *  1960 client identity text, up to 128 characters (4)
- * Ids 6, 9 and 1955 keep the low byte of the integer. */
+ *  1961 refuse a server's redirect to another server, 0 or 1 (2)
+ * Ids 6, 9, 1955 and 1961 keep the low byte of the integer. */
 #ifndef QX_API_SESSION_CONFIG_H
 #define QX_API_SESSION_CONFIG_H
 
@@ -44,6 +45,7 @@ QX_EXTERN_C_BEGIN
 #define QX_SESSION_VAR_USE_PRIVATE_PROGRAM 1958
 #define QX_SESSION_VAR_STORED_VALUE 1959
 #define QX_SESSION_VAR_CLIENT_IDENTITY 1960
+#define QX_SESSION_VAR_REFUSE_REDIRECTS 1961
 
 /* Sets variable `id` from `value`. An unknown or read-only id, or a value of
  * another data type (for id 9 also one other than 0 or 1), returns 2 without

@@ -17,22 +17,6 @@ namespace qxtest {
 
 namespace {
 
-std::vector<uint8_t> Bytes(xdrproc_t codec, void *record) {
-  std::vector<uint8_t> buffer(xdr_sizeof(codec, record));
-  XDR stream;
-  xdrmem_create(&stream, reinterpret_cast<char *>(buffer.data()),
-                static_cast<u_int>(buffer.size()), XDR_ENCODE);
-  bool done = codec(&stream, record);
-  buffer.resize(done ? xdr_getpos(&stream) : 0);
-  xdr_destroy(&stream);
-  return buffer;
-}
-
-void SetName(tw_name name, const char *text) {
-  std::memset(name, 0, sizeof(tw_name));
-  if (text != nullptr) std::strncpy(name, text, sizeof(tw_name) - 1);
-}
-
 std::string NameOf(const tw_name name) { return std::string(name, strnlen(name, sizeof(tw_name))); }
 
 // A text as a counted text with its NUL, held by `keep`.
@@ -70,20 +54,6 @@ struct AskedRecords {
     return true;
   }
 };
-
-template <typename Result>
-Reply Answer(xdrproc_t codec, Result *result, int32_t cacheId, int32_t error) {
-  EmptyTexts(&result->control);
-  result->control.cache_id = cacheId;
-  OneError status(error);
-  result->status = status.List();
-  return Encoded(codec, result);
-}
-
-Reply StatusAnswer(int32_t cacheId, int32_t error) {
-  tw_status_result_v12 result{};
-  return Answer(CODEC(tw_status_result_v12), &result, cacheId, error);
-}
 
 // The members of a definition request as the store's record.
 void FromDefinition(const tw_schema_definition &d, tw_form_record *form, std::string *help,
@@ -215,7 +185,7 @@ Reply DefinitionStore::CreateSchema(const RpcCall &rpc) {
   if (form.owner[0] == '\0') SetName(form.owner, args->control.user);
   SetName(form.last_changed, args->control.user);
   form.timestamp = clock++;
-  forms[args->form] = Bytes(CODEC(tw_form_record), &form);
+  forms[args->form] = RecordBytes(CODEC(tw_form_record), &form);
   return StatusAnswer(cacheId, 0);
 }
 
@@ -247,7 +217,7 @@ Reply DefinitionStore::SetSchema(const RpcCall &rpc) {
   if (mask & 0x2000) next.audit = given.audit;
   SetName(next.last_changed, args->control.user);
   next.timestamp = clock++;
-  std::vector<uint8_t> bytes = Bytes(CODEC(tw_form_record), &next);
+  std::vector<uint8_t> bytes = RecordBytes(CODEC(tw_form_record), &next);
   std::string name = args->form;
   if ((mask & 0x1) != 0 && args->new_name != nullptr && args->new_name[0] != '\0') {
     if (forms.count(args->new_name) != 0 && name != args->new_name)
@@ -401,7 +371,7 @@ Reply DefinitionStore::CreateField(const RpcCall &rpc) {
   SetName(field.owner, args->owner[0] != '\0' ? args->owner : args->control.user);
   SetName(field.last_changed, args->control.user);
   field.diary = Counted(args->diary, diary);
-  form[id] = Bytes(CODEC(tw_field_record), &field);
+  form[id] = RecordBytes(CODEC(tw_field_record), &field);
   result.id = id;
   return Answer(CODEC(tw_created_id_result_v12), &result, cacheId, 0);
 }
@@ -447,7 +417,7 @@ Reply DefinitionStore::SetField(const RpcCall &rpc) {
   if (mask & 0x800) next.bit_option = args->bit_option;
   SetName(next.last_changed, args->control.user);
   next.timestamp = clock++;
-  form->second[args->id] = Bytes(CODEC(tw_field_record), &next);
+  form->second[args->id] = RecordBytes(CODEC(tw_field_record), &next);
   return StatusAnswer(cacheId, 0);
 }
 
@@ -592,7 +562,7 @@ Reply DefinitionStore::CreateVui(const RpcCall &rpc) {
   SetName(vui.owner, args->owner[0] != '\0' ? args->owner : args->control.user);
   SetName(vui.last_changed, args->control.user);
   vui.diary = Counted(args->diary, diary);
-  form[id] = Bytes(CODEC(tw_vui_record), &vui);
+  form[id] = RecordBytes(CODEC(tw_vui_record), &vui);
   result.id = id;
   return Answer(CODEC(tw_created_id_result_v12), &result, cacheId, 0);
 }
@@ -638,7 +608,7 @@ Reply DefinitionStore::SetVui(const RpcCall &rpc) {
   if (mask & 0x40) next.type = args->type;
   SetName(next.last_changed, args->control.user);
   next.timestamp = clock++;
-  form->second[args->id] = Bytes(CODEC(tw_vui_record), &next);
+  form->second[args->id] = RecordBytes(CODEC(tw_vui_record), &next);
   return StatusAnswer(cacheId, 0);
 }
 
@@ -750,7 +720,7 @@ Reply DefinitionStore::CreateContainer(const RpcCall &rpc) {
   if (args->owner[0] == '\0') SetName(c.owner, args->control.user);
   SetName(c.last_changed, args->control.user);
   c.timestamp = clock++;
-  containers[args->name] = Bytes(CODEC(tw_container_record), &c);
+  containers[args->name] = RecordBytes(CODEC(tw_container_record), &c);
   return StatusAnswer(cacheId, 0);
 }
 
@@ -795,7 +765,7 @@ Reply DefinitionStore::SetContainer(const RpcCall &rpc) {
   ApplyContainer(*args.operator->(), args->mask, &next, keep);
   SetName(next.last_changed, args->control.user);
   next.timestamp = clock++;
-  std::vector<uint8_t> bytes = Bytes(CODEC(tw_container_record), &next);
+  std::vector<uint8_t> bytes = RecordBytes(CODEC(tw_container_record), &next);
   if ((args->mask & 0x1) == 0) {
     found->second = std::move(bytes);
   } else {
@@ -990,7 +960,7 @@ Reply DefinitionStore::CreateMenu(const RpcCall &rpc) {
   if (args->owner[0] == '\0') SetName(m.owner, args->control.user);
   SetName(m.last_changed, args->control.user);
   m.timestamp = clock++;
-  menus[args->name] = Bytes(CODEC(tw_menu_record), &m);
+  menus[args->name] = RecordBytes(CODEC(tw_menu_record), &m);
   return StatusAnswer(cacheId, 0);
 }
 
@@ -1029,7 +999,7 @@ Reply DefinitionStore::SetMenu(const RpcCall &rpc) {
   ApplyMenu(*args.operator->(), args->mask, &next, keep);
   SetName(next.last_changed, args->control.user);
   next.timestamp = clock++;
-  std::vector<uint8_t> bytes = Bytes(CODEC(tw_menu_record), &next);
+  std::vector<uint8_t> bytes = RecordBytes(CODEC(tw_menu_record), &next);
   if ((args->mask & 0x1) == 0) {
     found->second = std::move(bytes);
   } else {

@@ -79,6 +79,38 @@ class OneError {
   tw_status entry_{};
 };
 
+// A record's XDR bytes (empty when it cannot be encoded).
+inline std::vector<uint8_t> RecordBytes(xdrproc_t codec, void *record) {
+  std::vector<uint8_t> buffer(xdr_sizeof(codec, record));
+  XDR stream;
+  xdrmem_create(&stream, reinterpret_cast<char *>(buffer.data()),
+                static_cast<u_int>(buffer.size()), XDR_ENCODE);
+  bool done = codec(&stream, record);
+  buffer.resize(done ? xdr_getpos(&stream) : 0);
+  xdr_destroy(&stream);
+  return buffer;
+}
+
+inline void SetName(tw_name name, const char *text) {
+  std::memset(name, 0, sizeof(tw_name));
+  if (text != nullptr) std::strncpy(name, text, sizeof(tw_name) - 1);
+}
+
+// A reply with the store's cache id and one ERROR `error` (0: none).
+template <typename Result>
+Reply Answer(xdrproc_t codec, Result *result, int32_t cacheId, int32_t error) {
+  EmptyTexts(&result->control);
+  result->control.cache_id = cacheId;
+  OneError status(error);
+  result->status = status.List();
+  return Encoded(codec, result);
+}
+
+inline Reply StatusAnswer(int32_t cacheId, int32_t error) {
+  tw_status_result_v12 result{};
+  return Answer(CODEC(tw_status_result_v12), &result, cacheId, error);
+}
+
 }  // namespace qxtest
 
 #endif

@@ -1,0 +1,473 @@
+#include "rpc/wire_rule_records.h"
+
+#include "rpc/wire_form_records.h"
+#include "rpc/wire_layout_v12.h"
+#include "rpc/wire_menu_records.h"
+#include "rpc/wire_qualifiers.h"
+
+namespace {
+
+using namespace wirev12;
+
+// ---- the union engine -------------------------------------------------------
+
+// One arm of a union: its kind, the member of the record's union it fills
+// and that member's codec.
+template <uint32_t Kind, auto Member, auto Codec>
+struct Arm {
+  static constexpr uint32_t kKind = Kind;
+  template <typename U>
+  static bool_t Code(XDR *stream, U *body) {
+    return Codec(stream, &(body->*Member));
+  }
+};
+// An arm with nothing after its kind.
+template <uint32_t Kind>
+struct Bare {
+  static constexpr uint32_t kKind = Kind;
+  template <typename U>
+  static bool_t Code(XDR *, U *) {
+    return TRUE;
+  }
+};
+
+// A union inside a record: the kind word `Tag`, then the arm of that kind
+// over the union member `Body`. A kind no arm lists fails.
+template <auto Tag, auto Body, typename... Arms>
+struct Union {
+  template <typename R>
+  static bool_t Code(XDR *stream, R *record) {
+    uint32_t &kind = record->*Tag;
+    if (!xdr_QXUInt(stream, &kind)) return FALSE;
+    bool_t done = FALSE;
+    const bool listed =
+        ((kind == Arms::kKind ? (done = Arms::Code(stream, &(record->*Body)), true) : false) || ...);
+    return listed ? done : FALSE;
+  }
+};
+
+// The nesting of the assignment being coded on this thread.
+thread_local int ruleDepth = 0;
+struct RuleLevel {
+  RuleLevel() { ++ruleDepth; }
+  ~RuleLevel() { --ruleDepth; }
+  bool TooDeep() const { return ruleDepth > kMaxRuleDepth; }
+};
+
+template <auto Codec, typename T>
+constexpr auto Optional = WireOptional<Codec, T>;
+constexpr auto Text = WireString<kNoMax>;
+constexpr auto Text256 = WireString<256>;
+
+// ---- assignments ------------------------------------------------------------
+
+bool_t xdr_QXArithOpAssignStruct(XDR *stream, QXArithOpAssignStruct *op) {
+  using A = QXArithOpAssignStruct;
+  return WireRecord<M<&A::operation, xdr_QXUInt>, M<&A::operandLeft, xdr_QXAssignStruct>,
+                    M<&A::operandRight, xdr_QXAssignStruct>>(stream, op);
+}
+
+QX_WIRE_LIST(xdr_QXAssignList, QXAssignList, xdr_QXAssignStruct)
+
+bool_t xdr_QXFunctionAssignStruct(XDR *stream, QXFunctionAssignStruct *function) {
+  using F = QXFunctionAssignStruct;
+  return WireRecord<M<&F::functionCode, xdr_QXUInt>, M<&F::parameterList, xdr_QXAssignList>>(
+      stream, function);
+}
+
+bool_t xdr_QXDDEStruct(XDR *stream, QXDDEStruct *dde) {
+  using D = QXDDEStruct;
+  return WireRecord<M<&D::serviceName, Text>, M<&D::topic, Text>, M<&D::item, Text>,
+                    M<&D::action, xdr_QXUInt>, M<&D::pathToProgram, Text>,
+                    M<&D::command, Text>>(stream, dde);
+}
+
+bool_t xdr_QXAssignSQLStruct(XDR *stream, QXAssignSQLStruct *sql) {
+  using S = QXAssignSQLStruct;
+  return WireRecord<M<&S::server, xdr_QXServerName>, M<&S::sqlCommand, Text>,
+                    M<&S::valueIndex, xdr_QXUInt>, M<&S::noMatchOption, xdr_QXUInt>,
+                    M<&S::multiMatchOption, xdr_QXUInt>>(stream, sql);
+}
+
+bool_t xdr_QXAssignFilterApiStruct(XDR *stream, QXAssignFilterApiStruct *api) {
+  using F = QXAssignFilterApiStruct;
+  return WireRecord<M<&F::serviceName, xdr_QXName>, M<&F::inputValues, xdr_QXAssignList>,
+                    M<&F::valueIndex, xdr_QXUInt>>(stream, api);
+}
+
+bool_t xdr_QXPushFieldsStruct(XDR *stream, QXPushFieldsStruct *push) {
+  using P = QXPushFieldsStruct;
+  return WireRecord<M<&P::target, xdr_QXAssignFieldStruct>, M<&P::source, xdr_QXAssignStruct>>(
+      stream, push);
+}
+
+// ---- action members ---------------------------------------------------------
+
+bool_t xdr_QXNotifyAdvancedStruct(XDR *stream, QXNotifyAdvancedStruct *advanced) {
+  using N = QXNotifyAdvancedStruct;
+  return WireRecord<M<&N::from, Text256>, M<&N::replyTo, Text256>, M<&N::cc, Text256>,
+                    M<&N::bcc, Text256>, M<&N::organization, Text256>,
+                    M<&N::mailboxName, Text256>, M<&N::headerTemplate, Text256>,
+                    M<&N::footerTemplate, Text256>, M<&N::contentTemplate, Text256>,
+                    M<&N::word1, xdr_QXULong>, M<&N::word2, xdr_QXULong>,
+                    M<&N::word3, xdr_QXULong>>(stream, advanced);
+}
+
+bool_t xdr_QXNotifyAction(XDR *stream, QXNotifyAction *notify) {
+  using N = QXNotifyAction;
+  return WireRecord<M<&N::user, Text256>, M<&N::notifyText, Text>,
+                    M<&N::notifyPriority, xdr_QXUInt>, M<&N::notifyMechanism, xdr_QXUInt>,
+                    M<&N::notifyMechanismXRef, xdr_QXULong>, M<&N::subjectText, Text256>,
+                    M<&N::fieldIdListType, xdr_QXUInt>, M<&N::fieldIdList, xdr_QXInternalIdList>,
+                    M<&N::notifyBehavior, xdr_QXUInt>, M<&N::notifyPermission, xdr_QXUInt>,
+                    M<&N::notifyAdvanced, Optional<xdr_QXNotifyAdvancedStruct, QXNotifyAdvancedStruct>>>(
+      stream, notify);
+}
+
+bool_t xdr_QXMessageStruct(XDR *stream, QXMessageStruct *message) {
+  using S = QXMessageStruct;
+  return WireRecord<M<&S::messageType, xdr_QXUInt>, M<&S::messageNum, xdr_QXLong>,
+                    M<&S::messageText, WireString<4096>>,
+                    M<&S::usePromptingPane, xdr_QXBoolean>>(stream, message);
+}
+
+bool_t xdr_QXFilterStatusStruct(XDR *stream, QXFilterStatusStruct *message) {
+  using S = QXFilterStatusStruct;
+  return WireRecord<M<&S::messageType, xdr_QXUInt>, M<&S::messageNum, xdr_QXLong>,
+                    M<&S::messageText, Text256>>(stream, message);
+}
+
+bool_t xdr_QXSetFieldsActionStruct(XDR *stream, QXSetFieldsActionStruct *set) {
+  using S = QXSetFieldsActionStruct;
+  return WireRecord<M<&S::fieldList, xdr_QXFieldAssignList>,
+                    M<&S::sampleServer, xdr_QXServerName>, M<&S::sampleSchema, xdr_QXName>>(
+      stream, set);
+}
+
+bool_t xdr_QXPushFieldsActionStruct(XDR *stream, QXPushFieldsActionStruct *push) {
+  using P = QXPushFieldsActionStruct;
+  return WireRecord<M<&P::pushFieldsList, xdr_QXPushFieldsList>,
+                    M<&P::sampleServer, xdr_QXServerName>, M<&P::sampleSchema, xdr_QXName>>(
+      stream, push);
+}
+
+bool_t xdr_QXSQLStruct(XDR *stream, QXSQLStruct *sql) {
+  return WireRecord<M<&QXSQLStruct::server, xdr_QXServerName>, M<&QXSQLStruct::command, Text>>(
+      stream, sql);
+}
+
+bool_t xdr_QXCallGuideStruct(XDR *stream, QXCallGuideStruct *guide) {
+  using G = QXCallGuideStruct;
+  return WireRecord<M<&G::serverName, xdr_QXServerName>, M<&G::guideName, xdr_QXName>,
+                    M<&G::guideMode, xdr_QXUInt>, M<&G::guideTableId, xdr_QXULong>,
+                    M<&G::inputValueFieldPairs, xdr_QXFieldAssignList>,
+                    M<&G::outputValueFieldPairs, xdr_QXFieldAssignList>,
+                    M<&G::sampleServer, xdr_QXServerName>, M<&G::sampleGuide, xdr_QXName>>(
+      stream, guide);
+}
+
+bool_t xdr_QXGotoActionStruct(XDR *stream, QXGotoActionStruct *go) {
+  using G = QXGotoActionStruct;
+  return WireRecord<M<&G::tag, xdr_QXUInt>, M<&G::fieldIdOrValue, xdr_QXULong>>(stream, go);
+}
+bool_t xdr_QXGotoGuideLabelStruct(XDR *stream, QXGotoGuideLabelStruct *label) {
+  return WireString<128>(stream, &label->label);
+}
+bool_t xdr_QXWaitStruct(XDR *stream, QXWaitStruct *wait) {
+  return WireString<64>(stream, &wait->continueButtonTitle);
+}
+bool_t xdr_QXExitGuideStruct(XDR *stream, QXExitGuideStruct *exit) {
+  return xdr_QXBoolean(stream, &exit->closeAll);
+}
+bool_t xdr_QXCloseWindowStruct(XDR *stream, QXCloseWindowStruct *close) {
+  return xdr_QXBoolean(stream, &close->closeAll);
+}
+
+bool_t xdr_QXMacroParmStruct(XDR *stream, QXMacroParmStruct *parm) {
+  return WireRecord<M<&QXMacroParmStruct::name, xdr_QXName>,
+                    M<&QXMacroParmStruct::value, Text>>(stream, parm);
+}
+QX_WIRE_LIST(xdr_QXMacroParmList, QXMacroParmList, xdr_QXMacroParmStruct)
+
+bool_t xdr_QXActiveLinkMacroStruct(XDR *stream, QXActiveLinkMacroStruct *macro) {
+  using A = QXActiveLinkMacroStruct;
+  return WireRecord<M<&A::macroName, xdr_QXName>, M<&A::macroText, Text>,
+                    M<&A::macroParms, xdr_QXMacroParmList>>(stream, macro);
+}
+
+bool_t xdr_QXFieldCharacteristicsStruct(XDR *stream, QXFieldCharacteristicsStruct *chars) {
+  using C = QXFieldCharacteristicsStruct;
+  return WireRecord<M<&C::option, xdr_QXUInt>, M<&C::fieldId, xdr_QXULong>,
+                    M<&C::charMenu, WireString<255>>, M<&C::props, xdr_QXPropList>,
+                    M<&C::focus, xdr_QXUInt>, M<&C::accessOption, xdr_QXUInt>>(stream, chars);
+}
+
+bool_t xdr_QXOpenDialogStruct(XDR *stream, QXOpenDialogStruct *dialog) {
+  using D = QXOpenDialogStruct;
+  return WireRecord<M<&D::serverName, xdr_QXServerName>, M<&D::schemaName, xdr_QXName>,
+                    M<&D::vuiLabel, xdr_QXName>, M<&D::closeBox, xdr_QXBoolean>,
+                    M<&D::inputValueFieldPairs, xdr_QXFieldAssignList>,
+                    M<&D::outputValueFieldPairs, xdr_QXFieldAssignList>,
+                    M<&D::windowMode, xdr_QXInt>, M<&D::targetLocation, Text>,
+                    M<&D::query, xdr_QXQualifierStruct>, M<&D::noMatchContinue, xdr_QXBoolean>,
+                    M<&D::suppressEmptyLst, xdr_QXBoolean>, M<&D::msg, xdr_QXMessageStruct>,
+                    M<&D::pollingInterval, xdr_QXLong>, M<&D::reportString, Text>,
+                    M<&D::sortOrderList, xdr_QXSortList>>(stream, dialog);
+}
+
+using ComBody = decltype(QXCOMValueStruct::u);
+bool_t xdr_QXCOMValueStruct(XDR *stream, QXCOMValueStruct *value) {
+  using V = QXCOMValueStruct;
+  return WireRecord<M<&V::valueIId, WireString<128>>, M<&V::transId, xdr_QXULong>,
+                    Union<&V::valueType, &V::u, Bare<0>, Arm<1, &ComBody::fieldId, xdr_QXULong>,
+                          Arm<2, &ComBody::value, xdr_QXValueStruct>>>(stream, value);
+}
+
+bool_t xdr_QXCOMMethodParmStruct(XDR *stream, QXCOMMethodParmStruct *parm) {
+  using P = QXCOMMethodParmStruct;
+  return WireRecord<M<&P::parmName, WireString<1025>>, M<&P::parmType, xdr_QXUInt>,
+                    M<&P::parmValue, xdr_QXCOMValueStruct>>(stream, parm);
+}
+QX_WIRE_LIST(xdr_QXCOMMethodParmList, QXCOMMethodParmList, xdr_QXCOMMethodParmStruct)
+
+bool_t xdr_QXCOMMethodStruct(XDR *stream, QXCOMMethodStruct *method) {
+  using C = QXCOMMethodStruct;
+  return WireRecord<M<&C::methodName, WireString<128>>, M<&C::methodIId, WireString<128>>,
+                    M<&C::methodType, xdr_QXUInt>, M<&C::methodValue, xdr_QXCOMValueStruct>,
+                    M<&C::parameterList, xdr_QXCOMMethodParmList>>(stream, method);
+}
+QX_WIRE_LIST(xdr_QXCOMMethodList, QXCOMMethodList, xdr_QXCOMMethodStruct)
+
+bool_t xdr_QXAutomationStruct(XDR *stream, QXAutomationStruct *automation) {
+  using A = QXAutomationStruct;
+  return WireRecord<M<&A::autoServerName, WireString<1025>>, M<&A::clsId, WireString<128>>,
+                    M<&A::action, WireString<2000>>, M<&A::isVisible, xdr_QXBoolean>,
+                    M<&A::methodList, xdr_QXCOMMethodList>>(stream, automation);
+}
+
+// ---- the procedure records ----------------------------------------------------
+
+// The members of a get reply after the rule's own ones.
+template <typename R>
+using GetTrailer =
+    Layout<M<&R::helpText, xdr_QXCountedText>, M<&R::timestamp, xdr_QXTimestamp>,
+           M<&R::owner, xdr_QXName>, M<&R::lastChanged, xdr_QXName>,
+           M<&R::changeDiary, xdr_QXCountedText>, M<&R::properties, xdr_QXPropList>, Status<R>>;
+template <typename R>
+using RequestTrailer =
+    Layout<M<&R::helpText, Text>, M<&R::owner, WireString<255>>, M<&R::changeDiary, Text>,
+           M<&R::properties, xdr_QXPropList>>;
+// The head of a set request (name, change mask, new name) or of a create
+// request (the name alone).
+template <typename R>
+using SetHead = Layout<Control<R>, M<&R::name, WireString<255>>, M<&R::changeMask, xdr_QXUInt>,
+                       M<&R::newName, WireString<255>>>;
+template <typename R>
+using CreateHead = Layout<Control<R>, M<&R::name, WireString<255>>>;
+template <typename R>
+using MultipleTrailer =
+    Layout<M<&R::helpTexts, xdr_QXCountedTextList>, M<&R::timestamps, xdr_QXTimestampList>,
+           M<&R::owners, xdr_QXNameList>, M<&R::lastChanged, xdr_QXNameList>,
+           M<&R::changeDiaries, xdr_QXCountedTextList>, M<&R::properties, xdr_QXPropListList>,
+           Status<R>>;
+
+// Runs the layouts one after the other.
+template <typename... Parts>
+struct Sequence {
+  template <typename R>
+  static bool_t Code(XDR *stream, R *record) {
+    return (Parts::Code(stream, record) && ...);
+  }
+};
+
+template <typename R, auto RuleCodec>
+using RuleResultLayout = Sequence<Layout<Control<R>, M<&R::rule, RuleCodec>>, GetTrailer<R>>;
+template <typename R, auto RuleCodec>
+using SetRuleLayout = Sequence<SetHead<R>, Layout<M<&R::rule, RuleCodec>>, RequestTrailer<R>>;
+template <typename R, auto RuleCodec>
+using CreateRuleLayout =
+    Sequence<CreateHead<R>, Layout<M<&R::rule, RuleCodec>>, RequestTrailer<R>>;
+
+using GetFilterResultLayout = RuleResultLayout<GetFilterResult, xdr_FilterRule>;
+using GetActiveLinkResultLayout = RuleResultLayout<GetActiveLinkResult, xdr_ActiveLinkRule>;
+using GetEscalationResultLayout = RuleResultLayout<GetEscalationResult, xdr_EscalationRule>;
+using SetFilterLayout = SetRuleLayout<FilterDefinitionArgs, xdr_FilterRule>;
+using CreateFilterLayout = CreateRuleLayout<FilterDefinitionArgs, xdr_FilterRule>;
+using SetActiveLinkLayout = SetRuleLayout<ActiveLinkDefinitionArgs, xdr_ActiveLinkRule>;
+using CreateActiveLinkLayout = CreateRuleLayout<ActiveLinkDefinitionArgs, xdr_ActiveLinkRule>;
+using SetEscalationLayout = SetRuleLayout<EscalationDefinitionArgs, xdr_EscalationRule>;
+using CreateEscalationLayout = CreateRuleLayout<EscalationDefinitionArgs, xdr_EscalationRule>;
+
+using MF = GetMultipleFiltersResult;
+using MultipleFiltersLayout = Sequence<
+    Layout<Control<MF>, M<&MF::exists, xdr_QXBooleanList>, M<&MF::names, xdr_QXNameList>,
+           M<&MF::orders, xdr_QXUnsignedIntList>, M<&MF::forms, xdr_QXWorkflowConnectList>,
+           M<&MF::operations, xdr_QXUnsignedIntList>, M<&MF::enables, xdr_QXUnsignedIntList>,
+           M<&MF::queries, xdr_QXQualifierList>, M<&MF::actions, xdr_QXFilterActionListList>,
+           M<&MF::elseActions, xdr_QXFilterActionListList>>,
+    MultipleTrailer<MF>>;
+using MA = GetMultipleActiveLinksResult;
+using MultipleActiveLinksLayout = Sequence<
+    Layout<Control<MA>, M<&MA::exists, xdr_QXBooleanList>, M<&MA::names, xdr_QXNameList>,
+           M<&MA::orders, xdr_QXUnsignedIntList>, M<&MA::forms, xdr_QXWorkflowConnectList>,
+           M<&MA::groups, xdr_QXInternalIdListList>,
+           M<&MA::executeMasks, xdr_QXUnsignedIntList>,
+           M<&MA::controlFields, xdr_QXInternalIdList>, M<&MA::focusFields, xdr_QXInternalIdList>,
+           M<&MA::enables, xdr_QXUnsignedIntList>, M<&MA::queries, xdr_QXQualifierList>,
+           M<&MA::actions, xdr_QXActiveLinkActionListList>,
+           M<&MA::elseActions, xdr_QXActiveLinkActionListList>>,
+    MultipleTrailer<MA>>;
+using ME = GetMultipleEscalationsResult;
+using MultipleEscalationsLayout = Sequence<
+    Layout<Control<ME>, M<&ME::exists, xdr_QXBooleanList>, M<&ME::names, xdr_QXNameList>,
+           M<&ME::times, xdr_QXEscalationTmList>, M<&ME::forms, xdr_QXWorkflowConnectList>,
+           M<&ME::enables, xdr_QXUnsignedIntList>, M<&ME::queries, xdr_QXQualifierList>,
+           M<&ME::actions, xdr_QXFilterActionListList>,
+           M<&ME::elseActions, xdr_QXFilterActionListList>>,
+    MultipleTrailer<ME>>;
+
+template <WireControlCodec G>
+using ActiveLinkSQLResultLayout =
+    Layout<Control<ActiveLinkSQLResult, G>, M<&ActiveLinkSQLResult::rows, xdr_QXValueListList>,
+           M<&ActiveLinkSQLResult::matches, xdr_QXUInt>,
+           M<&ActiveLinkSQLResult::command, xdr_QXCountedText>, Status<ActiveLinkSQLResult>>;
+using PR = ActiveLinkProcessResult;
+template <WireControlCodec G>
+using ActiveLinkProcessResultLayout =
+    Layout<Control<PR, G>, M<&PR::returnStatus, xdr_QXInt>, M<&PR::output, xdr_QXCountedText>,
+           M<&PR::command, xdr_QXCountedText>, Status<PR>>;
+
+}  // namespace
+
+// ---- the unions -----------------------------------------------------------------
+
+bool_t xdr_QXAssignStruct(XDR *stream, QXAssignStruct *assign) {
+  RuleLevel level;
+  if (level.TooDeep()) return FALSE;
+  using A = QXAssignStruct;
+  using U = decltype(A::u);
+  return Union<&A::assignType, &A::u, Bare<0>, Arm<1, &U::value, xdr_QXValueStruct>,
+               Arm<2, &U::field, Optional<xdr_QXAssignFieldStruct, QXAssignFieldStruct>>,
+               Arm<3, &U::process, Text256>,
+               Arm<4, &U::arithOp, Optional<xdr_QXArithOpAssignStruct, QXArithOpAssignStruct>>,
+               Arm<5, &U::function, Optional<xdr_QXFunctionAssignStruct, QXFunctionAssignStruct>>,
+               Arm<6, &U::dde, Optional<xdr_QXDDEStruct, QXDDEStruct>>,
+               Arm<7, &U::sql, Optional<xdr_QXAssignSQLStruct, QXAssignSQLStruct>>,
+               Arm<8, &U::filterApi,
+                   Optional<xdr_QXAssignFilterApiStruct, QXAssignFilterApiStruct>>>::Code(stream,
+                                                                                           assign);
+}
+
+bool_t xdr_QXAssignFieldStruct(XDR *stream, QXAssignFieldStruct *field) {
+  using F = QXAssignFieldStruct;
+  using U = decltype(F::u);
+  return WireRecord<M<&F::server, xdr_QXServerName>, M<&F::schema, xdr_QXName>,
+                    M<&F::qualifier, xdr_QXQualifierStruct>,
+                    Union<&F::tag, &F::u, Arm<1, &U::fieldId, xdr_QXULong>,
+                          Arm<4, &U::statusHistory, xdr_QXStatusHistoryValue>,
+                          Arm<6, &U::currencyField, Optional<xdr_QXCurrencyPart, QXCurrencyPart>>>,
+                    M<&F::noMatchOption, xdr_QXUInt>, M<&F::multiMatchOption, xdr_QXUInt>>(
+      stream, field);
+}
+
+bool_t xdr_QXFieldAssignStruct(XDR *stream, QXFieldAssignStruct *assign) {
+  return WireRecord<M<&QXFieldAssignStruct::fieldId, xdr_QXULong>,
+                    M<&QXFieldAssignStruct::assignment, xdr_QXAssignStruct>>(stream, assign);
+}
+QX_WIRE_LIST(xdr_QXFieldAssignList, QXFieldAssignList, xdr_QXFieldAssignStruct)
+QX_WIRE_LIST(xdr_QXPushFieldsList, QXPushFieldsList, xdr_QXPushFieldsStruct)
+
+bool_t xdr_QXFilterActionStruct(XDR *stream, QXFilterActionStruct *action) {
+  using A = QXFilterActionStruct;
+  using U = decltype(A::u);
+  return Union<&A::action, &A::u, Bare<0>, Arm<1, &U::notify, xdr_QXNotifyAction>,
+               Arm<2, &U::message, xdr_QXFilterStatusStruct>, Arm<3, &U::logFile, Text>,
+               Arm<4, &U::setFields, xdr_QXSetFieldsActionStruct>, Arm<5, &U::process, Text>,
+               Arm<6, &U::pushFields, xdr_QXPushFieldsActionStruct>,
+               Arm<7, &U::sqlCommand, xdr_QXSQLStruct>,
+               Arm<8, &U::gotoAction, xdr_QXGotoActionStruct>,
+               Arm<9, &U::callGuide, xdr_QXCallGuideStruct>,
+               Arm<10, &U::exitGuide, xdr_QXExitGuideStruct>,
+               Arm<11, &U::gotoGuide, xdr_QXGotoGuideLabelStruct>>::Code(stream, action);
+}
+QX_WIRE_LIST(xdr_QXFilterActionList, QXFilterActionList, xdr_QXFilterActionStruct)
+QX_WIRE_LIST(xdr_QXFilterActionListList, QXFilterActionListList, xdr_QXFilterActionList)
+
+// Kind 11 (commit changes) carries nothing: its form name stays home.
+bool_t xdr_QXActiveLinkActionStruct(XDR *stream, QXActiveLinkActionStruct *action) {
+  using A = QXActiveLinkActionStruct;
+  using U = decltype(A::u);
+  return Union<&A::action, &A::u, Bare<0>, Arm<1, &U::macro, xdr_QXActiveLinkMacroStruct>,
+               Arm<2, &U::setFields, xdr_QXSetFieldsActionStruct>, Arm<3, &U::process, Text256>,
+               Arm<4, &U::message, xdr_QXMessageStruct>,
+               Arm<5, &U::characteristics, xdr_QXFieldCharacteristicsStruct>,
+               Arm<6, &U::dde, xdr_QXDDEStruct>,
+               Arm<7, &U::pushFields, xdr_QXPushFieldsActionStruct>,
+               Arm<8, &U::sqlCommand, xdr_QXSQLStruct>,
+               Arm<9, &U::automation, xdr_QXAutomationStruct>,
+               Arm<10, &U::openDlg, xdr_QXOpenDialogStruct>, Bare<11>,
+               Arm<12, &U::closeWnd, xdr_QXCloseWindowStruct>,
+               Arm<13, &U::callGuide, xdr_QXCallGuideStruct>,
+               Arm<14, &U::exitGuide, xdr_QXExitGuideStruct>,
+               Arm<15, &U::gotoGuide, xdr_QXGotoGuideLabelStruct>,
+               Arm<16, &U::waitAction, xdr_QXWaitStruct>,
+               Arm<17, &U::gotoAction, xdr_QXGotoActionStruct>>::Code(stream, action);
+}
+QX_WIRE_LIST(xdr_QXActiveLinkActionList, QXActiveLinkActionList, xdr_QXActiveLinkActionStruct)
+QX_WIRE_LIST(xdr_QXActiveLinkActionListList, QXActiveLinkActionListList,
+             xdr_QXActiveLinkActionList)
+
+namespace {
+// The form-name list of a connection, in its counted-text form.
+bool_t WireFormNames(XDR *stream, QXNameList **names) {
+  return WireOptional<xdr_QXCountedTextList>(stream,
+                                             reinterpret_cast<QXCountedTextList **>(names));
+}
+using WC = decltype(QXWorkflowConnectStruct::u);
+using TM = decltype(QXEscalationTmStruct::u);
+}  // namespace
+
+bool_t xdr_QXWorkflowConnectStruct(XDR *stream, QXWorkflowConnectStruct *connect) {
+  using W = QXWorkflowConnectStruct;
+  return Union<&W::type, &W::u, Bare<0>, Arm<1, &WC::formList, WireFormNames>>::Code(stream,
+                                                                                   connect);
+}
+QX_WIRE_LIST(xdr_QXWorkflowConnectList, QXWorkflowConnectList, xdr_QXWorkflowConnectStruct)
+
+bool_t xdr_QXEscalationTmStruct(XDR *stream, QXEscalationTmStruct *time) {
+  using T = QXEscalationTmStruct;
+  return Union<&T::escalationTmType, &T::u, Bare<0>, Arm<1, &TM::interval, xdr_QXInt>,
+               Arm<2, &TM::date, xdr_QXDaySchedule>>::Code(stream, time);
+}
+QX_WIRE_LIST(xdr_QXEscalationTmList, QXEscalationTmList, xdr_QXEscalationTmStruct)
+
+bool_t xdr_FilterRule(XDR *stream, FilterRule *rule) {
+  using R = FilterRule;
+  return WireRecord<M<&R::order, xdr_QXUInt>, M<&R::forms, xdr_QXWorkflowConnectStruct>,
+                    M<&R::operations, xdr_QXUInt>, M<&R::enable, xdr_QXUInt>,
+                    M<&R::query, xdr_QXQualifierStruct>, M<&R::actions, xdr_QXFilterActionList>,
+                    M<&R::elseActions, xdr_QXFilterActionList>>(stream, rule);
+}
+
+bool_t xdr_ActiveLinkRule(XDR *stream, ActiveLinkRule *rule) {
+  using R = ActiveLinkRule;
+  return WireRecord<M<&R::order, xdr_QXUInt>, M<&R::forms, xdr_QXWorkflowConnectStruct>,
+                    M<&R::groups, xdr_QXInternalIdList>, M<&R::executeMask, xdr_QXUInt>,
+                    M<&R::controlField, xdr_QXULong>, M<&R::focusField, xdr_QXULong>,
+                    M<&R::enable, xdr_QXUInt>, M<&R::query, xdr_QXQualifierStruct>,
+                    M<&R::actions, xdr_QXActiveLinkActionList>,
+                    M<&R::elseActions, xdr_QXActiveLinkActionList>>(stream, rule);
+}
+
+bool_t xdr_EscalationRule(XDR *stream, EscalationRule *rule) {
+  using R = EscalationRule;
+  return WireRecord<M<&R::time, xdr_QXEscalationTmStruct>,
+                    M<&R::forms, xdr_QXWorkflowConnectStruct>, M<&R::enable, xdr_QXUInt>,
+                    M<&R::query, xdr_QXQualifierStruct>, M<&R::actions, xdr_QXFilterActionList>,
+                    M<&R::elseActions, xdr_QXFilterActionList>>(stream, rule);
+}
+
+#define QX_WIRE_RECORD(codec, Type, ...) \
+  bool_t codec(XDR *stream, Type *record) { return __VA_ARGS__::Code(stream, record); }
+#include "rpc/wire_rule_records.def"
+#undef QX_WIRE_RECORD
