@@ -509,7 +509,7 @@ const char kMenuDocument[] =
 
 const char kFormDocument[] =
     "<root><application name=\"App\">"
-    "<form xmlns=\"urn:mirovex:schemas:qxs\"><name>Tickets</name></form>"
+    "<form><formName>Tickets</formName></form>"
     "</application></root>";
 
 class KitLibrary : public XMLBindingChild {
