@@ -432,12 +432,22 @@ CLIENT *CreateByHost(const char *host, bool stream, uint32_t program, uint32_t v
   return client;
 }
 
+// The stream library gives every client one shared "none" credential, made
+// by the first client it creates; it reads that credential's pointer before
+// taking its lock, so two threads making their first clients at once both
+// make one and one is lost. It is made here, once, before any client.
+void MakeSharedNoneCredential() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::authnone_create(); });
+}
+
 }  // namespace
 
 extern "C" {
 
 QX_EXPORT CLIENT *qxrpc_clnt_create(QXRpcInstance *instance, const char *host, uint32_t program,
                                     uint32_t version, const char *nettype) {
+  MakeSharedNoneCredential();
   if (host == nullptr || *host == '\0') {
     SetCreateError(instance, RPC_UNKNOWNHOST, 0);
     return nullptr;
@@ -461,6 +471,7 @@ QX_EXPORT CLIENT *qxrpc_clnt_tli_create(QXRpcInstance *instance, int fd,
                                         const struct netconfig *nconf, struct netbuf *address,
                                         uint32_t program, uint32_t version, uint32_t sendSize,
                                         uint32_t receiveSize) {
+  MakeSharedNoneCredential();
   if (nconf == nullptr) {
     SetCreateError(instance, RPC_UNKNOWNPROTO, 0);
     return nullptr;
