@@ -126,4 +126,16 @@ public class Proxy {
   // when it names none); `criteria` says which of their parts to read.
   public native EntryPointInfo[] QXMultipleEntryPoints(QXServerUser user, EntryPointMultiListCriteria listCriteria,
       EntryPointMultiCriteria criteria) throws QXException;
+
+  // Entries as XML documents: a mapping and a document in, the server's
+  // document out, its XML declaration naming UTF-8. A null text is sent
+  // empty.
+  public native String QXXMLCreateEntry(QXServerUser user, String inputMapping, String inputDocument,
+      String outputMapping, String optionDocument) throws QXException;
+
+  public native String QXXMLGetEntry(QXServerUser user, String queryMapping, String queryDocument,
+      String outputMapping, String optionDocument) throws QXException;
+
+  public native String QXXMLSetEntry(QXServerUser user, String queryMapping, String queryDocument,
+      String inputMapping, String inputDocument, String outputMapping, String optionDocument) throws QXException;
 }

@@ -521,4 +521,74 @@ public class EntryNativesTest extends ServerSession {
       assertEquals(2, e.getLastStatus()[0].getMessageType());
     }
   }
+
+  // The test server keeps the document of an XML create or set under its form
+  // and id, answers a create or set with <entry id="..."/> and a get with the
+  // kept document.
+  static String createdId(String answer) {
+    assertTrue(answer, answer.matches("<entry id=\"[0-9]{15}\"/>"));
+    return answer.substring(11, 26);
+  }
+
+  @Test
+  public void xmlEntriesAreCreatedReadAndSetAsDocuments() throws QXException {
+    String first = "<values><v id=\"8\">Gr\u00f6\u00dfe &amp; \u20ac</v></values>";
+    String id = createdId(proxy.QXXMLCreateEntry(user, "Jobs", first, "out", null));
+    assertEquals(first, proxy.QXXMLGetEntry(user, "Jobs", id, "out", "options"));
+
+    String second = "<values><v id=\"8\">changed</v></values>";
+    assertEquals("<entry id=\"" + id + "\"/>", proxy.QXXMLSetEntry(user, "Jobs", id, "in", second, null, null));
+    assertEquals(second, proxy.QXXMLGetEntry(user, "Jobs", id, null, null));
+    // Another form does not hold the entry.
+    try {
+      proxy.QXXMLGetEntry(user, "Other", id, null, null);
+      fail("the entry is kept under its own form");
+    } catch (QXException e) {
+      assertEquals(302, e.getLastStatus()[0].getMessageNum());
+    }
+  }
+
+  @Test
+  public void aReadDocumentsDeclarationNamesUtf8WhateverTheClientsCharacterSet() throws QXException {
+    String body = "<values><v id=\"8\">x</v></values>";
+    String declared = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body;
+    String utf8 = "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + body;
+    // The kept document names ISO-8859-1; it reads back naming UTF-8, in a
+    // session that leaves the character set to the client and in one that
+    // asks for UTF-8.
+    for (String charset : new String[] {"", "UTF-8"}) {
+      proxy.QXTermination(user);
+      user.m_charset = charset;
+      assertNotEquals(0, proxy.QXInitialization());
+      String id = createdId(proxy.QXXMLCreateEntry(user, "Jobs", declared, null, null));
+      assertEquals(charset, utf8, proxy.QXXMLGetEntry(user, "Jobs", id, null, null));
+      assertEquals(charset, "<entry id=\"" + id + "\"/>",
+                   proxy.QXXMLSetEntry(user, "Jobs", id, null, declared, null, null));
+      assertEquals(charset, utf8, proxy.QXXMLGetEntry(user, "Jobs", id, null, null));
+    }
+  }
+
+  @Test
+  public void aFailedXmlCallThrowsWithTheServersStatus() {
+    String missing = "999999999999999";
+    String[] calls = {"get", "set"};
+    for (String call : calls) {
+      try {
+        if (call.equals("get")) proxy.QXXMLGetEntry(user, "Jobs", missing, null, null);
+        else proxy.QXXMLSetEntry(user, "Jobs", missing, null, "<v/>", null, null);
+        fail(call + " of a missing entry fails");
+      } catch (QXException e) {
+        assertEquals(call, 302, e.getLastStatus()[0].getMessageNum());
+        assertEquals(call, 302, user.getLastStatus()[0].getMessageNum());
+      }
+    }
+    // Without a session nothing is sent.
+    try {
+      proxy.QXTermination(user);
+      proxy.QXXMLCreateEntry(user, "Jobs", "<v/>", null, null);
+      fail("a create without a session fails");
+    } catch (QXException e) {
+      assertEquals(2, e.getLastStatus()[0].getMessageType());
+    }
+  }
 }
