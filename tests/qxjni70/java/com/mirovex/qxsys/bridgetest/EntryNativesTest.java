@@ -569,6 +569,18 @@ public class EntryNativesTest extends ServerSession {
   }
 
   @Test
+  public void queuedXmlCallsGiveNoDocumentUntilTheTransactionEnds() throws QXException {
+    String id = createdId(proxy.QXXMLCreateEntry(user, "Jobs", "<old/>", null, null));
+    proxy.QXBeginBulkEntryTransaction(user);
+    assertEquals(null, proxy.QXXMLCreateEntry(user, "Jobs", "<made/>", null, null));
+    assertEquals(null, proxy.QXXMLSetEntry(user, "Jobs", id, null, "<set/>", null, null));
+    // A read is sent at once and sees the entry as it was.
+    assertEquals("<old/>", proxy.QXXMLGetEntry(user, "Jobs", id, null, null));
+    proxy.QXEndBulkEntryTransaction(user, 1);
+    assertEquals("<set/>", proxy.QXXMLGetEntry(user, "Jobs", id, null, null));
+  }
+
+  @Test
   public void aFailedXmlCallThrowsWithTheServersStatus() {
     String missing = "999999999999999";
     String[] calls = {"get", "set"};
