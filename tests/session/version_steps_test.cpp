@@ -91,9 +91,8 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
 // such a server their calls end with the call driver's error. Every other
 // protocol-12 stub must step down.
 bool OlderLayoutsPending(uint32_t procedure) {
-  // Filters, active links and escalations.
-  static const std::set<uint32_t> pending{21, 22, 23, 24, 25, 38, 39, 40, 41, 42,
-                                          48, 49, 50, 51, 52, 82, 83, 84};
+  // Active links and escalations.
+  static const std::set<uint32_t> pending{38, 39, 40, 41, 42, 48, 49, 50, 51, 52, 82, 84};
   return pending.count(procedure) != 0;
 }
 // The same for protocols 9 and 8, and the procedures that protocol 9
@@ -102,7 +101,7 @@ bool OlderLayoutsBelow10Pending(uint32_t procedure) {
   static const std::set<uint32_t> pending{16, 17, 18, 19, 20,  45,
                                           55, 59, 61, 73, 87, 88, 108, 118, 125,
                                           34, 35, 53, 54, 58, 70, 81, 94, 102, 103, 104, 106, 107,
-                                          115, 124};
+                                          115, 124, 21, 22, 23, 24, 25, 83};
   return pending.count(procedure) != 0;
 }
 
