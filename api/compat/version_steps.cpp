@@ -183,6 +183,10 @@ int32_t CandidateForm(const Step &, void *args) {
 
 const Check MenuOwner = BoundedNames<CharMenuDefinitionArgs, &CharMenuDefinitionArgs::owner>;
 const Check FilterOwner = BoundedNames<FilterDefinitionArgs, &FilterDefinitionArgs::owner>;
+const Check ActiveLinkOwner =
+    BoundedNames<ActiveLinkDefinitionArgs, &ActiveLinkDefinitionArgs::owner>;
+const Check EscalationOwner =
+    BoundedNames<EscalationDefinitionArgs, &EscalationDefinitionArgs::owner>;
 
 // A field definition for protocol 11: limits of a data type the older form
 // knows, an owner of at most 31 characters.

@@ -224,8 +224,11 @@ constexpr QXInternalId kField = 536870913;
 QXEntryId kFirst = "000000000000001";
 QXEntryIdList FirstId() { return QXEntryIdList{1, &kFirst}; }
 
-// Creates a filter on "Form" that sends message 10001.
-int32_t CreateRoute(const char *name, const char *owner, QXControlStruct *c, QXStatusList *s) {
+// Creates a rule on "Form" by its create procedure: a filter (23) that
+// sends message 10001, an active link (40) or an escalation (50, every 300
+// seconds) that runs a process.
+int32_t CreateRule(uint32_t procedure, const char *name, const char *owner, QXControlStruct *c,
+                   QXStatusList *s) {
   QXName form = "Form";
   QXNameList forms{1, &form};
   QXWorkflowConnectStruct connect{};
@@ -234,9 +237,29 @@ int32_t CreateRoute(const char *name, const char *owner, QXControlStruct *c, QXS
   QXFilterActionStruct action{};
   action.action = 2;
   action.u.message = {1, 10001, const_cast<char *>("careful")};
-  QXFilterActionList actions{1, &action};
-  return QXCreateFilter(c, name, 10, &connect, 3, 1, nullptr, &actions, nullptr, "Help", owner,
-                        nullptr, nullptr, s);
+  QXFilterActionStruct process{};
+  process.action = 5;
+  process.u.process = const_cast<char *>("$PROCESS$ run");
+  QXFilterActionList actions{1, procedure == 23 ? &action : &process};
+  QXActiveLinkActionStruct linkAction{};
+  linkAction.action = 3;
+  linkAction.u.process = const_cast<char *>("run");
+  QXActiveLinkActionList linkActions{1, &linkAction};
+  QXEscalationTmStruct time{1, {300}};
+  switch (procedure) {
+    case 40:
+      return QXCreateActiveLink(c, name, 1, &connect, nullptr, 1, nullptr, nullptr, 1, nullptr,
+                                &linkActions, nullptr, "Help", owner, nullptr, nullptr, s);
+    case 50:
+      return QXCreateEscalation(c, name, &time, &connect, 1, nullptr, &actions, nullptr, "Help",
+                                owner, nullptr, nullptr, s);
+    default:
+      return QXCreateFilter(c, name, 10, &connect, 3, 1, nullptr, &actions, nullptr, "Help",
+                            owner, nullptr, nullptr, s);
+  }
+}
+int32_t CreateRoute(const char *name, const char *owner, QXControlStruct *c, QXStatusList *s) {
+  return CreateRule(23, name, owner, c, s);
 }
 
 const std::vector<Case> &Cases() {
@@ -772,6 +795,63 @@ const std::vector<Case> &Cases() {
                                           nullptr, &owners, &changed, nullptr, nullptr, s);
          return Outcome{r, OwnedNamesText(&exists, &names, &owners, &changed)};
        }},
+      // The active-link and escalation calls: "Show" and "Late" of "Ann".
+      {"GetActiveLink", 38,
+       [](QXControlStruct *c, QXStatusList *s) {
+         uint32_t order = 0, mask = 0;
+         QXActiveLinkActionList actions{};
+         char owner[256] = "", changed[256] = "";
+         int32_t r = QXGetActiveLink(c, "Show", &order, nullptr, nullptr, &mask, nullptr,
+                                     nullptr, nullptr, nullptr, &actions, nullptr, nullptr,
+                                     nullptr, owner, changed, nullptr, nullptr, s);
+         std::string text = std::to_string(order) + "," + std::to_string(mask) + "," + owner +
+                            "," + changed + "," + std::to_string(actions.count);
+         FreeQXActiveLinkActionList(&actions, 0);
+         return Outcome{r, text};
+       }},
+      {"CreateActiveLink", 40,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{CreateRule(40, "Other", "Bob", c, s), ""};
+       }},
+      {"GetMultipleActiveLinks", 82,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXBooleanList exists{};
+         QXNameList names{};
+         QXAccessNameList owners{}, changed{};
+         int32_t r = QXGetMultipleActiveLinks(
+             c, 0, nullptr, &exists, &names, nullptr, nullptr, nullptr, nullptr, nullptr,
+             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &owners, &changed,
+             nullptr, nullptr, s);
+         return Outcome{r, OwnedNamesText(&exists, &names, &owners, &changed)};
+       }},
+      {"GetEscalation", 48,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXEscalationTmStruct time{};
+         char owner[256] = "", changed[256] = "";
+         int32_t r = QXGetEscalation(c, "Late", &time, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, owner, changed, nullptr, nullptr,
+                                     s);
+         return Outcome{r, std::to_string(time.escalationTmType) + "," +
+                               std::to_string(time.u.interval) + "," + owner + "," + changed};
+       }},
+      {"GetListEscalation", 52,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXNameList names{};
+         int32_t r = QXGetListEscalation(c, "Form", 0, nullptr, &names, s);
+         std::string text = NamesText(names);
+         FreeQXNameList(&names, 0);
+         return Outcome{r, text};
+       }},
+      {"GetMultipleEscalations", 84,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXBooleanList exists{};
+         QXNameList names{};
+         QXAccessNameList owners{}, changed{};
+         int32_t r = QXGetMultipleEscalations(c, 0, nullptr, &exists, &names, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr, &owners, &changed, nullptr, nullptr, s);
+         return Outcome{r, OwnedNamesText(&exists, &names, &owners, &changed)};
+       }},
       {"ValidateFormCache", 94,
        [](QXControlStruct *c, QXStatusList *s) {
          QXTimestamp changed = 0;
@@ -810,8 +890,8 @@ bool Offered(uint32_t procedure, uint32_t version) {
 
 // Calls whose layouts of protocols 9 and 8 are not built yet.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{16, 18, 20, 21, 23, 25, 34, 35, 83, 87, 94, 104, 106,
-                                          107};
+  static const std::set<uint32_t> pending{16, 18, 20, 21, 23, 25, 34, 35, 38, 40, 48,
+                                          52, 82, 83, 84, 87, 94, 104, 106, 107};
   return pending.count(procedure) != 0;
 }
 
@@ -853,8 +933,11 @@ class VersionMatrixTest : public VersionFallbackTest {
     EXPECT_EQ(QXCreateCharMenu(&control_, "Menu", 2, &menu, nullptr, "Ann", nullptr, nullptr,
                                &status_),
               0);
-    // A filter "Route" of "Ann" on "Form", with a message.
+    // A filter "Route", an active link "Show" and an escalation "Late", all
+    // of "Ann" on "Form".
     EXPECT_EQ(CreateRoute("Route", "Ann", &control_, &status_), 0);
+    EXPECT_LT(CreateRule(40, "Show", "Ann", &control_, &status_), 2);  // a warning: no groups
+    EXPECT_EQ(CreateRule(50, "Late", "Ann", &control_, &status_), 0);
     // A view and a container of "Demo".
     QXInternalId view = 0;
     EXPECT_EQ(QXCreateVUI(&control_, "Form", &view, "View", "en_US", 3, nullptr, nullptr,
@@ -1062,19 +1145,21 @@ TEST_F(VersionFallbackTest, DefinitionOwnersOfMoreThan31CharactersAreRefusedAt11
   EXPECT_STREQ(locale, "en_US");
 }
 
-// A filter owner goes at 11 and 10 in at most 31 characters and comes
-// back from the 31-byte fixed field; a longer one is refused before any
-// call.
-TEST_F(VersionFallbackTest, FilterOwnersOfMoreThan31CharactersAreRefusedBelow12) {
+// A rule owner goes at 11 and 10 in at most 31 characters and comes back
+// from the 31-byte fixed field; a longer one is refused before any call.
+TEST_F(VersionFallbackTest, RuleOwnersOfMoreThan31CharactersAreRefusedBelow12) {
   for (uint32_t version : {11u, 10u}) {
     SCOPED_TRACE(version);
     Open(version, version);
     server_->rpc.ClearCalls();
     std::string thirtyTwo(32, 'o'), thirtyOne(31, 'o');
-    EXPECT_EQ(CreateRoute("Route", thirtyTwo.c_str(), &control_, &status_), QX_RETURN_ERROR);
-    EXPECT_TRUE(HasEntry(status_, 103));
-    // (The session's own first calls may go; the filter does not.)
-    for (uint32_t procedure : server_->Procedures()) EXPECT_NE(procedure, 23u);
+    for (uint32_t create : {23u, 40u, 50u}) {
+      EXPECT_EQ(CreateRule(create, "Long", thirtyTwo.c_str(), &control_, &status_),
+                QX_RETURN_ERROR);
+      EXPECT_TRUE(HasEntry(status_, 103)) << create;
+      // (The session's own first calls may go; the rule does not.)
+      for (uint32_t procedure : server_->Procedures()) EXPECT_NE(procedure, create);
+    }
     ASSERT_EQ(CreateRoute("Route", thirtyOne.c_str(), &control_, &status_), 0);
     char owner[256] = "", changed[256] = "";
     ASSERT_EQ(QXGetFilter(&control_, "Route", nullptr, nullptr, nullptr, nullptr, nullptr,
