@@ -15,6 +15,7 @@
 #include "rpc/wire_form_records.h"
 #include "rpc/wire_maintenance_records.h"
 #include "rpc/wire_menu_records.h"
+#include "rpc/wire_rule_records.h"
 #include "rpc/wire_shared_records.h"
 #include "rpc/wire_user_records.h"
 #include "rpc/wire_vui_records.h"
@@ -181,6 +182,11 @@ int32_t CandidateForm(const Step &, void *args) {
 }
 
 const Check MenuOwner = BoundedNames<CharMenuDefinitionArgs, &CharMenuDefinitionArgs::owner>;
+const Check FilterOwner = BoundedNames<FilterDefinitionArgs, &FilterDefinitionArgs::owner>;
+const Check ActiveLinkOwner =
+    BoundedNames<ActiveLinkDefinitionArgs, &ActiveLinkDefinitionArgs::owner>;
+const Check EscalationOwner =
+    BoundedNames<EscalationDefinitionArgs, &EscalationDefinitionArgs::owner>;
 
 // A field definition for protocol 11: limits of a data type the older form
 // knows, an owner of at most 31 characters.

@@ -247,30 +247,6 @@ bool_t xdr_QXAutomationStruct(XDR *stream, QXAutomationStruct *automation) {
 
 // ---- the procedure records ----------------------------------------------------
 
-// The members of a get reply after the rule's own ones.
-template <typename R>
-using GetTrailer =
-    Layout<M<&R::helpText, xdr_QXCountedText>, M<&R::timestamp, xdr_QXTimestamp>,
-           M<&R::owner, xdr_QXName>, M<&R::lastChanged, xdr_QXName>,
-           M<&R::changeDiary, xdr_QXCountedText>, M<&R::properties, xdr_QXPropList>, Status<R>>;
-template <typename R>
-using RequestTrailer =
-    Layout<M<&R::helpText, Text>, M<&R::owner, WireString<255>>, M<&R::changeDiary, Text>,
-           M<&R::properties, xdr_QXPropList>>;
-// The head of a set request (name, change mask, new name) or of a create
-// request (the name alone).
-template <typename R>
-using SetHead = Layout<Control<R>, M<&R::name, WireString<255>>, M<&R::changeMask, xdr_QXUInt>,
-                       M<&R::newName, WireString<255>>>;
-template <typename R>
-using CreateHead = Layout<Control<R>, M<&R::name, WireString<255>>>;
-template <typename R>
-using MultipleTrailer =
-    Layout<M<&R::helpTexts, xdr_QXCountedTextList>, M<&R::timestamps, xdr_QXTimestampList>,
-           M<&R::owners, xdr_QXNameList>, M<&R::lastChanged, xdr_QXNameList>,
-           M<&R::changeDiaries, xdr_QXCountedTextList>, M<&R::properties, xdr_QXPropListList>,
-           Status<R>>;
-
 // Runs the layouts one after the other.
 template <typename... Parts>
 struct Sequence {
@@ -280,51 +256,85 @@ struct Sequence {
   }
 };
 
-template <typename R, auto RuleCodec>
-using RuleResultLayout = Sequence<Layout<Control<R>, M<&R::rule, RuleCodec>>, GetTrailer<R>>;
-template <typename R, auto RuleCodec>
-using SetRuleLayout = Sequence<SetHead<R>, Layout<M<&R::rule, RuleCodec>>, RequestTrailer<R>>;
-template <typename R, auto RuleCodec>
-using CreateRuleLayout =
-    Sequence<CreateHead<R>, Layout<M<&R::rule, RuleCodec>>, RequestTrailer<R>>;
+// Every layout takes the generation of its control record and the codecs
+// of the names of users: protocols 10 and 11 carry the owner and the last
+// changer in 31 bytes, and accept an owner of at most 31 characters.
+template <WireControlCodec Gen, auto UserName = xdr_QXName, auto UserNames = xdr_QXNameList,
+          uint32_t Owner = 255>
+struct Rules {
+  // The members of a get reply after the rule's own ones.
+  template <typename R>
+  using GetTrailer =
+      Layout<M<&R::helpText, xdr_QXCountedText>, M<&R::timestamp, xdr_QXTimestamp>,
+             M<&R::owner, UserName>, M<&R::lastChanged, UserName>,
+             M<&R::changeDiary, xdr_QXCountedText>, M<&R::properties, xdr_QXPropList>, Status<R>>;
+  template <typename R>
+  using RequestTrailer =
+      Layout<M<&R::helpText, Text>, M<&R::owner, WireString<Owner>>, M<&R::changeDiary, Text>,
+             M<&R::properties, xdr_QXPropList>>;
+  // The head of a set request (name, change mask, new name) or of a create
+  // request (the name alone).
+  template <typename R>
+  using SetHead = Layout<Control<R, Gen>, M<&R::name, WireString<255>>, M<&R::changeMask, xdr_QXUInt>,
+                         M<&R::newName, WireString<255>>>;
+  template <typename R>
+  using CreateHead = Layout<Control<R, Gen>, M<&R::name, WireString<255>>>;
+  template <typename R>
+  using MultipleTrailer =
+      Layout<M<&R::helpTexts, xdr_QXCountedTextList>, M<&R::timestamps, xdr_QXTimestampList>,
+             M<&R::owners, UserNames>, M<&R::lastChanged, UserNames>,
+             M<&R::changeDiaries, xdr_QXCountedTextList>, M<&R::properties, xdr_QXPropListList>,
+             Status<R>>;
 
-using GetFilterResultLayout = RuleResultLayout<GetFilterResult, xdr_FilterRule>;
-using GetActiveLinkResultLayout = RuleResultLayout<GetActiveLinkResult, xdr_ActiveLinkRule>;
-using GetEscalationResultLayout = RuleResultLayout<GetEscalationResult, xdr_EscalationRule>;
-using SetFilterLayout = SetRuleLayout<FilterDefinitionArgs, xdr_FilterRule>;
-using CreateFilterLayout = CreateRuleLayout<FilterDefinitionArgs, xdr_FilterRule>;
-using SetActiveLinkLayout = SetRuleLayout<ActiveLinkDefinitionArgs, xdr_ActiveLinkRule>;
-using CreateActiveLinkLayout = CreateRuleLayout<ActiveLinkDefinitionArgs, xdr_ActiveLinkRule>;
-using SetEscalationLayout = SetRuleLayout<EscalationDefinitionArgs, xdr_EscalationRule>;
-using CreateEscalationLayout = CreateRuleLayout<EscalationDefinitionArgs, xdr_EscalationRule>;
+  template <typename R, auto RuleCodec>
+  using RuleResultLayout = Sequence<Layout<Control<R, Gen>, M<&R::rule, RuleCodec>>, GetTrailer<R>>;
+  template <typename R, auto RuleCodec>
+  using SetRuleLayout = Sequence<SetHead<R>, Layout<M<&R::rule, RuleCodec>>, RequestTrailer<R>>;
+  template <typename R, auto RuleCodec>
+  using CreateRuleLayout =
+      Sequence<CreateHead<R>, Layout<M<&R::rule, RuleCodec>>, RequestTrailer<R>>;
 
-using MF = GetMultipleFiltersResult;
-using MultipleFiltersLayout = Sequence<
-    Layout<Control<MF>, M<&MF::exists, xdr_QXBooleanList>, M<&MF::names, xdr_QXNameList>,
-           M<&MF::orders, xdr_QXUnsignedIntList>, M<&MF::forms, xdr_QXWorkflowConnectList>,
-           M<&MF::operations, xdr_QXUnsignedIntList>, M<&MF::enables, xdr_QXUnsignedIntList>,
-           M<&MF::queries, xdr_QXQualifierList>, M<&MF::actions, xdr_QXFilterActionListList>,
-           M<&MF::elseActions, xdr_QXFilterActionListList>>,
-    MultipleTrailer<MF>>;
-using MA = GetMultipleActiveLinksResult;
-using MultipleActiveLinksLayout = Sequence<
-    Layout<Control<MA>, M<&MA::exists, xdr_QXBooleanList>, M<&MA::names, xdr_QXNameList>,
-           M<&MA::orders, xdr_QXUnsignedIntList>, M<&MA::forms, xdr_QXWorkflowConnectList>,
-           M<&MA::groups, xdr_QXInternalIdListList>,
-           M<&MA::executeMasks, xdr_QXUnsignedIntList>,
-           M<&MA::controlFields, xdr_QXInternalIdList>, M<&MA::focusFields, xdr_QXInternalIdList>,
-           M<&MA::enables, xdr_QXUnsignedIntList>, M<&MA::queries, xdr_QXQualifierList>,
-           M<&MA::actions, xdr_QXActiveLinkActionListList>,
-           M<&MA::elseActions, xdr_QXActiveLinkActionListList>>,
-    MultipleTrailer<MA>>;
-using ME = GetMultipleEscalationsResult;
-using MultipleEscalationsLayout = Sequence<
-    Layout<Control<ME>, M<&ME::exists, xdr_QXBooleanList>, M<&ME::names, xdr_QXNameList>,
-           M<&ME::times, xdr_QXEscalationTmList>, M<&ME::forms, xdr_QXWorkflowConnectList>,
-           M<&ME::enables, xdr_QXUnsignedIntList>, M<&ME::queries, xdr_QXQualifierList>,
-           M<&ME::actions, xdr_QXFilterActionListList>,
-           M<&ME::elseActions, xdr_QXFilterActionListList>>,
-    MultipleTrailer<ME>>;
+  using GetFilterResultLayout = RuleResultLayout<GetFilterResult, xdr_FilterRule>;
+  using GetActiveLinkResultLayout = RuleResultLayout<GetActiveLinkResult, xdr_ActiveLinkRule>;
+  using GetEscalationResultLayout = RuleResultLayout<GetEscalationResult, xdr_EscalationRule>;
+  using SetFilterLayout = SetRuleLayout<FilterDefinitionArgs, xdr_FilterRule>;
+  using CreateFilterLayout = CreateRuleLayout<FilterDefinitionArgs, xdr_FilterRule>;
+  using SetActiveLinkLayout = SetRuleLayout<ActiveLinkDefinitionArgs, xdr_ActiveLinkRule>;
+  using CreateActiveLinkLayout = CreateRuleLayout<ActiveLinkDefinitionArgs, xdr_ActiveLinkRule>;
+  using SetEscalationLayout = SetRuleLayout<EscalationDefinitionArgs, xdr_EscalationRule>;
+  using CreateEscalationLayout = CreateRuleLayout<EscalationDefinitionArgs, xdr_EscalationRule>;
+
+  using MF = GetMultipleFiltersResult;
+  using MultipleFiltersLayout = Sequence<
+      Layout<Control<MF, Gen>, M<&MF::exists, xdr_QXBooleanList>, M<&MF::names, xdr_QXNameList>,
+             M<&MF::orders, xdr_QXUnsignedIntList>, M<&MF::forms, xdr_QXWorkflowConnectList>,
+             M<&MF::operations, xdr_QXUnsignedIntList>, M<&MF::enables, xdr_QXUnsignedIntList>,
+             M<&MF::queries, xdr_QXQualifierList>, M<&MF::actions, xdr_QXFilterActionListList>,
+             M<&MF::elseActions, xdr_QXFilterActionListList>>,
+      MultipleTrailer<MF>>;
+  using MA = GetMultipleActiveLinksResult;
+  using MultipleActiveLinksLayout = Sequence<
+      Layout<Control<MA, Gen>, M<&MA::exists, xdr_QXBooleanList>, M<&MA::names, xdr_QXNameList>,
+             M<&MA::orders, xdr_QXUnsignedIntList>, M<&MA::forms, xdr_QXWorkflowConnectList>,
+             M<&MA::groups, xdr_QXInternalIdListList>,
+             M<&MA::executeMasks, xdr_QXUnsignedIntList>,
+             M<&MA::controlFields, xdr_QXInternalIdList>, M<&MA::focusFields, xdr_QXInternalIdList>,
+             M<&MA::enables, xdr_QXUnsignedIntList>, M<&MA::queries, xdr_QXQualifierList>,
+             M<&MA::actions, xdr_QXActiveLinkActionListList>,
+             M<&MA::elseActions, xdr_QXActiveLinkActionListList>>,
+      MultipleTrailer<MA>>;
+  using ME = GetMultipleEscalationsResult;
+  using MultipleEscalationsLayout = Sequence<
+      Layout<Control<ME, Gen>, M<&ME::exists, xdr_QXBooleanList>, M<&ME::names, xdr_QXNameList>,
+             M<&ME::times, xdr_QXEscalationTmList>, M<&ME::forms, xdr_QXWorkflowConnectList>,
+             M<&ME::enables, xdr_QXUnsignedIntList>, M<&ME::queries, xdr_QXQualifierList>,
+             M<&ME::actions, xdr_QXFilterActionListList>,
+             M<&ME::elseActions, xdr_QXFilterActionListList>>,
+      MultipleTrailer<ME>>;
+};
+using Newest = Rules<G3>;
+using Older = Rules<G2, xdr_QXName31, xdr_QXNameList31, 31>;
+using Oldest = Rules<G1, xdr_QXName31, xdr_QXNameList31, 31>;
 
 template <WireControlCodec G>
 using ActiveLinkSQLResultLayout =

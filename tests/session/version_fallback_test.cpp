@@ -28,6 +28,7 @@
 #include "qx/api/session.h"
 #include "qx/api/users.h"
 #include "qx/api/vuis.h"
+#include "qx/api/workflow.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
 #include "qx/api/server_maintenance.h"
@@ -38,6 +39,7 @@
 #include "qxtest/maintenance_store.h"
 #include "qxtest/older_layouts.h"
 #include "qxtest/rpc_server.h"
+#include "qxtest/rule_store.h"
 #include "qxtest/transfer_store.h"
 #include "qxtest/user_store.h"
 #include "server_codec.h"
@@ -76,6 +78,7 @@ struct Server {
     definitions.Install(rpc);
     maintenance.Install(rpc);
     transfer.Install(rpc);
+    rules.Install(rpc);
     rpc.SetVersions(low, high);
     EXPECT_TRUE(rpc.Start());
   }
@@ -86,6 +89,7 @@ struct Server {
     for (const OlderCall &call : definitions.older.Calls()) all.push_back(call);
     for (const OlderCall &call : maintenance.older.Calls()) all.push_back(call);
     for (const OlderCall &call : transfer.older.Calls()) all.push_back(call);
+    for (const OlderCall &call : rules.older.Calls()) all.push_back(call);
     return all;
   }
   std::vector<uint32_t> Procedures() const {
@@ -98,6 +102,7 @@ struct Server {
   qxtest::DefinitionStore definitions;
   qxtest::MaintenanceStore maintenance;
   qxtest::TransferStore transfer;
+  qxtest::RuleStore rules;
   qxtest::RpcServer rpc;
 };
 
@@ -218,6 +223,44 @@ constexpr QXInternalId kField = 536870913;
 // The entry "000000000000001" (field 8 = 5) exists when a case runs.
 QXEntryId kFirst = "000000000000001";
 QXEntryIdList FirstId() { return QXEntryIdList{1, &kFirst}; }
+
+// Creates a rule on "Form" by its create procedure: a filter (23) that
+// sends message 10001, an active link (40) or an escalation (50, every 300
+// seconds) that runs a process.
+int32_t CreateRule(uint32_t procedure, const char *name, const char *owner, QXControlStruct *c,
+                   QXStatusList *s) {
+  QXName form = "Form";
+  QXNameList forms{1, &form};
+  QXWorkflowConnectStruct connect{};
+  connect.type = 1;
+  connect.u.formList = &forms;
+  QXFilterActionStruct action{};
+  action.action = 2;
+  action.u.message = {1, 10001, const_cast<char *>("careful")};
+  QXFilterActionStruct process{};
+  process.action = 5;
+  process.u.process = const_cast<char *>("$PROCESS$ run");
+  QXFilterActionList actions{1, procedure == 23 ? &action : &process};
+  QXActiveLinkActionStruct linkAction{};
+  linkAction.action = 3;
+  linkAction.u.process = const_cast<char *>("run");
+  QXActiveLinkActionList linkActions{1, &linkAction};
+  QXEscalationTmStruct time{1, {300}};
+  switch (procedure) {
+    case 40:
+      return QXCreateActiveLink(c, name, 1, &connect, nullptr, 1, nullptr, nullptr, 1, nullptr,
+                                &linkActions, nullptr, "Help", owner, nullptr, nullptr, s);
+    case 50:
+      return QXCreateEscalation(c, name, &time, &connect, 1, nullptr, &actions, nullptr, "Help",
+                                owner, nullptr, nullptr, s);
+    default:
+      return QXCreateFilter(c, name, 10, &connect, 3, 1, nullptr, &actions, nullptr, "Help",
+                            owner, nullptr, nullptr, s);
+  }
+}
+int32_t CreateRoute(const char *name, const char *owner, QXControlStruct *c, QXStatusList *s) {
+  return CreateRule(23, name, owner, c, s);
+}
 
 const std::vector<Case> &Cases() {
   static const std::vector<Case> cases = {
@@ -708,6 +751,107 @@ const std::vector<Case> &Cases() {
          QXStructItemList items{1, &item};
          return Outcome{QXImport(c, &items, "Definition text", 7, s), ""};
        }},
+      // The filter calls: filter "Route" of "Ann" exists.
+      {"GetFilter", 21,
+       [](QXControlStruct *c, QXStatusList *s) {
+         uint32_t order = 0, operations = 0, enable = 0;
+         QXWorkflowConnectStruct connect{};
+         QXFilterActionList actions{};
+         char owner[256] = "", changed[256] = "";
+         int32_t r = QXGetFilter(c, "Route", &order, &connect, &operations, &enable, nullptr,
+                                 &actions, nullptr, nullptr, nullptr, owner, changed, nullptr,
+                                 nullptr, s);
+         std::string text = std::to_string(order) + "," + std::to_string(operations) + "," +
+                            std::to_string(enable) + "," + owner + "," + changed;
+         if (connect.type == 1 && connect.u.formList != nullptr)
+           text += "," + NamesText(*connect.u.formList);
+         for (uint32_t i = 0; i < actions.count; ++i)
+           if (actions.items[i].action == 2)
+             text += std::to_string(actions.items[i].u.message.messageNum) + ":" +
+                     actions.items[i].u.message.messageText;
+         FreeQXWorkflowConnectStruct(&connect, 0);
+         FreeQXFilterActionList(&actions, 0);
+         return Outcome{r, text};
+       }},
+      {"CreateFilter", 23,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{CreateRoute("Other", "Bob", c, s), ""};
+       }},
+      {"GetListFilter", 25,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXNameList names{};
+         int32_t r = QXGetListFilter(c, "Form", 0, nullptr, &names, s);
+         std::string text = NamesText(names);
+         FreeQXNameList(&names, 0);
+         return Outcome{r, text};
+       }},
+      {"GetMultipleFilters", 83,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXBooleanList exists{};
+         QXNameList names{};
+         QXAccessNameList owners{}, changed{};
+         int32_t r = QXGetMultipleFilters(c, 0, nullptr, &exists, &names, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, &owners, &changed, nullptr, nullptr, s);
+         return Outcome{r, OwnedNamesText(&exists, &names, &owners, &changed)};
+       }},
+      // The active-link and escalation calls: "Show" and "Late" of "Ann".
+      {"GetActiveLink", 38,
+       [](QXControlStruct *c, QXStatusList *s) {
+         uint32_t order = 0, mask = 0;
+         QXActiveLinkActionList actions{};
+         char owner[256] = "", changed[256] = "";
+         int32_t r = QXGetActiveLink(c, "Show", &order, nullptr, nullptr, &mask, nullptr,
+                                     nullptr, nullptr, nullptr, &actions, nullptr, nullptr,
+                                     nullptr, owner, changed, nullptr, nullptr, s);
+         std::string text = std::to_string(order) + "," + std::to_string(mask) + "," + owner +
+                            "," + changed + "," + std::to_string(actions.count);
+         FreeQXActiveLinkActionList(&actions, 0);
+         return Outcome{r, text};
+       }},
+      {"CreateActiveLink", 40,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{CreateRule(40, "Other", "Bob", c, s), ""};
+       }},
+      {"GetMultipleActiveLinks", 82,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXBooleanList exists{};
+         QXNameList names{};
+         QXAccessNameList owners{}, changed{};
+         int32_t r = QXGetMultipleActiveLinks(
+             c, 0, nullptr, &exists, &names, nullptr, nullptr, nullptr, nullptr, nullptr,
+             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &owners, &changed,
+             nullptr, nullptr, s);
+         return Outcome{r, OwnedNamesText(&exists, &names, &owners, &changed)};
+       }},
+      {"GetEscalation", 48,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXEscalationTmStruct time{};
+         char owner[256] = "", changed[256] = "";
+         int32_t r = QXGetEscalation(c, "Late", &time, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, owner, changed, nullptr, nullptr,
+                                     s);
+         return Outcome{r, std::to_string(time.escalationTmType) + "," +
+                               std::to_string(time.u.interval) + "," + owner + "," + changed};
+       }},
+      {"GetListEscalation", 52,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXNameList names{};
+         int32_t r = QXGetListEscalation(c, "Form", 0, nullptr, &names, s);
+         std::string text = NamesText(names);
+         FreeQXNameList(&names, 0);
+         return Outcome{r, text};
+       }},
+      {"GetMultipleEscalations", 84,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXBooleanList exists{};
+         QXNameList names{};
+         QXAccessNameList owners{}, changed{};
+         int32_t r = QXGetMultipleEscalations(c, 0, nullptr, &exists, &names, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr, &owners, &changed, nullptr, nullptr, s);
+         return Outcome{r, OwnedNamesText(&exists, &names, &owners, &changed)};
+       }},
       {"ValidateFormCache", 94,
        [](QXControlStruct *c, QXStatusList *s) {
          QXTimestamp changed = 0;
@@ -746,7 +890,8 @@ bool Offered(uint32_t procedure, uint32_t version) {
 
 // Calls whose layouts of protocols 9 and 8 are not built yet.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{16, 18, 20, 34, 35, 87, 94, 104, 106, 107};
+  static const std::set<uint32_t> pending{16, 18, 20, 21, 23, 25, 34, 35, 38, 40, 48,
+                                          52, 82, 83, 84, 87, 94, 104, 106, 107};
   return pending.count(procedure) != 0;
 }
 
@@ -788,6 +933,11 @@ class VersionMatrixTest : public VersionFallbackTest {
     EXPECT_EQ(QXCreateCharMenu(&control_, "Menu", 2, &menu, nullptr, "Ann", nullptr, nullptr,
                                &status_),
               0);
+    // A filter "Route", an active link "Show" and an escalation "Late", all
+    // of "Ann" on "Form".
+    EXPECT_EQ(CreateRoute("Route", "Ann", &control_, &status_), 0);
+    EXPECT_LT(CreateRule(40, "Show", "Ann", &control_, &status_), 2);  // a warning: no groups
+    EXPECT_EQ(CreateRule(50, "Late", "Ann", &control_, &status_), 0);
     // A view and a container of "Demo".
     QXInternalId view = 0;
     EXPECT_EQ(QXCreateVUI(&control_, "Form", &view, "View", "en_US", 3, nullptr, nullptr,
@@ -821,6 +971,7 @@ class VersionMatrixTest : public VersionFallbackTest {
     server_->definitions.older.Clear();
     server_->maintenance.older.Clear();
     server_->transfer.older.Clear();
+    server_->rules.older.Clear();
     FreeQXStatusList(&status_, 0);
     CaseRun run;
     run.outcome = c.call(&control_, &status_);
@@ -992,6 +1143,36 @@ TEST_F(VersionFallbackTest, DefinitionOwnersOfMoreThan31CharactersAreRefusedAt11
   EXPECT_EQ(std::string(owner), std::string(30, 'o'));
   EXPECT_STREQ(changed, "Demo");
   EXPECT_STREQ(locale, "en_US");
+}
+
+// A rule owner goes at 11 and 10 in at most 31 characters and comes back
+// from the 31-byte fixed field; a longer one is refused before any call.
+TEST_F(VersionFallbackTest, RuleOwnersOfMoreThan31CharactersAreRefusedBelow12) {
+  for (uint32_t version : {11u, 10u}) {
+    SCOPED_TRACE(version);
+    Open(version, version);
+    server_->rpc.ClearCalls();
+    std::string thirtyTwo(32, 'o'), thirtyOne(31, 'o');
+    for (uint32_t create : {23u, 40u, 50u}) {
+      EXPECT_EQ(CreateRule(create, "Long", thirtyTwo.c_str(), &control_, &status_),
+                QX_RETURN_ERROR);
+      EXPECT_TRUE(HasEntry(status_, 103)) << create;
+      // (The session's own first calls may go; the rule does not.)
+      for (uint32_t procedure : server_->Procedures()) EXPECT_NE(procedure, create);
+    }
+    ASSERT_EQ(CreateRoute("Route", thirtyOne.c_str(), &control_, &status_), 0);
+    char owner[256] = "", changed[256] = "";
+    ASSERT_EQ(QXGetFilter(&control_, "Route", nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, owner, changed, nullptr, nullptr,
+                          &status_),
+              0);
+    EXPECT_EQ(std::string(owner), std::string(30, 'o'));
+    EXPECT_STREQ(changed, "Demo");
+    bool read = false;
+    for (const OlderCall &call : server_->Older())
+      if (call.procedure == 21 && call.version == version) read = true;
+    EXPECT_TRUE(read);
+  }
 }
 
 // What protocol 11 does not carry reads as empty: the field option word,

@@ -87,22 +87,15 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
         << row.procedure << " at " << row.version;
 }
 
-// Procedures whose layouts of protocols 11 and 10 are not built yet: against
-// such a server their calls end with the call driver's error. Every other
-// protocol-12 stub must step down.
-bool OlderLayoutsPending(uint32_t procedure) {
-  // Filters, active links and escalations.
-  static const std::set<uint32_t> pending{21, 22, 23, 24, 25, 38, 39, 40, 41, 42,
-                                          48, 49, 50, 51, 52, 82, 83, 84};
-  return pending.count(procedure) != 0;
-}
-// The same for protocols 9 and 8, and the procedures that protocol 9
-// refuses (88).
+// Procedures whose layouts of protocols 9 and 8 are not built yet, and the
+// procedures that protocol 9 refuses (88): against such a server their calls
+// end with the call driver's error.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
   static const std::set<uint32_t> pending{16, 17, 18, 19, 20,  45,
                                           55, 59, 61, 73, 87, 88, 108, 118, 125,
                                           34, 35, 53, 54, 58, 70, 81, 94, 102, 103, 104, 106, 107,
-                                          115, 124};
+                                          115, 124, 21, 22, 23, 24, 25, 83, 38, 39, 40, 41, 42, 82,
+                                          48, 49, 50, 51, 52, 84};
   return pending.count(procedure) != 0;
 }
 
@@ -113,7 +106,7 @@ TEST(VersionStepsTest, EveryOlderStubIsReachedAndNoNewestStubIsStranded) {
   const StubInfo *stubs = StubTable(&count);
   for (size_t i = 0; i < count; ++i) {
     const StubInfo &stub = stubs[i];
-    if (stub.version != 12 || OlderLayoutsPending(stub.procedure)) continue;
+    if (stub.version != 12) continue;
     SCOPED_TRACE(stub.operation);
     for (uint32_t version : {11u, 10u, 9u, 8u}) {
       if (!ProcedureInVersion(stub.procedure, version)) continue;

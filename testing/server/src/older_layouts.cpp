@@ -15,6 +15,7 @@
 #include "qxtest/server_records.h"
 #include "tw_older.h"
 #include "tw_older_admin.h"
+#include "tw_older_rules.h"
 #include "tw_older_definitions.h"
 
 namespace qxtest {
@@ -190,6 +191,12 @@ enum class Form {
   Names31,       // reply: a name list of 31-byte names
   SchemaCandidates,  // reply: form kinds of 256-character table names
   FieldCandidates,   // request: the same; reply: attachment limits of two words
+  Filter,        // reply: filter owner and last changer in 31 bytes
+  Filters,       // reply: the same as lists
+  ActiveLink,    // reply: active-link owner and last changer in 31 bytes
+  ActiveLinks,
+  Escalation,    // reply: escalation owner and last changer in 31 bytes
+  Escalations,
   ListGroupV8,   // a password of at most 31 characters
   GroupsV7,      // reply: no category word after each group
   CreateUserV7,  // no control record, and none of the members protocol 10 appends
@@ -262,6 +269,17 @@ const Row kRows[] = {
     {106, Form::Control, Form::SchemaCandidates},
     {107, Form::FieldCandidates, Form::FieldCandidates},
     {115, Form::Control, Form::Control},   {123, Form::Control, Form::Control},
+    // The filter procedures: owners of at most 31 characters read the same
+    // as ones of at most 255.
+    {21, Form::Control, Form::Filter},     {22, Form::Control, Form::Control},
+    {23, Form::Control, Form::Control},    {24, Form::Control, Form::Control},
+    {25, Form::Control, Form::Control},    {83, Form::Control, Form::Filters},
+    {38, Form::Control, Form::ActiveLink}, {39, Form::Control, Form::Control},
+    {40, Form::Control, Form::Control},    {41, Form::Control, Form::Control},
+    {42, Form::Control, Form::Control},    {82, Form::Control, Form::ActiveLinks},
+    {48, Form::Control, Form::Escalation}, {49, Form::Control, Form::Control},
+    {50, Form::Control, Form::Control},    {51, Form::Control, Form::Control},
+    {52, Form::Control, Form::Control},    {84, Form::Control, Form::Escalations},
 };
 
 // The requests of protocols 9 and 8 that differ from protocol 10.
@@ -1127,6 +1145,129 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
             TW_SAME_LIST(to, from, diaries);
             TW_SAME_LIST(to, from, props);
           });
+    case Form::Filter:
+      return NarrowReply<tw_get_filter_result_v12, tw_filter_record_v11>(
+          in, g, out, CODEC(tw_get_filter_result_v12), CODEC(tw_filter_record_v11),
+          [](const tw_get_filter_result_v12 &from, tw_filter_record_v11 &to, Kept &) {
+            TW_SAME(to, from.record, order);
+            TW_SAME(to, from.record, forms);
+            TW_SAME(to, from.record, operations);
+            TW_SAME(to, from.record, enable);
+            TW_SAME(to, from.record, query);
+            TW_SAME(to, from.record, actions);
+            TW_SAME(to, from.record, else_actions);
+            TW_SAME(to, from.record, help);
+            TW_SAME(to, from.record, timestamp);
+            Cut(from.record.owner, to.owner);
+            Cut(from.record.last_changed, to.last_changed);
+            TW_SAME(to, from.record, diary);
+            TW_SAME(to, from.record, props);
+          });
+    case Form::Filters:
+      return NarrowReply<tw_multiple_filters_result_v12, tw_multiple_filters_body_v11>(
+          in, g, out, CODEC(tw_multiple_filters_result_v12), CODEC(tw_multiple_filters_body_v11),
+          [](const tw_multiple_filters_result_v12 &from, tw_multiple_filters_body_v11 &to,
+             Kept &kept) {
+            TW_SAME_LIST(to, from, exists);
+            TW_SAME_LIST(to, from, names);
+            TW_SAME_LIST(to, from, orders);
+            TW_SAME_LIST(to, from, forms);
+            TW_SAME_LIST(to, from, operations);
+            TW_SAME_LIST(to, from, enables);
+            TW_SAME_LIST(to, from, queries);
+            TW_SAME_LIST(to, from, actions);
+            TW_SAME_LIST(to, from, else_actions);
+            TW_SAME_LIST(to, from, help);
+            TW_SAME_LIST(to, from, timestamps);
+            TW_CUT_LIST(to, from, owners, kept);
+            TW_CUT_LIST(to, from, last_changed, kept);
+            TW_SAME_LIST(to, from, diaries);
+            TW_SAME_LIST(to, from, props);
+          });
+    case Form::ActiveLink:
+      return NarrowReply<tw_get_active_link_result_v12, tw_active_link_record_v11>(
+          in, g, out, CODEC(tw_get_active_link_result_v12), CODEC(tw_active_link_record_v11),
+          [](const tw_get_active_link_result_v12 &from, tw_active_link_record_v11 &to, Kept &) {
+            TW_SAME(to, from.record, order);
+            TW_SAME(to, from.record, forms);
+            TW_SAME(to, from.record, groups);
+            TW_SAME(to, from.record, execute_mask);
+            TW_SAME(to, from.record, control_field);
+            TW_SAME(to, from.record, focus_field);
+            TW_SAME(to, from.record, enable);
+            TW_SAME(to, from.record, query);
+            TW_SAME(to, from.record, actions);
+            TW_SAME(to, from.record, else_actions);
+            TW_SAME(to, from.record, help);
+            TW_SAME(to, from.record, timestamp);
+            Cut(from.record.owner, to.owner);
+            Cut(from.record.last_changed, to.last_changed);
+            TW_SAME(to, from.record, diary);
+            TW_SAME(to, from.record, props);
+          });
+    case Form::ActiveLinks:
+      return NarrowReply<tw_multiple_active_links_result_v12, tw_multiple_active_links_body_v11>(
+          in, g, out, CODEC(tw_multiple_active_links_result_v12),
+          CODEC(tw_multiple_active_links_body_v11),
+          [](const tw_multiple_active_links_result_v12 &from,
+             tw_multiple_active_links_body_v11 &to, Kept &kept) {
+            TW_SAME_LIST(to, from, exists);
+            TW_SAME_LIST(to, from, names);
+            TW_SAME_LIST(to, from, orders);
+            TW_SAME_LIST(to, from, forms);
+            TW_SAME_LIST(to, from, groups);
+            TW_SAME_LIST(to, from, execute_masks);
+            TW_SAME_LIST(to, from, control_fields);
+            TW_SAME_LIST(to, from, focus_fields);
+            TW_SAME_LIST(to, from, enables);
+            TW_SAME_LIST(to, from, queries);
+            TW_SAME_LIST(to, from, actions);
+            TW_SAME_LIST(to, from, else_actions);
+            TW_SAME_LIST(to, from, help);
+            TW_SAME_LIST(to, from, timestamps);
+            TW_CUT_LIST(to, from, owners, kept);
+            TW_CUT_LIST(to, from, last_changed, kept);
+            TW_SAME_LIST(to, from, diaries);
+            TW_SAME_LIST(to, from, props);
+          });
+    case Form::Escalation:
+      return NarrowReply<tw_get_escalation_result_v12, tw_escalation_record_v11>(
+          in, g, out, CODEC(tw_get_escalation_result_v12), CODEC(tw_escalation_record_v11),
+          [](const tw_get_escalation_result_v12 &from, tw_escalation_record_v11 &to, Kept &) {
+            TW_SAME(to, from.record, time);
+            TW_SAME(to, from.record, forms);
+            TW_SAME(to, from.record, enable);
+            TW_SAME(to, from.record, query);
+            TW_SAME(to, from.record, actions);
+            TW_SAME(to, from.record, else_actions);
+            TW_SAME(to, from.record, help);
+            TW_SAME(to, from.record, timestamp);
+            Cut(from.record.owner, to.owner);
+            Cut(from.record.last_changed, to.last_changed);
+            TW_SAME(to, from.record, diary);
+            TW_SAME(to, from.record, props);
+          });
+    case Form::Escalations:
+      return NarrowReply<tw_multiple_escalations_result_v12, tw_multiple_escalations_body_v11>(
+          in, g, out, CODEC(tw_multiple_escalations_result_v12),
+          CODEC(tw_multiple_escalations_body_v11),
+          [](const tw_multiple_escalations_result_v12 &from,
+             tw_multiple_escalations_body_v11 &to, Kept &kept) {
+            TW_SAME_LIST(to, from, exists);
+            TW_SAME_LIST(to, from, names);
+            TW_SAME_LIST(to, from, times);
+            TW_SAME_LIST(to, from, forms);
+            TW_SAME_LIST(to, from, enables);
+            TW_SAME_LIST(to, from, queries);
+            TW_SAME_LIST(to, from, actions);
+            TW_SAME_LIST(to, from, else_actions);
+            TW_SAME_LIST(to, from, help);
+            TW_SAME_LIST(to, from, timestamps);
+            TW_CUT_LIST(to, from, owners, kept);
+            TW_CUT_LIST(to, from, last_changed, kept);
+            TW_SAME_LIST(to, from, diaries);
+            TW_SAME_LIST(to, from, props);
+          });
     case Form::Names31:
       return NarrowReply<tw_name_list_result_v12, tw_name31_body>(
           in, g, out, CODEC(tw_name_list_result_v12), CODEC(tw_name31_body),
@@ -1254,6 +1395,12 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
     case Form::Fields:
     case Form::Menu:
     case Form::Menus:
+    case Form::Filter:
+    case Form::Filters:
+    case Form::ActiveLink:
+    case Form::ActiveLinks:
+    case Form::Escalation:
+    case Form::Escalations:
     case Form::Names31:
     case Form::SchemaCandidates:
     case Form::FieldCandidates:

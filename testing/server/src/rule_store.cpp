@@ -319,14 +319,18 @@ struct Handlers {
     return Answer(C::MultipleCodec(), &m, store->cacheId, 0);
   }
 
-  void Install(RpcServer &server, uint32_t first, uint32_t multiple) {
+  // Calls of the older protocols are rewritten around each handler.
+  void Install(RpcServer &server, OlderLayouts &older, uint32_t first, uint32_t multiple) {
     Handlers self = *this;
-    server.Handle(first, [self](const RpcCall &call) mutable { return self.Get(call); });
-    server.Handle(first + 1, [self](const RpcCall &call) mutable { return self.Set(call); });
-    server.Handle(first + 2, [self](const RpcCall &call) mutable { return self.Create(call); });
-    server.Handle(first + 3, [self](const RpcCall &call) mutable { return self.Delete(call); });
-    server.Handle(first + 4, [self](const RpcCall &call) mutable { return self.List(call); });
-    server.Handle(multiple, [self](const RpcCall &call) mutable { return self.GetMultiple(call); });
+    auto serve = [&](uint32_t procedure, Handler handler) {
+      server.Handle(procedure, older.Wrap(procedure, std::move(handler)));
+    };
+    serve(first, [self](const RpcCall &call) mutable { return self.Get(call); });
+    serve(first + 1, [self](const RpcCall &call) mutable { return self.Set(call); });
+    serve(first + 2, [self](const RpcCall &call) mutable { return self.Create(call); });
+    serve(first + 3, [self](const RpcCall &call) mutable { return self.Delete(call); });
+    serve(first + 4, [self](const RpcCall &call) mutable { return self.List(call); });
+    serve(multiple, [self](const RpcCall &call) mutable { return self.GetMultiple(call); });
   }
 };
 
@@ -389,9 +393,9 @@ Reply ProcessForActiveLink(RuleStore &store, const RpcCall &rpc) {
 }  // namespace
 
 void RuleStore::Install(RpcServer &server) {
-  Handlers<FilterTraits>{this, &filters}.Install(server, 21, 83);
-  Handlers<ActiveLinkTraits>{this, &activeLinks}.Install(server, 38, 82);
-  Handlers<EscalationTraits>{this, &escalations}.Install(server, 48, 84);
+  Handlers<FilterTraits>{this, &filters}.Install(server, older, 21, 83);
+  Handlers<ActiveLinkTraits>{this, &activeLinks}.Install(server, older, 38, 82);
+  Handlers<EscalationTraits>{this, &escalations}.Install(server, older, 48, 84);
   server.Handle(116, [this](const RpcCall &call) { return SQLForActiveLink(*this, call); });
   server.Handle(117, [this](const RpcCall &call) { return ProcessForActiveLink(*this, call); });
 }

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "qxtest/older_layouts.h"
 #include "qxtest/rpc_server.h"
 
 namespace qxtest {
@@ -46,6 +47,9 @@ class RuleStore {
   RuleStore &operator=(const RuleStore &) = delete;
 
   void Install(RpcServer &server);
+
+  // Protocols 11 and 10 of the definition procedures.
+  OlderLayouts older;
 
   std::mutex lock;
   Records filters;
