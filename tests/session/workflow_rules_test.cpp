@@ -3,8 +3,14 @@
 // the server's codecs read them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "definition_session.h"
 #include "qx/api/server.h"
@@ -12,6 +18,7 @@
 #include "qx/api/workflow.h"
 #include "qx/qxfree.h"
 #include "qxtest/rule_store.h"
+#include "qxtest/support_store.h"
 #include "tw_rules.h"
 
 namespace {
@@ -302,6 +309,226 @@ TEST_F(WorkflowRulesTest, ListsTheRulesOfAForm) {
   QXNameList names{};
   EXPECT_EQ(QXGetListActiveLink(&control_, longName.c_str(), 0, nullptr, &names, &status_), 2);
   EXPECT_EQ(FirstNumber(), 103);
+}
+
+}  // namespace
+
+namespace {
+
+// Report files of active links: the client files named in report sections
+// stored as the active link's support files over TCP, the request carrying
+// the rewritten texts, the caller's texts left alone.
+class ReportFilesTest : public WorkflowRulesTest {
+ protected:
+  using Key = qxtest::SupportStore::Key;
+  ReportFilesTest() {
+    support_.Install(server_.server);
+    char pattern[] = "/tmp/qx_report_XXXXXX";
+    dir_ = mkdtemp(pattern);
+    groups_ = QXInternalIdList{1, &group_};
+  }
+  ~ReportFilesTest() override {
+    server_.server.Stop();
+    for (const std::string &file : files_) std::remove(file.c_str());
+    std::remove(dir_.c_str());
+  }
+  // A client file holding `bytes`; its path.
+  std::string File(const char *name, const std::string &bytes) {
+    std::string path = dir_ + "/" + name;
+    FILE *file = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    files_.push_back(path);
+    return path;
+  }
+  // A report section: the fields in order, each behind its marker.
+  static std::string Section(std::initializer_list<std::pair<int, std::string>> fields) {
+    std::string text = "\nReport: ";
+    for (const auto &field : fields) text += "\x01" + std::to_string(field.first) + "=" + field.second;
+    return text;
+  }
+  static QXActiveLinkActionStruct OpenWindow(std::string &text) {
+    QXActiveLinkActionStruct action{};
+    action.action = 10;
+    std::strcpy(action.u.openDlg.serverName, "here");
+    std::strcpy(action.u.openDlg.schemaName, "Reports");
+    action.u.openDlg.reportString = &text[0];
+    return action;
+  }
+  static QXActiveLinkActionStruct RunMacro(std::string &text) {
+    QXActiveLinkActionStruct action{};
+    action.action = 1;
+    std::strcpy(action.u.macro.macroName, "Print");
+    action.u.macro.macroText = &text[0];
+    return action;
+  }
+  int32_t Create(const char *name, QXActiveLinkActionList *actions,
+                 QXActiveLinkActionList *elseActions = nullptr) {
+    return QXCreateActiveLink(&control_, name, 1, &connect_, &groups_, 1, nullptr, nullptr, 1,
+                              nullptr, actions, elseActions, nullptr, nullptr, nullptr, nullptr,
+                              &status_);
+  }
+  // The texts of the last create (40) or set (39) request's actions.
+  std::vector<std::string> SentTexts(uint32_t procedure) {
+    std::vector<std::string> texts;
+    auto collect = [&](const tw_active_link_actions &list) {
+      for (u_int i = 0; i < list.tw_active_link_actions_len; ++i) {
+        const tw_active_link_action &a = list.tw_active_link_actions_val[i];
+        if (a.kind == 1) texts.push_back(a.tw_active_link_action_u.macro.text);
+        if (a.kind == 10) texts.push_back(a.tw_active_link_action_u.open_dialog.report);
+      }
+    };
+    if (procedure == 40) {
+      auto sent = Last<tw_create_active_link_args_v12>(40, CODEC(tw_create_active_link_args_v12));
+      if (sent) collect((*sent)->definition.actions), collect((*sent)->definition.else_actions);
+    } else {
+      auto sent = Last<tw_set_active_link_args_v12>(39, CODEC(tw_set_active_link_args_v12));
+      if (sent) collect((*sent)->definition.actions), collect((*sent)->definition.else_actions);
+    }
+    return texts;
+  }
+  // The stored files by "type/name/field/file".
+  std::map<std::string, std::string> Stored() {
+    std::lock_guard<std::mutex> hold(support_.lock);
+    std::map<std::string, std::string> files;
+    for (const auto &file : support_.files)
+      files[Named(file.first)] = file.second.bytes;
+    return files;
+  }
+  static std::string Named(const Key &key) {
+    return std::to_string(key.type) + "/" + key.name + "/" + std::to_string(key.fieldId) + "/" +
+           std::to_string(key.fileId);
+  }
+  std::vector<int32_t> Numbers() const {
+    std::vector<int32_t> numbers;
+    for (uint32_t i = 0; i < status_.numItems; ++i) numbers.push_back(status_.statusList[i].messageNum);
+    return numbers;
+  }
+  static std::string KeyOf(const char *name, uint32_t file) { return Named(Key{1, name, 0, file}); }
+
+  qxtest::SupportStore support_;
+  std::string dir_;
+  std::vector<std::string> files_;
+  QXInternalId group_ = 3;
+  QXInternalIdList groups_{};
+};
+
+TEST_F(ReportFilesTest, NewClientPathBecomesSupportFileOneAndTheCallerKeepsItsText) {
+  const std::string path = File("sales.rep", std::string("report\0body", 11));
+  std::string text = "Open sales" + Section({{30, "0"}, {21, "2"}, {22, " " + path}, {9, "x"}});
+  const std::string before = text;
+  QXActiveLinkActionStruct actions[] = {OpenWindow(text)};
+  QXActiveLinkActionList list{1, actions};
+
+  ASSERT_EQ(Create("Sales", &list), 0);
+  EXPECT_EQ(SentTexts(40), std::vector<std::string>{"Open sales" +
+                                                    Section({{30, "0"}, {21, "2"}, {22, " !1!" + path}, {9, "x"}})});
+  EXPECT_EQ(Stored(), (std::map<std::string, std::string>{{KeyOf("Sales", 1), std::string("report\0body", 11)}}));
+  EXPECT_EQ(list.items, actions);
+  EXPECT_EQ(actions[0].u.openDlg.reportString, &text[0]);
+  EXPECT_EQ(text, before);
+}
+
+TEST_F(ReportFilesTest, NewFilesAreNumberedAboveTheStoredOnesFromTheLastFound) {
+  const std::string first = File("first.rep", "one");
+  const std::string second = File("second.rep", "two");
+  // Stored files 3 and 7 stay (field 30 is 0); a section without field 21,
+  // a run-macro section whose field 21 is 1 and a section without its
+  // field-22 marker are left alone.
+  std::string window = "W" + Section({{30, "0"}, {21, "0"}, {22, "!3!"}}) +
+                       Section({{30, "0"}, {21, "0"}, {22, "!7!"}}) +
+                       Section({{30, "0"}, {22, first}}) +
+                       Section({{30, "0"}, {21, "0"}, {22, first}});
+  std::string macro = "M" + Section({{21, "1"}, {22, second}}) + Section({{21, "2"}}) +
+                      Section({{21, "2"}, {22, second}});
+  const std::string windowBefore = window, macroBefore = macro;
+  QXActiveLinkActionStruct actions[] = {OpenWindow(window)};
+  QXActiveLinkActionStruct elseActions[] = {RunMacro(macro)};
+  QXActiveLinkActionList list{1, actions}, elseList{1, elseActions};
+
+  ASSERT_EQ(Create("Numbered", &list, &elseList), 0);
+  const std::vector<std::string> sent = SentTexts(40);
+  ASSERT_EQ(sent.size(), 2u);
+  // The run-macro path is found last, so it is numbered first.
+  EXPECT_EQ(sent[0], "W" + Section({{30, "0"}, {21, "0"}, {22, "!3!"}}) +
+                         Section({{30, "0"}, {21, "0"}, {22, "!7!"}}) +
+                         Section({{30, "0"}, {22, first}}) +
+                         Section({{30, "0"}, {21, "0"}, {22, "!9!" + first}}));
+  EXPECT_EQ(sent[1], "M" + Section({{21, "1"}, {22, second}}) + Section({{21, "2"}}) +
+                         Section({{21, "2"}, {22, "!8!" + second}}));
+  EXPECT_EQ(Stored(), (std::map<std::string, std::string>{{KeyOf("Numbered", 8), "two"},
+                                                  {KeyOf("Numbered", 9), "one"}}));
+  EXPECT_EQ(window, windowBefore);
+  EXPECT_EQ(macro, macroBefore);
+}
+
+TEST_F(ReportFilesTest, UnwantedStoredFileIsTakenOutAndDeletedUnderTheNewName) {
+  QXActiveLinkActionStruct plain[] = {linkActions_[0]};
+  QXActiveLinkActionList plainList{1, plain};
+  ASSERT_EQ(Create("Old", &plainList), 0);
+  {
+    std::lock_guard<std::mutex> hold(support_.lock);
+    support_.files[Key{1, "New", 0, 12}] = {"stale", 1};
+    support_.files[Key{1, "New", 0, 4}] = {"kept", 1};
+  }
+  std::string text = "Report: not a section" + Section({{30, "5"}, {21, "0"}, {22, "\t!12!tail"}}) +
+                     Section({{30, "0"}, {21, "0"}, {22, "!4!"}});
+  QXActiveLinkActionStruct actions[] = {OpenWindow(text)};
+  QXActiveLinkActionList list{1, actions};
+  ASSERT_EQ(QXSetActiveLink(&control_, "Old", "New", nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, &list, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, &status_),
+            0);
+  EXPECT_EQ(SentTexts(39), std::vector<std::string>{
+                               "Report: not a section" + Section({{30, "5"}, {21, "0"}, {22, "\ttail"}}) +
+                               Section({{30, "0"}, {21, "0"}, {22, "!4!"}})});
+  EXPECT_EQ(Stored(), (std::map<std::string, std::string>{{KeyOf("New", 4), "kept"}}));
+}
+
+TEST_F(ReportFilesTest, FilesThatCannotBeReadGiveWarning450AndTheRuleIsStored) {
+  const std::string tooLong = dir_ + "/" + std::string(260, 'x');
+  std::string text = "R" + Section({{30, "0"}, {21, "0"}, {22, dir_ + "/missing.rep"}}) +
+                     Section({{30, "0"}, {21, "0"}, {22, dir_}}) +
+                     Section({{30, "0"}, {21, "0"}, {22, tooLong}});
+  QXActiveLinkActionStruct actions[] = {OpenWindow(text)};
+  QXActiveLinkActionList list{1, actions};
+  EXPECT_EQ(Create("Unreadable", &list), 1);
+  EXPECT_EQ(Numbers(), (std::vector<int32_t>{450, 450, 450}));
+  EXPECT_EQ(CallsOf(69), 0u);
+  EXPECT_TRUE(Stored().empty());
+  QXActiveLinkActionList got{};
+  EXPECT_EQ(QXGetActiveLink(&control_, "Unreadable", nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, &got, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, &status_),
+            0);
+  EXPECT_EQ(got.count, 1u);
+  FreeQXActiveLinkActionList(&got, 0);
+}
+
+TEST_F(ReportFilesTest, AFailedStoreIsAWarning451AndAFailedCallTouchesNoFile) {
+  const std::string path = File("refused.rep", "abc");
+  std::string text = "R" + Section({{30, "0"}, {21, "0"}, {22, path}});
+  QXActiveLinkActionStruct actions[] = {OpenWindow(text)};
+  QXActiveLinkActionList list{1, actions};
+  {
+    std::lock_guard<std::mutex> hold(support_.lock);
+    support_.refuseChunk = 1;
+  }
+  EXPECT_EQ(Create("Refused", &list), 1);
+  EXPECT_EQ(Numbers(), (std::vector<int32_t>{451, qxtest::SupportStore::kChunkRefused}));
+  EXPECT_EQ(status_.statusList[0].messageType, QX_MSG_WARNING);
+
+  // The server refuses the rule (its name exists): nothing is stored.
+  const size_t stores = CallsOf(69);
+  EXPECT_EQ(Create("Refused", &list), 2);
+  EXPECT_EQ(FirstNumber(), qxtest::RuleStore::kRuleExists);
+  // The connection breaks during the call: nothing is stored either.
+  // (every try of the call, the client's reconnection included).
+  server_.server.Script(40, std::vector<qxtest::Reply>(4, qxtest::Reply::CloseConnection()));
+  EXPECT_EQ(Create("Broken", &list), 2);
+  EXPECT_EQ(CallsOf(69), stores);
+  EXPECT_EQ(text, "R" + Section({{30, "0"}, {21, "0"}, {22, path}}));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // member tables (workflow_rules.h); the bodies below walk the rows.
 #include "ops/definitions/workflow_rules.h"
 
+#include "ops/definitions/report_files.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -337,6 +339,7 @@ class DefineRuleBody : public DefinitionBody<RuleDefinitionArgs<typename F::Rule
 
   int32_t Check(QXControlStruct *control, QXStatusList *status) override {
     this->status_ = status;
+    control_ = control;
     int32_t result = create_ ? CheckControlAndName(control, name_, false, status)
                              : CheckControlAndRename(control, name_, newName_, status);
     if (result >= QX_RETURN_ERROR) return result;
@@ -376,9 +379,21 @@ class DefineRuleBody : public DefinitionBody<RuleDefinitionArgs<typename F::Rule
         return QX_RETURN_ERROR;
       }
     }
-    return 0;
+    // Report files named in the active-link actions the request carries.
+    QXActiveLinkActionList *lists[kRowCount<F>];
+    size_t count = 0;
+    for (size_t i = 0; i < kRowCount<F>; ++i)
+      if (F::kRows[i].kind == Kind::LinkActions)
+        lists[count++] = reinterpret_cast<QXActiveLinkActionList *>(At(&this->args_.rule, F::kRows[i]));
+    return count > 0 ? reports_.Prepare(lists, count, status) : 0;
+  }
+  // Once the server took the rule: the report files stored and deleted
+  // under the name the rule has now.
+  void Merged(QXSessionState *, QXStatusList *status) override {
+    reports_.Apply(control_, renames_ ? newName_ : name_, status);
   }
   void Release() override {
+    reports_.ReleaseCopies();
     if (copied_ != nullptr)
       qxrpc_xdr_free(nullptr, AsProc<QXWorkflowConnectStruct>(xdr_QXWorkflowConnectStruct),
                      copied_);
@@ -496,6 +511,8 @@ class DefineRuleBody : public DefinitionBody<RuleDefinitionArgs<typename F::Rule
   bool renames_ = false;
   bool nothingToChange_ = false;
   void *copied_ = nullptr;
+  QXControlStruct *control_ = nullptr;
+  ReportFiles reports_;
 };
 
 // ---- list -----------------------------------------------------------------------------
