@@ -2,7 +2,9 @@
 // placement, the step rows and the procedure ranges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <mutex>
 
@@ -36,6 +38,17 @@
 #include "rpc/wire_procedures.h"
 #include "rpc/wire_shared_records.h"
 #include "rpc/wire_user_records.h"
+
+#include "filling_stream.h"
+#include "tw_admin.h"
+#include "tw_bulk.h"
+#include "tw_key_exchange.h"
+#include "tw_localized.h"
+#include "tw_maintenance.h"
+#include "tw_rules.h"
+#include "tw_support.h"
+#include "tw_transfer.h"
+#include "tw_users.h"
 
 namespace {
 
@@ -699,6 +712,320 @@ TEST(ProcedureTableTest, EveryProtocol12ProcedureHasExactlyOneStubRow) {
       EXPECT_EQ(listed.count(stubs[i].procedure), 1u) << stubs[i].operation;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The test server's own codecs of each protocol-12 procedure, in the order
+// of the table above: its request and its reply record.
+struct ServerRecords {
+  uint32_t procedure;
+  xdrproc_t request;
+  size_t requestSize;
+  xdrproc_t reply;
+  size_t replySize;
+};
+#define TW(request, reply)                                                       \
+  reinterpret_cast<xdrproc_t>(xdr_##request), sizeof(request),                   \
+      reinterpret_cast<xdrproc_t>(xdr_##reply), sizeof(reply)
+const ServerRecords kServerRecords[] = {
+    {1, TW(tw_get_entry_args_v12, tw_get_entry_result_v12)},
+    {2, TW(tw_set_entry_args_v12, tw_status_result_v12)},
+    {3, TW(tw_create_entry_args_v12, tw_entry_id_result_v12)},
+    {4, TW(tw_delete_entry_args_v12, tw_status_result_v12)},
+    {5, TW(tw_list_entry_args_v12, tw_list_entry_result_v12)},
+    {6, TW(tw_statistics_args_v12, tw_statistics_result_v12)},
+    {7, TW(tw_name_option_args_v12, tw_get_schema_result_v12)},
+    {8, TW(tw_set_schema_args_v12, tw_status_result_v12)},
+    {9, TW(tw_create_schema_args_v12, tw_status_result_v12)},
+    {10, TW(tw_name_option_args_v12, tw_status_result_v12)},
+    {11, TW(tw_list_schema_args_v12, tw_list_schema_result_v12)},
+    {12, TW(tw_form_object_args_v12, tw_get_field_result_v12)},
+    {13, TW(tw_set_field_args_v12, tw_status_result_v12)},
+    {14, TW(tw_create_field_args_v12, tw_created_id_result_v12)},
+    {15, TW(tw_list_field_args_v12, tw_id_list_result_v12)},
+    {16, TW(tw_name_option_args_v12, tw_get_menu_result_v12)},
+    {17, TW(tw_set_menu_args_v12, tw_status_result_v12)},
+    {18, TW(tw_create_menu_args_v12, tw_status_result_v12)},
+    {19, TW(tw_name_option_args_v12, tw_status_result_v12)},
+    {20, TW(tw_list_menu_args_v12, tw_counted_names_result_v12)},
+    {21, TW(tw_name_option_args_v12, tw_get_filter_result_v12)},
+    {22, TW(tw_set_filter_args_v12, tw_status_result_v12)},
+    {23, TW(tw_create_filter_args_v12, tw_status_result_v12)},
+    {24, TW(tw_name_option_args_v12, tw_status_result_v12)},
+    {25, TW(tw_list_workflow_args_v12, tw_counted_names_result_v12)},
+    {32, TW(tw_control_args_v12, tw_verify_user_result_v12)},
+    {33, TW(tw_get_list_group_args_v12, tw_get_list_group_result_v12)},
+    {34, TW(tw_export_args_v12, tw_text_result_v12)},
+    {35, TW(tw_import_args_v12, tw_status_result_v12)},
+    {36, TW(tw_info_args_v12, tw_info_result_v12)},
+    {37, TW(tw_merge_entry_args_v12, tw_entry_id_result_v12)},
+    {38, TW(tw_name_option_args_v12, tw_get_active_link_result_v12)},
+    {39, TW(tw_set_active_link_args_v12, tw_status_result_v12)},
+    {40, TW(tw_create_active_link_args_v12, tw_status_result_v12)},
+    {41, TW(tw_name_option_args_v12, tw_status_result_v12)},
+    {42, TW(tw_list_workflow_args_v12, tw_counted_names_result_v12)},
+    {43, TW(tw_form_object_args_v12, tw_status_result_v12)},
+    {44, TW(tw_set_info_args_v12, tw_status_result_v12)},
+    {45, TW(tw_file_args_v12, tw_text_result_v12)},
+    {46, TW(tw_get_list_user_args_v12, tw_get_list_user_result_v12)},
+    {47, TW(tw_set_impersonated_user_args_v12, tw_status_result_v12)},
+    {48, TW(tw_name_option_args_v12, tw_get_escalation_result_v12)},
+    {49, TW(tw_set_escalation_args_v12, tw_status_result_v12)},
+    {50, TW(tw_create_escalation_args_v12, tw_status_result_v12)},
+    {51, TW(tw_name_option_args_v12, tw_status_result_v12)},
+    {52, TW(tw_list_workflow_args_v12, tw_counted_names_result_v12)},
+    {53, TW(tw_set_fulltext_args_v12, tw_status_result_v12)},
+    {54, TW(tw_info_args_v12, tw_get_fulltext_result_v12)},
+    {55, TW(tw_expand_query_args_v12, tw_expand_query_result_v12)},
+    {56, TW(tw_delete_fields_args_v12, tw_status_result_v12)},
+    {57, TW(tw_info_args_v12, tw_info_result_v12)},
+    {58, TW(tw_proc58_args_v12, tw_text_result_v12)},
+    {59, TW(tw_list_sql_args_v12, tw_list_sql_result_v12)},
+    {60, TW(tw_name_args_v12, tw_name_list_result_v12)},
+    {61, TW(tw_process_args_v12, tw_process_result_v12)},
+    {62, TW(tw_form_object_args_v12, tw_get_vui_result_v12)},
+    {63, TW(tw_set_vui_args_v12, tw_status_result_v12)},
+    {64, TW(tw_create_vui_args_v12, tw_created_id_result_v12)},
+    {65, TW(tw_delete_vui_args_v12, tw_status_result_v12)},
+    {66, TW(tw_form_time_args_v12, tw_id_list_result_v12)},
+    {67, TW(tw_multiple_entries_args_v12, tw_multiple_entries_result_v12)},
+    {68, TW(tw_support_get_args_v12, tw_get_support_file_result_v12)},
+    {69, TW(tw_support_set_args_v12, tw_status_result_v12)},
+    {70, TW(tw_support_set_args_v12, tw_status_result_v12)},
+    {71, TW(tw_support_delete_args_v12, tw_status_result_v12)},
+    {72, TW(tw_support_list_args_v12, tw_support_id_list_result_v12)},
+    {73, TW(tw_list_entry_args_v12, tw_text_result_v12)},
+    {74, TW(tw_get_container_args_v12, tw_get_container_result_v12)},
+    {75, TW(tw_set_container_args_v12, tw_status_result_v12)},
+    {76, TW(tw_create_container_args_v12, tw_status_result_v12)},
+    {77, TW(tw_name_option_args_v12, tw_status_result_v12)},
+    {78, TW(tw_get_list_container_args_v12, tw_get_list_container_result_v12)},
+    {79, TW(tw_form_ids_args_v12, tw_multiple_fields_result_v12)},
+    {80, TW(tw_get_blob_args_v12, tw_text_result_v12)},
+    {81, TW(tw_control_args_v12, tw_status_result_v12)},
+    {82, TW(tw_get_multiple_args_v12, tw_multiple_active_links_result_v12)},
+    {83, TW(tw_get_multiple_args_v12, tw_multiple_filters_result_v12)},
+    {84, TW(tw_get_multiple_args_v12, tw_multiple_escalations_result_v12)},
+    {85, TW(tw_get_multiple_containers_args_v12, tw_multiple_containers_result_v12)},
+    {86, TW(tw_multiple_schemas_args_v12, tw_multiple_schemas_result_v12)},
+    {87, TW(tw_get_multiple_args_v12, tw_multiple_menus_result_v12)},
+    {88, TW(tw_form_id_list_args_v12, tw_multiple_vuis_result_v12)},
+    {90, TW(tw_create_user_args_v12, tw_status_only)},
+    {91, TW(tw_utility_name_args_v12, tw_status_only)},
+    {92, TW(tw_create_group_args_v12, tw_status_only)},
+    {93, TW(tw_utility_name_args_v12, tw_status_only)},
+    {94, TW(tw_validate_form_cache_args_v12, tw_validate_form_cache_result_v12)},
+    {95, TW(tw_exchange_key_args_v12, tw_exchange_key_result_v12)},
+    {96, TW(tw_confirm_key_args_v12, tw_text_result_v12)},
+    {97, TW(tw_info_args_v12, tw_info_result_v12)},
+    {98, TW(tw_envelope_args, tw_envelope_result)},
+    {99, TW(tw_get_localized_value_args_v12, tw_get_localized_value_result_v12)},
+    {100, TW(tw_signal_args_v12, tw_status_result_v12)},
+    {101, TW(tw_list_schema_alias_args_v12, tw_list_schema_alias_result_v12)},
+    {102, TW(tw_alert_registration_args_v12, tw_status_result_v12)},
+    {103, TW(tw_alert_registration_args_v12, tw_status_result_v12)},
+    {104, TW(tw_control_args_v12, tw_name_list_result_v12)},
+    {106, TW(tw_control_uint_args_v12, tw_schema_candidates_result_v12)},
+    {107, TW(tw_field_candidates_args_v12, tw_field_candidates_result_v12)},
+    {108, TW(tw_expand_ss_args_v12, tw_menu_result_v12)},
+    {114, TW(tw_get_multiple_localized_values_args_v12,
+             tw_get_multiple_localized_values_result_v12)},
+    {115, TW(tw_alert_count_args_v12, tw_alert_count_result_v12)},
+    {116, TW(tw_sql_for_active_link_args_v12, tw_sql_for_active_link_result_v12)},
+    {117, TW(tw_process_for_active_link_args_v12, tw_process_for_active_link_result_v12)},
+    {118, TW(tw_menu_result_v12, tw_menu_result_v12)},
+    {119, TW(tw_xml_entry_args_v12, tw_text_result_v12)},
+    {120, TW(tw_xml_set_entry_args_v12, tw_text_result_v12)},
+    {121, TW(tw_xml_entry_args_v12, tw_text_result_v12)},
+    {122, TW(tw_xml_delete_entry_args_v12, tw_status_result_v12)},
+    {123, TW(tw_timestamp_list_args_v12, tw_wire_names_result_v12)},
+    {124, TW(tw_import_args_v12, tw_status_result_v12)},
+    {125, TW(tw_get_multiple_entry_points_args_v12, tw_multiple_entry_points_result_v12)},
+    {126, TW(tw_get_list_role_args_v12, tw_get_list_role_result_v12)},
+    {127, TW(tw_control_args_v12, tw_name_list_result_v12)},
+    {128, TW(tw_application_args_v12, tw_get_application_state_result_v12)},
+    {129, TW(tw_set_application_state_args_v12, tw_status_result_v12)},
+    {132, TW(tw_application_args_v12, tw_entry_id_list_result_v12)},
+    {133, TW(tw_application_args_v12, tw_entry_id_list_result_v12)},
+    {134, TW(tw_end_bulk_args_v12, tw_end_bulk_result_v12)},
+    {135, TW(tw_list_entry_blocks_args_v12, tw_list_entry_blocks_result_v12)},
+    {136, TW(tw_service_entry_args_v12, tw_get_entry_result_v12)},
+};
+#undef TW
+static_assert(sizeof kServerRecords / sizeof kServerRecords[0] == 121, "121 procedures");
+
+// The schedules of the filling stream; each is tried from every start.
+struct Schedule {
+  std::vector<uint32_t> words;
+  // Whether the server fills records from it too. Data type 11 is the
+  // protocol-7 attachment, which the kit reads and then sends in the later
+  // form (49) to a protocol-12 server: only the kit fills from a schedule
+  // that holds it.
+  bool serverFills;
+};
+const Schedule kSchedules[] = {
+    {{1, 2, 0, 3}, true},
+    {{2, 1, 4, 0, 5, 3, 1}, true},
+    {{1, 6, 2, 0, 7, 3, 8, 1, 9}, true},
+    {{1}, true},
+    {{1, 1, 0}, true},
+    // Arms numbered above the small counts: data types, limits, actions.
+    {{1, 12, 0, 13, 2, 10, 1, 14, 0, 33, 1, 34, 2, 40, 1, 42, 0, 43, 1, 49, 0, 41}, true},
+    // Operand tags of fields, currency parts, variables and queries.
+    {{1, 4, 50, 2, 53, 0, 54, 1, 99, 3, 24, 4, 52, 1, 6, 0, 26, 2, 51, 1, 55, 0, 12}, true},
+    {{1, 11, 0, 12, 2, 11, 1, 14, 0, 11, 1, 13}, false},
+};
+// Words a filled record may take before the stream gives only zeros.
+constexpr size_t kFillBudget = 400;
+
+// A record of `size` zeroed bytes that `codec` frees at the end.
+class CodedRecord {
+ public:
+  CodedRecord(xdrproc_t codec, size_t size) : codec_(codec), data_(std::calloc(1, size)) {}
+  ~CodedRecord() {
+    xdr_free(codec_, static_cast<char *>(data_));
+    std::free(data_);
+  }
+  CodedRecord(const CodedRecord &) = delete;
+  CodedRecord &operator=(const CodedRecord &) = delete;
+  void *data() { return data_; }
+
+ private:
+  xdrproc_t codec_;
+  void *data_;
+};
+
+using WireBytes = std::vector<uint8_t>;
+
+bool EncodeWith(xdrproc_t codec, void *record, WireBytes *out) {
+  unsigned long size = xdr_sizeof(codec, record);
+  out->assign(size + 4, 0);
+  XDR stream;
+  xdrmem_create(&stream, reinterpret_cast<char *>(out->data()), static_cast<u_int>(out->size()),
+                XDR_ENCODE);
+  bool done = codec(&stream, record, 0) != 0;
+  out->resize(done ? xdr_getpos(&stream) : 0);
+  xdr_destroy(&stream);
+  return done;
+}
+
+std::string HexOf(const WireBytes &bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i != 0 && i % 4 == 0) text += ' ';
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 15];
+  }
+  return text;
+}
+
+struct Codec {
+  const char *side;
+  xdrproc_t codec;
+  size_t size;
+};
+
+enum class Filled { NotFilled, Agreed, Disagreed };
+
+// Fills a record of `writer` from the schedule, encodes it, has `reader`
+// decode exactly those bytes and encode them back unchanged. `bytes` gets
+// what the writer sent; `why` what went wrong.
+Filled FillAndCompare(const Codec &writer, const Codec &reader, const std::vector<uint32_t> &plan,
+                      size_t start, WireBytes *bytes, std::string *why) {
+  CodedRecord filled(writer.codec, writer.size);
+  {
+    qxtest::FillingStream fill(plan, start, kFillBudget);
+    if (!writer.codec(fill.stream(), filled.data(), 0)) return Filled::NotFilled;
+  }
+  if (!EncodeWith(writer.codec, filled.data(), bytes)) {
+    *why = std::string(writer.side) + " cannot encode the record it decoded";
+    return Filled::Disagreed;
+  }
+  CodedRecord read(reader.codec, reader.size);
+  WireBytes copy(*bytes);
+  copy.push_back(0);  // never a zero-size stream
+  XDR stream;
+  xdrmem_create(&stream, reinterpret_cast<char *>(copy.data()), static_cast<u_int>(bytes->size()),
+                XDR_DECODE);
+  bool decoded = reader.codec(&stream, read.data(), 0) != 0;
+  size_t used = xdr_getpos(&stream);
+  xdr_destroy(&stream);
+  if (!decoded || used != bytes->size()) {
+    *why = std::string(reader.side) + (decoded ? " reads " : " stops after ") +
+           std::to_string(used) + " of the " + std::to_string(bytes->size()) + " bytes of " +
+           writer.side + ": " + HexOf(*bytes);
+    return Filled::Disagreed;
+  }
+  WireBytes again;
+  if (!EncodeWith(reader.codec, read.data(), &again) || again != *bytes) {
+    size_t at = 0;
+    while (at < again.size() && at < bytes->size() && again[at] == (*bytes)[at]) ++at;
+    at &= ~size_t{3};
+    auto from = [at](const WireBytes &all) {
+      return HexOf(WireBytes(all.begin() + static_cast<std::ptrdiff_t>(std::min(at, all.size())),
+                             all.end()));
+    };
+    *why = std::string(reader.side) + " writes back, from byte " + std::to_string(at) + ": " +
+           from(again) + "\n  for " + writer.side + "'s " + from(*bytes);
+    return Filled::Disagreed;
+  }
+  return Filled::Agreed;
+}
+
+// Every row of the protocol-12 table: its request and its reply record,
+// filled by the kit's codec and by the test server's, go through the other
+// side's codec and back byte for byte, over every schedule that fills them.
+// Each record must be filled by at least one schedule on each side.
+TEST(ProcedureTableTest, EveryProtocol12RecordAgreesWithTheServersCodec) {
+  QXWireContext context;
+  context.protocolVersion = 12;
+  WireContextScope scope(&context);
+  size_t fewestShapes = ~size_t{0};
+  std::string fewestAt;
+  for (size_t i = 0; i < sizeof kServerRecords / sizeof kServerRecords[0]; ++i) {
+    const ServerRecords &row = kServerRecords[i];
+    ASSERT_EQ(row.procedure, kProtocol12[i].procedure) << "the two tables list the same procedures";
+    const StubInfo *stub = FindStub(row.procedure, 12);
+    ASSERT_NE(stub, nullptr) << row.procedure;
+    const struct {
+      const char *record;
+      Codec kit, server;
+    } records[] = {
+        {"request", {"kit", stub->argCodec, stub->argSize}, {"server", row.request, row.requestSize}},
+        {"reply", {"kit", stub->replyCodec, stub->replySize}, {"server", row.reply, row.replySize}},
+    };
+    for (const auto &record : records) {
+      for (bool kitWrites : {true, false}) {
+        const Codec &writer = kitWrites ? record.kit : record.server;
+        const Codec &reader = kitWrites ? record.server : record.kit;
+        SCOPED_TRACE(std::string(stub->operation) + " " + record.record + " written by " +
+                     writer.side);
+        std::set<WireBytes> shapes;
+        int failures = 0;
+        for (const Schedule &plan : kSchedules) {
+          if (!kitWrites && !plan.serverFills) continue;
+          for (size_t start = 0; start < plan.words.size(); ++start) {
+            WireBytes bytes;
+            std::string why;
+            Filled outcome = FillAndCompare(writer, reader, plan.words, start, &bytes, &why);
+            if (outcome == Filled::Agreed) shapes.insert(bytes);
+            if (outcome == Filled::Disagreed && ++failures <= 2) ADD_FAILURE() << why;
+          }
+        }
+        EXPECT_FALSE(shapes.empty()) << "no schedule fills the record";
+        if (kitWrites && shapes.size() < fewestShapes) {
+          fewestShapes = shapes.size();
+          fewestAt = std::string(stub->operation) + " " + record.record;
+        }
+      }
+    }
+  }
+  std::cout << "[ filled   ] fewest different records the kit filled: " << fewestShapes << " ("
+            << fewestAt << ")\n";
 }
 
 }  // namespace
