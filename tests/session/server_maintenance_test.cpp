@@ -117,6 +117,34 @@ TEST_F(ServerMaintenanceTest, ImpersonationOnConnectionsCallsEveryQueueClassOnce
   EXPECT_EQ(calls, 3);  // queue classes 0, 1 and 2, in turn
 }
 
+// The two calls outside the entry table end as its rows do: no status list
+// gives 4, a session that does not exist 3 with ERROR 161 alone.
+TEST_F(ServerMaintenanceTest, CancelAndImpersonationOnConnectionsRefuseLikeTheTableRows) {
+  QXControlStruct gone = control_;
+  gone.sessionId = 0x7fff0001;
+  const struct {
+    const char *what;
+    std::function<int32_t(QXControlStruct *, QXStatusList *)> call;
+  } calls[] = {
+      {"cancel", [](QXControlStruct *c, QXStatusList *s) { return QXCancel(c, s); }},
+      {"impersonation on connections",
+       [](QXControlStruct *c, QXStatusList *s) {
+         return QXSetImpersonatedUserOnConnections(c, "Other", s);
+       }},
+  };
+  server_.server.ClearCalls();
+  for (const auto &c : calls) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.call(&control_, nullptr), 4);
+    AppendStatus(&status_, QX_MSG_WARNING, 4711, "left from an earlier call");
+    EXPECT_EQ(c.call(&gone, &status_), 3);
+    ASSERT_EQ(status_.numItems, 1u);
+    EXPECT_EQ(status_.statusList[0].messageType, QX_MSG_ERROR);
+    EXPECT_EQ(status_.statusList[0].messageNum, 161);
+  }
+  EXPECT_TRUE(server_.server.Calls().empty());
+}
+
 TEST_F(ServerMaintenanceTest, FormCacheCheckHandsOverWhatWasAskedForAndFreesTheRest) {
   {
     std::lock_guard<std::mutex> hold(store_.lock);
