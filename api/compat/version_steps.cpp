@@ -17,6 +17,7 @@
 #include "rpc/wire_menu_records.h"
 #include "rpc/wire_rule_records.h"
 #include "rpc/wire_shared_records.h"
+#include "rpc/wire_transfer_records.h"
 #include "rpc/wire_user_records.h"
 #include "rpc/wire_vui_records.h"
 #include "session/session_state.h"
@@ -252,6 +253,22 @@ int32_t EntryValuesKnownToV8(const Step &, void *args) {
 const Check SetEntryValues = EntryValuesKnownToV8<SetEntryArgs>;
 const Check CreateEntryValues = EntryValuesKnownToV8<CreateEntryArgs>;
 const Check MergeEntryValues = EntryValuesKnownToV8<MergeEntryArgs>;
+
+// An export below protocol 10 carries no workflow lock: a request that asks
+// for one is refused rather than sent without it.
+constexpr int32_t kMsgLockNotExported = 8830;
+
+int32_t ExportLock(const Step &, void *args) {
+  return static_cast<ExportArgs *>(args)->lock.lockType == 0 ? 0 : kMsgLockNotExported;
+}
+
+// An import below protocol 10 knows the low four option bits only.
+constexpr uint32_t kImportOptionsBefore10 = 0xF;
+
+int32_t ImportOptionBits(const Step &, void *args) {
+  static_cast<ImportArgs *>(args)->option &= kImportOptionsBefore10;
+  return 0;
+}
 
 // The group-list password below protocol 10: a text of more than 30 bytes is
 // the enciphered block and is deciphered first; the password is then

@@ -890,8 +890,8 @@ bool Offered(uint32_t procedure, uint32_t version) {
 
 // Calls whose layouts of protocols 9 and 8 are not built yet.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{16, 18, 20, 21, 23, 25, 34, 35, 38, 40, 48,
-                                          52, 82, 83, 84, 87, 94, 104, 106, 107};
+  static const std::set<uint32_t> pending{16, 18, 20, 21, 23, 25, 38, 40, 48,
+                                          52, 82, 83, 84, 87};
   return pending.count(procedure) != 0;
 }
 
@@ -1480,6 +1480,52 @@ TEST_F(VersionFallbackTest, CurrencyRatioSetsGoAt9AndAreRefusedAt8) {
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(sent->version, 9u);
     EXPECT_EQ(BodyAfterOldestControl(sent->arguments), Words({2, 1000, 2000}));
+  }
+}
+
+// Below protocol 10 an export carries no workflow lock: one that asks for a
+// lock is refused with 8830 and nothing is sent, one without goes without
+// the lock's 36 bytes. An import sends the low four option bits only.
+TEST_F(VersionFallbackTest, Below10ExportsGoWithoutTheLockAndImportsWithFourOptionBits) {
+  QXStructItemStruct item{1, "Form", {0, nullptr}};
+  QXStructItemList items{1, &item};
+  QXWorkflowLockStruct none{}, locked{1, "key"};
+  std::vector<uint8_t> bodyAt10;
+  for (uint32_t version : {10u, 9u, 8u}) {
+    SCOPED_TRACE(version);
+    Open(version, version);
+    server_->rpc.ClearCalls();
+    char *text = nullptr;
+    int32_t result = QXExport(&control_, &items, nullptr, 0, &locked, &text, &status_);
+    QXHeapFree(text);
+    text = nullptr;
+    bool sent = LastCall(server_->rpc.Calls(), 34) != nullptr;
+    EXPECT_EQ(result == QX_RETURN_ERROR, version < 10);
+    EXPECT_EQ(HasEntry(status_, 8830), version < 10);
+    EXPECT_EQ(sent, version == 10);
+    FreeQXStatusList(&status_, 0);
+    server_->rpc.ClearCalls();
+    EXPECT_EQ(QXExport(&control_, &items, nullptr, 0, &none, &text, &status_), 0);
+    QXHeapFree(text);
+    std::vector<RpcCall> calls = server_->rpc.Calls();
+    const RpcCall *exported = LastCall(calls, 34);
+    ASSERT_NE(exported, nullptr);
+    EXPECT_EQ(exported->version, version);
+    std::vector<uint8_t> body = BodyAfterOldestControl(exported->arguments);
+    if (version == 10) {
+      bodyAt10 = body;
+    } else {
+      // The lock: a type word and 31 bytes padded to 32.
+      ASSERT_EQ(body.size() + 36, bodyAt10.size());
+      EXPECT_TRUE(std::equal(body.begin(), body.end(), bodyAt10.begin()));
+    }
+    server_->rpc.ClearCalls();
+    EXPECT_EQ(QXImport(&control_, &items, "Definition text", 0x37, &status_), 0);
+    calls = server_->rpc.Calls();
+    const RpcCall *imported = LastCall(calls, 35);
+    ASSERT_NE(imported, nullptr);
+    std::vector<uint8_t> option(imported->arguments.end() - 4, imported->arguments.end());
+    EXPECT_EQ(option, Words({version == 10 ? 0x37u : 0x7u}));
   }
 }
 

@@ -93,8 +93,7 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
   static const std::set<uint32_t> pending{16, 17, 18, 19, 20,  45,
                                           55, 59, 61, 73, 87, 88, 108, 118, 125,
-                                          34, 35, 53, 54, 58, 70, 81, 94, 102, 103, 104, 106, 107,
-                                          115, 124, 21, 22, 23, 24, 25, 83, 38, 39, 40, 41, 42, 82,
+                                          21, 22, 23, 24, 25, 83, 38, 39, 40, 41, 42, 82,
                                           48, 49, 50, 51, 52, 84};
   return pending.count(procedure) != 0;
 }

@@ -209,6 +209,8 @@ enum class Form {
   CreateFieldV8,
   FieldV8,
   FieldsV8,
+  ExportV8,      // protocols 8 and 9: no workflow lock
+  FieldCandidatesV8,  // reply: table limits without the sample form and server
 };
 
 struct Row {
@@ -289,12 +291,14 @@ const std::pair<uint32_t, Form> kBelow10[] = {
     {33, Form::ListGroupV8},        {90, Form::CreateUserV7},  {92, Form::CreateGroupV7},
     {8, Form::SetSchemaV8},         {9, Form::CreateSchemaV8},
     {13, Form::SetFieldV8},         {14, Form::CreateFieldV8},
+    {34, Form::ExportV8},
 };
 
 // The replies of protocols 9 and 8 that differ from protocol 10.
 const std::pair<uint32_t, Form> kRepliesBelow10[] = {
     {33, Form::GroupsV7},           {7, Form::SchemaV8},       {86, Form::SchemasV8},
     {12, Form::FieldV8},            {79, Form::FieldsV8},
+    {107, Form::FieldCandidatesV8},
 };
 
 Form ReplyForm(const Row &row, uint32_t version) {
@@ -926,6 +930,14 @@ bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCal
           [](const tw_field_candidates_request_v11 &from, tw_field_candidates_request_v12 &to) {
             WidenSchema(from.form, to.form);
           });
+    case Form::ExportV8:
+      return WidenRequest<tw_export_body_v8, tw_export_body_v12>(
+          in, g, out, seen, CODEC(tw_export_body_v8), CODEC(tw_export_body_v12),
+          [](const tw_export_body_v8 &from, tw_export_body_v12 &to) {
+            TW_SAME_LIST(to, from, items);
+            TW_SAME(to, from, display_tag);
+            TW_SAME(to, from, vui_type);
+          });
     case Form::DeleteContainerV8:
       return WidenRequest<tw_delete_container_body_v8, tw_name_option_body_v12>(
           in, g, out, seen, CODEC(tw_delete_container_body_v8), CODEC(tw_name_option_body_v12),
@@ -1001,6 +1013,22 @@ bool NarrowFieldsReply(const Bytes &in, Generation g, Bytes &out, xdrproc_t code
         TW_CUT_LIST(to, from, owners, kept);
         TW_CUT_LIST(to, from, last_changed, kept);
         TW_SAME_LIST(to, from, diaries);
+      });
+}
+
+// The field-candidates replies of protocols 8 to 11, whose bodies differ in
+// their limits' form only.
+template <typename Body, typename Limit>
+bool NarrowCandidatesReply(const Bytes &in, Generation g, Bytes &out, xdrproc_t codec) {
+  return NarrowReply<tw_field_candidates_result_v12, Body>(
+      in, g, out, CODEC(tw_field_candidates_result_v12), codec,
+      [](const tw_field_candidates_result_v12 &from, Body &to, Kept &kept) {
+        TW_SAME_LIST(to, from, mappings);
+        to.limits.limits_len = from.limits.limits_len;
+        to.limits.limits_val = NarrowList<Limit>(
+            from.limits.limits_val, from.limits.limits_len, kept,
+            [](const tw_field_limit &limit, Limit &older) { NarrowLimit(limit, older); });
+        TW_SAME_LIST(to, from, data_types);
       });
 }
 
@@ -1285,17 +1313,11 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
                 from.schemas.schemas_val, from.schemas.schemas_len, kept, NarrowSchema);
           });
     case Form::FieldCandidates:
-      return NarrowReply<tw_field_candidates_result_v12, tw_field_candidates_body_v11>(
-          in, g, out, CODEC(tw_field_candidates_result_v12), CODEC(tw_field_candidates_body_v11),
-          [](const tw_field_candidates_result_v12 &from, tw_field_candidates_body_v11 &to,
-             Kept &kept) {
-            TW_SAME_LIST(to, from, mappings);
-            to.limits.limits_len = from.limits.limits_len;
-            to.limits.limits_val = NarrowList<tw_field_limit_v10>(
-                from.limits.limits_val, from.limits.limits_len, kept,
-                static_cast<void (*)(const tw_field_limit &, tw_field_limit_v10 &)>(NarrowLimit));
-            TW_SAME_LIST(to, from, data_types);
-          });
+      return NarrowCandidatesReply<tw_field_candidates_body_v11, tw_field_limit_v10>(
+          in, g, out, CODEC(tw_field_candidates_body_v11));
+    case Form::FieldCandidatesV8:
+      return NarrowCandidatesReply<tw_field_candidates_body_v8, tw_field_limit_v8>(
+          in, g, out, CODEC(tw_field_candidates_body_v8));
     default:
       return false;
   }
@@ -1353,6 +1375,7 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     case Form::CreateSchemaV8:
     case Form::SetFieldV8:
     case Form::CreateFieldV8:
+    case Form::ExportV8:
       return OlderRequest(request, in, g, *out, seen);
     case Form::ListGroupV8:
       return Whole<tw_get_list_group_args_v8>(CODEC(tw_get_list_group_args_v8), in) &&
@@ -1409,6 +1432,7 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
     case Form::SchemasV8:
     case Form::FieldV8:
     case Form::FieldsV8:
+    case Form::FieldCandidatesV8:
       return OlderReply(reply, in, g, *out);
     default:
       if (!ControlFromNewest(in, 0, g, &at, *out)) return false;
