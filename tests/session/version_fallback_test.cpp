@@ -824,6 +824,18 @@ const std::vector<Case> &Cases() {
              nullptr, nullptr, s);
          return Outcome{r, OwnedNamesText(&exists, &names, &owners, &changed)};
        }},
+      {"GetListActiveLink", 42,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXNameList names{};
+         int32_t r = QXGetListActiveLink(c, "Form", 0, nullptr, &names, s);
+         std::string text = NamesText(names);
+         FreeQXNameList(&names, 0);
+         return Outcome{r, text};
+       }},
+      {"DeleteActiveLink", 41,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{QXDeleteActiveLink(c, "Show", 0, s), ""};
+       }},
       {"GetEscalation", 48,
        [](QXControlStruct *c, QXStatusList *s) {
          QXEscalationTmStruct time{};
@@ -890,8 +902,8 @@ bool Offered(uint32_t procedure, uint32_t version) {
 
 // Calls whose layouts of protocols 9 and 8 are not built yet.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{16, 18, 20, 21, 23, 25, 38, 40, 48,
-                                          52, 82, 83, 84, 87};
+  static const std::set<uint32_t> pending{16, 18, 20, 21, 23, 38, 40, 48,
+                                          82, 83, 84, 87};
   return pending.count(procedure) != 0;
 }
 

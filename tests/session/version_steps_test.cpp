@@ -93,8 +93,8 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
   static const std::set<uint32_t> pending{16, 17, 18, 19, 20,  45,
                                           55, 59, 61, 73, 87, 88, 108, 118, 125,
-                                          21, 22, 23, 24, 25, 83, 38, 39, 40, 41, 42, 82,
-                                          48, 49, 50, 51, 52, 84};
+                                          21, 22, 23, 83, 38, 39, 40, 82,
+                                          48, 49, 50, 84};
   return pending.count(procedure) != 0;
 }
 

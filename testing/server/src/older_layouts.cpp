@@ -211,6 +211,7 @@ enum class Form {
   FieldsV8,
   ExportV8,      // protocols 8 and 9: no workflow lock
   FieldCandidatesV8,  // reply: table limits without the sample form and server
+  ListWorkflowV8,  // protocols 8 and 9: rule lists without the property list
 };
 
 struct Row {
@@ -292,6 +293,8 @@ const std::pair<uint32_t, Form> kBelow10[] = {
     {8, Form::SetSchemaV8},         {9, Form::CreateSchemaV8},
     {13, Form::SetFieldV8},         {14, Form::CreateFieldV8},
     {34, Form::ExportV8},
+    {24, Form::DeleteContainerV8},  {41, Form::DeleteContainerV8}, {51, Form::DeleteContainerV8},
+    {25, Form::ListWorkflowV8},     {42, Form::ListWorkflowV8},    {52, Form::ListWorkflowV8},
 };
 
 // The replies of protocols 9 and 8 that differ from protocol 10.
@@ -930,6 +933,13 @@ bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCal
           [](const tw_field_candidates_request_v11 &from, tw_field_candidates_request_v12 &to) {
             WidenSchema(from.form, to.form);
           });
+    case Form::ListWorkflowV8:
+      return WidenRequest<tw_list_workflow_body_v8, tw_list_workflow_body_v12>(
+          in, g, out, seen, CODEC(tw_list_workflow_body_v8), CODEC(tw_list_workflow_body_v12),
+          [](const tw_list_workflow_body_v8 &from, tw_list_workflow_body_v12 &to) {
+            TW_SAME(to, from, form);
+            TW_SAME(to, from, since);
+          });
     case Form::ExportV8:
       return WidenRequest<tw_export_body_v8, tw_export_body_v12>(
           in, g, out, seen, CODEC(tw_export_body_v8), CODEC(tw_export_body_v12),
@@ -1376,6 +1386,7 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     case Form::SetFieldV8:
     case Form::CreateFieldV8:
     case Form::ExportV8:
+    case Form::ListWorkflowV8:
       return OlderRequest(request, in, g, *out, seen);
     case Form::ListGroupV8:
       return Whole<tw_get_list_group_args_v8>(CODEC(tw_get_list_group_args_v8), in) &&
