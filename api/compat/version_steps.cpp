@@ -1,5 +1,7 @@
 #include "compat/version_steps.h"
 
+#include "compat/action_converters.h"
+
 #include <openssl/crypto.h>
 
 #include <cstdlib>
@@ -188,6 +190,24 @@ const Check ActiveLinkOwner =
     BoundedNames<ActiveLinkDefinitionArgs, &ActiveLinkDefinitionArgs::owner>;
 const Check EscalationOwner =
     BoundedNames<EscalationDefinitionArgs, &EscalationDefinitionArgs::owner>;
+
+// The action lists of a rule below protocol 10 (and of filters and
+// escalations below 9), rebuilt in the session's scratch record: kinds the
+// older layout lacks are refused with 310.
+template <typename R>
+int32_t FilterActionsDown(const Step &step, void *args) {
+  auto *request = static_cast<R *>(args);
+  return StepFilterActionsDown(step.session, step.from, &request->rule.actions,
+                               &request->rule.elseActions);
+}
+const Check FilterActions = FilterActionsDown<FilterDefinitionArgs>;
+const Check EscalationActions = FilterActionsDown<EscalationDefinitionArgs>;
+
+int32_t ActiveLinkActions(const Step &step, void *args) {
+  auto *request = static_cast<ActiveLinkDefinitionArgs *>(args);
+  return StepActiveLinkActionsDown(step.session, step.from, &request->rule.actions,
+                                   &request->rule.elseActions);
+}
 
 // A field definition for protocol 11: limits of a data type the older form
 // knows, an owner of at most 31 characters.

@@ -256,11 +256,60 @@ struct Sequence {
   }
 };
 
-// Every layout takes the generation of its control record and the codecs
-// of the names of users: protocols 10 and 11 carry the owner and the last
-// changer in 31 bytes, and accept an owner of at most 31 characters.
+// The action codecs of the rules of a protocol: the actions of protocols
+// 10 to 12; filter actions of 9 and active-link actions of 8 and 9 at
+// protocol 9; filter actions of 8 at protocol 8.
+struct RuleActionsV10 {
+  static constexpr auto Filters = xdr_QXFilterActionList;
+  static constexpr auto FilterLists = xdr_QXFilterActionListList;
+  static constexpr auto Links = xdr_QXActiveLinkActionList;
+  static constexpr auto LinkLists = xdr_QXActiveLinkActionListList;
+};
+struct RuleActionsV9 : RuleActionsV10 {
+  static constexpr auto Filters = xdr_QXFilterActionList_v9;
+  static constexpr auto FilterLists = xdr_QXFilterActionListList_v9;
+  static constexpr auto Links = xdr_QXActiveLinkActionList_v8;
+  static constexpr auto LinkLists = xdr_QXActiveLinkActionListList_v8;
+};
+struct RuleActionsV8 : RuleActionsV9 {
+  static constexpr auto Filters = xdr_QXFilterActionList_v8;
+  static constexpr auto FilterLists = xdr_QXFilterActionListList_v8;
+};
+
+template <typename A>
+bool_t FilterRuleOf(XDR *stream, FilterRule *rule) {
+  using R = FilterRule;
+  return WireRecord<M<&R::order, xdr_QXUInt>, M<&R::forms, xdr_QXWorkflowConnectStruct>,
+                    M<&R::operations, xdr_QXUInt>, M<&R::enable, xdr_QXUInt>,
+                    M<&R::query, xdr_QXQualifierStruct>, M<&R::actions, A::Filters>,
+                    M<&R::elseActions, A::Filters>>(stream, rule);
+}
+
+template <typename A>
+bool_t ActiveLinkRuleOf(XDR *stream, ActiveLinkRule *rule) {
+  using R = ActiveLinkRule;
+  return WireRecord<M<&R::order, xdr_QXUInt>, M<&R::forms, xdr_QXWorkflowConnectStruct>,
+                    M<&R::groups, xdr_QXInternalIdList>, M<&R::executeMask, xdr_QXUInt>,
+                    M<&R::controlField, xdr_QXULong>, M<&R::focusField, xdr_QXULong>,
+                    M<&R::enable, xdr_QXUInt>, M<&R::query, xdr_QXQualifierStruct>,
+                    M<&R::actions, A::Links>, M<&R::elseActions, A::Links>>(stream, rule);
+}
+
+template <typename A>
+bool_t EscalationRuleOf(XDR *stream, EscalationRule *rule) {
+  using R = EscalationRule;
+  return WireRecord<M<&R::time, xdr_QXEscalationTmStruct>,
+                    M<&R::forms, xdr_QXWorkflowConnectStruct>, M<&R::enable, xdr_QXUInt>,
+                    M<&R::query, xdr_QXQualifierStruct>, M<&R::actions, A::Filters>,
+                    M<&R::elseActions, A::Filters>>(stream, rule);
+}
+
+// Every layout takes the generation of its control record, the codecs of
+// the names of users and the action codecs: protocols 10 and 11 carry the
+// owner and the last changer in 31 bytes, and accept an owner of at most 31
+// characters; protocols 9 and 8 also send their older actions.
 template <WireControlCodec Gen, auto UserName = xdr_QXName, auto UserNames = xdr_QXNameList,
-          uint32_t Owner = 255>
+          uint32_t Owner = 255, typename Actions = RuleActionsV10>
 struct Rules {
   // The members of a get reply after the rule's own ones.
   template <typename R>
@@ -294,23 +343,26 @@ struct Rules {
   using CreateRuleLayout =
       Sequence<CreateHead<R>, Layout<M<&R::rule, RuleCodec>>, RequestTrailer<R>>;
 
-  using GetFilterResultLayout = RuleResultLayout<GetFilterResult, xdr_FilterRule>;
-  using GetActiveLinkResultLayout = RuleResultLayout<GetActiveLinkResult, xdr_ActiveLinkRule>;
-  using GetEscalationResultLayout = RuleResultLayout<GetEscalationResult, xdr_EscalationRule>;
-  using SetFilterLayout = SetRuleLayout<FilterDefinitionArgs, xdr_FilterRule>;
-  using CreateFilterLayout = CreateRuleLayout<FilterDefinitionArgs, xdr_FilterRule>;
-  using SetActiveLinkLayout = SetRuleLayout<ActiveLinkDefinitionArgs, xdr_ActiveLinkRule>;
-  using CreateActiveLinkLayout = CreateRuleLayout<ActiveLinkDefinitionArgs, xdr_ActiveLinkRule>;
-  using SetEscalationLayout = SetRuleLayout<EscalationDefinitionArgs, xdr_EscalationRule>;
-  using CreateEscalationLayout = CreateRuleLayout<EscalationDefinitionArgs, xdr_EscalationRule>;
+  static constexpr auto Filter = FilterRuleOf<Actions>;
+  static constexpr auto ActiveLink = ActiveLinkRuleOf<Actions>;
+  static constexpr auto Escalation = EscalationRuleOf<Actions>;
+  using GetFilterResultLayout = RuleResultLayout<GetFilterResult, Filter>;
+  using GetActiveLinkResultLayout = RuleResultLayout<GetActiveLinkResult, ActiveLink>;
+  using GetEscalationResultLayout = RuleResultLayout<GetEscalationResult, Escalation>;
+  using SetFilterLayout = SetRuleLayout<FilterDefinitionArgs, Filter>;
+  using CreateFilterLayout = CreateRuleLayout<FilterDefinitionArgs, Filter>;
+  using SetActiveLinkLayout = SetRuleLayout<ActiveLinkDefinitionArgs, ActiveLink>;
+  using CreateActiveLinkLayout = CreateRuleLayout<ActiveLinkDefinitionArgs, ActiveLink>;
+  using SetEscalationLayout = SetRuleLayout<EscalationDefinitionArgs, Escalation>;
+  using CreateEscalationLayout = CreateRuleLayout<EscalationDefinitionArgs, Escalation>;
 
   using MF = GetMultipleFiltersResult;
   using MultipleFiltersLayout = Sequence<
       Layout<Control<MF, Gen>, M<&MF::exists, xdr_QXBooleanList>, M<&MF::names, xdr_QXNameList>,
              M<&MF::orders, xdr_QXUnsignedIntList>, M<&MF::forms, xdr_QXWorkflowConnectList>,
              M<&MF::operations, xdr_QXUnsignedIntList>, M<&MF::enables, xdr_QXUnsignedIntList>,
-             M<&MF::queries, xdr_QXQualifierList>, M<&MF::actions, xdr_QXFilterActionListList>,
-             M<&MF::elseActions, xdr_QXFilterActionListList>>,
+             M<&MF::queries, xdr_QXQualifierList>, M<&MF::actions, Actions::FilterLists>,
+             M<&MF::elseActions, Actions::FilterLists>>,
       MultipleTrailer<MF>>;
   using MA = GetMultipleActiveLinksResult;
   using MultipleActiveLinksLayout = Sequence<
@@ -320,21 +372,23 @@ struct Rules {
              M<&MA::executeMasks, xdr_QXUnsignedIntList>,
              M<&MA::controlFields, xdr_QXInternalIdList>, M<&MA::focusFields, xdr_QXInternalIdList>,
              M<&MA::enables, xdr_QXUnsignedIntList>, M<&MA::queries, xdr_QXQualifierList>,
-             M<&MA::actions, xdr_QXActiveLinkActionListList>,
-             M<&MA::elseActions, xdr_QXActiveLinkActionListList>>,
+             M<&MA::actions, Actions::LinkLists>,
+             M<&MA::elseActions, Actions::LinkLists>>,
       MultipleTrailer<MA>>;
   using ME = GetMultipleEscalationsResult;
   using MultipleEscalationsLayout = Sequence<
       Layout<Control<ME, Gen>, M<&ME::exists, xdr_QXBooleanList>, M<&ME::names, xdr_QXNameList>,
              M<&ME::times, xdr_QXEscalationTmList>, M<&ME::forms, xdr_QXWorkflowConnectList>,
              M<&ME::enables, xdr_QXUnsignedIntList>, M<&ME::queries, xdr_QXQualifierList>,
-             M<&ME::actions, xdr_QXFilterActionListList>,
-             M<&ME::elseActions, xdr_QXFilterActionListList>>,
+             M<&ME::actions, Actions::FilterLists>,
+             M<&ME::elseActions, Actions::FilterLists>>,
       MultipleTrailer<ME>>;
 };
 using Newest = Rules<G3>;
 using Older = Rules<G2, xdr_QXName31, xdr_QXNameList31, 31>;
 using Oldest = Rules<G1, xdr_QXName31, xdr_QXNameList31, 31>;
+using Before10 = Rules<G1, xdr_QXName31, xdr_QXNameList31, 31, RuleActionsV9>;
+using Before9 = Rules<G1, xdr_QXName31, xdr_QXNameList31, 31, RuleActionsV8>;
 
 template <WireControlCodec G>
 using ActiveLinkSQLResultLayout =
@@ -533,29 +587,13 @@ bool_t xdr_QXEscalationTmStruct(XDR *stream, QXEscalationTmStruct *time) {
 QX_WIRE_LIST(xdr_QXEscalationTmList, QXEscalationTmList, xdr_QXEscalationTmStruct)
 
 bool_t xdr_FilterRule(XDR *stream, FilterRule *rule) {
-  using R = FilterRule;
-  return WireRecord<M<&R::order, xdr_QXUInt>, M<&R::forms, xdr_QXWorkflowConnectStruct>,
-                    M<&R::operations, xdr_QXUInt>, M<&R::enable, xdr_QXUInt>,
-                    M<&R::query, xdr_QXQualifierStruct>, M<&R::actions, xdr_QXFilterActionList>,
-                    M<&R::elseActions, xdr_QXFilterActionList>>(stream, rule);
+  return FilterRuleOf<RuleActionsV10>(stream, rule);
 }
-
 bool_t xdr_ActiveLinkRule(XDR *stream, ActiveLinkRule *rule) {
-  using R = ActiveLinkRule;
-  return WireRecord<M<&R::order, xdr_QXUInt>, M<&R::forms, xdr_QXWorkflowConnectStruct>,
-                    M<&R::groups, xdr_QXInternalIdList>, M<&R::executeMask, xdr_QXUInt>,
-                    M<&R::controlField, xdr_QXULong>, M<&R::focusField, xdr_QXULong>,
-                    M<&R::enable, xdr_QXUInt>, M<&R::query, xdr_QXQualifierStruct>,
-                    M<&R::actions, xdr_QXActiveLinkActionList>,
-                    M<&R::elseActions, xdr_QXActiveLinkActionList>>(stream, rule);
+  return ActiveLinkRuleOf<RuleActionsV10>(stream, rule);
 }
-
 bool_t xdr_EscalationRule(XDR *stream, EscalationRule *rule) {
-  using R = EscalationRule;
-  return WireRecord<M<&R::time, xdr_QXEscalationTmStruct>,
-                    M<&R::forms, xdr_QXWorkflowConnectStruct>, M<&R::enable, xdr_QXUInt>,
-                    M<&R::query, xdr_QXQualifierStruct>, M<&R::actions, xdr_QXFilterActionList>,
-                    M<&R::elseActions, xdr_QXFilterActionList>>(stream, rule);
+  return EscalationRuleOf<RuleActionsV10>(stream, rule);
 }
 
 #define QX_WIRE_RECORD(codec, Type, ...) \

@@ -95,9 +95,7 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
 // end with the call driver's error.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
   static const std::set<uint32_t> pending{16, 17, 18, 19, 20,  45,
-                                          55, 59, 61, 73, 87, 88, 108, 118, 125,
-                                          21, 22, 23, 83, 38, 39, 40, 82,
-                                          48, 49, 50, 84};
+                                          55, 59, 61, 73, 87, 88, 108, 118, 125};
   return pending.count(procedure) != 0;
 }
 
