@@ -777,6 +777,18 @@ const std::vector<Case> &Cases() {
        [](QXControlStruct *c, QXStatusList *s) {
          return Outcome{CreateRoute("Other", "Bob", c, s), ""};
        }},
+      {"SetFilter", 22,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXFilterActionStruct action{};
+         action.action = 3;
+         action.u.logFile = const_cast<char *>("/tmp/route.log");
+         QXFilterActionList actions{1, &action};
+         uint32_t order = 20;
+         return Outcome{QXSetFilter(c, "Route", "Routed", &order, nullptr, nullptr, nullptr,
+                                    nullptr, &actions, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, s),
+                        ""};
+       }},
       {"GetListFilter", 25,
        [](QXControlStruct *c, QXStatusList *s) {
          QXNameList names{};
@@ -824,6 +836,17 @@ const std::vector<Case> &Cases() {
              nullptr, nullptr, s);
          return Outcome{r, OwnedNamesText(&exists, &names, &owners, &changed)};
        }},
+      {"SetActiveLink", 39,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXActiveLinkActionStruct action{};
+         action.action = 12;
+         action.u.closeWnd.closeAll = 1;
+         QXActiveLinkActionList actions{1, &action};
+         return Outcome{QXSetActiveLink(c, "Show", "Shown", nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, &actions, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, s),
+                        ""};
+       }},
       {"GetListActiveLink", 42,
        [](QXControlStruct *c, QXStatusList *s) {
          QXNameList names{};
@@ -845,6 +868,13 @@ const std::vector<Case> &Cases() {
                                      s);
          return Outcome{r, std::to_string(time.escalationTmType) + "," +
                                std::to_string(time.u.interval) + "," + owner + "," + changed};
+       }},
+      {"SetEscalation", 49,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXEscalationTmStruct time{1, {600}};
+         return Outcome{QXSetEscalation(c, "Late", "Later", &time, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s),
+                        ""};
        }},
       {"GetListEscalation", 52,
        [](QXControlStruct *c, QXStatusList *s) {
