@@ -1,5 +1,7 @@
 #include "compat/version_steps.h"
 
+#include "compat/action_converters.h"
+
 #include <openssl/crypto.h>
 
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "rpc/wire_menu_records.h"
 #include "rpc/wire_rule_records.h"
 #include "rpc/wire_shared_records.h"
+#include "rpc/wire_transfer_records.h"
 #include "rpc/wire_user_records.h"
 #include "rpc/wire_vui_records.h"
 #include "session/session_state.h"
@@ -188,6 +191,24 @@ const Check ActiveLinkOwner =
 const Check EscalationOwner =
     BoundedNames<EscalationDefinitionArgs, &EscalationDefinitionArgs::owner>;
 
+// The action lists of a rule below protocol 10 (and of filters and
+// escalations below 9), rebuilt in the session's scratch record: kinds the
+// older layout lacks are refused with 310.
+template <typename R>
+int32_t FilterActionsDown(const Step &step, void *args) {
+  auto *request = static_cast<R *>(args);
+  return StepFilterActionsDown(step.session, step.from, &request->rule.actions,
+                               &request->rule.elseActions);
+}
+const Check FilterActions = FilterActionsDown<FilterDefinitionArgs>;
+const Check EscalationActions = FilterActionsDown<EscalationDefinitionArgs>;
+
+int32_t ActiveLinkActions(const Step &step, void *args) {
+  auto *request = static_cast<ActiveLinkDefinitionArgs *>(args);
+  return StepActiveLinkActionsDown(step.session, step.from, &request->rule.actions,
+                                   &request->rule.elseActions);
+}
+
 // A field definition for protocol 11: limits of a data type the older form
 // knows, an owner of at most 31 characters.
 int32_t FieldDefinition(const Step &step, void *args) {
@@ -252,6 +273,22 @@ int32_t EntryValuesKnownToV8(const Step &, void *args) {
 const Check SetEntryValues = EntryValuesKnownToV8<SetEntryArgs>;
 const Check CreateEntryValues = EntryValuesKnownToV8<CreateEntryArgs>;
 const Check MergeEntryValues = EntryValuesKnownToV8<MergeEntryArgs>;
+
+// An export below protocol 10 carries no workflow lock: a request that asks
+// for one is refused rather than sent without it.
+constexpr int32_t kMsgLockNotExported = 8830;
+
+int32_t ExportLock(const Step &, void *args) {
+  return static_cast<ExportArgs *>(args)->lock.lockType == 0 ? 0 : kMsgLockNotExported;
+}
+
+// An import below protocol 10 knows the low four option bits only.
+constexpr uint32_t kImportOptionsBefore10 = 0xF;
+
+int32_t ImportOptionBits(const Step &, void *args) {
+  static_cast<ImportArgs *>(args)->option &= kImportOptionsBefore10;
+  return 0;
+}
 
 // The group-list password below protocol 10: a text of more than 30 bytes is
 // the enciphered block and is deciphered first; the password is then

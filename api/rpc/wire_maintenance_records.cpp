@@ -59,9 +59,9 @@ template <WireControlCodec G = G3, auto Schema = xdr_QXCompoundSchema>
 using ExtFieldCandidatesArgsLayout =
     Layout<Control<ExtFieldCandidatesArgs, G>, M<&ExtFieldCandidatesArgs::form, Schema>>;
 template <WireControlCodec G = G3, auto Limits = xdr_QXFieldLimitList,
-          typename R = ExtFieldCandidatesResult>
+          auto Mappings = xdr_QXFieldMappingList, typename R = ExtFieldCandidatesResult>
 using ExtFieldCandidatesResultLayout =
-    Layout<Control<R, G>, M<&R::mappings, xdr_QXFieldMappingList>, M<&R::limits, Limits>, M<&R::dataTypes, xdr_QXUnsignedIntList>, Status<R>>;
+    Layout<Control<R, G>, M<&R::mappings, Mappings>, M<&R::limits, Limits>, M<&R::dataTypes, xdr_QXUnsignedIntList>, Status<R>>;
 template <WireControlCodec G = G3>
 using TimestampListLayout =
     Layout<Control<TimestampListArgs, G>, M<&TimestampListArgs::times, xdr_QXTimestampList>>;

@@ -79,11 +79,14 @@ template <auto C, uint32_t N>
 using FormTimeLayout = Layout<M<&FormTimeArgs::control, C>, M<&FormTimeArgs::form, WireString<N>>,
                               M<&FormTimeArgs::changedSince, xdr_QXTimestamp>>;
 
+// Protocols 8 and 9 end the request before the property list.
+template <auto C, typename... Properties>
+using GetListWorkflowLayoutOf =
+    Layout<M<&GetListWorkflowArgs::control, C>, M<&GetListWorkflowArgs::form, WireString<255>>,
+           M<&GetListWorkflowArgs::changedSince, xdr_QXTimestamp>, Properties...>;
 template <auto C>
 using GetListWorkflowLayout =
-    Layout<M<&GetListWorkflowArgs::control, C>, M<&GetListWorkflowArgs::form, WireString<255>>,
-           M<&GetListWorkflowArgs::changedSince, xdr_QXTimestamp>,
-           M<&GetListWorkflowArgs::properties, xdr_QXPropList>>;
+    GetListWorkflowLayoutOf<C, M<&GetListWorkflowArgs::properties, xdr_QXPropList>>;
 
 template <auto C, uint32_t N>
 using FormIdListHead =

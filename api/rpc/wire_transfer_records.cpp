@@ -26,11 +26,14 @@ namespace {
 
 using namespace wirev12;
 
-template <WireControlCodec G = G3>
-using ExportLayout =
+// Protocols 8 and 9 end the export request before the workflow lock.
+template <WireControlCodec G, typename... Lock>
+using ExportLayoutOf =
     Layout<Control<ExportArgs, G>, M<&ExportArgs::items, xdr_QXStructItemList_v8>,
            M<&ExportArgs::displayTag, WireString<255>>, M<&ExportArgs::vuiType, xdr_QXUInt>,
-           M<&ExportArgs::lock, xdr_QXWorkflowLockStruct>>;
+           Lock...>;
+template <WireControlCodec G = G3>
+using ExportLayout = ExportLayoutOf<G, M<&ExportArgs::lock, xdr_QXWorkflowLockStruct>>;
 template <WireControlCodec G = G3>
 using ImportLayout =
     Layout<Control<ImportArgs, G>, M<&ImportArgs::items, xdr_QXStructItemList_v8>,

@@ -777,6 +777,18 @@ const std::vector<Case> &Cases() {
        [](QXControlStruct *c, QXStatusList *s) {
          return Outcome{CreateRoute("Other", "Bob", c, s), ""};
        }},
+      {"SetFilter", 22,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXFilterActionStruct action{};
+         action.action = 3;
+         action.u.logFile = const_cast<char *>("/tmp/route.log");
+         QXFilterActionList actions{1, &action};
+         uint32_t order = 20;
+         return Outcome{QXSetFilter(c, "Route", "Routed", &order, nullptr, nullptr, nullptr,
+                                    nullptr, &actions, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, s),
+                        ""};
+       }},
       {"GetListFilter", 25,
        [](QXControlStruct *c, QXStatusList *s) {
          QXNameList names{};
@@ -824,6 +836,29 @@ const std::vector<Case> &Cases() {
              nullptr, nullptr, s);
          return Outcome{r, OwnedNamesText(&exists, &names, &owners, &changed)};
        }},
+      {"SetActiveLink", 39,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXActiveLinkActionStruct action{};
+         action.action = 12;
+         action.u.closeWnd.closeAll = 1;
+         QXActiveLinkActionList actions{1, &action};
+         return Outcome{QXSetActiveLink(c, "Show", "Shown", nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, &actions, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, s),
+                        ""};
+       }},
+      {"GetListActiveLink", 42,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXNameList names{};
+         int32_t r = QXGetListActiveLink(c, "Form", 0, nullptr, &names, s);
+         std::string text = NamesText(names);
+         FreeQXNameList(&names, 0);
+         return Outcome{r, text};
+       }},
+      {"DeleteActiveLink", 41,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{QXDeleteActiveLink(c, "Show", 0, s), ""};
+       }},
       {"GetEscalation", 48,
        [](QXControlStruct *c, QXStatusList *s) {
          QXEscalationTmStruct time{};
@@ -833,6 +868,13 @@ const std::vector<Case> &Cases() {
                                      s);
          return Outcome{r, std::to_string(time.escalationTmType) + "," +
                                std::to_string(time.u.interval) + "," + owner + "," + changed};
+       }},
+      {"SetEscalation", 49,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXEscalationTmStruct time{1, {600}};
+         return Outcome{QXSetEscalation(c, "Late", "Later", &time, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s),
+                        ""};
        }},
       {"GetListEscalation", 52,
        [](QXControlStruct *c, QXStatusList *s) {
@@ -890,8 +932,7 @@ bool Offered(uint32_t procedure, uint32_t version) {
 
 // Calls whose layouts of protocols 9 and 8 are not built yet.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{16, 18, 20, 21, 23, 25, 34, 35, 38, 40, 48,
-                                          52, 82, 83, 84, 87, 94, 104, 106, 107};
+  static const std::set<uint32_t> pending{16, 18, 20, 87};
   return pending.count(procedure) != 0;
 }
 
@@ -1481,6 +1522,187 @@ TEST_F(VersionFallbackTest, CurrencyRatioSetsGoAt9AndAreRefusedAt8) {
     EXPECT_EQ(sent->version, 9u);
     EXPECT_EQ(BodyAfterOldestControl(sent->arguments), Words({2, 1000, 2000}));
   }
+}
+
+// Below protocol 10 an export carries no workflow lock: one that asks for a
+// lock is refused with 8830 and nothing is sent, one without goes without
+// the lock's 36 bytes. An import sends the low four option bits only.
+TEST_F(VersionFallbackTest, Below10ExportsGoWithoutTheLockAndImportsWithFourOptionBits) {
+  QXStructItemStruct item{1, "Form", {0, nullptr}};
+  QXStructItemList items{1, &item};
+  QXWorkflowLockStruct none{}, locked{1, "key"};
+  std::vector<uint8_t> bodyAt10;
+  for (uint32_t version : {10u, 9u, 8u}) {
+    SCOPED_TRACE(version);
+    Open(version, version);
+    server_->rpc.ClearCalls();
+    char *text = nullptr;
+    int32_t result = QXExport(&control_, &items, nullptr, 0, &locked, &text, &status_);
+    QXHeapFree(text);
+    text = nullptr;
+    bool sent = LastCall(server_->rpc.Calls(), 34) != nullptr;
+    EXPECT_EQ(result == QX_RETURN_ERROR, version < 10);
+    EXPECT_EQ(HasEntry(status_, 8830), version < 10);
+    EXPECT_EQ(sent, version == 10);
+    FreeQXStatusList(&status_, 0);
+    server_->rpc.ClearCalls();
+    EXPECT_EQ(QXExport(&control_, &items, nullptr, 0, &none, &text, &status_), 0);
+    QXHeapFree(text);
+    std::vector<RpcCall> calls = server_->rpc.Calls();
+    const RpcCall *exported = LastCall(calls, 34);
+    ASSERT_NE(exported, nullptr);
+    EXPECT_EQ(exported->version, version);
+    std::vector<uint8_t> body = BodyAfterOldestControl(exported->arguments);
+    if (version == 10) {
+      bodyAt10 = body;
+    } else {
+      // The lock: a type word and 31 bytes padded to 32.
+      ASSERT_EQ(body.size() + 36, bodyAt10.size());
+      EXPECT_TRUE(std::equal(body.begin(), body.end(), bodyAt10.begin()));
+    }
+    server_->rpc.ClearCalls();
+    EXPECT_EQ(QXImport(&control_, &items, "Definition text", 0x37, &status_), 0);
+    calls = server_->rpc.Calls();
+    const RpcCall *imported = LastCall(calls, 35);
+    ASSERT_NE(imported, nullptr);
+    std::vector<uint8_t> option(imported->arguments.end() - 4, imported->arguments.end());
+    EXPECT_EQ(option, Words({version == 10 ? 0x37u : 0x7u}));
+  }
+}
+
+// Filter actions below 10: set fields and call guides lose their sample
+// names and the guide its field lists; at 8 the notify also loses its
+// behaviour, permission and advanced block. A filter made at 9 or 8 reads
+// back with what that protocol carries, and a second create reuses the
+// request's scratch record without a trace of the first.
+TEST_F(VersionFallbackTest, Below10FilterActionsTravelInTheirOlderForm) {
+  QXName form = "Form";
+  QXNameList forms{1, &form};
+  QXWorkflowConnectStruct connect{};
+  connect.type = 1;
+  connect.u.formList = &forms;
+  char from[] = "from@example.com";
+  QXNotifyAdvancedStruct advanced{};
+  advanced.from = from;
+  QXFilterActionStruct actions[3] = {};
+  actions[0].action = 1;
+  QXNotifyAction &notify = actions[0].u.notify;
+  notify.user = const_cast<char *>("Ann");
+  notify.notifyText = const_cast<char *>("text");
+  notify.subjectText = const_cast<char *>("subject");
+  notify.notifyMechanism = 1;
+  notify.notifyBehavior = 3;
+  notify.notifyPermission = 2;
+  notify.notifyAdvanced = &advanced;
+  QXFieldAssignStruct assign{};
+  assign.fieldId = 8;
+  assign.assignment.assignType = 1;
+  assign.assignment.u.value.dataType = QX_DATA_TYPE_INTEGER;
+  assign.assignment.u.value.value.integerValue = 5;
+  actions[1].action = 4;
+  actions[1].u.setFields.fieldList = {1, &assign};
+  std::strcpy(actions[1].u.setFields.sampleServer, "sample");
+  std::strcpy(actions[1].u.setFields.sampleSchema, "Sample");
+  actions[2].action = 9;
+  QXCallGuideStruct &guide = actions[2].u.callGuide;
+  std::strcpy(guide.serverName, "server");
+  std::strcpy(guide.guideName, "Guide");
+  guide.guideMode = 1;
+  guide.guideTableId = 7;
+  guide.inputValueFieldPairs = {1, &assign};
+  std::strcpy(guide.sampleGuide, "Sample");
+  for (uint32_t version : {9u, 8u}) {
+    SCOPED_TRACE(version);
+    Open(version, version);
+    QXFilterActionList three{3, actions}, one{1, &actions[2]};
+    ASSERT_EQ(QXCreateFilter(&control_, "Older", 10, &connect, 3, 1, nullptr, &three, nullptr,
+                             "Help", "Ann", nullptr, nullptr, &status_),
+              0);
+    QXFilterActionList got{};
+    ASSERT_EQ(QXGetFilter(&control_, "Older", nullptr, nullptr, nullptr, nullptr, nullptr, &got,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          &status_),
+              0);
+    ASSERT_EQ(got.count, 3u);
+    const QXNotifyAction &back = got.items[0].u.notify;
+    EXPECT_STREQ(back.notifyText, "text");
+    EXPECT_EQ(back.notifyBehavior, version == 9 ? 3u : 0u);
+    EXPECT_EQ(back.notifyPermission, version == 9 ? 2u : 0u);
+    EXPECT_EQ(back.notifyAdvanced != nullptr, version == 9);
+    if (version == 9 && back.notifyAdvanced != nullptr) {
+      EXPECT_STREQ(back.notifyAdvanced->from, from);
+    }
+    EXPECT_EQ(got.items[1].u.setFields.fieldList.count, 1u);
+    EXPECT_STREQ(got.items[1].u.setFields.sampleServer, "");
+    EXPECT_STREQ(got.items[1].u.setFields.sampleSchema, "");
+    const QXCallGuideStruct &guideBack = got.items[2].u.callGuide;
+    EXPECT_STREQ(guideBack.guideName, "Guide");
+    EXPECT_EQ(guideBack.guideTableId, 7u);
+    EXPECT_EQ(guideBack.inputValueFieldPairs.count, 0u);
+    EXPECT_STREQ(guideBack.sampleGuide, "");
+    FreeQXFilterActionList(&got, 0);
+    // The caller's actions are untouched, and a second request of one
+    // action carries that action alone.
+    EXPECT_EQ(actions[1].u.setFields.fieldList.count, 1u);
+    EXPECT_STREQ(guide.sampleGuide, "Sample");
+    server_->rpc.ClearCalls();
+    ASSERT_EQ(QXCreateFilter(&control_, "Single", 10, &connect, 3, 1, nullptr, &one, nullptr,
+                             "Help", "Ann", nullptr, nullptr, &status_),
+              0);
+    ASSERT_EQ(QXGetFilter(&control_, "Single", nullptr, nullptr, nullptr, nullptr, nullptr, &got,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          &status_),
+              0);
+    ASSERT_EQ(got.count, 1u);
+    EXPECT_EQ(got.items[0].action, 9u);
+    FreeQXFilterActionList(&got, 0);
+  }
+}
+
+// An active link's change-field action below 10 has no option word: the
+// request ends with the actions {kind 5, field, empty menu, no properties,
+// focus, access}, no else-actions and the trailer.
+TEST_F(VersionFallbackTest, AProtocol9ChangeFieldActionHasNoOptionWord) {
+  Open(9, 9);
+  QXName form = "Form";
+  QXNameList forms{1, &form};
+  QXWorkflowConnectStruct connect{};
+  connect.type = 1;
+  connect.u.formList = &forms;
+  QXActiveLinkActionStruct action{};
+  action.action = 5;
+  action.u.characteristics = {4, 8, const_cast<char *>(""), {0, nullptr}, 1, 2};
+  QXActiveLinkActionList actions{1, &action};
+  server_->rpc.ClearCalls();
+  EXPECT_LT(QXCreateActiveLink(&control_, "Change", 1, &connect, nullptr, 1, nullptr, nullptr, 1,
+                               nullptr, &actions, nullptr, "Help", "Ann", nullptr, nullptr,
+                               &status_),
+            2);
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  const RpcCall *sent = LastCall(calls, 40);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->version, 9u);
+  std::vector<uint8_t> want = Words({1, 5, 8, 0, 0, 1, 2, 0, 4});
+  want.insert(want.end(), {'H', 'e', 'l', 'p'});
+  for (uint32_t word : {3u}) qxtest::PutUint32(want, word);
+  want.insert(want.end(), {'A', 'n', 'n', 0});
+  for (uint32_t word : {0u, 0u}) qxtest::PutUint32(want, word);  // no diary, no properties
+  ASSERT_GE(sent->arguments.size(), want.size());
+  std::vector<uint8_t> tail(sent->arguments.end() - static_cast<std::ptrdiff_t>(want.size()),
+                            sent->arguments.end());
+  EXPECT_EQ(tail, want);
+  // The server read the option as 0 and the rest in place.
+  QXActiveLinkActionList got{};
+  ASSERT_EQ(QXGetActiveLink(&control_, "Change", nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, &got, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, &status_),
+            0);
+  ASSERT_EQ(got.count, 1u);
+  EXPECT_EQ(got.items[0].u.characteristics.option, 0u);
+  EXPECT_EQ(got.items[0].u.characteristics.fieldId, 8u);
+  EXPECT_EQ(got.items[0].u.characteristics.focus, 1u);
+  EXPECT_EQ(got.items[0].u.characteristics.accessOption, 2u);
+  FreeQXActiveLinkActionList(&got, 0);
 }
 
 // A form at 9 travels without inheritance, archive and index names: the

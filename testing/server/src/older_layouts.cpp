@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "qxcrypto/text_cipher.h"
 #include "qxtest/server_records.h"
@@ -209,6 +210,19 @@ enum class Form {
   CreateFieldV8,
   FieldV8,
   FieldsV8,
+  ExportV8,      // protocols 8 and 9: no workflow lock
+  FieldCandidatesV8,  // reply: table limits without the sample form and server
+  ListWorkflowV8,  // protocols 8 and 9: rule lists without the property list
+  FilterV9,      // set and create requests, get replies: filter actions of 9
+  FiltersV9,     // get-several replies: the same as lists
+  FilterV8,      // filter actions of 8
+  FiltersV8,
+  ActiveLinkV8,  // active-link actions of 8 and 9
+  ActiveLinksV8,
+  EscalationV9,  // escalations: filter actions of 9
+  EscalationsV9,
+  EscalationV8,  // filter actions of 8
+  EscalationsV8,
 };
 
 struct Row {
@@ -289,15 +303,40 @@ const std::pair<uint32_t, Form> kBelow10[] = {
     {33, Form::ListGroupV8},        {90, Form::CreateUserV7},  {92, Form::CreateGroupV7},
     {8, Form::SetSchemaV8},         {9, Form::CreateSchemaV8},
     {13, Form::SetFieldV8},         {14, Form::CreateFieldV8},
+    {34, Form::ExportV8},
+    {24, Form::DeleteContainerV8},  {41, Form::DeleteContainerV8}, {51, Form::DeleteContainerV8},
+    {25, Form::ListWorkflowV8},     {42, Form::ListWorkflowV8},    {52, Form::ListWorkflowV8},
+    {22, Form::FilterV9},           {23, Form::FilterV9},
+    {39, Form::ActiveLinkV8},       {40, Form::ActiveLinkV8},
+    {49, Form::EscalationV9},       {50, Form::EscalationV9},
+};
+
+// The requests of protocol 8 that differ from protocol 9.
+const std::pair<uint32_t, Form> kBelow9[] = {
+    {22, Form::FilterV8},           {23, Form::FilterV8},
+    {49, Form::EscalationV8},       {50, Form::EscalationV8},
 };
 
 // The replies of protocols 9 and 8 that differ from protocol 10.
 const std::pair<uint32_t, Form> kRepliesBelow10[] = {
     {33, Form::GroupsV7},           {7, Form::SchemaV8},       {86, Form::SchemasV8},
     {12, Form::FieldV8},            {79, Form::FieldsV8},
+    {107, Form::FieldCandidatesV8},
+    {21, Form::FilterV9},           {83, Form::FiltersV9},
+    {38, Form::ActiveLinkV8},       {82, Form::ActiveLinksV8},
+    {48, Form::EscalationV9},       {84, Form::EscalationsV9},
+};
+
+// The replies of protocol 8 that differ from protocol 9.
+const std::pair<uint32_t, Form> kRepliesBelow9[] = {
+    {21, Form::FilterV8},           {83, Form::FiltersV8},
+    {48, Form::EscalationV8},       {84, Form::EscalationsV8},
 };
 
 Form ReplyForm(const Row &row, uint32_t version) {
+  if (version <= 8)
+    for (const auto &[procedure, form] : kRepliesBelow9)
+      if (procedure == row.procedure) return form;
   if (version <= 9)
     for (const auto &[procedure, form] : kRepliesBelow10)
       if (procedure == row.procedure) return form;
@@ -305,6 +344,9 @@ Form ReplyForm(const Row &row, uint32_t version) {
 }
 
 Form RequestForm(const Row &row, uint32_t version) {
+  if (version <= 8)
+    for (const auto &[procedure, form] : kBelow9)
+      if (procedure == row.procedure) return form;
   if (version <= 9)
     for (const auto &[procedure, form] : kBelow10)
       if (procedure == row.procedure) return form;
@@ -926,6 +968,21 @@ bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCal
           [](const tw_field_candidates_request_v11 &from, tw_field_candidates_request_v12 &to) {
             WidenSchema(from.form, to.form);
           });
+    case Form::ListWorkflowV8:
+      return WidenRequest<tw_list_workflow_body_v8, tw_list_workflow_body_v12>(
+          in, g, out, seen, CODEC(tw_list_workflow_body_v8), CODEC(tw_list_workflow_body_v12),
+          [](const tw_list_workflow_body_v8 &from, tw_list_workflow_body_v12 &to) {
+            TW_SAME(to, from, form);
+            TW_SAME(to, from, since);
+          });
+    case Form::ExportV8:
+      return WidenRequest<tw_export_body_v8, tw_export_body_v12>(
+          in, g, out, seen, CODEC(tw_export_body_v8), CODEC(tw_export_body_v12),
+          [](const tw_export_body_v8 &from, tw_export_body_v12 &to) {
+            TW_SAME_LIST(to, from, items);
+            TW_SAME(to, from, display_tag);
+            TW_SAME(to, from, vui_type);
+          });
     case Form::DeleteContainerV8:
       return WidenRequest<tw_delete_container_body_v8, tw_name_option_body_v12>(
           in, g, out, seen, CODEC(tw_delete_container_body_v8), CODEC(tw_name_option_body_v12),
@@ -1001,6 +1058,356 @@ bool NarrowFieldsReply(const Bytes &in, Generation g, Bytes &out, xdrproc_t code
         TW_CUT_LIST(to, from, owners, kept);
         TW_CUT_LIST(to, from, last_changed, kept);
         TW_SAME_LIST(to, from, diaries);
+      });
+}
+
+
+// ---- the rules of every older protocol ---------------------------------------
+
+// The union of an action and the counted lists of actions, by layout.
+#define TW_ACTION_LAYOUT(Action, List)                                             \
+  auto &Body(Action &action) { return action.Action##_u; }                           \
+  const auto &Body(const Action &action) { return action.Action##_u; }               \
+  u_int Count(const List &list) { return list.List##_len; }                          \
+  Action *Items(const List &list) { return list.List##_val; }                        \
+  void SetItems(List &list, u_int count, Action *items) {                            \
+    list.List##_len = count;                                                         \
+    list.List##_val = items;                                                         \
+  }
+TW_ACTION_LAYOUT(tw_filter_action, tw_filter_actions)
+TW_ACTION_LAYOUT(tw_filter_action_v9, tw_filter_actions_v9)
+TW_ACTION_LAYOUT(tw_filter_action_v8, tw_filter_actions_v8)
+TW_ACTION_LAYOUT(tw_active_link_action, tw_active_link_actions)
+TW_ACTION_LAYOUT(tw_active_link_action_v8, tw_active_link_actions_v8)
+#undef TW_ACTION_LAYOUT
+
+// An action member moved between layouts; what the target layout has and
+// the source lacks stays empty. Members of the same type are copied.
+template <typename T>
+void Move(const T &from, T &to) {
+  to = from;
+}
+void Move(const tw_notify_v8 &from, tw_notify &to) {
+  to = {from.user, from.text, from.priority, from.mechanism, from.mechanism_xref, from.subject,
+        from.field_list_type, {from.field_ids.field_ids_len, from.field_ids.field_ids_val},
+        0, 0, nullptr};
+}
+void Move(const tw_notify &from, tw_notify_v8 &to) {
+  to = {from.user, from.text, from.priority, from.mechanism, from.mechanism_xref, from.subject,
+        from.field_list_type, {from.field_ids.field_ids_len, from.field_ids.field_ids_val}};
+}
+void Move(const tw_field_assigns &from, tw_set_fields &to) {
+  to = tw_set_fields{};
+  to.fields = from;
+}
+void Move(const tw_set_fields &from, tw_field_assigns &to) { to = from.fields; }
+// The push lists of the older unions are anonymous counted arrays.
+template <typename P>
+auto Move(const P &from, tw_push_fields &to) -> decltype(from.push_fields_len, void()) {
+  to = tw_push_fields{};
+  to.fields.fields_len = from.push_fields_len;
+  to.fields.fields_val = from.push_fields_val;
+}
+template <typename P>
+auto Move(const tw_push_fields &from, P &to) -> decltype(to.push_fields_len, void()) {
+  to.push_fields_len = from.fields.fields_len;
+  to.push_fields_val = from.fields.fields_val;
+}
+void Move(const tw_call_guide_v8 &from, tw_call_guide &to) {
+  to = tw_call_guide{};
+  std::memcpy(to.server, from.server, sizeof to.server);
+  std::memcpy(to.guide, from.guide, sizeof to.guide);
+  to.mode = from.mode;
+  to.table_id = from.table_id;
+}
+void Move(const tw_call_guide &from, tw_call_guide_v8 &to) {
+  std::memcpy(to.server, from.server, sizeof to.server);
+  std::memcpy(to.guide, from.guide, sizeof to.guide);
+  to.mode = from.mode;
+  to.table_id = from.table_id;
+}
+void Move(const tw_characteristics_v8 &from, tw_characteristics &to) {
+  to = {0, from.field_id, from.menu, from.props, from.focus, from.access};
+}
+void Move(const tw_characteristics &from, tw_characteristics_v8 &to) {
+  to = {from.field_id, from.menu, from.props, from.focus, from.access};
+}
+
+#define TW_MOVE(kind, arm) \
+  case kind:               \
+    Move(in.arm, out.arm); \
+    break;
+
+template <typename From, typename To>
+void MoveFilterAction(const From &from, To &to) {
+  to = To{};
+  to.kind = from.kind;
+  const auto &in = Body(from);
+  auto &out = Body(to);
+  switch (from.kind) {
+    TW_MOVE(1, notify) TW_MOVE(2, message) TW_MOVE(3, log_file) TW_MOVE(4, set_fields)
+    TW_MOVE(5, process) TW_MOVE(6, push_fields) TW_MOVE(7, sql) TW_MOVE(8, go)
+    TW_MOVE(9, call_guide) TW_MOVE(10, exit_guide_close_all) TW_MOVE(11, guide_label)
+    default:
+      break;
+  }
+}
+
+template <typename From, typename To>
+void MoveActiveLinkAction(const From &from, To &to) {
+  to = To{};
+  to.kind = from.kind;
+  const auto &in = Body(from);
+  auto &out = Body(to);
+  switch (from.kind) {
+    TW_MOVE(1, macro) TW_MOVE(2, set_fields) TW_MOVE(3, process) TW_MOVE(4, message)
+    TW_MOVE(5, characteristics) TW_MOVE(6, dde) TW_MOVE(7, push_fields) TW_MOVE(8, sql)
+    TW_MOVE(9, automation) TW_MOVE(10, open_dialog) TW_MOVE(12, close_all_windows)
+    TW_MOVE(13, call_guide) TW_MOVE(14, exit_guide_close_all) TW_MOVE(15, guide_label)
+    TW_MOVE(16, continue_title) TW_MOVE(17, go)
+    default:
+      break;
+  }
+}
+#undef TW_MOVE
+
+// The action mover of each family.
+struct FilterActions {
+  template <typename From, typename To>
+  void operator()(const From &from, To &to) const {
+    MoveFilterAction(from, to);
+  }
+};
+struct ActiveLinkActions {
+  template <typename From, typename To>
+  void operator()(const From &from, To &to) const {
+    MoveActiveLinkAction(from, to);
+  }
+};
+
+// A list of actions moved item by item; the items live in `kept`.
+template <typename Mover, typename FromList, typename ToList>
+void MoveActions(const FromList &from, ToList &to, Kept &kept) {
+  using Item = std::remove_pointer_t<decltype(Items(to))>;
+  SetItems(to, Count(from), NarrowList<Item>(Items(from), Count(from), kept, Mover{}));
+}
+
+// The lists of action lists of a get-several reply.
+#define TW_ACTION_LISTS(Mover, to, from, member, kept)                                     \
+  (to).member.member##_len = (from).member.member##_len;                                   \
+  (to).member.member##_val =                                                               \
+      NarrowList<std::remove_pointer_t<decltype((to).member.member##_val)>>(               \
+          (from).member.member##_val, (from).member.member##_len, kept,                    \
+          [&kept](const auto &list, auto &older) { MoveActions<Mover>(list, older, kept); })
+
+// The members after a rule's actions: a get reply's, with the owner and the
+// last changer cut to the older width, or a request's.
+template <typename From, typename To>
+auto MoveRuleTail(const From &from, To &to, int) -> decltype(to.timestamp, void()) {
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, timestamp);
+  Cut(from.owner, to.owner);
+  Cut(from.last_changed, to.last_changed);
+  TW_SAME(to, from, diary);
+  TW_SAME(to, from, props);
+}
+template <typename From, typename To>
+void MoveRuleTail(const From &from, To &to, long) {
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, owner);
+  TW_SAME(to, from, diary);
+  TW_SAME(to, from, props);
+}
+
+// A rule's enable word, query and action lists, then its trailer.
+template <typename Mover, typename From, typename To>
+void MoveRuleEnd(const From &from, To &to, Kept &kept) {
+  TW_SAME(to, from, enable);
+  TW_SAME(to, from, query);
+  MoveActions<Mover>(from.actions, to.actions, kept);
+  MoveActions<Mover>(from.else_actions, to.else_actions, kept);
+  MoveRuleTail(from, to, 0);
+}
+
+template <typename From, typename To>
+void MoveFilterRule(const From &from, To &to, Kept &kept) {
+  TW_SAME(to, from, order);
+  TW_SAME(to, from, forms);
+  TW_SAME(to, from, operations);
+  MoveRuleEnd<FilterActions>(from, to, kept);
+}
+
+template <typename From, typename To>
+void MoveActiveLinkRule(const From &from, To &to, Kept &kept) {
+  TW_SAME(to, from, order);
+  TW_SAME(to, from, forms);
+  TW_SAME(to, from, groups);
+  TW_SAME(to, from, execute_mask);
+  TW_SAME(to, from, control_field);
+  TW_SAME(to, from, focus_field);
+  MoveRuleEnd<ActiveLinkActions>(from, to, kept);
+}
+
+template <typename From, typename To>
+void MoveEscalationRule(const From &from, To &to, Kept &kept) {
+  TW_SAME(to, from, time);
+  TW_SAME(to, from, forms);
+  MoveRuleEnd<FilterActions>(from, to, kept);
+}
+
+// The lists of a get-several reply that every family shares: whether each
+// rule exists and its name before the family's own lists, its query, action
+// lists and trailer after them.
+template <typename From, typename To>
+void MoveRulesHead(const From &from, To &to) {
+  TW_SAME_LIST(to, from, exists);
+  TW_SAME_LIST(to, from, names);
+}
+template <typename Mover, typename From, typename To>
+void MoveRulesTail(const From &from, To &to, Kept &kept) {
+  TW_SAME_LIST(to, from, enables);
+  TW_SAME_LIST(to, from, queries);
+  TW_ACTION_LISTS(Mover, to, from, actions, kept);
+  TW_ACTION_LISTS(Mover, to, from, else_actions, kept);
+  TW_SAME_LIST(to, from, help);
+  TW_SAME_LIST(to, from, timestamps);
+  TW_CUT_LIST(to, from, owners, kept);
+  TW_CUT_LIST(to, from, last_changed, kept);
+  TW_SAME_LIST(to, from, diaries);
+  TW_SAME_LIST(to, from, props);
+}
+
+// A protocol-12 rule reply in an older body, by family.
+template <typename Body>
+void NarrowRuleBody(const tw_get_filter_result_v12 &from, Body &to, Kept &kept) {
+  MoveFilterRule(from.record, to, kept);
+}
+template <typename Body>
+void NarrowRuleBody(const tw_get_active_link_result_v12 &from, Body &to, Kept &kept) {
+  MoveActiveLinkRule(from.record, to, kept);
+}
+template <typename Body>
+void NarrowRuleBody(const tw_get_escalation_result_v12 &from, Body &to, Kept &kept) {
+  MoveEscalationRule(from.record, to, kept);
+}
+template <typename Body>
+void NarrowRuleBody(const tw_multiple_filters_result_v12 &from, Body &to, Kept &kept) {
+  MoveRulesHead(from, to);
+  TW_SAME_LIST(to, from, orders);
+  TW_SAME_LIST(to, from, forms);
+  TW_SAME_LIST(to, from, operations);
+  MoveRulesTail<FilterActions>(from, to, kept);
+}
+template <typename Body>
+void NarrowRuleBody(const tw_multiple_active_links_result_v12 &from, Body &to, Kept &kept) {
+  MoveRulesHead(from, to);
+  TW_SAME_LIST(to, from, orders);
+  TW_SAME_LIST(to, from, forms);
+  TW_SAME_LIST(to, from, groups);
+  TW_SAME_LIST(to, from, execute_masks);
+  TW_SAME_LIST(to, from, control_fields);
+  TW_SAME_LIST(to, from, focus_fields);
+  MoveRulesTail<ActiveLinkActions>(from, to, kept);
+}
+template <typename Body>
+void NarrowRuleBody(const tw_multiple_escalations_result_v12 &from, Body &to, Kept &kept) {
+  MoveRulesHead(from, to);
+  TW_SAME_LIST(to, from, times);
+  TW_SAME_LIST(to, from, forms);
+  MoveRulesTail<FilterActions>(from, to, kept);
+}
+#undef TW_ACTION_LISTS
+
+template <typename Newest, typename Body>
+bool NarrowRule(const Bytes &in, Generation g, Bytes &out, xdrproc_t newestCodec,
+                xdrproc_t bodyCodec) {
+  return NarrowReply<Newest, Body>(in, g, out, newestCodec, bodyCodec,
+                                   [](const Newest &from, Body &to, Kept &kept) {
+                                     NarrowRuleBody(from, to, kept);
+                                   });
+}
+
+// A set or create request of protocols 9 and 8: the control record, the
+// head that every protocol shares (the name; a set's mask and new name),
+// and the rule's definition in its older layout, written in protocol 12's.
+template <typename Older, typename Newest, typename Move>
+bool WidenRuleRequest(const Bytes &in, Generation g, bool set, Bytes &out, OlderCall *seen,
+                      xdrproc_t olderCodec, xdrproc_t newestCodec, Move move) {
+  size_t at = 0;
+  if (!ControlToNewest(in, 0, g, &at, out, seen)) return false;
+  size_t head = 0;
+  if (set) {
+    tw_set_rule_head skipped;
+    if (!DecodeAt(CODEC(tw_set_rule_head), in, at, &skipped, &head)) return false;
+    xdr_free(CODEC(tw_set_rule_head), reinterpret_cast<char *>(&skipped));
+  } else {
+    tw_create_rule_head skipped;
+    if (!DecodeAt(CODEC(tw_create_rule_head), in, at, &skipped, &head)) return false;
+    xdr_free(CODEC(tw_create_rule_head), reinterpret_cast<char *>(&skipped));
+  }
+  out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(at),
+             in.begin() + static_cast<std::ptrdiff_t>(head));
+  Older older;
+  size_t end = 0;
+  if (!DecodeAt(olderCodec, in, head, &older, &end)) return false;
+  bool whole = end == in.size();
+  if (whole) {
+    Newest newest{};
+    Kept kept;
+    move(older, newest, kept);
+    Append(out, newestCodec, &newest);
+  }
+  xdr_free(olderCodec, reinterpret_cast<char *>(&older));
+  return whole;
+}
+
+bool RuleRequest(Form form, uint32_t procedure, const Bytes &in, Generation g, Bytes &out,
+                 OlderCall *seen) {
+  bool set = procedure == 22 || procedure == 39 || procedure == 49;
+  auto filter = [](const auto &from, auto &to, Kept &kept) { MoveFilterRule(from, to, kept); };
+  auto link = [](const auto &from, auto &to, Kept &kept) { MoveActiveLinkRule(from, to, kept); };
+  auto escalation = [](const auto &from, auto &to, Kept &kept) {
+    MoveEscalationRule(from, to, kept);
+  };
+  switch (form) {
+    case Form::FilterV9:
+      return WidenRuleRequest<tw_filter_definition_v9, tw_filter_definition>(
+          in, g, set, out, seen, CODEC(tw_filter_definition_v9), CODEC(tw_filter_definition),
+          filter);
+    case Form::FilterV8:
+      return WidenRuleRequest<tw_filter_definition_v8, tw_filter_definition>(
+          in, g, set, out, seen, CODEC(tw_filter_definition_v8), CODEC(tw_filter_definition),
+          filter);
+    case Form::ActiveLinkV8:
+      return WidenRuleRequest<tw_active_link_definition_v8, tw_active_link_definition>(
+          in, g, set, out, seen, CODEC(tw_active_link_definition_v8),
+          CODEC(tw_active_link_definition), link);
+    case Form::EscalationV9:
+      return WidenRuleRequest<tw_escalation_definition_v9, tw_escalation_definition>(
+          in, g, set, out, seen, CODEC(tw_escalation_definition_v9),
+          CODEC(tw_escalation_definition), escalation);
+    case Form::EscalationV8:
+      return WidenRuleRequest<tw_escalation_definition_v8, tw_escalation_definition>(
+          in, g, set, out, seen, CODEC(tw_escalation_definition_v8),
+          CODEC(tw_escalation_definition), escalation);
+    default:
+      return false;
+  }
+}
+
+// The field-candidates replies of protocols 8 to 11, whose bodies differ in
+// their limits' form only.
+template <typename Body, typename Limit>
+bool NarrowCandidatesReply(const Bytes &in, Generation g, Bytes &out, xdrproc_t codec) {
+  return NarrowReply<tw_field_candidates_result_v12, Body>(
+      in, g, out, CODEC(tw_field_candidates_result_v12), codec,
+      [](const tw_field_candidates_result_v12 &from, Body &to, Kept &kept) {
+        TW_SAME_LIST(to, from, mappings);
+        to.limits.limits_len = from.limits.limits_len;
+        to.limits.limits_val = NarrowList<Limit>(
+            from.limits.limits_val, from.limits.limits_len, kept,
+            [](const tw_field_limit &limit, Limit &older) { NarrowLimit(limit, older); });
+        TW_SAME_LIST(to, from, data_types);
       });
 }
 
@@ -1146,128 +1553,58 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
             TW_SAME_LIST(to, from, props);
           });
     case Form::Filter:
-      return NarrowReply<tw_get_filter_result_v12, tw_filter_record_v11>(
-          in, g, out, CODEC(tw_get_filter_result_v12), CODEC(tw_filter_record_v11),
-          [](const tw_get_filter_result_v12 &from, tw_filter_record_v11 &to, Kept &) {
-            TW_SAME(to, from.record, order);
-            TW_SAME(to, from.record, forms);
-            TW_SAME(to, from.record, operations);
-            TW_SAME(to, from.record, enable);
-            TW_SAME(to, from.record, query);
-            TW_SAME(to, from.record, actions);
-            TW_SAME(to, from.record, else_actions);
-            TW_SAME(to, from.record, help);
-            TW_SAME(to, from.record, timestamp);
-            Cut(from.record.owner, to.owner);
-            Cut(from.record.last_changed, to.last_changed);
-            TW_SAME(to, from.record, diary);
-            TW_SAME(to, from.record, props);
-          });
+      return NarrowRule<tw_get_filter_result_v12, tw_filter_record_v11>(
+          in, g, out, CODEC(tw_get_filter_result_v12), CODEC(tw_filter_record_v11));
+    case Form::FilterV9:
+      return NarrowRule<tw_get_filter_result_v12, tw_filter_record_v9>(
+          in, g, out, CODEC(tw_get_filter_result_v12), CODEC(tw_filter_record_v9));
+    case Form::FilterV8:
+      return NarrowRule<tw_get_filter_result_v12, tw_filter_record_v8>(
+          in, g, out, CODEC(tw_get_filter_result_v12), CODEC(tw_filter_record_v8));
     case Form::Filters:
-      return NarrowReply<tw_multiple_filters_result_v12, tw_multiple_filters_body_v11>(
-          in, g, out, CODEC(tw_multiple_filters_result_v12), CODEC(tw_multiple_filters_body_v11),
-          [](const tw_multiple_filters_result_v12 &from, tw_multiple_filters_body_v11 &to,
-             Kept &kept) {
-            TW_SAME_LIST(to, from, exists);
-            TW_SAME_LIST(to, from, names);
-            TW_SAME_LIST(to, from, orders);
-            TW_SAME_LIST(to, from, forms);
-            TW_SAME_LIST(to, from, operations);
-            TW_SAME_LIST(to, from, enables);
-            TW_SAME_LIST(to, from, queries);
-            TW_SAME_LIST(to, from, actions);
-            TW_SAME_LIST(to, from, else_actions);
-            TW_SAME_LIST(to, from, help);
-            TW_SAME_LIST(to, from, timestamps);
-            TW_CUT_LIST(to, from, owners, kept);
-            TW_CUT_LIST(to, from, last_changed, kept);
-            TW_SAME_LIST(to, from, diaries);
-            TW_SAME_LIST(to, from, props);
-          });
+      return NarrowRule<tw_multiple_filters_result_v12, tw_multiple_filters_body_v11>(
+          in, g, out, CODEC(tw_multiple_filters_result_v12), CODEC(tw_multiple_filters_body_v11));
+    case Form::FiltersV9:
+      return NarrowRule<tw_multiple_filters_result_v12, tw_multiple_filters_body_v9>(
+          in, g, out, CODEC(tw_multiple_filters_result_v12), CODEC(tw_multiple_filters_body_v9));
+    case Form::FiltersV8:
+      return NarrowRule<tw_multiple_filters_result_v12, tw_multiple_filters_body_v8>(
+          in, g, out, CODEC(tw_multiple_filters_result_v12), CODEC(tw_multiple_filters_body_v8));
     case Form::ActiveLink:
-      return NarrowReply<tw_get_active_link_result_v12, tw_active_link_record_v11>(
-          in, g, out, CODEC(tw_get_active_link_result_v12), CODEC(tw_active_link_record_v11),
-          [](const tw_get_active_link_result_v12 &from, tw_active_link_record_v11 &to, Kept &) {
-            TW_SAME(to, from.record, order);
-            TW_SAME(to, from.record, forms);
-            TW_SAME(to, from.record, groups);
-            TW_SAME(to, from.record, execute_mask);
-            TW_SAME(to, from.record, control_field);
-            TW_SAME(to, from.record, focus_field);
-            TW_SAME(to, from.record, enable);
-            TW_SAME(to, from.record, query);
-            TW_SAME(to, from.record, actions);
-            TW_SAME(to, from.record, else_actions);
-            TW_SAME(to, from.record, help);
-            TW_SAME(to, from.record, timestamp);
-            Cut(from.record.owner, to.owner);
-            Cut(from.record.last_changed, to.last_changed);
-            TW_SAME(to, from.record, diary);
-            TW_SAME(to, from.record, props);
-          });
+      return NarrowRule<tw_get_active_link_result_v12, tw_active_link_record_v11>(
+          in, g, out, CODEC(tw_get_active_link_result_v12), CODEC(tw_active_link_record_v11));
+    case Form::ActiveLinkV8:
+      return NarrowRule<tw_get_active_link_result_v12, tw_active_link_record_v8>(
+          in, g, out, CODEC(tw_get_active_link_result_v12), CODEC(tw_active_link_record_v8));
     case Form::ActiveLinks:
-      return NarrowReply<tw_multiple_active_links_result_v12, tw_multiple_active_links_body_v11>(
+      return NarrowRule<tw_multiple_active_links_result_v12, tw_multiple_active_links_body_v11>(
           in, g, out, CODEC(tw_multiple_active_links_result_v12),
-          CODEC(tw_multiple_active_links_body_v11),
-          [](const tw_multiple_active_links_result_v12 &from,
-             tw_multiple_active_links_body_v11 &to, Kept &kept) {
-            TW_SAME_LIST(to, from, exists);
-            TW_SAME_LIST(to, from, names);
-            TW_SAME_LIST(to, from, orders);
-            TW_SAME_LIST(to, from, forms);
-            TW_SAME_LIST(to, from, groups);
-            TW_SAME_LIST(to, from, execute_masks);
-            TW_SAME_LIST(to, from, control_fields);
-            TW_SAME_LIST(to, from, focus_fields);
-            TW_SAME_LIST(to, from, enables);
-            TW_SAME_LIST(to, from, queries);
-            TW_SAME_LIST(to, from, actions);
-            TW_SAME_LIST(to, from, else_actions);
-            TW_SAME_LIST(to, from, help);
-            TW_SAME_LIST(to, from, timestamps);
-            TW_CUT_LIST(to, from, owners, kept);
-            TW_CUT_LIST(to, from, last_changed, kept);
-            TW_SAME_LIST(to, from, diaries);
-            TW_SAME_LIST(to, from, props);
-          });
+          CODEC(tw_multiple_active_links_body_v11));
+    case Form::ActiveLinksV8:
+      return NarrowRule<tw_multiple_active_links_result_v12, tw_multiple_active_links_body_v8>(
+          in, g, out, CODEC(tw_multiple_active_links_result_v12),
+          CODEC(tw_multiple_active_links_body_v8));
     case Form::Escalation:
-      return NarrowReply<tw_get_escalation_result_v12, tw_escalation_record_v11>(
-          in, g, out, CODEC(tw_get_escalation_result_v12), CODEC(tw_escalation_record_v11),
-          [](const tw_get_escalation_result_v12 &from, tw_escalation_record_v11 &to, Kept &) {
-            TW_SAME(to, from.record, time);
-            TW_SAME(to, from.record, forms);
-            TW_SAME(to, from.record, enable);
-            TW_SAME(to, from.record, query);
-            TW_SAME(to, from.record, actions);
-            TW_SAME(to, from.record, else_actions);
-            TW_SAME(to, from.record, help);
-            TW_SAME(to, from.record, timestamp);
-            Cut(from.record.owner, to.owner);
-            Cut(from.record.last_changed, to.last_changed);
-            TW_SAME(to, from.record, diary);
-            TW_SAME(to, from.record, props);
-          });
+      return NarrowRule<tw_get_escalation_result_v12, tw_escalation_record_v11>(
+          in, g, out, CODEC(tw_get_escalation_result_v12), CODEC(tw_escalation_record_v11));
+    case Form::EscalationV9:
+      return NarrowRule<tw_get_escalation_result_v12, tw_escalation_record_v9>(
+          in, g, out, CODEC(tw_get_escalation_result_v12), CODEC(tw_escalation_record_v9));
+    case Form::EscalationV8:
+      return NarrowRule<tw_get_escalation_result_v12, tw_escalation_record_v8>(
+          in, g, out, CODEC(tw_get_escalation_result_v12), CODEC(tw_escalation_record_v8));
     case Form::Escalations:
-      return NarrowReply<tw_multiple_escalations_result_v12, tw_multiple_escalations_body_v11>(
+      return NarrowRule<tw_multiple_escalations_result_v12, tw_multiple_escalations_body_v11>(
           in, g, out, CODEC(tw_multiple_escalations_result_v12),
-          CODEC(tw_multiple_escalations_body_v11),
-          [](const tw_multiple_escalations_result_v12 &from,
-             tw_multiple_escalations_body_v11 &to, Kept &kept) {
-            TW_SAME_LIST(to, from, exists);
-            TW_SAME_LIST(to, from, names);
-            TW_SAME_LIST(to, from, times);
-            TW_SAME_LIST(to, from, forms);
-            TW_SAME_LIST(to, from, enables);
-            TW_SAME_LIST(to, from, queries);
-            TW_SAME_LIST(to, from, actions);
-            TW_SAME_LIST(to, from, else_actions);
-            TW_SAME_LIST(to, from, help);
-            TW_SAME_LIST(to, from, timestamps);
-            TW_CUT_LIST(to, from, owners, kept);
-            TW_CUT_LIST(to, from, last_changed, kept);
-            TW_SAME_LIST(to, from, diaries);
-            TW_SAME_LIST(to, from, props);
-          });
+          CODEC(tw_multiple_escalations_body_v11));
+    case Form::EscalationsV9:
+      return NarrowRule<tw_multiple_escalations_result_v12, tw_multiple_escalations_body_v9>(
+          in, g, out, CODEC(tw_multiple_escalations_result_v12),
+          CODEC(tw_multiple_escalations_body_v9));
+    case Form::EscalationsV8:
+      return NarrowRule<tw_multiple_escalations_result_v12, tw_multiple_escalations_body_v8>(
+          in, g, out, CODEC(tw_multiple_escalations_result_v12),
+          CODEC(tw_multiple_escalations_body_v8));
     case Form::Names31:
       return NarrowReply<tw_name_list_result_v12, tw_name31_body>(
           in, g, out, CODEC(tw_name_list_result_v12), CODEC(tw_name31_body),
@@ -1285,17 +1622,11 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
                 from.schemas.schemas_val, from.schemas.schemas_len, kept, NarrowSchema);
           });
     case Form::FieldCandidates:
-      return NarrowReply<tw_field_candidates_result_v12, tw_field_candidates_body_v11>(
-          in, g, out, CODEC(tw_field_candidates_result_v12), CODEC(tw_field_candidates_body_v11),
-          [](const tw_field_candidates_result_v12 &from, tw_field_candidates_body_v11 &to,
-             Kept &kept) {
-            TW_SAME_LIST(to, from, mappings);
-            to.limits.limits_len = from.limits.limits_len;
-            to.limits.limits_val = NarrowList<tw_field_limit_v10>(
-                from.limits.limits_val, from.limits.limits_len, kept,
-                static_cast<void (*)(const tw_field_limit &, tw_field_limit_v10 &)>(NarrowLimit));
-            TW_SAME_LIST(to, from, data_types);
-          });
+      return NarrowCandidatesReply<tw_field_candidates_body_v11, tw_field_limit_v10>(
+          in, g, out, CODEC(tw_field_candidates_body_v11));
+    case Form::FieldCandidatesV8:
+      return NarrowCandidatesReply<tw_field_candidates_body_v8, tw_field_limit_v8>(
+          in, g, out, CODEC(tw_field_candidates_body_v8));
     default:
       return false;
   }
@@ -1353,7 +1684,15 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     case Form::CreateSchemaV8:
     case Form::SetFieldV8:
     case Form::CreateFieldV8:
+    case Form::ExportV8:
+    case Form::ListWorkflowV8:
       return OlderRequest(request, in, g, *out, seen);
+    case Form::FilterV9:
+    case Form::FilterV8:
+    case Form::ActiveLinkV8:
+    case Form::EscalationV9:
+    case Form::EscalationV8:
+      return RuleRequest(request, procedure, in, g, *out, seen);
     case Form::ListGroupV8:
       return Whole<tw_get_list_group_args_v8>(CODEC(tw_get_list_group_args_v8), in) &&
              ControlToNewest(in, 0, g, &at, *out, seen) && Widen(in, at, *out) &&
@@ -1409,6 +1748,17 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
     case Form::SchemasV8:
     case Form::FieldV8:
     case Form::FieldsV8:
+    case Form::FieldCandidatesV8:
+    case Form::FilterV9:
+    case Form::FiltersV9:
+    case Form::FilterV8:
+    case Form::FiltersV8:
+    case Form::ActiveLinkV8:
+    case Form::ActiveLinksV8:
+    case Form::EscalationV9:
+    case Form::EscalationsV9:
+    case Form::EscalationV8:
+    case Form::EscalationsV8:
       return OlderReply(reply, in, g, *out);
     default:
       if (!ControlFromNewest(in, 0, g, &at, *out)) return false;
