@@ -433,7 +433,7 @@ unsigned char COSOLEAutomation::Invoke(void *serverObject, CGNString &resultText
   }
   if (!InvokeMethodChain(this, serverObject, errorText, errorDetail, errorHint)) return 0;
 
-  VARIANT *last = results_[resultCount_ - 1].result;
+  VARIANT *last = resultCount_ > 0 ? results_[resultCount_ - 1].result : nullptr;
   if (last != nullptr) {
     resultType = last->vt;
     if (last->vt != VT_BSTR) VariantChangeType(last, last, 0, VT_BSTR);
@@ -486,7 +486,7 @@ unsigned char InvokeMethodChain(COSOLEAutomation *automation, void *serverObject
   auto *server = static_cast<IUnknown *>(serverObject);
 
   self.FreeResults();
-  const unsigned int count = description.methodCount;
+  const unsigned int count = description.methods != nullptr ? description.methodCount : 0;
   self.results_ = new (std::nothrow) OSAutoResultEntry[count]();
   if (self.results_ == nullptr) return 0;
   self.resultCount_ = count;
