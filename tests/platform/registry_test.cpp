@@ -288,7 +288,8 @@ TEST_F(RegistryTest, HivesAreSeparateFilesReadOnEveryCall) {
   ASSERT_EQ(ERROR_SUCCESS, Set(cu.key, "v", REG_SZ, Bytes("user\0", 5)));
   EXPECT_NE(std::string::npos, reg_.Read("HKLM.reg").find("\"v\"=\"machine\""));
   EXPECT_NE(std::string::npos, reg_.Read("HKCU.reg").find("\"v\"=\"user\""));
-  EXPECT_NE(std::string::npos, reg_.Read("HKCR.reg").find("[HKEY_CLASSES_ROOT\\K]"));
+  // The classes root lives in the machine hive.
+  EXPECT_NE(std::string::npos, reg_.Read("HKLM.reg").find("[HKEY_LOCAL_MACHINE\\Software\\Classes\\K]"));
 
   struct stat st;
   ASSERT_EQ(0, stat(reg_.Path("HKCU.reg").c_str(), &st));

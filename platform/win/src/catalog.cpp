@@ -18,6 +18,7 @@
 
 #include "ansi_text.h"
 #include "qxwin/message.h"
+#include "system_text.h"
 
 namespace {
 
@@ -295,8 +296,13 @@ DWORD FormatMessageT(DWORD flags, LPCVOID source, DWORD id, CharT *buffer, DWORD
     text = Text<CharT>::FromCatalog(raw, utf8);
     text += static_cast<CharT>('\r');
     text += static_cast<CharT>('\n');
+  } else if (const char *system = (flags & FORMAT_MESSAGE_FROM_SYSTEM) ? qxwin::SystemMessageText(id) : nullptr) {
+    // The few system texts the platform knows, with the line end that
+    // system messages carry.
+    text = Text<CharT>::FromCatalog(system, true);
+    text += static_cast<CharT>('\r');
+    text += static_cast<CharT>('\n');
   } else {
-    // No system message table here.
     SetLastError(ERROR_MR_MID_NOT_FOUND);
     return 0;
   }

@@ -42,7 +42,14 @@ bool Predefined(HKEY key, Hive *hive) {
 // The hive and path of key, with sub_key appended.
 LONG Resolve(HKEY key, const char *sub_key, Hive *hive, Path *path) {
   path->clear();
-  if (!Predefined(key, hive)) {
+  if (Predefined(key, hive)) {
+    // The classes root is the machine's "Software\Classes", as Windows
+    // keeps the machine-wide classes.
+    if (*hive == Hive::kClassesRoot) {
+      *hive = Hive::kLocalMachine;
+      *path = {"Software", "Classes"};
+    }
+  } else {
     std::lock_guard<std::mutex> lock(g_handles_mutex);
     if (!key || LiveHandles().count(key) == 0) return ERROR_INVALID_HANDLE;
     *hive = key->hive;

@@ -65,7 +65,8 @@ QXWIN_API BOOL QXCloseCatalogModule(HMODULE module);
 #define QX_CATALOG_MESSAGE_ID(set, number) ((((DWORD)(set) + 256u) << 16) | ((DWORD)(number) & 0xFFFFu))
 
 /* Windows semantics. Sources: FROM_HMODULE (a catalog module), FROM_STRING
- * (the text at `source`). Inserts %1..%99 (optionally "%n!s!") are replaced
+ * (the text at `source`), FROM_SYSTEM (the texts of the Windows errors and
+ * automation codes that the platform gives, in English, ending "\r\n"). Inserts %1..%99 (optionally "%n!s!") are replaced
  * by the texts of the arguments: a DWORD_PTR array of text pointers with
  * FORMAT_MESSAGE_ARGUMENT_ARRAY, else a va_list of text pointers. Without
  * arguments, or with IGNORE_INSERTS, inserts are copied as they are.

@@ -136,6 +136,7 @@ QXWIN_API DWORD GetTempPathA(DWORD size, LPSTR buffer);
 QXWIN_API UINT GetTempFileNameA(LPCSTR dir, LPCSTR prefix, UINT unique, LPSTR out);
 
 /* ---- registry store ---------------------------------------------------- */
+/* The classes root is HKEY_LOCAL_MACHINE "Software\Classes". */
 #define HKEY_CLASSES_ROOT ((HKEY)(uintptr_t)0x80000000u)
 #define HKEY_CURRENT_USER ((HKEY)(uintptr_t)0x80000001u)
 #define HKEY_LOCAL_MACHINE ((HKEY)(uintptr_t)0x80000002u)
