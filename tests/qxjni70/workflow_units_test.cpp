@@ -15,6 +15,7 @@
 #include "qx/qxfree.h"
 #include "record_columns.h"
 #include "record_fixture.h"
+#include "rule_units.h"
 #include "units.h"
 #include "vm_fixture.h"
 
@@ -654,6 +655,258 @@ TEST_F(Workflow, AnAssignmentChainBuiltInJavaIsCutAtTheDepthLimit) {
   EXPECT_NE(again, nullptr);
   FreeQXAssignStruct(&record, 0);
   EXPECT_FALSE(g_env->ExceptionCheck());
+}
+
+// ---- rule objects ---------------------------------------------------------------------
+
+// Every part of a rule, filled, and its image for comparison.
+struct RuleValues {
+  QXName name = "Rule \xc3\xa9";
+  char *helpText = Dup("help");
+  QXTimestamp timestamp = 1700000000;
+  QXName owner = "Owner";
+  QXName lastChanged = "Changer";
+  char *diary = Dup("diary");
+  uint32_t order = 4000000000u;
+  QXInternalIdList groups{0, nullptr};
+  uint32_t executeMask = 3;
+  QXInternalId controlField = 536870913u;
+  QXInternalId focusField = 7;
+  uint32_t enable = 1;
+  uint32_t opSet = 6;
+  QXEscalationTmStruct time{};
+  QXWorkflowConnectStruct connect{};
+  QXQualifierStruct query{};
+  QXPropList props{0, nullptr};
+  QXActiveLinkActionList linkActions{0, nullptr}, linkElse{0, nullptr};
+  QXFilterActionList filterActions{0, nullptr}, filterElse{0, nullptr};
+
+  explicit RuleValues(bool filterActionsKind) {
+    Items(groups, 2);
+    groups.items[0] = 1;
+    groups.items[1] = 4000000001u;
+    time.escalationTmType = 2;
+    time.u.date = {1, 2, 4, 30};
+    connect.type = 1;
+    connect.u.formList = Heap<QXNameList>();
+    Items(*connect.u.formList, 2);
+    std::strcpy(connect.u.formList->items[0], "Form A");
+    std::strcpy(connect.u.formList->items[1], "Form B");
+    Condition(query);
+    Items(props, 1);
+    props.items[0].propertyTag = 90;
+    props.items[0].value.dataType = 4;
+    props.items[0].value.value.text = Dup("property");
+    if (filterActionsKind) {
+      for (QXFilterActionList *l : {&filterActions, &filterElse}) {
+        Items(*l, 2);
+        l->items[0].action = 5;
+        l->items[0].u.process = Dup("run");
+        l->items[1].action = 8;
+        l->items[1].u.gotoAction = {1, 2};
+      }
+    } else {
+      for (QXActiveLinkActionList *l : {&linkActions, &linkElse}) {
+        Items(*l, 2);
+        l->items[0].action = 3;
+        l->items[0].u.process = Dup("run");
+        l->items[1].action = 12;
+        l->items[1].u.closeWnd.closeAll = 1;
+      }
+    }
+  }
+  ~RuleValues() {
+    QXHeapFree(helpText);
+    QXHeapFree(diary);
+    FreeQXInternalIdList(&groups, 0);
+    FreeQXWorkflowConnectStruct(&connect, 0);
+    FreeQXQualifierStruct(&query, 0);
+    FreeQXPropList(&props, 0);
+    FreeQXActiveLinkActionList(&linkActions, 0);
+    FreeQXActiveLinkActionList(&linkElse, 0);
+    FreeQXFilterActionList(&filterActions, 0);
+    FreeQXFilterActionList(&filterElse, 0);
+  }
+  void Parts(const void *parts[kRuleParts], bool filterActionsKind) const {
+    const void *all[kRuleParts] = {name,      &helpText, &timestamp,    owner,        lastChanged, &diary,   &order,
+                                   &groups,   &executeMask, &controlField, &focusField, &enable,     &opSet,   &time,
+                                   &connect,  &query,    &props,
+                                   filterActionsKind ? static_cast<const void *>(&filterActions) : &linkActions,
+                                   filterActionsKind ? static_cast<const void *>(&filterElse) : &linkElse};
+    std::memcpy(parts, all, sizeof all);
+  }
+};
+
+// The image of part `p` at `at`, and its release.
+std::string PartImage(RulePart p, const void *at, bool filterActionsKind) {
+  switch (p) {
+    case RulePart::Name:
+    case RulePart::Owner:
+    case RulePart::LastChanged: return static_cast<const char *>(at);
+    case RulePart::HelpText:
+    case RulePart::Diary: {
+      const char *text = *static_cast<char *const *>(at);
+      return text ? text : "<null>";
+    }
+    case RulePart::Groups: return fixture::image(qx::rec::dInternalIdList, at);
+    case RulePart::EscalationTime: {
+      const auto *t = static_cast<const QXEscalationTmStruct *>(at);
+      return std::to_string(t->escalationTmType) + ":" +
+             (t->escalationTmType == 2 ? std::to_string(t->u.date.monthday) + "," + std::to_string(t->u.date.weekday) +
+                                             "," + std::to_string(t->u.date.hourmask) + "," +
+                                             std::to_string(t->u.date.minute)
+                                       : std::to_string(t->u.interval));
+    }
+    case RulePart::Connect: return fixture::image(qx::rec::dWorkflowConnectStruct, at);
+    case RulePart::Query: return fixture::imageQualifier(static_cast<const QXQualifierStruct *>(at));
+    case RulePart::Properties: return fixture::image(qx::rec::dPropList, at);
+    case RulePart::Actions:
+    case RulePart::ElseActions:
+      return filterActionsKind ? fixture::image(qx::rec::dFilterActionList, at)
+                               : fixture::image(qx::rec::dActiveLinkActionList, at);
+    default: return std::to_string(*static_cast<const uint32_t *>(at));
+  }
+}
+
+void ReleasePart(RulePart p, void *at, bool filterActionsKind) {
+  switch (p) {
+    case RulePart::HelpText:
+    case RulePart::Diary: QXHeapFree(*static_cast<char **>(at)); break;
+    case RulePart::Groups: FreeQXInternalIdList(static_cast<QXInternalIdList *>(at), 0); break;
+    case RulePart::Connect: FreeQXWorkflowConnectStruct(static_cast<QXWorkflowConnectStruct *>(at), 0); break;
+    case RulePart::Query: FreeQXQualifierStruct(static_cast<QXQualifierStruct *>(at), 0); break;
+    case RulePart::Properties: FreeQXPropList(static_cast<QXPropList *>(at), 0); break;
+    case RulePart::Actions:
+    case RulePart::ElseActions:
+      if (filterActionsKind)
+        FreeQXFilterActionList(static_cast<QXFilterActionList *>(at), 0);
+      else
+        FreeQXActiveLinkActionList(static_cast<QXActiveLinkActionList *>(at), 0);
+      break;
+    default: break;
+  }
+}
+
+struct RuleCase {
+  const char *name;
+  const RuleType &type;
+  int rows;  // parts of the class
+};
+const RuleCase kRuleCases[] = {{"ActiveLink", kActiveLinkType, 17},
+                               {"Filter", kFilterType, 14},
+                               {"Escalation", kEscalationType, 13}};
+
+TEST_F(Workflow, EveryPartOfEachRuleRoundTrips) {
+  for (const RuleCase &c : kRuleCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.type.rowCount, c.rows);
+    RuleValues values(c.type.filterActions);
+    const void *parts[kRuleParts];
+    values.Parts(parts, c.type.filterActions);
+    jobject object = NewRuleObject(c.type, parts);
+    ASSERT_NE(object, nullptr);
+    for (int i = 0; i < c.type.rowCount; ++i) {
+      RulePart p = c.type.rows[i].part;
+      SCOPED_TRACE(static_cast<int>(p));
+      alignas(16) unsigned char out[512];
+      ASSERT_TRUE(GetRulePart(c.type, object, p, out));
+      EXPECT_EQ(PartImage(p, out, c.type.filterActions), PartImage(p, parts[static_cast<int>(p)], c.type.filterActions));
+      ReleasePart(p, out, c.type.filterActions);
+    }
+    // A part of another class is refused; a null object gives empty parts.
+    unsigned char out[512];
+    EXPECT_EQ(GetRulePart(c.type, object, RulePart::OpSet, out), &c.type == &kFilterType);
+    EXPECT_TRUE(GetRulePart(c.type, nullptr, RulePart::Query, out));
+    EXPECT_EQ(reinterpret_cast<QXQualifierStruct *>(out)->operation, 0u);
+    g_env->DeleteLocalRef(object);
+  }
+}
+
+TEST_F(Workflow, RuleNumbersKeepTheirLow32BitsAndEscalationTimesTheirForm) {
+  // Fields beyond 32 bits are cut to their low word.
+  jobject filter = NewPlain(cache::Filter);
+  g_env->SetLongField(filter, Fid(cache::Filter, row::Filter::m_order), 0x100000005LL);
+  g_env->SetLongField(filter, Fid(cache::Filter, row::Filter::m_enable), -1);
+  uint32_t word = 0;
+  GetRulePart(kFilterType, filter, RulePart::Order, &word);
+  EXPECT_EQ(word, 5u);
+  GetRulePart(kFilterType, filter, RulePart::Enable, &word);
+  EXPECT_EQ(word, 0xFFFFFFFFu);
+  // A 32-bit value reaches Java zero-extended.
+  uint32_t order = 4000000000u;
+  const void *parts[kRuleParts] = {};
+  parts[static_cast<int>(RulePart::Order)] = &order;
+  jobject built = NewRuleObject(kFilterType, parts);
+  EXPECT_EQ(g_env->GetLongField(built, Fid(cache::Filter, row::Filter::m_order)), 4000000000LL);
+  // Type 2 fills m_date and leaves m_interval; type 1 the interval, signed.
+  QXEscalationTmStruct time{};
+  time.escalationTmType = 2;
+  time.u.date = {1, 2, 3, 4};
+  jobject tm = NewEscalationTm(&time);
+  EXPECT_NE(g_env->GetObjectField(tm, Fid(cache::EscalationTmInfo, row::EscalationTmInfo::m_date)), nullptr);
+  EXPECT_EQ(g_env->GetLongField(tm, Fid(cache::EscalationTmInfo, row::EscalationTmInfo::m_interval)), 0);
+  time = {};
+  time.escalationTmType = 1;
+  time.u.interval = -5;
+  tm = NewEscalationTm(&time);
+  EXPECT_EQ(g_env->GetLongField(tm, Fid(cache::EscalationTmInfo, row::EscalationTmInfo::m_interval)), -5);
+  EXPECT_EQ(g_env->GetObjectField(tm, Fid(cache::EscalationTmInfo, row::EscalationTmInfo::m_date)), nullptr);
+  QXEscalationTmStruct back;
+  GetEscalationTm(tm, &back);
+  EXPECT_EQ(back.escalationTmType, 1u);
+  EXPECT_EQ(back.u.interval, -5);
+}
+
+TEST_F(Workflow, MultipleGetsBuildTheAskedPartsAndMarkTheMissing) {
+  // Three names, the second missing on the server; lists of names and orders.
+  QXBooleanList exists{0, nullptr};
+  Items(exists, 3);
+  exists.items[0] = 1;
+  exists.items[2] = 1;
+  QXNameList names{0, nullptr};
+  Items(names, 3);
+  std::strcpy(names.items[0], "First");
+  std::strcpy(names.items[2], "Third");
+  QXUnsignedIntList orders{0, nullptr};
+  Items(orders, 3);
+  orders.items[0] = 10;
+  orders.items[2] = 30;
+  const void *lists[kRuleParts] = {};
+  lists[static_cast<int>(RulePart::Name)] = &names;
+  lists[static_cast<int>(RulePart::Order)] = &orders;
+  auto nameOf = [&](jobject o) {
+    jobject n = g_env->GetObjectField(o, Fid(cache::ObjectBase, row::ObjectBase::m_name));
+    return n == nullptr ? std::string("<null>")
+                        : Text(static_cast<jstring>(g_env->GetObjectField(n, Fid(cache::NameID, row::NameID::m_name))));
+  };
+  const jfieldID orderField = Fid(cache::ActiveLink, row::ActiveLink::m_order);
+  const jfieldID exist = Fid(cache::ActiveLink, row::ActiveLink::m_exist);
+  // Only byte 0: names and nothing else.
+  const unsigned char onlyNames[] = {1};
+  jobjectArray array = NewRuleObjects(kActiveLinkType, onlyNames, 1, &exists, lists);
+  ASSERT_EQ(g_env->GetArrayLength(array), 3);
+  jobject first = g_env->GetObjectArrayElement(array, 0);
+  EXPECT_EQ(nameOf(first), "First");
+  EXPECT_EQ(g_env->GetLongField(first, orderField), 0);
+  jobject missing = g_env->GetObjectArrayElement(array, 1);
+  EXPECT_FALSE(g_env->GetBooleanField(missing, exist));
+  EXPECT_EQ(nameOf(missing), "<null>");
+  // Bytes 0 and 5 (the order of an active link; the escalation time of an
+  // escalation, whose list is absent here).
+  const unsigned char withOrder[] = {1, 0, 0, 0, 0, 1};
+  array = NewRuleObjects(kActiveLinkType, withOrder, 6, &exists, lists);
+  jobject third = g_env->GetObjectArrayElement(array, 2);
+  EXPECT_EQ(nameOf(third), "Third");
+  EXPECT_EQ(g_env->GetLongField(third, orderField), 30);
+  array = NewRuleObjects(kEscalationType, withOrder, 6, &exists, lists);
+  third = g_env->GetObjectArrayElement(array, 2);
+  EXPECT_EQ(g_env->GetObjectField(third, Fid(cache::Escalation, row::Escalation::m_escalationTm)), nullptr);
+  // No flags: no array.
+  QXBooleanList none{0, nullptr};
+  EXPECT_EQ(NewRuleObjects(kFilterType, withOrder, 6, &none, lists), nullptr);
+  FreeQXBooleanList(&exists, 0);
+  FreeQXNameList(&names, 0);
+  FreeQXUnsignedIntList(&orders, 0);
 }
 
 }  // namespace
