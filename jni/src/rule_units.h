@@ -44,12 +44,41 @@ struct RuleType {
   int criteriaCount;
 };
 
+// The value of every part of a rule, the addresses the engine hands
+// around (At), and the release of whatever calls or converters filled.
+struct RuleRecord {
+  QXName name = "";
+  char *helpText = nullptr;
+  QXTimestamp timestamp = 0;
+  QXName owner = "";
+  QXName lastChanged = "";
+  char *diary = nullptr;
+  uint32_t order = 0, executeMask = 0, enable = 0, opSet = 0;
+  QXInternalIdList groups{0, nullptr};
+  QXInternalId controlField = 0, focusField = 0;
+  QXEscalationTmStruct time{};
+  QXWorkflowConnectStruct connect{};
+  QXQualifierStruct query{};
+  QXPropList props{0, nullptr};
+  QXActiveLinkActionList linkActions{0, nullptr}, linkElse{0, nullptr};
+  QXFilterActionList filterActions{0, nullptr}, filterElse{0, nullptr};
+  bool filterKind;
+
+  explicit RuleRecord(bool filterActions) : filterKind(filterActions) {}
+  ~RuleRecord();
+  RuleRecord(const RuleRecord &) = delete;
+  RuleRecord &operator=(const RuleRecord &) = delete;
+  void *At(RulePart p);
+};
+
 extern const RuleType kActiveLinkType;
 extern const RuleType kFilterType;
 extern const RuleType kEscalationType;
 
-// One object from the parts given (null entries are left out).
+// One object from the parts given (null entries are left out), and the
+// parts given set into an object of the class.
 jobject NewRuleObject(const RuleType &t, const void *const parts[kRuleParts]);
+void SetRuleParts(const RuleType &t, jobject object, const void *const parts[kRuleParts]);
 // Reads one part into `out` (zeroed first; a part's storage as above): the
 // numbers keep their low 32 bits. False for a part the class does not have.
 bool GetRulePart(const RuleType &t, jobject object, RulePart part, void *out);

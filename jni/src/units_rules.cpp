@@ -216,15 +216,59 @@ void StorePart(const RuleType &t, const RuleRow &r, jobject object, const void *
 
 }  // namespace
 
+// ---- the parts of one rule ----------------------------------------------------------------
+
+RuleRecord::~RuleRecord() {
+  QXHeapFree(helpText);
+  QXHeapFree(diary);
+  FreeQXInternalIdList(&groups, 0);
+  FreeQXWorkflowConnectStruct(&connect, 0);
+  FreeQXQualifierStruct(&query, 0);
+  FreeQXPropList(&props, 0);
+  FreeQXActiveLinkActionList(&linkActions, 0);
+  FreeQXActiveLinkActionList(&linkElse, 0);
+  FreeQXFilterActionList(&filterActions, 0);
+  FreeQXFilterActionList(&filterElse, 0);
+}
+
+void *RuleRecord::At(RulePart p) {
+  switch (p) {
+    case RulePart::Name: return name;
+    case RulePart::HelpText: return &helpText;
+    case RulePart::Timestamp: return &timestamp;
+    case RulePart::Owner: return owner;
+    case RulePart::LastChanged: return lastChanged;
+    case RulePart::Diary: return &diary;
+    case RulePart::Order: return &order;
+    case RulePart::Groups: return &groups;
+    case RulePart::ExecuteMask: return &executeMask;
+    case RulePart::ControlField: return &controlField;
+    case RulePart::FocusField: return &focusField;
+    case RulePart::Enable: return &enable;
+    case RulePart::OpSet: return &opSet;
+    case RulePart::EscalationTime: return &time;
+    case RulePart::Connect: return &connect;
+    case RulePart::Query: return &query;
+    case RulePart::Properties: return &props;
+    case RulePart::Actions: return filterKind ? static_cast<void *>(&filterActions) : &linkActions;
+    case RulePart::ElseActions: return filterKind ? static_cast<void *>(&filterElse) : &linkElse;
+  }
+  return nullptr;
+}
+
 // ---- the engine --------------------------------------------------------------------------------
 
-jobject NewRuleObject(const RuleType &t, const void *const parts[kRuleParts]) {
-  jobject object = Construct(*t.cls, t.plain);
-  if (object == nullptr) return nullptr;
+void SetRuleParts(const RuleType &t, jobject object, const void *const parts[kRuleParts]) {
+  if (!IsInstance(object, *t.cls)) return;
   for (int i = 0; i < t.rowCount; ++i) {
     const void *at = parts[static_cast<int>(t.rows[i].part)];
     if (at != nullptr) StorePart(t, t.rows[i], object, at);
   }
+}
+
+jobject NewRuleObject(const RuleType &t, const void *const parts[kRuleParts]) {
+  jobject object = Construct(*t.cls, t.plain);
+  SetRuleParts(t, object, parts);
   return object;
 }
 

@@ -659,29 +659,21 @@ TEST_F(Workflow, AnAssignmentChainBuiltInJavaIsCutAtTheDepthLimit) {
 
 // ---- rule objects ---------------------------------------------------------------------
 
-// Every part of a rule, filled, and its image for comparison.
-struct RuleValues {
-  QXName name = "Rule \xc3\xa9";
-  char *helpText = Dup("help");
-  QXTimestamp timestamp = 1700000000;
-  QXName owner = "Owner";
-  QXName lastChanged = "Changer";
-  char *diary = Dup("diary");
-  uint32_t order = 4000000000u;
-  QXInternalIdList groups{0, nullptr};
-  uint32_t executeMask = 3;
-  QXInternalId controlField = 536870913u;
-  QXInternalId focusField = 7;
-  uint32_t enable = 1;
-  uint32_t opSet = 6;
-  QXEscalationTmStruct time{};
-  QXWorkflowConnectStruct connect{};
-  QXQualifierStruct query{};
-  QXPropList props{0, nullptr};
-  QXActiveLinkActionList linkActions{0, nullptr}, linkElse{0, nullptr};
-  QXFilterActionList filterActions{0, nullptr}, filterElse{0, nullptr};
-
-  explicit RuleValues(bool filterActionsKind) {
+// Every part of a rule, filled.
+struct RuleValues : RuleRecord {
+  explicit RuleValues(bool filterActionsKind) : RuleRecord(filterActionsKind) {
+    std::strcpy(name, "Rule \xc3\xa9");
+    helpText = Dup("help");
+    timestamp = 1700000000;
+    std::strcpy(owner, "Owner");
+    std::strcpy(lastChanged, "Changer");
+    diary = Dup("diary");
+    order = 4000000000u;
+    executeMask = 3;
+    controlField = 536870913u;
+    focusField = 7;
+    enable = 1;
+    opSet = 6;
     Items(groups, 2);
     groups.items[0] = 1;
     groups.items[1] = 4000000001u;
@@ -715,25 +707,8 @@ struct RuleValues {
       }
     }
   }
-  ~RuleValues() {
-    QXHeapFree(helpText);
-    QXHeapFree(diary);
-    FreeQXInternalIdList(&groups, 0);
-    FreeQXWorkflowConnectStruct(&connect, 0);
-    FreeQXQualifierStruct(&query, 0);
-    FreeQXPropList(&props, 0);
-    FreeQXActiveLinkActionList(&linkActions, 0);
-    FreeQXActiveLinkActionList(&linkElse, 0);
-    FreeQXFilterActionList(&filterActions, 0);
-    FreeQXFilterActionList(&filterElse, 0);
-  }
-  void Parts(const void *parts[kRuleParts], bool filterActionsKind) const {
-    const void *all[kRuleParts] = {name,      &helpText, &timestamp,    owner,        lastChanged, &diary,   &order,
-                                   &groups,   &executeMask, &controlField, &focusField, &enable,     &opSet,   &time,
-                                   &connect,  &query,    &props,
-                                   filterActionsKind ? static_cast<const void *>(&filterActions) : &linkActions,
-                                   filterActionsKind ? static_cast<const void *>(&filterElse) : &linkElse};
-    std::memcpy(parts, all, sizeof all);
+  void Parts(const void *parts[kRuleParts]) {
+    for (int p = 0; p < kRuleParts; ++p) parts[p] = At(static_cast<RulePart>(p));
   }
 };
 
@@ -802,7 +777,7 @@ TEST_F(Workflow, EveryPartOfEachRuleRoundTrips) {
     ASSERT_EQ(c.type.rowCount, c.rows);
     RuleValues values(c.type.filterActions);
     const void *parts[kRuleParts];
-    values.Parts(parts, c.type.filterActions);
+    values.Parts(parts);
     jobject object = NewRuleObject(c.type, parts);
     ASSERT_NE(object, nullptr);
     for (int i = 0; i < c.type.rowCount; ++i) {
