@@ -8,7 +8,9 @@ import static org.junit.Assert.assertNull;
 import static org.junit.Assert.fail;
 
 import com.mirovex.qxsys.api.ActiveLink;
+import com.mirovex.qxsys.api.AccessNameID;
 import com.mirovex.qxsys.api.ActiveLinkActionInfo;
+import com.mirovex.qxsys.api.ArithmeticOrRelationalOperand;
 import com.mirovex.qxsys.api.CriteriaFlags;
 import com.mirovex.qxsys.api.Escalation;
 import com.mirovex.qxsys.api.EscalationTmInfo;
@@ -16,11 +18,17 @@ import com.mirovex.qxsys.api.Filter;
 import com.mirovex.qxsys.api.FilterActionInfo;
 import com.mirovex.qxsys.api.InternalID;
 import com.mirovex.qxsys.api.NameID;
+import com.mirovex.qxsys.api.ObjectBase;
+import com.mirovex.qxsys.api.PropInfo;
 import com.mirovex.qxsys.api.QXException;
+import com.mirovex.qxsys.api.QualifierInfo;
+import com.mirovex.qxsys.api.RelationalOperationInfo;
+import com.mirovex.qxsys.api.Value;
 import com.mirovex.qxsys.api.WorkflowConnectInfo;
 import com.mirovex.qxsys.api.WorkflowObjectListCriteria;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.function.Function;
 import org.junit.Test;
 
 // Active links, filters and escalations created, read, changed, listed and
@@ -150,6 +158,9 @@ public class RuleNativesTest extends ServerSession {
       assertEquals(10, got[0].getOrder());
       assertEquals("run B", got[0].getActionList()[0].getProcess());
     }
+    // An empty criteria array asks for nothing: no get-multiple call, null.
+    user.setIsGetMultipleFiltersSupported(1);
+    assertNull(proxy.QXGetListFilterObjects(user, criteria, positions(0)));
     // Names the form does not list give null.
     criteria.setWorkflowNames(new NameID[] {new NameID("A")});
     assertNull(proxy.QXGetListFilterObjects(user, criteria, all(15)));
@@ -237,5 +248,236 @@ public class RuleNativesTest extends ServerSession {
     }
     assertArrayEquals(new String[] {"Late"}, names(proxy.QXGetListEscalation(user, criteria)));
     proxy.QXDeleteEscalation(user, new NameID("Late"), 0);
+  }
+  // ---- each criteria position alone ----------------------------------------
+
+  // An attribute rendered as text, "" when empty.
+  private interface Render<T> extends Function<T, String> {}
+
+  private interface Natives<T> {
+    T fresh();
+    void create(T object) throws QXException;
+    void get(String name, CriteriaFlags criteria, T object) throws QXException;
+    void set(T object, CriteriaFlags criteria) throws QXException;
+    void delete(String name) throws QXException;
+  }
+
+  private static String text(Object value) {
+    return value == null ? "" : value.toString();
+  }
+
+  private static String ids(InternalID[] ids) {
+    StringBuilder out = new StringBuilder();
+    if (ids != null) for (InternalID id : ids) out.append(id.getValue()).append(',');
+    return out.toString();
+  }
+
+  private static String number(long value) {
+    return value == 0 ? "" : Long.toString(value);
+  }
+
+  private static QualifierInfo condition(int operation) {
+    return new QualifierInfo(new RelationalOperationInfo(operation, new ArithmeticOrRelationalOperand(1, 536870913L),
+        new ArithmeticOrRelationalOperand(new Value(5))));
+  }
+
+  private static String condition(QualifierInfo q) {
+    return q == null || q.getRelationalOperationInfo() == null ? "" : "op" + q.getRelationalOperationInfo().getOperation();
+  }
+
+  private static String forms(WorkflowConnectInfo connect) {
+    if (connect == null || connect.getSchemaList() == null) return "";
+    StringBuilder out = new StringBuilder();
+    for (NameID form : connect.getSchemaList()) out.append(form).append(',');
+    return out.toString();
+  }
+
+  private static String props(PropInfo[] props) {
+    StringBuilder out = new StringBuilder();
+    if (props != null) for (PropInfo p : props) out.append(p.getPropertyTag()).append(',');
+    return out.toString();
+  }
+
+  private static String filterActions(FilterActionInfo[] actions) {
+    StringBuilder out = new StringBuilder();
+    if (actions != null) for (FilterActionInfo a : actions) out.append(a.getProcess()).append(',');
+    return out.toString();
+  }
+
+  private static String linkActions(ActiveLinkActionInfo[] actions) {
+    StringBuilder out = new StringBuilder();
+    if (actions != null) for (ActiveLinkActionInfo a : actions) out.append(a.getProcess()).append(',');
+    return out.toString();
+  }
+
+  // The common attributes at their positions; timestamp and last changer
+  // are the server's.
+  private static <T extends ObjectBase> void common(Render<T>[] at, int timestamp, int lastChanged) {
+    at[2] = o -> text(o.m_helpText);
+    at[3] = o -> text(o.m_owner);
+    at[4] = o -> text(o.m_diaryStr);
+    at[timestamp] = o -> o.m_lastUpdateTime == null ? "" : number(o.m_lastUpdateTime.toLong());
+    at[lastChanged] = o -> text(o.m_lastChangedBy);
+  }
+
+  private static <T extends ObjectBase> void fillCommon(T o, String name, int variant) {
+    o.setName(new NameID(name));
+    o.setHelpText("help " + variant);
+    o.setOwner(new AccessNameID("Owner" + variant));
+    o.m_diaryStr = "diary " + variant;
+  }
+
+  // Get with position k alone fills attribute k alone (and the name); Set
+  // with position k alone changes attribute k alone.
+  private <T extends ObjectBase> void eachPositionAlone(String name, Render<T>[] at, int[] serverOnly, Natives<T> n,
+      Function<Integer, T> filled) throws QXException {
+    n.create(filled.apply(1));
+    int count = at.length;
+    for (int k = 1; k < count; ++k) {
+      if (at[k] == null) continue;
+      T got = n.fresh();
+      n.get(name, positions(count, k), got);
+      assertEquals(name, text(got.getName()));
+      for (int j = 1; j < count; ++j)
+        if (at[j] != null) assertEquals(name + " get " + k + ", attribute " + j, j == k, !at[j].apply(got).isEmpty());
+    }
+    for (int k = 1; k < count; ++k) {
+      final int position = k;
+      if (at[k] == null || java.util.Arrays.stream(serverOnly).anyMatch(p -> p == position)) continue;
+      T before = n.fresh();
+      n.get(name, all(count), before);
+      T change = filled.apply(2 + k);
+      n.set(change, positions(count, k));
+      T after = n.fresh();
+      n.get(name, all(count), after);
+      for (int j = 1; j < count; ++j) {
+        final int attribute = j;
+        if (at[j] == null || java.util.Arrays.stream(serverOnly).anyMatch(p -> p == attribute)) continue;
+        assertEquals(name + " set " + k + ", attribute " + j, j == k,
+            !at[j].apply(before).equals(at[j].apply(after)));
+      }
+    }
+    n.delete(name);
+  }
+
+  @Test
+  @SuppressWarnings("unchecked")
+  public void eachFilterPositionAloneReadsAndChangesItsAttributeAlone() throws QXException {
+    Render<Filter>[] at = new Render[15];
+    common(at, 12, 13);
+    at[5] = o -> number(o.getOrder());
+    at[6] = o -> forms(o.getWorkflowConnect());
+    at[7] = o -> number(o.getOpSet());
+    at[8] = o -> number(o.getEnable());
+    at[9] = o -> condition(o.getQualifier());
+    at[10] = o -> filterActions(o.getActionList());
+    at[11] = o -> filterActions(o.getElseList());
+    at[14] = o -> props(o.getObjPropList());
+    eachPositionAlone("Positions", at, new int[] {12, 13}, new Natives<Filter>() {
+      public Filter fresh() { return new Filter(); }
+      public void create(Filter o) throws QXException { proxy.QXCreateFilter(user, o); }
+      public void get(String name, CriteriaFlags c, Filter o) throws QXException {
+        proxy.QXGetFilter(user, new NameID(name), c, o);
+      }
+      public void set(Filter o, CriteriaFlags c) throws QXException { proxy.QXSetFilter(user, o, c); }
+      public void delete(String name) throws QXException { proxy.QXDeleteFilter(user, new NameID(name), 0); }
+    }, v -> {
+      Filter o = new Filter();
+      fillCommon(o, "Positions", v);
+      o.setOrder(v);
+      o.setWorkflowConnect(onForm("Form " + v));
+      o.setOpSet(v % 31 + 1);
+      o.setEnable(v == 1 ? 1 : 0);
+      o.setQualifier(condition(v == 1 ? 1 : 2));
+      o.setActionList(new FilterActionInfo[] {process("if " + v)});
+      o.setElseList(new FilterActionInfo[] {process("else " + v)});
+      o.setObjPropList(new PropInfo[] {new PropInfo(90 + v, new Value(v))});
+      return o;
+    });
+  }
+
+  @Test
+  @SuppressWarnings("unchecked")
+  public void eachActiveLinkPositionAloneReadsAndChangesItsAttributeAlone() throws QXException {
+    Render<ActiveLink>[] at = new Render[17];
+    common(at, 14, 15);
+    at[1] = o -> ids(o.getGroupList());
+    at[5] = o -> number(o.getOrder());
+    at[6] = o -> forms(o.getWorkflowConnect());
+    at[7] = o -> number(o.getExecuteMask());
+    at[8] = o -> number(o.getControlField());
+    at[9] = o -> number(o.getFocusField());
+    at[10] = o -> number(o.getEnable());
+    at[11] = o -> condition(o.getQualifier());
+    at[12] = o -> linkActions(o.getActionList());
+    at[13] = o -> linkActions(o.getElseList());
+    at[16] = o -> props(o.getObjPropList());
+    eachPositionAlone("Link positions", at, new int[] {14, 15}, new Natives<ActiveLink>() {
+      public ActiveLink fresh() { return new ActiveLink(); }
+      public void create(ActiveLink o) throws QXException { proxy.QXCreateActiveLink(user, o); }
+      public void get(String name, CriteriaFlags c, ActiveLink o) throws QXException {
+        proxy.QXGetActiveLink(user, new NameID(name), c, o);
+      }
+      public void set(ActiveLink o, CriteriaFlags c) throws QXException { proxy.QXSetActiveLink(user, o, c); }
+      public void delete(String name) throws QXException { proxy.QXDeleteActiveLink(user, new NameID(name), 0); }
+    }, v -> {
+      ActiveLink o = new ActiveLink();
+      fillCommon(o, "Link positions", v);
+      o.setGroupList(new InternalID[] {new InternalID(v)});
+      o.setOrder(v);
+      o.setWorkflowConnect(onForm("Form " + v));
+      o.setExecuteMask(v);
+      o.setControlField(536870900L + v);
+      o.setFocusField(536870800L + v);
+      o.setEnable(v == 1 ? 1 : 0);
+      o.setQualifier(condition(v == 1 ? 1 : 2));
+      ActiveLinkActionInfo run = new ActiveLinkActionInfo();
+      run.setAction(3);
+      run.setProcess("if " + v);
+      ActiveLinkActionInfo other = new ActiveLinkActionInfo();
+      other.setAction(3);
+      other.setProcess("else " + v);
+      o.setActionList(new ActiveLinkActionInfo[] {run});
+      o.setElseList(new ActiveLinkActionInfo[] {other});
+      o.setObjPropList(new PropInfo[] {new PropInfo(90 + v, new Value(v))});
+      return o;
+    });
+  }
+
+  @Test
+  @SuppressWarnings("unchecked")
+  public void eachEscalationPositionAloneReadsAndChangesItsAttributeAlone() throws QXException {
+    Render<Escalation>[] at = new Render[14];
+    common(at, 11, 12);
+    at[5] = o -> o.getEscalationTm() == null ? "" : number(o.getEscalationTm().getInterval());
+    at[6] = o -> forms(o.getWorkflowConnect());
+    at[7] = o -> number(o.getEnable());
+    at[8] = o -> condition(o.getQualifier());
+    at[9] = o -> filterActions(o.getActionList());
+    at[10] = o -> filterActions(o.getElseList());
+    at[13] = o -> props(o.getObjPropList());
+    eachPositionAlone("Escalation positions", at, new int[] {11, 12}, new Natives<Escalation>() {
+      public Escalation fresh() { return new Escalation(); }
+      public void create(Escalation o) throws QXException { proxy.QXCreateEscalation(user, o); }
+      public void get(String name, CriteriaFlags c, Escalation o) throws QXException {
+        proxy.QXGetEscalation(user, new NameID(name), c, o);
+      }
+      public void set(Escalation o, CriteriaFlags c) throws QXException { proxy.QXSetEscalation(user, o, c); }
+      public void delete(String name) throws QXException { proxy.QXDeleteEscalation(user, new NameID(name), 0); }
+    }, v -> {
+      Escalation o = new Escalation();
+      fillCommon(o, "Escalation positions", v);
+      EscalationTmInfo every = new EscalationTmInfo();
+      every.setEscalationTmType(1);
+      every.setInterval(300 + 60 * v);
+      o.setEscalationTm(every);
+      o.setWorkflowConnect(onForm("Form " + v));
+      o.setEnable(v == 1 ? 1 : 0);
+      o.setQualifier(condition(v == 1 ? 1 : 2));
+      o.setActionList(new FilterActionInfo[] {process("if " + v)});
+      o.setElseList(new FilterActionInfo[] {process("else " + v)});
+      o.setObjPropList(new PropInfo[] {new PropInfo(90 + v, new Value(v))});
+      return o;
+    });
   }
 }
