@@ -187,6 +187,24 @@ public class RuleNativesTest extends ServerSession {
   }
 
   @Test
+  public void anUnknownSupportIsDecidedOnceByTheVersionNumbers() throws QXException {
+    createFilter("Versioned", 20, 1);
+    WorkflowObjectListCriteria criteria = new WorkflowObjectListCriteria();
+    criteria.setSchema(new NameID(FORM));
+    // 10.0 is above 6.3 by number; 4.0 below. Either way the same filter.
+    String[][] cases = {{"7.0", "1"}, {"10.0", "1"}, {"4.0", "0"}};
+    for (String[] c : cases) {
+      user.setVersionString(c[0]);
+      user.setIsGetMultipleFiltersSupported(-1);
+      Filter[] got = proxy.QXGetListFilterObjects(user, criteria, all(15));
+      assertEquals(c[0], 1, got.length);
+      assertEquals(c[0], 20, got[0].getOrder());
+      assertEquals(c[0], Integer.parseInt(c[1]), user.isGetMultipleFiltersSupported());
+    }
+    proxy.QXDeleteFilter(user, new NameID("Versioned"), 0);
+  }
+
+  @Test
   public void activeLinksAndEscalationsTravelWithTheirOwnParts() throws QXException {
     ActiveLink link = new ActiveLink();
     link.setName(new NameID("Link"));
