@@ -267,6 +267,32 @@ struct EntryPointResult {
 };
 jobjectArray NewEntryPointInfos(const EntryPointResult &result);
 
+// Currency parts of operands and assignments.
+jobject NewCurrencyPart(const QXCurrencyPart *part);
+void GetCurrencyPart(jobject object, QXCurrencyPart *part);
+
+// Workflow actions and assignments (units_workflow.cpp). The Get routines
+// zero the record first; a null object, or one of another class, leaves it
+// zero. A kind beyond the union's rows converts nothing past the kind.
+jobject NewActiveLinkAction(const QXActiveLinkActionStruct *action);
+void GetActiveLinkAction(jobject object, QXActiveLinkActionStruct *action);
+jobjectArray NewActiveLinkActions(const QXActiveLinkActionList *list);  // null for null
+void GetActiveLinkActionList(jobjectArray array, QXActiveLinkActionList &list);
+jobject NewFilterAction(const QXFilterActionStruct *action);
+void GetFilterAction(jobject object, QXFilterActionStruct *action);
+jobjectArray NewFilterActions(const QXFilterActionList *list);
+void GetFilterActionList(jobjectArray array, QXFilterActionList &list);
+jobject NewAssign(const QXAssignStruct *assign);
+void GetAssign(jobject object, QXAssignStruct *assign);
+jobjectArray NewAssigns(const QXAssignList *list);
+void GetAssignList(jobjectArray array, QXAssignList &list);
+jobject NewAssignField(const QXAssignFieldStruct *record);
+void GetAssignField(jobject object, QXAssignFieldStruct *record);
+jobject NewFieldAssign(const QXFieldAssignStruct *record);
+void GetFieldAssign(jobject object, QXFieldAssignStruct *record);
+jobjectArray NewFieldAssigns(const QXFieldAssignList *list);
+void GetFieldAssignList(jobjectArray array, QXFieldAssignList &list);
+
 }  // namespace qxjni
 
 #endif

@@ -17,15 +17,7 @@
 
 using namespace qxjni;
 
-namespace {
-
-namespace QR = row::QualifierInfo;
-namespace OR = row::ArithmeticOrRelationalOperand;
-
-template <typename T>
-T *HeapNew() {
-  return static_cast<T *>(QXHeapCalloc(1, sizeof(T)));
-}
+namespace qxjni {
 
 // ---- currency parts --------------------------------------------------------------
 
@@ -52,6 +44,18 @@ void GetCurrencyPart(jobject object, QXCurrencyPart *part) {
   memset(part->currencyCode, 0, sizeof(QXCurrencyCode));
   jStringToChars(code, part->currencyCode, sizeof(QXCurrencyCode));
   DeleteLocal(code);
+}
+
+}  // namespace qxjni
+
+namespace {
+
+namespace QR = row::QualifierInfo;
+namespace OR = row::ArithmeticOrRelationalOperand;
+
+template <typename T>
+T *HeapNew() {
+  return static_cast<T *>(QXHeapCalloc(1, sizeof(T)));
 }
 
 // ---- record to Java -----------------------------------------------------------------

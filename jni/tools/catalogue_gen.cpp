@@ -164,6 +164,7 @@ const std::string kDate = "Ljava/util/Date;";
 const std::string kNameID = "L" + kPackage + "NameID;";
 const std::string kInternalID = "L" + kPackage + "InternalID;";
 const std::string kFieldID = "L" + kPackage + "FieldID;";
+const std::string kServerNameID = "L" + kPackage + "ServerNameID;";
 
 // `expr` of type `from` as type `to`, or "" when there is no conversion.
 std::string Convert(const std::string &expr, const std::string &from, const std::string &to) {
@@ -180,6 +181,9 @@ std::string Convert(const std::string &expr, const std::string &from, const std:
   if (from == kString && to == "[C") return "(" + expr + " == null ? null : " + expr + ".toCharArray())";
   if (from == "[C" && to == kString) return "(" + expr + " == null ? null : new String(" + expr + "))";
   if (to == "[" + from) return "new " + JavaType(from) + "[] {" + expr + "}";
+  // A field id held as an object and read or written as its number.
+  if ((from == kInternalID || from == kFieldID) && to == "J") return "(" + expr + " == null ? 0 : " + expr + ".getValue())";
+  if (from == "J" && (to == kInternalID || to == kFieldID)) return "new " + JavaType(to) + "(" + expr + ")";
   return "";
 }
 
@@ -189,9 +193,8 @@ std::string Convert(const std::string &expr, const std::string &from, const std:
 std::string ConvertNamed(const std::string &expr, const std::string &from, const std::string &to) {
   std::string c = Convert(expr, from, to);
   if (!c.empty()) return c;
-  if (from == kString && to == kNameID) return "(" + expr + " == null ? null : new " + JavaType(to) + "(" + expr + "))";
-  if (from == "J" && (to == kInternalID || to == kFieldID)) return "new " + JavaType(to) + "(" + expr + ")";
-  if (from == kInternalID && to == "J") return "(" + expr + " == null ? 0 : " + expr + ".getValue())";
+  if (from == kString && (to == kNameID || to == kServerNameID))
+    return "(" + expr + " == null ? null : new " + JavaType(to) + "(" + expr + "))";
   return "";
 }
 
@@ -333,6 +336,21 @@ std::string ConstructorBody(const Catalogue &cat, const Class &c, const Row &r, 
   for (size_t i = 0; i < args.size(); ++i) {
     const FieldRef *target = nullptr;
     if (!r.targets.empty()) {  // "-" leaves an argument unused
+      // "m_a|m_b": the argument goes to the first of those fields whose
+      // class it is an instance of.
+      if (i < r.targets.size() && r.targets[i].find('|') != std::string::npos) {
+        std::istringstream names(r.targets[i]);
+        std::string name;
+        const char *keyword = "if";
+        while (std::getline(names, name, '|'))
+          for (const FieldRef &f : fields)
+            if (f.name == name) {
+              b << "    " << keyword << " (a" << i << " instanceof " << JavaType(f.sig) << ") " << f.name << " = ("
+                << JavaType(f.sig) << ") a" << i << ";\n";
+              keyword = "else if";
+            }
+        continue;
+      }
       if (i < r.targets.size())
         for (const FieldRef &f : fields)
           if (f.name == r.targets[i]) target = &f;

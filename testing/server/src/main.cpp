@@ -1,7 +1,7 @@
 // Runs the loopback test server in the foreground until SIGINT or SIGTERM.
 // It answers the first contact and keeps entries (the entry store), server
-// maintenance settings (full text, currency ratio sets) and definitions
-// (the definition store) in memory, so that a client session can run
+// maintenance settings (full text, currency ratio sets), definitions (the
+// definition store) and workflow rules (the rule store) in memory, so that a client session can run
 // against it. The definition store starts with three entry points: "Close
 // Desk" (type 3, every part filled) and "Open Desk" (type 1, a label) of
 // the application "Desk", and "New Trip" (type 2) of "Fleet".
@@ -23,6 +23,7 @@
 #include "qxtest/entry_store.h"
 #include "qxtest/maintenance_store.h"
 #include "qxtest/rpc_server.h"
+#include "qxtest/rule_store.h"
 #include "qxtest/server_records.h"
 #include "tw_containers.h"
 
@@ -110,12 +111,14 @@ int main(int argc, char **argv) {
   qxtest::EntryStore store;
   qxtest::MaintenanceStore maintenance;
   qxtest::DefinitionStore definitions;
+  qxtest::RuleStore rules;
   qxtest::RpcServer server;
   server.SetVersions(low, high);
   server.SetCallLogLimit(0);
   store.Install(server);
   maintenance.Install(server);
   definitions.Install(server);
+  rules.Install(server);
   SeedEntryPoints(definitions);
   if (!server.Start(static_cast<uint16_t>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1%s%s\n", port != 0 ? ":" : "",

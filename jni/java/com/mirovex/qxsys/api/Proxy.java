@@ -138,4 +138,48 @@ public class Proxy {
 
   public native String QXXMLSetEntry(QXServerUser user, String queryMapping, String queryDocument,
       String inputMapping, String inputDocument, String outputMapping, String optionDocument) throws QXException;
+
+  // ---- workflow rules: active links, filters and escalations ----
+
+  public native void QXCreateActiveLink(QXServerUser user, ActiveLink object) throws QXException;
+
+  public native void QXSetActiveLink(QXServerUser user, ActiveLink object, CriteriaFlags criteria) throws QXException;
+
+  public native void QXGetActiveLink(QXServerUser user, NameID name, CriteriaFlags criteria, ActiveLink object)
+      throws QXException;
+
+  public native void QXDeleteActiveLink(QXServerUser user, NameID name, int deleteOption) throws QXException;
+
+  public native NameID[] QXGetListActiveLink(QXServerUser user, WorkflowObjectListCriteria criteria) throws QXException;
+
+  public native ActiveLink[] QXGetListActiveLinkObjects(QXServerUser user, WorkflowObjectListCriteria listCriteria,
+      CriteriaFlags criteria) throws QXException;
+
+  public native void QXCreateFilter(QXServerUser user, Filter object) throws QXException;
+
+  public native void QXSetFilter(QXServerUser user, Filter object, CriteriaFlags criteria) throws QXException;
+
+  public native void QXGetFilter(QXServerUser user, NameID name, CriteriaFlags criteria, Filter object)
+      throws QXException;
+
+  public native void QXDeleteFilter(QXServerUser user, NameID name, int deleteOption) throws QXException;
+
+  public native NameID[] QXGetListFilter(QXServerUser user, WorkflowObjectListCriteria criteria) throws QXException;
+
+  public native Filter[] QXGetListFilterObjects(QXServerUser user, WorkflowObjectListCriteria listCriteria,
+      CriteriaFlags criteria) throws QXException;
+
+  public native void QXCreateEscalation(QXServerUser user, Escalation object) throws QXException;
+
+  public native void QXSetEscalation(QXServerUser user, Escalation object, CriteriaFlags criteria) throws QXException;
+
+  public native void QXGetEscalation(QXServerUser user, NameID name, CriteriaFlags criteria, Escalation object)
+      throws QXException;
+
+  public native void QXDeleteEscalation(QXServerUser user, NameID name, int deleteOption) throws QXException;
+
+  public native NameID[] QXGetListEscalation(QXServerUser user, WorkflowObjectListCriteria criteria) throws QXException;
+
+  public native Escalation[] QXGetListEscalationObjects(QXServerUser user, WorkflowObjectListCriteria listCriteria,
+      CriteriaFlags criteria) throws QXException;
 }
