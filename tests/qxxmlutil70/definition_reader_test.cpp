@@ -308,6 +308,30 @@ TEST_F(DefinitionReader, BadDocumentsGiveTheirNumbers) {
        "</action></ifActions></filter>",
        8943, "decrypt"},
       {"<filter><ifActions><action><goto>7</goto></action></ifActions></filter>", 8944, "line: 1"},
+      // A keyword the record needs, left out: its empty text is no keyword.
+      {"<form><compoundForm><joinForm><primaryFormName>A</primaryFormName></joinForm></compoundForm></form>", 8943,
+       "joinOption, line: 1"},
+      {"<form><formIndexList><formIndex><indexName>i</indexName></formIndex></formIndexList></form>", 8943,
+       "uniqueIndex"},
+      {"<form><sortList><sort><fieldID>1</fieldID></sort></sortList></form>", 8943, "sortOrder"},
+      {"<form><archive><type>1</type></archive></form>", 8943, "enabled"},
+      {"<form><audit><style>1</style></audit></form>", 8943, "enabled"},
+      {"<container><viewPermissionList><viewPermission><groupID>3</groupID></viewPermission></viewPermissionList>"
+       "</container>",
+       8943, "viewRights"},
+      {"<container><ownerObjectList><ownerObject><ownerName>HD</ownerName></ownerObject></ownerObjectList>"
+       "</container>",
+       8943, "ownerType"},
+      {"<field><definition xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"attachment\">"
+       "<limits><maximumLength>5</maximumLength></limits></definition></field>",
+       8943, "attachmentType"},
+      {"<field><definition xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"column\">"
+       "<limits><parentID>5</parentID></limits></definition></field>",
+       8943, "dataSource"},
+      {"<field><definition xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"integer\">"
+       "<modifyPermissionList><modifyPermission><groupID>1</groupID></modifyPermission></modifyPermissionList>"
+       "</definition></field>",
+       8943, "modifyRights"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(2, Parse(Doc(c.body))) << c.body;

@@ -542,6 +542,7 @@ void RowReader::PushChildHandler(int32_t id) {
       break;
   }
   if (!found) RejectElement();
+  if (top.kind == Kind::Rows) NoteChild(top, id);
   context_->Push(this);
   frames_.push_back(std::move(next));
 }
@@ -623,8 +624,25 @@ void RowReader::EndElement(int32_t id) {
   RejectText();
 }
 
+void RowReader::NoteChild(Frame &frame, int32_t id) {
+  const auto &rows = *static_cast<const RowSet *>(frame.aux);
+  for (size_t i = 0; i < rows.count && i < 64; ++i)
+    if (rows.rows[i].name == id && !(rows.rows[i].flags & kAttr)) frame.seen |= uint64_t{1} << i;
+}
+
+void RowReader::CheckRequired(const Frame &frame) const {
+  const auto &rows = *static_cast<const RowSet *>(frame.aux);
+  for (size_t i = 0; i < rows.count; ++i) {
+    if (!(rows.rows[i].flags & kRequired)) continue;
+    // Required rows stand among the first 64 of their set (checked by the tests).
+    if (i >= 64 || !(frame.seen & (uint64_t{1} << i)))
+      throw QXXMLException(kErrKeyword, XmlNameTable::Name(rows.rows[i].name), context_->locator);
+  }
+}
+
 void RowReader::PopIfOwnEnd(int32_t) {
   const Frame &top = frames_.back();
+  if (top.kind == Kind::Rows) CheckRequired(top);
   if (top.kind == Kind::Rows)
     for (const Finisher &f : kFinishers)
       if (f.rows == top.aux) f.finish(top.record);

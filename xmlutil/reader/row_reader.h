@@ -75,7 +75,12 @@ class RowReader : public XmlElementHandler {
     std::string text;
     bool hasText = false;
     HookState hook;  // Hook frames: what the subtree gave so far
+    uint64_t seen = 0;  // Rows frames: the rows (by index) whose element came
   };
+  // Rows frames: notes the row that reads child `id`; at the end, refuses
+  // the record when a required row's element never came.
+  static void NoteChild(Frame &frame, int32_t id);
+  void CheckRequired(const Frame &frame) const;
   HookState &HookOf();
   // Where a child element of the top frame goes: a frame to push.
   bool ResolveInRows(const RowSet &rows, void *record, int32_t id, Frame *out);
