@@ -1,5 +1,7 @@
 #include "reader/row_reader.h"
 
+#include <xercesc/util/XMLString.hpp>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -549,19 +551,20 @@ void RowReader::PushChildHandler(int32_t id) {
 
 void RowReader::ReadAttributes(const Frame &frame, const xercesc::Attributes &attributes) {
   for (XMLSize_t i = 0, n = attributes.getLength(); i < n; ++i) {
-    std::string name = ToLocal(attributes.getQName(i));
+    const XMLCh *qname = attributes.getQName(i);
     // Namespace declarations and the schema's location belong to the
     // document, not to the object.
-    if (name.compare(0, 5, "xmlns") == 0 || name == "xsi:schemaLocation") continue;
-    int32_t id = XmlNameTable::Get().Lookup(name.c_str());
+    if (xercesc::XMLString::startsWith(qname, u"xmlns") || xercesc::XMLString::equals(qname, u"xsi:schemaLocation"))
+      continue;
+    int32_t id = XmlNameTable::Get().Lookup(qname);
     const Row *row = nullptr;
     if (frame.kind == Kind::Rows) {
       const auto &rows = *static_cast<const RowSet *>(frame.aux);
       for (size_t r = 0; r < rows.count && !row; ++r)
         if ((rows.rows[r].flags & kAttr) && rows.rows[r].name == id) row = &rows.rows[r];
     }
-    if (!row) RejectAttribute(name.c_str());
-    Store(*row, Member(*row, frame.record), ToLocal(attributes.getValue(i)), name.c_str());
+    if (!row) RejectAttribute(ToLocal(qname).c_str());
+    Store(*row, Member(*row, frame.record), ToLocal(attributes.getValue(i)), XmlNameTable::Name(id));
   }
 }
 
