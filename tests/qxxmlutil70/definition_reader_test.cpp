@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "qx/utl/charset.h"
 #include "entry/parser_instance.h"
 #include "record_fixture.h"
+#include "reader/parsed_object.h"
 #include "records/record_owner.h"
 #include "xml_test_support.h"
 
@@ -438,6 +440,66 @@ TEST_F(DefinitionReader, FilterKeepsRequestedObjectsAndListsMatch) {
   EXPECT_EQ(2, GetListXMLObjects(&handle_, &input, &listed, &status));
   EXPECT_EQ(0u, listed.count);
   FreeQXStatusList(&status, 0);
+}
+
+// The object list and the parsed objects of a document of every kind, with
+// applications around some, against the rows that check_object_list.py
+// finds with xml.etree in the same document.
+TEST_F(DefinitionReader, ObjectListsMatchAnIndependentWalk) {
+  struct Listed {
+    uint32_t kind;
+    std::string name, application;
+    bool operator==(const Listed &o) const { return kind == o.kind && name == o.name && application == o.application; }
+  };
+  std::vector<Listed> rows;
+  std::ifstream in(QX_XML_TEST_DATA "/object_list_rows.txt");
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t a = line.find('|'), b = line.find('|', a + 1);
+    rows.push_back({static_cast<uint32_t>(std::stoul(line.substr(0, a), nullptr, 16)), line.substr(a + 1, b - a - 1),
+                    line.substr(b + 1)});
+  }
+  ASSERT_EQ(17u, rows.size());
+  auto print = [](const std::vector<Listed> &list) {
+    std::string out;
+    for (const Listed &l : list) out += std::to_string(l.kind) + "|" + l.name + "|" + l.application + "\n";
+    return out;
+  };
+
+  std::string path = QX_XML_TEST_DATA "/object_list.xml";
+  QXXMLInputDoc input{QX_XML_INPUT_FILE, &path[0]};
+  QXStructItemList listed{0, nullptr};
+  ASSERT_EQ(0, GetListXMLObjects(&handle_, &input, &listed, &status_)) << StatusTexts(status_);
+  std::vector<Listed> flat, expectedFlat;
+  for (uint32_t i = 0; i < listed.count; ++i) flat.push_back({listed.items[i].itemType, listed.items[i].itemName, ""});
+  for (const Listed &r : rows)
+    if (r.kind != 0x4000000fu) expectedFlat.push_back({r.kind, r.name, ""});  // fields are not listed
+  EXPECT_EQ(print(expectedFlat), print(flat));
+  FreeQXStructItemList(&listed, 0);
+
+  // The parse keeps each object with the application around it.
+  ASSERT_EQ(0, ParseXMLDocument(&handle_, &input, nullptr, &stream_, &items_, nullptr, &status_))
+      << StatusTexts(status_);
+  std::vector<Listed> parsed, expectedParsed;
+  for (auto *o = static_cast<const qx::xml::ParsedObject *>(stream_.first); o; o = o->next)
+    parsed.push_back({o->kind, qx::xml::ParsedObjectName(o), o->ownerName});
+  for (const Listed &r : rows)
+    if (r.kind != 0x40000010u) expectedParsed.push_back(r);
+  EXPECT_EQ(print(expectedParsed), print(parsed));
+  FreeQXXMLParsedStreamInternal(&stream_, 0);
+  FreeQXStructItemList(&items_, 0);
+
+  // A filter names a field by the name in its field record; lock blocks are
+  // kept whatever the filter says.
+  QXStructItemStruct wanted{};
+  wanted.itemType = 0x4000000fu;
+  std::strcpy(wanted.itemName, "Count");
+  QXStructItemList filter{1, &wanted};
+  ASSERT_EQ(0, ParseXMLDocument(&handle_, &input, &filter, &stream_, &items_, nullptr, &status_))
+      << StatusTexts(status_);
+  ASSERT_EQ(2u, items_.count);
+  EXPECT_STREQ("Count", items_.items[0].itemName);
+  EXPECT_STREQ("Lock", items_.items[1].itemName);
 }
 
 // What the writer makes, the reader gives back.
