@@ -16,6 +16,26 @@
 #include "writer/objects.h"
 
 namespace qx::xml::rows {
+
+size_t NameCapacity(int32_t element) {
+  switch (element) {
+    case N_serverName:
+    case N_sampleServer:
+      return QX_MAX_SERVER_SIZE;
+    case N_code:
+    case N_currencyCode:
+      return QX_MAX_CURRENCY_CODE_SIZE;
+    case N_locale:
+      return QX_MAX_LOCALE_SIZE;
+    case N_tableName:
+      return QX_MAX_TABLE_NAME_SIZE;
+    case N_fieldSeparator:
+      return QX_MAX_SEPARATOR_SIZE;
+    default:
+      return QX_MAX_NAME_SIZE;
+  }
+}
+
 namespace {
 
 template <class T>
@@ -37,25 +57,6 @@ size_t RecordSize(const Row &row) {
   return kRecordFloor;
 }
 
-// The capacity of a fixed text member, by the element that holds it.
-size_t NameCapacity(int32_t element) {
-  switch (element) {
-    case N_serverName:
-    case N_sampleServer:
-      return QX_MAX_SERVER_SIZE;
-    case N_code:
-    case N_currencyCode:
-      return QX_MAX_CURRENCY_CODE_SIZE;
-    case N_locale:
-      return QX_MAX_LOCALE_SIZE;
-    case N_tableName:
-      return QX_MAX_TABLE_NAME_SIZE;
-    case N_fieldSeparator:
-      return QX_MAX_SEPARATOR_SIZE;
-    default:
-      return QX_MAX_NAME_SIZE;
-  }
-}
 
 size_t ScalarSize(Conv conv) {
   switch (conv) {
@@ -339,6 +340,9 @@ void FinishConnect(void *record) {
   auto *connect = static_cast<QXWorkflowConnectStruct *>(record);
   connect->type = connect->u.formList ? 1 : 0;
 }
+// A menu below a menu item is a list of items: of type 1, so that its
+// copies and its release reach the items.
+void FinishSubMenu(void *record) { static_cast<QXCharMenuStruct *>(record)->menuType = 1; }
 struct Finisher {
   const RowSet *rows;
   void (*finish)(void *record);
@@ -346,6 +350,7 @@ struct Finisher {
 const Finisher kFinishers[] = {
     {&kArchiveRows, FinishArchive},
     {&kWorkflowConnectRows, FinishConnect},
+    {&kSubMenu, FinishSubMenu},
 };
 // Records prepared once their element's attributes are read.
 // The limits of a field are those of its data type (the xsi:type of the
@@ -366,6 +371,8 @@ const HookReader *HookReaderOf(const Row &row) {
 }
 
 }  // namespace
+
+size_t PointeeAllocation(const Row &row) { return PointeeSize(row); }
 
 ReadArena::~ReadArena() {
   for (void *block : blocks_) std::free(block);

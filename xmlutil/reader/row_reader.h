@@ -17,6 +17,13 @@
 
 namespace qx::xml::rows {
 
+// The capacity of a fixed text member (the bytes with its terminator), by
+// the element that holds it.
+size_t NameCapacity(int32_t element);
+// The bytes the reader allocates for what a pointer row points to: every
+// record type the rows reach fits.
+size_t PointeeAllocation(const Row &row);
+
 // Every block a read object owns; released together with the object.
 class ReadArena {
  public:

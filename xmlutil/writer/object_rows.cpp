@@ -650,12 +650,15 @@ constexpr ListSpec kIndexes = {&kIndexItem, sizeof(QXIndexStruct)};
 
 constexpr Row kArchiveTimeR[] = {N(N_time, 0, kDayScheduleRows)};
 constexpr RowSet kArchiveTime = Set(kArchiveTimeR);
-// The destination shares one place: a form name (bit 0x1) or a directory
-// path (bits 0x4, 0x8).
+// The destination shares one place: a form name (bit 0x1) or, without that
+// bit, a directory path (bits 0x4, 0x8). With bit 0x1 the place holds the
+// name's bytes, never a path to follow.
 int WriteArchiveDestination(Ctx &ctx, DOMElement *archive, const void *member) {
   const auto *a = static_cast<const QXArchiveInfoStruct *>(member);
-  if (a->archiveType & 0x1) ctx.AppendText(archive, N_formName, a->archiveDest.formName);
-  if (a->archiveType & 0xC) ctx.AppendText(archive, N_fileName, a->archiveDest.dirPath);
+  if (a->archiveType & 0x1)
+    ctx.AppendText(archive, N_formName, a->archiveDest.formName);
+  else if (a->archiveType & 0xC)
+    ctx.AppendText(archive, N_fileName, a->archiveDest.dirPath);
   return 0;
 }
 #define QX_AR(m) offsetof(QXArchiveInfoStruct, m)
