@@ -406,7 +406,10 @@ class Generator {
   }
 
   // The format's documented gaps, removed from what was generated so that
-  // what goes in is what can come back:
+  // what goes in is what can come back. Members without an element
+  // (server-side menus, query-style enum limits, the field lists of call
+  // guides, support-file times, the functional currencies of a currency
+  // value) are never filled, since only rows are; beyond those:
   //  - an archive names its destination form only when its type has bit
   //    0x1; a directory destination (bits 0x4, 0x8 alone) is written but
   //    not read, so archives go to forms or nowhere; an archive without a
@@ -417,8 +420,9 @@ class Generator {
   //    texts there are never empty, in Text);
   //  - a field's common display properties are written only with its
   //    display instances;
-  //  - a view document writes the display instances of its own views only;
-  //  - a character menu below another carries its items only.
+  //  - a view document writes the display instances of its own views only.
+  // The rows fill a menu below a menu item with its items; such a menu is a
+  // list menu, which its kind code says here.
   void Normalise(const RowSet &rows, char *record) {
     if (&rows == &kArchiveRows) {
       auto *a = reinterpret_cast<QXArchiveInfoStruct *>(record);
