@@ -57,7 +57,6 @@ size_t RecordSize(const Row &row) {
   return kRecordFloor;
 }
 
-
 size_t ScalarSize(Conv conv) {
   switch (conv) {
     case Conv::Text:
@@ -644,7 +643,8 @@ void RowReader::CheckRequired(const Frame &frame) const {
   const auto &rows = *static_cast<const RowSet *>(frame.aux);
   for (size_t i = 0; i < rows.count; ++i) {
     if (!(rows.rows[i].flags & kRequired)) continue;
-    // Required rows stand among the first 64 of their set (checked by the tests).
+    // The tables keep required rows among the first 64 of their set; one
+    // past them would refuse every record, which the round trips show.
     if (i >= 64 || !(frame.seen & (uint64_t{1} << i)))
       throw QXXMLException(kErrKeyword, XmlNameTable::Name(rows.rows[i].name), context_->locator);
   }
@@ -652,10 +652,11 @@ void RowReader::CheckRequired(const Frame &frame) const {
 
 void RowReader::PopIfOwnEnd(int32_t) {
   const Frame &top = frames_.back();
-  if (top.kind == Kind::Rows) CheckRequired(top);
-  if (top.kind == Kind::Rows)
+  if (top.kind == Kind::Rows) {
+    CheckRequired(top);
     for (const Finisher &f : kFinishers)
       if (f.rows == top.aux) f.finish(top.record);
+  }
   frames_.pop_back();
   context_->Pop();
 }
