@@ -1,6 +1,8 @@
 // The definition reader: hand-written documents read to the values they
 // hold, the object filter and the object list, the error numbers of bad
-// documents, and objects written by the definition writer read back.
+// documents, objects written by the definition writer read back, and
+// definitions of every kind generated from the element tables
+// (definition_generator.h) written, parsed and looked up again.
 #include <gtest/gtest.h>
 
 #include <cstring>
