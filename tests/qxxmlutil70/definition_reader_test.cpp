@@ -1,9 +1,13 @@
 // The definition reader: hand-written documents read to the values they
 // hold, the object filter and the object list, the error numbers of bad
-// documents, and objects written by the definition writer read back.
+// documents, objects written by the definition writer read back, and
+// definitions of every kind generated from the element tables
+// (definition_generator.h) written, parsed and looked up again.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +16,9 @@
 #include "qx/utl/charset.h"
 #include "entry/parser_instance.h"
 #include "record_fixture.h"
+#include "reader/parsed_object.h"
 #include "records/record_owner.h"
+#include "definition_generator.h"
 #include "xml_test_support.h"
 
 namespace {
@@ -308,6 +314,30 @@ TEST_F(DefinitionReader, BadDocumentsGiveTheirNumbers) {
        "</action></ifActions></filter>",
        8943, "decrypt"},
       {"<filter><ifActions><action><goto>7</goto></action></ifActions></filter>", 8944, "line: 1"},
+      // A keyword the record needs, left out: its empty text is no keyword.
+      {"<form><compoundForm><joinForm><primaryFormName>A</primaryFormName></joinForm></compoundForm></form>", 8943,
+       "joinOption, line: 1"},
+      {"<form><formIndexList><formIndex><indexName>i</indexName></formIndex></formIndexList></form>", 8943,
+       "uniqueIndex"},
+      {"<form><sortList><sort><fieldID>1</fieldID></sort></sortList></form>", 8943, "sortOrder"},
+      {"<form><archive><type>1</type></archive></form>", 8943, "enabled"},
+      {"<form><audit><style>1</style></audit></form>", 8943, "enabled"},
+      {"<container><viewPermissionList><viewPermission><groupID>3</groupID></viewPermission></viewPermissionList>"
+       "</container>",
+       8943, "viewRights"},
+      {"<container><ownerObjectList><ownerObject><ownerName>HD</ownerName></ownerObject></ownerObjectList>"
+       "</container>",
+       8943, "ownerType"},
+      {"<field><definition xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"attachment\">"
+       "<limits><maximumLength>5</maximumLength></limits></definition></field>",
+       8943, "attachmentType"},
+      {"<field><definition xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"column\">"
+       "<limits><parentID>5</parentID></limits></definition></field>",
+       8943, "dataSource"},
+      {"<field><definition xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"integer\">"
+       "<modifyPermissionList><modifyPermission><groupID>1</groupID></modifyPermission></modifyPermissionList>"
+       "</definition></field>",
+       8943, "modifyRights"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(2, Parse(Doc(c.body))) << c.body;
@@ -416,6 +446,66 @@ TEST_F(DefinitionReader, FilterKeepsRequestedObjectsAndListsMatch) {
   FreeQXStatusList(&status, 0);
 }
 
+// The object list and the parsed objects of a document of every kind, with
+// applications around some, against the rows that check_object_list.py
+// finds with xml.etree in the same document.
+TEST_F(DefinitionReader, ObjectListsMatchAnIndependentWalk) {
+  struct Listed {
+    uint32_t kind;
+    std::string name, application;
+    bool operator==(const Listed &o) const { return kind == o.kind && name == o.name && application == o.application; }
+  };
+  std::vector<Listed> rows;
+  std::ifstream in(QX_XML_TEST_DATA "/object_list_rows.txt");
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t a = line.find('|'), b = line.find('|', a + 1);
+    rows.push_back({static_cast<uint32_t>(std::stoul(line.substr(0, a), nullptr, 16)), line.substr(a + 1, b - a - 1),
+                    line.substr(b + 1)});
+  }
+  ASSERT_EQ(17u, rows.size());
+  auto print = [](const std::vector<Listed> &list) {
+    std::string out;
+    for (const Listed &l : list) out += std::to_string(l.kind) + "|" + l.name + "|" + l.application + "\n";
+    return out;
+  };
+
+  std::string path = QX_XML_TEST_DATA "/object_list.xml";
+  QXXMLInputDoc input{QX_XML_INPUT_FILE, &path[0]};
+  QXStructItemList listed{0, nullptr};
+  ASSERT_EQ(0, GetListXMLObjects(&handle_, &input, &listed, &status_)) << StatusTexts(status_);
+  std::vector<Listed> flat, expectedFlat;
+  for (uint32_t i = 0; i < listed.count; ++i) flat.push_back({listed.items[i].itemType, listed.items[i].itemName, ""});
+  for (const Listed &r : rows)
+    if (r.kind != 0x4000000fu) expectedFlat.push_back({r.kind, r.name, ""});  // fields are not listed
+  EXPECT_EQ(print(expectedFlat), print(flat));
+  FreeQXStructItemList(&listed, 0);
+
+  // The parse keeps each object with the application around it.
+  ASSERT_EQ(0, ParseXMLDocument(&handle_, &input, nullptr, &stream_, &items_, nullptr, &status_))
+      << StatusTexts(status_);
+  std::vector<Listed> parsed, expectedParsed;
+  for (auto *o = static_cast<const qx::xml::ParsedObject *>(stream_.first); o; o = o->next)
+    parsed.push_back({o->kind, qx::xml::ParsedObjectName(o), o->ownerName});
+  for (const Listed &r : rows)
+    if (r.kind != 0x40000010u) expectedParsed.push_back(r);
+  EXPECT_EQ(print(expectedParsed), print(parsed));
+  FreeQXXMLParsedStreamInternal(&stream_, 0);
+  FreeQXStructItemList(&items_, 0);
+
+  // A filter names a field by the name in its field record; lock blocks are
+  // kept whatever the filter says.
+  QXStructItemStruct wanted{};
+  wanted.itemType = 0x4000000fu;
+  std::strcpy(wanted.itemName, "Count");
+  QXStructItemList filter{1, &wanted};
+  ASSERT_EQ(0, ParseXMLDocument(&handle_, &input, &filter, &stream_, &items_, nullptr, &status_))
+      << StatusTexts(status_);
+  ASSERT_EQ(2u, items_.count);
+  EXPECT_STREQ("Count", items_.items[0].itemName);
+  EXPECT_STREQ("Lock", items_.items[1].itemName);
+}
+
 // What the writer makes, the reader gives back.
 TEST_F(DefinitionReader, WriterDocumentsReadBack) {
   QXCharMenuItemStruct inner[1] = {};
@@ -494,6 +584,8 @@ TEST_F(DefinitionReader, WriterDocumentsReadBack) {
   ASSERT_EQ(2u, back.u.listMenu.count);
   const QXCharMenuStruct *subBack = back.u.listMenu.items[1].u.subMenu;
   ASSERT_NE(nullptr, subBack);
+  // A sub-menu is a list menu: its copy and its release reach its items.
+  EXPECT_EQ(1u, subBack->menuType);
   EXPECT_STREQ(inner[0].label, subBack->u.listMenu.items[0].label);
   EXPECT_STREQ("v\"2'", subBack->u.listMenu.items[0].u.value);
   FreeQXCharMenuStruct(&back, 0);
@@ -659,7 +751,7 @@ TEST_F(ReadBack, FormWithItsFieldsViewsAndSettings) {
   QXIndexList indexes{1, ix};
   QXArchiveInfoStruct archive{};
   archive.enable = 1;
-  archive.archiveType = 1;
+  archive.archiveType = 0x5;  // a form destination: bit 0x4 beside it names no directory
   Name(archive.archiveDest.formName, "Arch");
   archive.archiveTmInfo = {0x4001, 0x41, 0x800001, 5};
   archive.query = FieldEquals(&archiveRel, 6, 1);
@@ -1316,5 +1408,634 @@ TEST_F(DefinitionReader, ViewDocumentPrunedToTheSelectedViews) {
   EXPECT_EQ(3u, views.get()->count);
   EXPECT_EQ(4u, fields.get()->count);
 }
+
+}  // namespace
+
+// ---- generated definitions: writer, parse and lookup agree ----------------
+
+namespace {
+
+namespace rows = qx::xml::rows;
+namespace rec = qx::rec;
+
+// How a bundle member comes back from its lookup call.
+enum class How : uint8_t {
+  Text,    // const char * in, char ** out (a heap copy, null when none)
+  Fixed,   // const char * in, a fixed QXName out
+  Number,  // pointer to a 32-bit value
+  Record,  // pointer to a record of a registered type
+  Plain,   // pointer to a record that owns nothing, of `bytes` bytes
+};
+struct Member {
+  const char *what;
+  size_t offset;
+  How how;
+  const fixture::TypeDesc *type;
+  size_t bytes = 0;
+};
+
+// One kind of object: the rows of its bundle, the members its lookup gives
+// back, and the calls that write and look it up.
+struct KindCase {
+  const char *label;
+  uint32_t kind;
+  const rows::RowSet *rows;
+  size_t bundleSize;
+  std::vector<Member> members;  // the first is the object's name
+  int (*set)(QXXMLOutputDoc *doc, const void *bundle, QXStatusList *status);
+  int (*get)(const QXXMLParsedStream *stream, const char *name, void *out, QXStatusList *status);
+};
+
+template <class T>
+T *At(void *bundle, size_t offset) {
+  T *p;
+  std::memcpy(&p, static_cast<char *>(bundle) + offset, sizeof p);
+  return p;
+}
+char **TextAt(void *bundle, size_t offset) { return reinterpret_cast<char **>(static_cast<char *>(bundle) + offset); }
+
+#define QX_TAIL(a) \
+  a.common.owner, a.common.lastChangedBy, a.common.modified, a.common.helpText, a.common.diary, a.common.properties, \
+      a.common.version
+#define QX_OUT_TAIL(Args, o)                                                                                     \
+  At<char>(o, offsetof(Args, common.owner)), At<char>(o, offsetof(Args, common.lastChangedBy)),                 \
+      At<QXTimestamp>(o, offsetof(Args, common.modified)), TextAt(o, offsetof(Args, common.helpText)),          \
+      TextAt(o, offsetof(Args, common.diary)), At<QXPropList>(o, offsetof(Args, common.properties)),            \
+      At<int32_t>(o, offsetof(Args, common.version))
+#define QX_M(Args, member, how, type) Member{#member, offsetof(Args, member), How::how, type}
+
+template <class Args>
+std::vector<Member> WithTail(std::vector<Member> members) {
+  const std::vector<Member> tail = {
+      QX_M(Args, common.owner, Fixed, nullptr),         QX_M(Args, common.lastChangedBy, Fixed, nullptr),
+      QX_M(Args, common.modified, Number, nullptr),     QX_M(Args, common.helpText, Text, nullptr),
+      QX_M(Args, common.diary, Text, nullptr),          QX_M(Args, common.properties, Record, &rec::dPropList),
+      QX_M(Args, common.version, Number, nullptr)};
+  members.insert(members.end(), tail.begin(), tail.end());
+  return members;
+}
+
+const std::vector<KindCase> &Kinds() {
+  using namespace rows;
+  static const std::vector<KindCase> kinds = {
+      {"menu", 0x40000008u, &kMenuObject, sizeof(MenuArgs),
+       WithTail<MenuArgs>({QX_M(MenuArgs, name, Text, nullptr), QX_M(MenuArgs, refresh, Number, nullptr),
+                           QX_M(MenuArgs, menu, Record, &rec::dCharMenuStruct)}),
+       [](QXXMLOutputDoc *doc, const void *b, QXStatusList *st) {
+         const auto &a = *static_cast<const MenuArgs *>(b);
+         return SetMenuToXML(doc, 0, a.name, a.refresh, a.menu, QX_TAIL(a), st);
+       },
+       [](const QXXMLParsedStream *s, const char *name, void *o, QXStatusList *st) {
+         return GetMenuFromXML(s, name, nullptr, At<uint32_t>(o, offsetof(MenuArgs, refresh)),
+                               At<QXCharMenuStruct>(o, offsetof(MenuArgs, menu)), QX_OUT_TAIL(MenuArgs, o), st);
+       }},
+      {"container", 0x4000000cu, &kContainerObject, sizeof(ContainerArgs),
+       WithTail<ContainerArgs>({QX_M(ContainerArgs, name, Text, nullptr),
+                                QX_M(ContainerArgs, permissions, Record, &rec::dPermissionList),
+                                QX_M(ContainerArgs, subAdmins, Record, &rec::dInternalIdList),
+                                QX_M(ContainerArgs, owners, Record, &rec::dContainerOwnerObjList),
+                                QX_M(ContainerArgs, label, Text, nullptr), QX_M(ContainerArgs, description, Text, nullptr),
+                                QX_M(ContainerArgs, type, Number, nullptr),
+                                QX_M(ContainerArgs, references, Record, &rec::dReferenceList)}),
+       [](QXXMLOutputDoc *doc, const void *b, QXStatusList *st) {
+         const auto &a = *static_cast<const ContainerArgs *>(b);
+         return SetContainerToXML(doc, 0, a.name, a.permissions, a.subAdmins, a.owners, a.label, a.description, a.type,
+                                  a.references, QX_TAIL(a), st);
+       },
+       [](const QXXMLParsedStream *s, const char *name, void *o, QXStatusList *st) {
+         using A = ContainerArgs;
+         return GetContainerFromXML(s, name, nullptr, At<QXPermissionList>(o, offsetof(A, permissions)),
+                                    At<QXInternalIdList>(o, offsetof(A, subAdmins)),
+                                    At<QXContainerOwnerObjList>(o, offsetof(A, owners)), TextAt(o, offsetof(A, label)),
+                                    TextAt(o, offsetof(A, description)), At<uint32_t>(o, offsetof(A, type)),
+                                    At<QXReferenceList>(o, offsetof(A, references)), QX_OUT_TAIL(A, o), st);
+       }},
+      {"distributed mapping", 0x4000000au, &kDsoMappingObject, sizeof(DsoMappingArgs),
+       WithTail<DsoMappingArgs>(
+           {QX_M(DsoMappingArgs, name, Text, nullptr), QX_M(DsoMappingArgs, fromForm, Fixed, nullptr),
+            QX_M(DsoMappingArgs, fromServer, Fixed, nullptr), QX_M(DsoMappingArgs, toForm, Fixed, nullptr),
+            QX_M(DsoMappingArgs, toServer, Fixed, nullptr), QX_M(DsoMappingArgs, enabled, Number, nullptr),
+            QX_M(DsoMappingArgs, updateCode, Number, nullptr), QX_M(DsoMappingArgs, transferMode, Number, nullptr),
+            QX_M(DsoMappingArgs, mapType, Number, nullptr), QX_M(DsoMappingArgs, returnMapType, Number, nullptr),
+            QX_M(DsoMappingArgs, defaultMap, Number, nullptr), QX_M(DsoMappingArgs, duplicateAction, Number, nullptr),
+            QX_M(DsoMappingArgs, patternMatch, Number, nullptr), QX_M(DsoMappingArgs, requiredFields, Number, nullptr),
+            QX_M(DsoMappingArgs, retryTime, Number, nullptr), QX_M(DsoMappingArgs, mapping, Text, nullptr),
+            QX_M(DsoMappingArgs, returnMapping, Text, nullptr),
+            QX_M(DsoMappingArgs, matchQualification, Text, nullptr)}),
+       [](QXXMLOutputDoc *doc, const void *b, QXStatusList *st) {
+         const auto &a = *static_cast<const DsoMappingArgs *>(b);
+         return SetDSOMappingToXML(doc, 0, a.name, a.fromForm, a.fromServer, a.toForm, a.toServer, a.enabled,
+                                   a.updateCode, a.transferMode, a.mapType, a.returnMapType, a.defaultMap,
+                                   a.duplicateAction, a.patternMatch, a.requiredFields, a.retryTime, a.mapping,
+                                   a.returnMapping, a.matchQualification, QX_TAIL(a), st);
+       },
+       [](const QXXMLParsedStream *s, const char *name, void *o, QXStatusList *st) {
+         using A = DsoMappingArgs;
+         return GetDSOMappingFromXML(
+             s, name, nullptr, At<char>(o, offsetof(A, fromForm)), At<char>(o, offsetof(A, fromServer)),
+             At<char>(o, offsetof(A, toForm)), At<char>(o, offsetof(A, toServer)), At<uint32_t>(o, offsetof(A, enabled)),
+             At<uint32_t>(o, offsetof(A, updateCode)), At<uint32_t>(o, offsetof(A, transferMode)),
+             At<uint32_t>(o, offsetof(A, mapType)), At<uint32_t>(o, offsetof(A, returnMapType)),
+             At<uint32_t>(o, offsetof(A, defaultMap)), At<uint32_t>(o, offsetof(A, duplicateAction)),
+             At<uint32_t>(o, offsetof(A, patternMatch)), At<uint32_t>(o, offsetof(A, requiredFields)),
+             At<int32_t>(o, offsetof(A, retryTime)), TextAt(o, offsetof(A, mapping)),
+             TextAt(o, offsetof(A, returnMapping)), TextAt(o, offsetof(A, matchQualification)), QX_OUT_TAIL(A, o), st);
+       }},
+      {"distributed pool", 0x4000000du, &kDsoPoolObject, sizeof(DsoPoolArgs),
+       WithTail<DsoPoolArgs>({QX_M(DsoPoolArgs, name, Text, nullptr), QX_M(DsoPoolArgs, enabled, Number, nullptr),
+                              QX_M(DsoPoolArgs, defaultPool, Number, nullptr),
+                              QX_M(DsoPoolArgs, threadCount, Number, nullptr),
+                              QX_M(DsoPoolArgs, connection, Text, nullptr)}),
+       [](QXXMLOutputDoc *doc, const void *b, QXStatusList *st) {
+         const auto &a = *static_cast<const DsoPoolArgs *>(b);
+         return SetDSOPoolToXML(doc, 0, a.name, a.enabled, a.defaultPool, a.threadCount, a.connection, QX_TAIL(a), st);
+       },
+       [](const QXXMLParsedStream *s, const char *name, void *o, QXStatusList *st) {
+         using A = DsoPoolArgs;
+         return GetDSOPoolFromXML(s, name, nullptr, At<uint32_t>(o, offsetof(A, enabled)),
+                                  At<uint32_t>(o, offsetof(A, defaultPool)), At<int32_t>(o, offsetof(A, threadCount)),
+                                  TextAt(o, offsetof(A, connection)), QX_OUT_TAIL(A, o), st);
+       }},
+      {"form", 0x40000001u, &kFormObject, sizeof(FormArgs),
+       WithTail<FormArgs>(
+           {QX_M(FormArgs, name, Text, nullptr), QX_M(FormArgs, schema, Record, &rec::dCompoundSchema),
+            QX_M(FormArgs, permissions, Record, &rec::dPermissionList),
+            QX_M(FormArgs, subAdmins, Record, &rec::dInternalIdList),
+            QX_M(FormArgs, resultFields, Record, &rec::dEntryListFieldList),
+            QX_M(FormArgs, sort, Record, &rec::dSortList), QX_M(FormArgs, indexes, Record, &rec::dIndexList),
+            QX_M(FormArgs, archive, Record, &rec::dArchiveInfoStruct),
+            QX_M(FormArgs, audit, Record, &rec::dAuditInfoStruct), QX_M(FormArgs, defaultView, Fixed, nullptr),
+            QX_M(FormArgs, nextFieldId, Number, nullptr), QX_M(FormArgs, coreVersion, Number, nullptr),
+            QX_M(FormArgs, upgradeVersion, Number, nullptr), QX_M(FormArgs, fields, Record, &rec::dFieldInfoList),
+            QX_M(FormArgs, views, Record, &rec::dVuiInfoList)}),
+       [](QXXMLOutputDoc *doc, const void *b, QXStatusList *st) {
+         const auto &a = *static_cast<const FormArgs *>(b);
+         return SetSchemaToXML(doc, 0, a.name, a.schema, a.permissions, a.subAdmins, a.resultFields, a.sort, a.indexes,
+                               a.archive, a.audit, a.defaultView, a.nextFieldId, a.coreVersion, a.upgradeVersion,
+                               a.fields, a.views, QX_TAIL(a), st);
+       },
+       [](const QXXMLParsedStream *s, const char *name, void *o, QXStatusList *st) {
+         using A = FormArgs;
+         return GetSchemaFromXML(
+             s, name, nullptr, At<QXCompoundSchema>(o, offsetof(A, schema)),
+             At<QXPermissionList>(o, offsetof(A, permissions)), At<QXInternalIdList>(o, offsetof(A, subAdmins)),
+             At<QXEntryListFieldList>(o, offsetof(A, resultFields)), At<QXSortList>(o, offsetof(A, sort)),
+             At<QXIndexList>(o, offsetof(A, indexes)), At<QXArchiveInfoStruct>(o, offsetof(A, archive)),
+             At<QXAuditInfoStruct>(o, offsetof(A, audit)), At<char>(o, offsetof(A, defaultView)),
+             At<int32_t>(o, offsetof(A, nextFieldId)), At<int32_t>(o, offsetof(A, coreVersion)),
+             At<int32_t>(o, offsetof(A, upgradeVersion)), At<QXFieldInfoList>(o, offsetof(A, fields)),
+             At<QXVuiInfoList>(o, offsetof(A, views)), QX_OUT_TAIL(A, o), st);
+       }},
+      {"filter", 0x40000005u, &kFilterObject, sizeof(FilterArgs),
+       WithTail<FilterArgs>({QX_M(FilterArgs, name, Text, nullptr), QX_M(FilterArgs, order, Number, nullptr),
+                             QX_M(FilterArgs, connect, Record, &rec::dWorkflowConnectStruct),
+                             QX_M(FilterArgs, executeMask, Number, nullptr), QX_M(FilterArgs, enabled, Number, nullptr),
+                             QX_M(FilterArgs, query, Record, &rec::dQualifierStruct),
+                             QX_M(FilterArgs, ifActions, Record, &rec::dFilterActionList),
+                             QX_M(FilterArgs, elseActions, Record, &rec::dFilterActionList)}),
+       [](QXXMLOutputDoc *doc, const void *b, QXStatusList *st) {
+         const auto &a = *static_cast<const FilterArgs *>(b);
+         return SetFilterToXML(doc, 0, a.name, a.order, a.connect, a.executeMask, a.enabled, a.query, a.ifActions,
+                               a.elseActions, QX_TAIL(a), st);
+       },
+       [](const QXXMLParsedStream *s, const char *name, void *o, QXStatusList *st) {
+         using A = FilterArgs;
+         return GetFilterFromXML(s, name, nullptr, At<int32_t>(o, offsetof(A, order)),
+                                 At<QXWorkflowConnectStruct>(o, offsetof(A, connect)),
+                                 At<uint32_t>(o, offsetof(A, executeMask)), At<uint32_t>(o, offsetof(A, enabled)),
+                                 At<QXQualifierStruct>(o, offsetof(A, query)),
+                                 At<QXFilterActionList>(o, offsetof(A, ifActions)),
+                                 At<QXFilterActionList>(o, offsetof(A, elseActions)), QX_OUT_TAIL(A, o), st);
+       }},
+      {"active link", 0x40000006u, &kActiveLinkObject, sizeof(ActiveLinkArgs),
+       WithTail<ActiveLinkArgs>(
+           {QX_M(ActiveLinkArgs, name, Text, nullptr), QX_M(ActiveLinkArgs, order, Number, nullptr),
+            QX_M(ActiveLinkArgs, connect, Record, &rec::dWorkflowConnectStruct),
+            QX_M(ActiveLinkArgs, groups, Record, &rec::dInternalIdList),
+            QX_M(ActiveLinkArgs, executeMask, Number, nullptr), QX_M(ActiveLinkArgs, controlField, Number, nullptr),
+            QX_M(ActiveLinkArgs, focusField, Number, nullptr), QX_M(ActiveLinkArgs, enabled, Number, nullptr),
+            QX_M(ActiveLinkArgs, query, Record, &rec::dQualifierStruct),
+            QX_M(ActiveLinkArgs, ifActions, Record, &rec::dActiveLinkActionList),
+            QX_M(ActiveLinkArgs, elseActions, Record, &rec::dActiveLinkActionList),
+            QX_M(ActiveLinkArgs, supportFiles, Record, &rec::dSupportFileInfoList)}),
+       [](QXXMLOutputDoc *doc, const void *b, QXStatusList *st) {
+         const auto &a = *static_cast<const ActiveLinkArgs *>(b);
+         return SetActiveLinkToXML(doc, 0, a.name, a.order, a.connect, a.groups, a.executeMask, a.controlField,
+                                   a.focusField, a.enabled, a.query, a.ifActions, a.elseActions, a.supportFiles,
+                                   QX_TAIL(a), st);
+       },
+       [](const QXXMLParsedStream *s, const char *name, void *o, QXStatusList *st) {
+         using A = ActiveLinkArgs;
+         return GetActiveLinkFromXML(
+             s, name, nullptr, At<int32_t>(o, offsetof(A, order)), At<QXWorkflowConnectStruct>(o, offsetof(A, connect)),
+             At<QXInternalIdList>(o, offsetof(A, groups)), At<uint32_t>(o, offsetof(A, executeMask)),
+             At<QXInternalId>(o, offsetof(A, controlField)), At<QXInternalId>(o, offsetof(A, focusField)),
+             At<uint32_t>(o, offsetof(A, enabled)), At<QXQualifierStruct>(o, offsetof(A, query)),
+             At<QXActiveLinkActionList>(o, offsetof(A, ifActions)),
+             At<QXActiveLinkActionList>(o, offsetof(A, elseActions)),
+             At<QXSupportFileInfoList>(o, offsetof(A, supportFiles)), QX_OUT_TAIL(A, o), st);
+       }},
+      {"escalation", 0x40000009u, &kEscalationObject, sizeof(EscalationArgs),
+       WithTail<EscalationArgs>({QX_M(EscalationArgs, name, Text, nullptr),
+                                 Member{"time", offsetof(EscalationArgs, time), How::Plain, nullptr, sizeof(QXEscalationTmStruct)},
+                                 QX_M(EscalationArgs, connect, Record, &rec::dWorkflowConnectStruct),
+                                 QX_M(EscalationArgs, enabled, Number, nullptr),
+                                 QX_M(EscalationArgs, query, Record, &rec::dQualifierStruct),
+                                 QX_M(EscalationArgs, ifActions, Record, &rec::dFilterActionList),
+                                 QX_M(EscalationArgs, elseActions, Record, &rec::dFilterActionList)}),
+       [](QXXMLOutputDoc *doc, const void *b, QXStatusList *st) {
+         const auto &a = *static_cast<const EscalationArgs *>(b);
+         return SetEscalationToXML(doc, 0, a.name, a.time, a.connect, a.enabled, a.query, a.ifActions, a.elseActions,
+                                   QX_TAIL(a), st);
+       },
+       [](const QXXMLParsedStream *s, const char *name, void *o, QXStatusList *st) {
+         using A = EscalationArgs;
+         return GetEscalationFromXML(s, name, nullptr, At<QXEscalationTmStruct>(o, offsetof(A, time)),
+                                     At<QXWorkflowConnectStruct>(o, offsetof(A, connect)),
+                                     At<uint32_t>(o, offsetof(A, enabled)), At<QXQualifierStruct>(o, offsetof(A, query)),
+                                     At<QXFilterActionList>(o, offsetof(A, ifActions)),
+                                     At<QXFilterActionList>(o, offsetof(A, elseActions)), QX_OUT_TAIL(A, o), st);
+       }},
+      {"view document", 0x4000000eu, &kVuiObject, sizeof(VuiArgs),
+       {QX_M(VuiArgs, formName, Text, nullptr), QX_M(VuiArgs, views, Record, &rec::dVuiInfoList),
+        QX_M(VuiArgs, fields, Record, &rec::dFieldInfoList), QX_M(VuiArgs, modified, Number, nullptr),
+        QX_M(VuiArgs, version, Number, nullptr)},
+       [](QXXMLOutputDoc *doc, const void *b, QXStatusList *st) {
+         const auto &a = *static_cast<const VuiArgs *>(b);
+         return SetVUIToXML(doc, 0, a.formName, a.views, a.fields, a.modified, a.version, st);
+       },
+       [](const QXXMLParsedStream *s, const char *name, void *o, QXStatusList *st) {
+         using A = VuiArgs;
+         return GetVUIFromXML(s, name, nullptr, At<QXVuiInfoList>(o, offsetof(A, views)),
+                              At<QXFieldInfoList>(o, offsetof(A, fields)), At<QXTimestamp>(o, offsetof(A, modified)),
+                              At<int32_t>(o, offsetof(A, version)), st);
+       }},
+      // A field object is its field record: the lookup gives its members
+      // one by one, into the record the comparison holds.
+      {"field", 0x4000000fu, &kFieldObject, sizeof(FieldArgs),
+       {QX_M(FieldArgs, field, Record, &rec::dFieldInfoStruct), QX_M(FieldArgs, version, Number, nullptr)},
+       [](QXXMLOutputDoc *doc, const void *b, QXStatusList *st) {
+         const auto &a = *static_cast<const FieldArgs *>(b);
+         const QXFieldInfoStruct &f = *a.field;
+         return SetFieldToXML(doc, 0, f.fieldName, &f.fieldId, &f.fieldMapping, &f.dataType, &f.entryMode,
+                              &f.createMode, &f.fieldOption, &f.defaultValue, &f.permissionList, &f.limits,
+                              &f.displayInstanceList, f.owner, f.lastChangedBy, &f.timestamp, f.helpText,
+                              f.changeHistory, a.version, st);
+       },
+       [](const QXXMLParsedStream *s, const char *name, void *o, QXStatusList *st) {
+         QXFieldInfoStruct &f = *At<QXFieldInfoStruct>(o, offsetof(FieldArgs, field));
+         std::snprintf(f.fieldName, sizeof f.fieldName, "%s", name);  // the key, not an out-parameter
+         return GetFieldFromXML(s, name, nullptr, &f.fieldId, &f.fieldMapping, &f.dataType, &f.entryMode,
+                                &f.createMode, &f.fieldOption, &f.defaultValue, &f.permissionList, &f.limits,
+                                &f.displayInstanceList, f.owner, f.lastChangedBy, &f.timestamp, &f.helpText,
+                                &f.changeHistory, At<int32_t>(o, offsetof(FieldArgs, version)), st);
+       }},
+  };
+  return kinds;
+}
+
+#undef QX_M
+#undef QX_OUT_TAIL
+#undef QX_TAIL
+
+// The lookup's out-parameters, held in a bundle of the kind's layout.
+class OutBundle {
+ public:
+  explicit OutBundle(const KindCase &k) : kind_(k), bytes_(k.bundleSize, 0) {
+    for (const Member &m : k.members) {
+      void *slot = nullptr;
+      switch (m.how) {
+        case How::Text:
+          continue;  // the lookup stores its heap copy into the member itself
+        case How::Fixed:
+          slot = std::calloc(1, QX_MAX_NAME_SIZE);
+          break;
+        case How::Number:
+          slot = std::calloc(1, sizeof(uint32_t));
+          break;
+        case How::Record:
+          slot = std::calloc(1, m.type->size);
+          break;
+        case How::Plain:
+          slot = std::calloc(1, m.bytes);
+          break;
+      }
+      std::memcpy(data() + m.offset, &slot, sizeof slot);
+    }
+  }
+  ~OutBundle() {
+    for (const Member &m : kind_.members) {
+      void *slot = nullptr;
+      std::memcpy(&slot, data() + m.offset, sizeof slot);
+      if (m.how == How::Record) qx::rec::clearRecord(*m.type, slot);
+      if (m.how == How::Text)
+        QXHeapFree(slot);
+      else
+        std::free(slot);
+    }
+  }
+  char *data() { return bytes_.data(); }
+
+ private:
+  const KindCase &kind_;
+  std::vector<char> bytes_;
+};
+
+std::string Hex(const void *p, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<const unsigned char *>(p)[i];
+    out += "0123456789abcdef"[c >> 4];
+    out += "0123456789abcdef"[c & 15];
+  }
+  return out;
+}
+
+// The differences between what went in and what came back, member by member.
+std::string Differences(const KindCase &k, const char *in, const char *out) {
+  std::string diff;
+  for (const Member &m : k.members) {
+    if (&m == &k.members[0] && m.how == How::Text) continue;  // the name is the key of the lookup
+    const void *a, *b;
+    std::memcpy(&a, in + m.offset, sizeof a);
+    std::memcpy(&b, out + m.offset, sizeof b);
+    std::string x, y;
+    switch (m.how) {
+      case How::Text:
+      case How::Fixed:
+        // A fixed text has no null: an absent text reads as empty there.
+        x = a ? "T[" + std::string(static_cast<const char *>(a)) + "]" : m.how == How::Fixed ? "T[]" : "T-";
+        y = b ? "T[" + std::string(static_cast<const char *>(b)) + "]" : "T-";
+        break;
+      case How::Number:
+        x = std::to_string(a ? *static_cast<const uint32_t *>(a) : 0);
+        y = std::to_string(*static_cast<const uint32_t *>(b));
+        break;
+      case How::Record: {
+        std::vector<char> zero(m.type->size, 0);
+        x = fixture::image(*m.type, a ? a : zero.data());
+        y = fixture::image(*m.type, b);
+        break;
+      }
+      case How::Plain: {
+        std::vector<char> zero(m.bytes, 0);
+        x = Hex(a ? a : zero.data(), m.bytes);
+        y = Hex(b, m.bytes);
+        break;
+      }
+    }
+    if (x == y) continue;
+    size_t at = 0;
+    while (at < x.size() && at < y.size() && x[at] == y[at]) ++at;
+    size_t from = at > 60 ? at - 60 : 0;
+    diff += std::string("  ") + m.what + " differs at " + std::to_string(at) + "\n    in  ..." + x.substr(from, 200) +
+            "\n    out ..." + y.substr(from, 200) + "\n";
+  }
+  return diff;
+}
+
+}  // namespace
+
+namespace {
+
+using fixture::Field;
+using fixture::FieldKind;
+using fixture::Shape;
+using fixture::TypeDesc;
+
+// Every record type a record of `type` can hold, by its description.
+void Close(const TypeDesc &type, std::set<const TypeDesc *> &out);
+void CloseFields(const std::vector<Field> &fields, std::set<const TypeDesc *> &out) {
+  for (const Field &f : fields) {
+    if (f.kind == FieldKind::Ptr || f.kind == FieldKind::Inline) Close(*f.type, out);
+    if (f.kind == FieldKind::Union)
+      for (const auto &arm : f.unionDesc->arms) CloseFields(arm.fields, out);
+  }
+}
+void Close(const TypeDesc &type, std::set<const TypeDesc *> &out) {
+  if (!out.insert(&type).second) return;
+  if (&type == &rec::dQualifierStruct) return Close(rec::dRelOpStruct, out);
+  if (type.shape == Shape::List) return Close(*type.item, out);
+  CloseFields(type.fields, out);
+}
+
+// The record types a generated record holds: lists with items, records
+// wherever they stand.
+void Seen(const TypeDesc &type, const void *record, std::set<const TypeDesc *> &out);
+void SeenFields(const std::vector<Field> &fields, const void *record, std::set<const TypeDesc *> &out) {
+  for (const Field &f : fields) {
+    const char *at = static_cast<const char *>(record) + f.offset;
+    if (f.kind == FieldKind::Inline) Seen(*f.type, at, out);
+    if (f.kind == FieldKind::Ptr)
+      if (const void *p = *reinterpret_cast<const void *const *>(at)) Seen(*f.type, p, out);
+    if (f.kind == FieldKind::Union)
+      if (const auto *arm = f.unionDesc->armFor(
+              *reinterpret_cast<const uint32_t *>(static_cast<const char *>(record) + f.unionDesc->codeOffset)))
+        SeenFields(arm->fields, record, out);
+  }
+}
+void Seen(const TypeDesc &type, const void *record, std::set<const TypeDesc *> &out) {
+  if (&type == &rec::dQualifierStruct) {
+    const auto *q = static_cast<const QXQualifierStruct *>(record);
+    out.insert(&type);
+    switch (q->operation) {
+      case QX_COND_OP_AND:
+      case QX_COND_OP_OR:
+        if (q->u.andor.left) Seen(type, q->u.andor.left, out);
+        if (q->u.andor.right) Seen(type, q->u.andor.right, out);
+        break;
+      case QX_COND_OP_NOT:
+        if (q->u.notQualifier) Seen(type, q->u.notQualifier, out);
+        break;
+      case QX_COND_OP_REL_OP:
+        if (q->u.relationalOperation) Seen(rec::dRelOpStruct, q->u.relationalOperation, out);
+        break;
+    }
+    return;
+  }
+  if (type.shape == Shape::List) {
+    const auto &list = *static_cast<const fixture::ListView *>(record);
+    if (list.count == 0 || !list.items) return;
+    out.insert(&type);
+    for (uint32_t i = 0; i < list.count; ++i)
+      Seen(*type.item, static_cast<const char *>(list.items) + i * type.itemSize, out);
+    return;
+  }
+  out.insert(&type);
+  SeenFields(type.fields, record, out);
+}
+
+template <size_t N>
+void Clear(char (&text)[N]) {
+  std::memset(text, 0, N);
+}
+
+// What versions 8 and 7 of the format keep: the older documents read back
+// through the upgrade sheets, which give the members those versions do not
+// carry empty.
+void KeepWhatVersionCarries(const KindCase &k, void *bundle, int32_t version) {
+  if (version >= 9) return;
+  auto filterActions = [&](QXFilterActionList *list, bool ifList, bool filter) {
+    for (uint32_t i = 0; list && i < list->count; ++i) {
+      QXFilterActionStruct &a = list->items[i];
+      if (a.action == 1 && filter && ifList && a.u.notify.notifyAdvanced) {
+        a.u.notify.notifyAdvanced->cc = const_cast<char *>("");
+        a.u.notify.notifyAdvanced->bcc = const_cast<char *>("");
+      }
+      if (version > 7) continue;
+      if (a.action == 4) Clear(a.u.setFields.sampleServer), Clear(a.u.setFields.sampleSchema);
+      if (a.action == 6) Clear(a.u.pushFields.sampleServer), Clear(a.u.pushFields.sampleSchema);
+      if (a.action == 9) Clear(a.u.callGuide.sampleServer), Clear(a.u.callGuide.sampleGuide);
+    }
+  };
+  auto activeLinkActions = [&](QXActiveLinkActionList *list) {
+    for (uint32_t i = 0; version <= 7 && list && i < list->count; ++i) {
+      QXActiveLinkActionStruct &a = list->items[i];
+      if (a.action == 2) Clear(a.u.setFields.sampleServer), Clear(a.u.setFields.sampleSchema);
+      if (a.action == 7) Clear(a.u.pushFields.sampleServer), Clear(a.u.pushFields.sampleSchema);
+      if (a.action == 13) Clear(a.u.callGuide.sampleServer), Clear(a.u.callGuide.sampleGuide);
+      if (a.action == 5) a.u.characteristics.option = 0;
+    }
+  };
+  switch (k.kind) {
+    case 0x40000005u: {
+      auto *a = static_cast<rows::FilterArgs *>(bundle);
+      filterActions(const_cast<QXFilterActionList *>(a->ifActions), true, true);
+      filterActions(const_cast<QXFilterActionList *>(a->elseActions), false, true);
+      break;
+    }
+    case 0x40000009u: {
+      auto *a = static_cast<rows::EscalationArgs *>(bundle);
+      filterActions(const_cast<QXFilterActionList *>(a->ifActions), true, false);
+      filterActions(const_cast<QXFilterActionList *>(a->elseActions), false, false);
+      break;
+    }
+    case 0x40000006u: {
+      auto *a = static_cast<rows::ActiveLinkArgs *>(bundle);
+      activeLinkActions(const_cast<QXActiveLinkActionList *>(a->ifActions));
+      activeLinkActions(const_cast<QXActiveLinkActionList *>(a->elseActions));
+      break;
+    }
+    case 0x40000008u: {
+      auto *menu = const_cast<QXCharMenuStruct *>(static_cast<rows::MenuArgs *>(bundle)->menu);
+      if (version <= 7 && menu->menuType == 2) Clear(menu->u.queryMenu.sampleServer), Clear(menu->u.queryMenu.sampleSchema);
+      break;
+    }
+    case 0x40000001u: {
+      auto *a = static_cast<rows::FormArgs *>(bundle);
+      if (version > 7) break;
+      std::memset(const_cast<QXArchiveInfoStruct *>(a->archive), 0, sizeof(QXArchiveInfoStruct));
+      for (uint32_t i = 0; a->fields && i < a->fields->count; ++i) {
+        QXFieldLimitStruct &l = a->fields->items[i].limits;
+        if (l.dataType == 33) Clear(l.u.tableLimit.sampleServer), Clear(l.u.tableLimit.sampleSchema);
+      }
+      break;
+    }
+  }
+}
+
+// Objects of every kind made by the generator, written, parsed and looked
+// up again, must come back equal by their record images; at versions 8 and
+// 7 the same for what those versions keep. The generator must reach every
+// row and arm of the element tables, and every registered record type the
+// ten lookups give back.
+class GeneratedDefinitions : public DefinitionReader, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(GeneratedDefinitions, WriteParseAndLookUpAgree) {
+  const int32_t version = GetParam();
+  const uint64_t seed = ::testing::UnitTest::GetInstance()->random_seed() * 7919u + static_cast<uint64_t>(version);
+  SCOPED_TRACE("seed " + std::to_string(seed) + ", version " + std::to_string(version));
+  const uint32_t perKind = version == 9 ? 1000 : 100, perDocument = 50;
+  gen::Generator generator(seed);
+  std::set<const TypeDesc *> seen, reachable;
+  gen::Reach all;
+  int failures = 0;
+  uint32_t serial = 0;
+  for (const KindCase &k : Kinds()) {
+    all.FromRows(*k.rows);
+    for (const Member &m : k.members)
+      if (m.type) Close(*m.type, reachable);
+    for (uint32_t done = 0; done < perKind && failures < 3; done += perDocument) {
+      std::vector<std::pair<std::string, char *>> objects;
+      std::string body;
+      for (uint32_t i = 0; i < perDocument; ++i) {
+        auto *bundle = static_cast<char *>(generator.Block(k.bundleSize));
+        generator.Fill(*k.rows, bundle);
+        std::string name = generator.ObjectName(++serial, k.kind == 0x4000000fu);
+        if (k.kind == 0x4000000fu) {
+          auto *field = *reinterpret_cast<QXFieldInfoStruct **>(bundle + offsetof(rows::FieldArgs, field));
+          std::memset(field->fieldName, 0, sizeof field->fieldName);
+          std::memcpy(field->fieldName, name.data(), name.size());
+        } else {
+          *reinterpret_cast<char **>(bundle + k.members[0].offset) = generator.Copy(name);
+        }
+        **reinterpret_cast<int32_t **>(bundle + k.members.back().offset) = version;
+        KeepWhatVersionCarries(k, bundle, version);
+        for (const Member &m : k.members)
+          if (m.type)
+            if (const void *p = *reinterpret_cast<const void *const *>(bundle + m.offset)) Seen(*m.type, p, seen);
+        QXXMLOutputDoc out{};
+        out.docType = QX_XML_OUTPUT_STRING;
+        QXStatusList status{0, nullptr};
+        int rc = k.set(&out, bundle, &status);
+        if (rc != 0) {
+          ADD_FAILURE() << k.label << " " << name << " not written: " << StatusTexts(status);
+          ++failures;
+        } else {
+          body += out.u.text;
+          objects.emplace_back(name, bundle);
+        }
+        FreeQXXMLOutputDocInternal(&out, 0);
+        FreeQXStatusList(&status, 0);
+      }
+      if (Parse("<root>" + body + "</root>") != 0) {
+        ADD_FAILURE() << k.label << ": the document does not parse: " << StatusTexts(status_);
+        ++failures;
+      }
+      for (const auto &[name, bundle] : objects) {
+        if (failures >= 3) break;
+        OutBundle back(k);
+        QXStatusList status{0, nullptr};
+        if (k.get(&stream_, name.c_str(), back.data(), &status) != 0) {
+          ADD_FAILURE() << k.label << " " << name << " not found: " << StatusTexts(status);
+          ++failures;
+        } else if (std::string diff = Differences(k, bundle, back.data()); !diff.empty()) {
+          ADD_FAILURE() << k.label << " " << name << " comes back different:\n" << diff;
+          ++failures;
+        }
+        FreeQXStatusList(&status, 0);
+      }
+      generator.Release();
+    }
+  }
+  if (version != 9) return;
+
+  // Every row and arm of the element tables was generated.
+  std::vector<std::string> missed;
+  for (const rows::Row *row : all.rows)
+    if (!generator.reached.rows.count(row))
+      missed.push_back(std::string("row ") + (qx::xml::XmlNameTable::Name(row->name) ? qx::xml::XmlNameTable::Name(row->name) : "(unnamed)"));
+  for (const auto &arm : all.arms)
+    if (!generator.reached.arms.count(arm)) {
+      const char *first = qx::xml::XmlNameTable::Name(arm.first->arms[0].row.name);
+      missed.push_back("arm " + std::to_string(arm.second) + " of the arms of " + (first ? first : "(unnamed)"));
+    }
+  EXPECT_TRUE(missed.empty()) << ::testing::PrintToString(missed);
+
+  // Every registered record type the lookups give back was generated, but
+  // for the members the format has no element for: server-side menus (with
+  // their keyword, parameter and qualifier lists) and the functional
+  // currencies of a currency value.
+  const std::set<std::string> noElement = {"CharMenuSSStruct", "FieldValueStruct", "FieldValueList", "QualifierList",
+                                           "FuncCurrencyList"};
+  std::vector<std::string> never;
+  for (size_t i = 0; i < qx::rec::kRecordRegistrySize; ++i) {
+    const qx::rec::RegistryRow &row = qx::rec::kRecordRegistry[i];
+    if (reachable.count(row.type) && !seen.count(row.type) && !noElement.count(row.name)) never.push_back(row.name);
+  }
+  EXPECT_TRUE(never.empty()) << ::testing::PrintToString(never);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, GeneratedDefinitions, ::testing::Values(9, 8, 7));
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <xercesc/sax/Locator.hpp>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <set>
@@ -248,6 +249,26 @@ TEST(Names, LookupIsExactAndNonAsciiNamesAreUnknown) {
   EXPECT_LT(XmlNameTable::Hash("\xc3\xa9\xc3\xa9"), 0);
   EXPECT_EQ(-1, table.Lookup("\xc3\xa9\xc3\xa9"));
   EXPECT_EQ(-1, table.Lookup("r\xc3\xa9sum\xc3\xa9"));
+}
+
+// The parser's UTF-16 names find the same ids without being transcoded.
+TEST(Names, Utf16LookupAgreesWithTheByteLookup) {
+  const XmlNameTable &table = XmlNameTable::Get();
+  for (int32_t id = 1; id <= kXmlNameCount; ++id) {
+    const char *name = XmlNameTable::Name(id);
+    std::u16string wide(name, name + std::strlen(name));
+    EXPECT_EQ(id, table.Lookup(wide.c_str())) << name;
+    // One unit more or less is another name.
+    EXPECT_NE(id, table.Lookup((wide + u"x").c_str())) << name;
+    EXPECT_NE(id, table.Lookup(wide.substr(0, wide.size() - 1).c_str())) << name;
+  }
+  EXPECT_EQ(-1, table.Lookup(u""));
+  EXPECT_EQ(-1, table.Lookup(static_cast<const char16_t *>(nullptr)));
+  EXPECT_EQ(-1, table.Lookup(u"QXDocVersion"));
+  // A unit above 0x7F names nothing, also where its low byte would complete
+  // a known name ("root" with its 't' carried in U+0174).
+  EXPECT_EQ(-1, table.Lookup(u"roo\u0174"));
+  EXPECT_EQ(-1, table.Lookup(u"r\u00e9sum\u00e9"));
 }
 
 TEST(ControlChars, PrivateUseCodePointsMapBack) {

@@ -50,6 +50,22 @@ int32_t XmlNameTable::Lookup(const char *name) const {
   return -1;
 }
 
+int32_t XmlNameTable::Lookup(const char16_t *name) const {
+  if (!name) return -1;
+  int32_t sum = 0;
+  for (const char16_t *p = name; *p; ++p) {
+    if (*p >= 0x80) return -1;
+    sum += static_cast<int32_t>(*p);
+  }
+  for (const Node *node = buckets_[sum % kXmlNameBuckets]; node; node = node->next) {
+    const char *a = node->name;
+    const char16_t *b = name;
+    while (*a && static_cast<char16_t>(*a) == *b) ++a, ++b;
+    if (*a == '\0' && *b == 0) return node->id;
+  }
+  return -1;
+}
+
 const char *XmlNameTable::Name(int32_t id) {
   return id >= 1 && id <= kXmlNameCount ? kRows[id - 1].name : nullptr;
 }

@@ -29,6 +29,10 @@ class XmlNameTable {
   static int32_t Hash(const char *name);
   // The id of the name (exact, case-sensitive), or -1.
   int32_t Lookup(const char *name) const;
+  // The same for a zero-terminated UTF-16 name, as the parser hands it over:
+  // hashed and compared unit by unit, without a transcoded copy. The
+  // vocabulary is ASCII, so a name with any other unit is unknown.
+  int32_t Lookup(const char16_t *name) const;
   // The text of an id, or null.
   static const char *Name(int32_t id);
 

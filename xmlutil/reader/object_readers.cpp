@@ -256,9 +256,11 @@ void ObjectReader::PopIfOwnEnd(int32_t id) {
   if (!Done() || !node_) return;
   ParsedObject *node = node_;
   node_ = nullptr;
+  // The name by the kind's own rule: a field's is in its field record.
+  // Object lists name no field objects.
   if (items_) {
-    AppendItem(node->kind, BundleName(node->definition));
-  } else if (IsObjectRequested(node->kind, BundleName(node->definition), node->ownerName, context_->filter)) {
+    if (node->kind != 0x4000000fu) AppendItem(node->kind, ParsedObjectName(node));
+  } else if (IsObjectRequested(node->kind, ParsedObjectName(node), node->ownerName, context_->filter)) {
     if (node->kind == 0x4000000eu) PruneToSelectedViews(*static_cast<VuiStore *>(node->definition), context_->filter);
     return;
   }

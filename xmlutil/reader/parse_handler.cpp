@@ -412,27 +412,35 @@ void XmlParseHandler::endDocument() {
 
 void XmlParseHandler::startElement(const XMLCh *const, const XMLCh *const, const XMLCh *const qname,
                                    const xercesc::Attributes &attributes) {
-  std::string name = ToLocal(qname);
-  context_.elementName = name.c_str();
-  if (++nesting_ > kMaxElementNesting) throw QXXMLException(kErrUnexpectedElement, name.c_str(), context_.locator);
-  int32_t id = XmlNameTable::Get().Lookup(name.c_str());
-  if (context_.depth < 0) throw QXXMLException(kErrUnexpectedElement, name.c_str(), context_.locator);
+  context_.elementName = NameText(qname);
+  if (++nesting_ > kMaxElementNesting)
+    throw QXXMLException(kErrUnexpectedElement, context_.elementName, context_.locator);
+  int32_t id = XmlNameTable::Get().Lookup(qname);
+  if (context_.depth < 0) throw QXXMLException(kErrUnexpectedElement, context_.elementName, context_.locator);
   context_.stack[context_.depth]->PushChildHandler(id);
   context_.stack[context_.depth]->StartElement(id, attributes);
   context_.elementName = nullptr;
 }
 
 void XmlParseHandler::endElement(const XMLCh *const, const XMLCh *const, const XMLCh *const qname) {
-  std::string name = ToLocal(qname);
-  context_.elementName = name.c_str();
+  context_.elementName = NameText(qname);
   --nesting_;
-  int32_t id = XmlNameTable::Get().Lookup(name.c_str());
+  int32_t id = XmlNameTable::Get().Lookup(qname);
   if (context_.depth >= 0) {
     XmlElementHandler *top = context_.stack[context_.depth];
     top->EndElement(id);
     top->PopIfOwnEnd(id);
   }
   context_.elementName = nullptr;
+}
+
+// The element's name in the process character set, for messages and for
+// the readers that rebuild markup. One buffer serves every event: once it
+// has grown to the longest name, no event allocates.
+const char *XmlParseHandler::NameText(const XMLCh *qname) {
+  nameText_.clear();
+  AppendLocal(&nameText_, qname, xercesc::XMLString::stringLen(qname));
+  return nameText_.c_str();
 }
 
 void XmlParseHandler::characters(const XMLCh *const chars, const XMLSize_t length) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "common/output_buffer.h"
 #include "qx/qxrecords.h"
@@ -177,8 +178,10 @@ class XmlParseHandler : public xercesc::DefaultHandler {
 
  private:
   void Report(uint32_t type, const xercesc::SAXParseException &e);
+  const char *NameText(const XMLCh *qname);
 
   XmlParseContext context_;
+  std::string nameText_;
   XmlParseMode mode_ = XmlParseMode::kNone;
   int32_t nesting_ = 0;
   DocumentElementHandler document_;

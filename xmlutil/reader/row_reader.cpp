@@ -1,5 +1,7 @@
 #include "reader/row_reader.h"
 
+#include <xercesc/util/XMLString.hpp>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,26 @@
 #include "writer/objects.h"
 
 namespace qx::xml::rows {
+
+size_t NameCapacity(int32_t element) {
+  switch (element) {
+    case N_serverName:
+    case N_sampleServer:
+      return QX_MAX_SERVER_SIZE;
+    case N_code:
+    case N_currencyCode:
+      return QX_MAX_CURRENCY_CODE_SIZE;
+    case N_locale:
+      return QX_MAX_LOCALE_SIZE;
+    case N_tableName:
+      return QX_MAX_TABLE_NAME_SIZE;
+    case N_fieldSeparator:
+      return QX_MAX_SEPARATOR_SIZE;
+    default:
+      return QX_MAX_NAME_SIZE;
+  }
+}
+
 namespace {
 
 template <class T>
@@ -33,26 +55,6 @@ static_assert(sizeof(QXCharMenuStruct) <= kRecordFloor && sizeof(QXQualifierStru
 size_t RecordSize(const Row &row) {
   if (row.conv == Conv::Nested && row.name == N_definition) return sizeof(QXFieldInfoStruct);
   return kRecordFloor;
-}
-
-// The capacity of a fixed text member, by the element that holds it.
-size_t NameCapacity(int32_t element) {
-  switch (element) {
-    case N_serverName:
-    case N_sampleServer:
-      return QX_MAX_SERVER_SIZE;
-    case N_code:
-    case N_currencyCode:
-      return QX_MAX_CURRENCY_CODE_SIZE;
-    case N_locale:
-      return QX_MAX_LOCALE_SIZE;
-    case N_tableName:
-      return QX_MAX_TABLE_NAME_SIZE;
-    case N_fieldSeparator:
-      return QX_MAX_SEPARATOR_SIZE;
-    default:
-      return QX_MAX_NAME_SIZE;
-  }
 }
 
 size_t ScalarSize(Conv conv) {
@@ -337,6 +339,9 @@ void FinishConnect(void *record) {
   auto *connect = static_cast<QXWorkflowConnectStruct *>(record);
   connect->type = connect->u.formList ? 1 : 0;
 }
+// A menu below a menu item is a list of items: of type 1, so that its
+// copies and its release reach the items.
+void FinishSubMenu(void *record) { static_cast<QXCharMenuStruct *>(record)->menuType = 1; }
 struct Finisher {
   const RowSet *rows;
   void (*finish)(void *record);
@@ -344,6 +349,7 @@ struct Finisher {
 const Finisher kFinishers[] = {
     {&kArchiveRows, FinishArchive},
     {&kWorkflowConnectRows, FinishConnect},
+    {&kSubMenu, FinishSubMenu},
 };
 // Records prepared once their element's attributes are read.
 // The limits of a field are those of its data type (the xsi:type of the
@@ -364,6 +370,8 @@ const HookReader *HookReaderOf(const Row &row) {
 }
 
 }  // namespace
+
+size_t PointeeAllocation(const Row &row) { return PointeeSize(row); }
 
 ReadArena::~ReadArena() {
   for (void *block : blocks_) std::free(block);
@@ -542,25 +550,27 @@ void RowReader::PushChildHandler(int32_t id) {
       break;
   }
   if (!found) RejectElement();
+  if (top.kind == Kind::Rows) NoteChild(top, id);
   context_->Push(this);
   frames_.push_back(std::move(next));
 }
 
 void RowReader::ReadAttributes(const Frame &frame, const xercesc::Attributes &attributes) {
   for (XMLSize_t i = 0, n = attributes.getLength(); i < n; ++i) {
-    std::string name = ToLocal(attributes.getQName(i));
+    const XMLCh *qname = attributes.getQName(i);
     // Namespace declarations and the schema's location belong to the
     // document, not to the object.
-    if (name.compare(0, 5, "xmlns") == 0 || name == "xsi:schemaLocation") continue;
-    int32_t id = XmlNameTable::Get().Lookup(name.c_str());
+    if (xercesc::XMLString::startsWith(qname, u"xmlns") || xercesc::XMLString::equals(qname, u"xsi:schemaLocation"))
+      continue;
+    int32_t id = XmlNameTable::Get().Lookup(qname);
     const Row *row = nullptr;
     if (frame.kind == Kind::Rows) {
       const auto &rows = *static_cast<const RowSet *>(frame.aux);
       for (size_t r = 0; r < rows.count && !row; ++r)
         if ((rows.rows[r].flags & kAttr) && rows.rows[r].name == id) row = &rows.rows[r];
     }
-    if (!row) RejectAttribute(name.c_str());
-    Store(*row, Member(*row, frame.record), ToLocal(attributes.getValue(i)), name.c_str());
+    if (!row) RejectAttribute(ToLocal(qname).c_str());
+    Store(*row, Member(*row, frame.record), ToLocal(attributes.getValue(i)), XmlNameTable::Name(id));
   }
 }
 
@@ -623,11 +633,30 @@ void RowReader::EndElement(int32_t id) {
   RejectText();
 }
 
+void RowReader::NoteChild(Frame &frame, int32_t id) {
+  const auto &rows = *static_cast<const RowSet *>(frame.aux);
+  for (size_t i = 0; i < rows.count && i < 64; ++i)
+    if (rows.rows[i].name == id && !(rows.rows[i].flags & kAttr)) frame.seen |= uint64_t{1} << i;
+}
+
+void RowReader::CheckRequired(const Frame &frame) const {
+  const auto &rows = *static_cast<const RowSet *>(frame.aux);
+  for (size_t i = 0; i < rows.count; ++i) {
+    if (!(rows.rows[i].flags & kRequired)) continue;
+    // The tables keep required rows among the first 64 of their set; one
+    // past them would refuse every record, which the round trips show.
+    if (i >= 64 || !(frame.seen & (uint64_t{1} << i)))
+      throw QXXMLException(kErrKeyword, XmlNameTable::Name(rows.rows[i].name), context_->locator);
+  }
+}
+
 void RowReader::PopIfOwnEnd(int32_t) {
   const Frame &top = frames_.back();
-  if (top.kind == Kind::Rows)
+  if (top.kind == Kind::Rows) {
+    CheckRequired(top);
     for (const Finisher &f : kFinishers)
       if (f.rows == top.aux) f.finish(top.record);
+  }
   frames_.pop_back();
   context_->Pop();
 }

@@ -17,6 +17,13 @@
 
 namespace qx::xml::rows {
 
+// The capacity of a fixed text member (the bytes with its terminator), by
+// the element that holds it.
+size_t NameCapacity(int32_t element);
+// The bytes the reader allocates for what a pointer row points to: every
+// record type the rows reach fits.
+size_t PointeeAllocation(const Row &row);
+
 // Every block a read object owns; released together with the object.
 class ReadArena {
  public:
@@ -75,7 +82,12 @@ class RowReader : public XmlElementHandler {
     std::string text;
     bool hasText = false;
     HookState hook;  // Hook frames: what the subtree gave so far
+    uint64_t seen = 0;  // Rows frames: the rows (by index) whose element came
   };
+  // Rows frames: notes the row that reads child `id`; at the end, refuses
+  // the record when a required row's element never came.
+  static void NoteChild(Frame &frame, int32_t id);
+  void CheckRequired(const Frame &frame) const;
   HookState &HookOf();
   // Where a child element of the top frame goes: a frame to push.
   bool ResolveInRows(const RowSet &rows, void *record, int32_t id, Frame *out);

@@ -22,7 +22,7 @@ constexpr XmlNameId kSortOrderW[] = {N_ascending};
 constexpr WordTable kSortOrders = Words(1, kSortOrderW, N_descending);
 constexpr Row kSortR[] = {
     R(N_fieldID, offsetof(QXSortStruct, fieldId), Conv::Signed),
-    W(N_sortOrder, offsetof(QXSortStruct, sortOrder), kSortOrders),
+    W(N_sortOrder, offsetof(QXSortStruct, sortOrder), kSortOrders, When::Always, kRequired),
 };
 constexpr RowSet kSort = Set(kSortR);
 constexpr Row kSortItem = N(N_sort, 0, kSort);

@@ -156,7 +156,7 @@ constexpr XmlNameId kViewRightsW[] = {N_visible, N_hidden};
 constexpr WordTable kViewRights = Words(1, kViewRightsW, N_none);
 constexpr Row kViewPermissionR[] = {
     R(N_groupID, offsetof(QXPermissionStruct, groupId), Conv::Signed),
-    W(N_viewRights, offsetof(QXPermissionStruct, permission), kViewRights),
+    W(N_viewRights, offsetof(QXPermissionStruct, permission), kViewRights, When::Always, kRequired),
 };
 constexpr RowSet kViewPermission_ = Set(kViewPermissionR);
 constexpr Row kViewPermissionItem = N(N_viewPermission, 0, kViewPermission_);
@@ -165,7 +165,7 @@ constexpr Row kGroupIdItem = R(N_groupID, 0, Conv::Signed);
 constexpr XmlNameId kOwnerTypeW[] = {N_all, N_form};
 constexpr WordTable kOwnerTypes = Words(1, kOwnerTypeW, N_none);
 constexpr Row kOwnerObjectR[] = {
-    W(N_ownerType, offsetof(QXContainerOwnerObject, ownerType), kOwnerTypes),
+    W(N_ownerType, offsetof(QXContainerOwnerObject, ownerType), kOwnerTypes, When::Always, kRequired),
     R(N_ownerName, offsetof(QXContainerOwnerObject, ownerName), Conv::Name),
 };
 constexpr RowSet kOwnerObject_ = Set(kOwnerObjectR);
@@ -407,7 +407,7 @@ constexpr Row kDecimalLimitR[] = {
 };
 constexpr Row kAttachmentLimitR[] = {
     R(N_maximumLength, offsetof(QXAttachmentLimits, maximumSize), Conv::Signed),
-    W(N_attachmentType, offsetof(QXAttachmentLimits, attachmentType), kAttachTypes),
+    W(N_attachmentType, offsetof(QXAttachmentLimits, attachmentType), kAttachTypes, When::Always, kRequired),
 };
 constexpr Row kCurrencyLimitR[] = {
     R(N_lowRange, offsetof(QXCurrencyLimits, lowRange), Conv::Text),
@@ -434,7 +434,7 @@ constexpr Row kTableLimitR[] = {
 constexpr Row kColumnLimitR[] = {
     R(N_parentID, offsetof(QXColumnLimits, parent), Conv::Signed),
     R(N_dataFieldID, offsetof(QXColumnLimits, dataField), Conv::Signed),
-    W(N_dataSource, offsetof(QXColumnLimits, dataSource), kDataSources),
+    W(N_dataSource, offsetof(QXColumnLimits, dataSource), kDataSources, When::Always, kRequired),
     R(N_columnLength, offsetof(QXColumnLimits, colLength), Conv::Signed, When::NonZero),
 };
 constexpr Row kLengthLimitR[] = {R(N_maximumLength, 0, Conv::Signed)};
@@ -497,7 +497,7 @@ constexpr Arm kMappingArms[] = {
 constexpr ArmSet kMappings = Arms(kMappingArms, offsetof(QXFieldMappingStruct, fieldType));
 constexpr Row kModifyPermissionR[] = {
     R(N_groupID, offsetof(QXPermissionStruct, groupId), Conv::Signed),
-    W(N_modifyRights, offsetof(QXPermissionStruct, permission), kModifyRights),
+    W(N_modifyRights, offsetof(QXPermissionStruct, permission), kModifyRights, When::Always, kRequired),
 };
 constexpr RowSet kModifyPermission = Set(kModifyPermissionR);
 constexpr Row kModifyPermissionItem = N(N_modifyPermission, 0, kModifyPermission);
@@ -600,7 +600,7 @@ constexpr WordTable kJoinOptions = Words(1, kJoinOptionW, N_inner);
 constexpr Row kJoinFormR[] = {
     R(N_primaryFormName, QX_CS(u.join.joinMemberA), Conv::Name),
     R(N_secondaryFormName, QX_CS(u.join.joinMemberB), Conv::Name),
-    W(N_joinOption, QX_CS(u.join.option), kJoinOptions),
+    W(N_joinOption, QX_CS(u.join.option), kJoinOptions, When::Always, kRequired),
     A(N_joinQualifier, QX_CS(u.join.joinQualifier), kQualifier, When::Qualified),
 };
 constexpr Row kViewFormR[] = {
@@ -641,7 +641,7 @@ int WriteIndexFields(Ctx &ctx, DOMElement *list, const void *member) {
 }
 constexpr Row kIndexR[] = {
     R(N_indexName, offsetof(QXIndexStruct, indexName), Conv::Name),
-    R(N_uniqueIndex, offsetof(QXIndexStruct, unique), Conv::Flag),
+    R(N_uniqueIndex, offsetof(QXIndexStruct, unique), Conv::Flag, When::Always, kRequired),
     H(N_fieldIDList, 0, Conv::Into, WriteIndexFields),  // read by a reader hook
 };
 constexpr RowSet kIndex = Set(kIndexR);
@@ -650,12 +650,15 @@ constexpr ListSpec kIndexes = {&kIndexItem, sizeof(QXIndexStruct)};
 
 constexpr Row kArchiveTimeR[] = {N(N_time, 0, kDayScheduleRows)};
 constexpr RowSet kArchiveTime = Set(kArchiveTimeR);
-// The destination shares one place: a form name (bit 0x1) or a directory
-// path (bits 0x4, 0x8).
+// The destination shares one place: a form name (bit 0x1) or, without that
+// bit, a directory path (bits 0x4, 0x8). With bit 0x1 the place holds the
+// name's bytes, never a path to follow.
 int WriteArchiveDestination(Ctx &ctx, DOMElement *archive, const void *member) {
   const auto *a = static_cast<const QXArchiveInfoStruct *>(member);
-  if (a->archiveType & 0x1) ctx.AppendText(archive, N_formName, a->archiveDest.formName);
-  if (a->archiveType & 0xC) ctx.AppendText(archive, N_fileName, a->archiveDest.dirPath);
+  if (a->archiveType & 0x1)
+    ctx.AppendText(archive, N_formName, a->archiveDest.formName);
+  else if (a->archiveType & 0xC)
+    ctx.AppendText(archive, N_fileName, a->archiveDest.dirPath);
   return 0;
 }
 #define QX_AR(m) offsetof(QXArchiveInfoStruct, m)
@@ -663,7 +666,7 @@ int WriteArchiveDestination(Ctx &ctx, DOMElement *archive, const void *member) {
 constexpr Row kArchiveDestinationReadR[] = {R(N_formName, QX_AR(archiveDest.formName), Conv::Name)};
 constexpr RowSet kArchiveDestinationRead = Set(kArchiveDestinationReadR);
 constexpr Row kArchiveR[] = {
-    R(N_enabled, QX_AR(enable), Conv::Flag32),
+    R(N_enabled, QX_AR(enable), Conv::Flag32, When::Always, kRequired),
     R(N_type, QX_AR(archiveType), Conv::Signed),
     H(N_unknown, 0, Conv::Hook, WriteArchiveDestination, When::Always, 0, &kArchiveDestinationRead),
     N(N_archiveTime, QX_AR(archiveTmInfo), kArchiveTime),
@@ -677,7 +680,7 @@ const RowSet kArchiveRows = kArchive;
 namespace {
 #define QX_AU(m) offsetof(QXAuditInfoStruct, m)
 constexpr Row kAuditR[] = {
-    R(N_enabled, QX_AU(enable), Conv::Flag32),
+    R(N_enabled, QX_AU(enable), Conv::Flag32, When::Always, kRequired),
     R(N_style, QX_AU(auditType), Conv::Signed),
     R(N_formName, QX_AU(formName), Conv::Name),
     A(N_queryQualification, QX_AU(query), kQualifier, When::Qualified),

@@ -176,6 +176,9 @@ extern const RowSet kArchiveRows;
 extern const RowSet kFieldDefinitionRows;
 // The rows of a workflow connection (its reader sets the kind).
 extern const RowSet kWorkflowConnectRows;
+// The rows of a character menu below a menu item: its items (its reader
+// makes it a list menu).
+extern const RowSet kSubMenu;
 
 // A field record into its `field` element: `definition` with the field's
 // members; 110 for a data type without a word.

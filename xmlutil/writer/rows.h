@@ -70,6 +70,8 @@ enum RowFlag : uint8_t {
   kTextIfNonEmpty = 4,  // the element is always written, its text only when not empty
   kHoldError = 8,     // a nested error is returned after the remaining rows
   kEmptyIfNull = 16,  // with kPtr: a null pointer gives an empty element
+  kRequired = 32,     // the reader refuses a record without the element (8943):
+                      // its empty text names no keyword of the row's kind
 };
 
 // A member of any alignment, read as T.
