@@ -1,0 +1,227 @@
+// The engine of the structure converter units: one routine builds an object
+// from a record by its member table, one reads a record back.
+#include <string.h>
+
+#include "jni_calls.h"
+#include "struct_units.h"
+#include "units.h"
+
+namespace qxjni {
+
+namespace {
+
+template <typename T>
+T &At(void *record, const MemberDesc &m) {
+  return *reinterpret_cast<T *>(static_cast<char *>(record) + m.offset);
+}
+template <typename T>
+const T &At(const void *record, const MemberDesc &m) {
+  return *reinterpret_cast<const T *>(static_cast<const char *>(record) + m.offset);
+}
+
+// A fixed text of the record, which may fill its buffer without a NUL.
+jobject NewFixedName(const void *record, const MemberDesc &m, bool server) {
+  char text[2049] = {};
+  size_t n = m.size < sizeof text - 1 ? m.size : sizeof text - 1;
+  memcpy(text, static_cast<const char *>(record) + m.offset, n);
+  return server ? NewServerNameID(text) : NewNameID(text);
+}
+
+// The Java value of member `m` of `record`; objects are new local references.
+jvalue ToJava(const MemberDesc &m, const void *record) {
+  jvalue v;
+  v.j = 0;
+  switch (m.kind) {
+    case MemberKind::Int: v.i = At<jint>(record, m); break;
+    case MemberKind::UnsignedLong: v.j = static_cast<jlong>(At<uint32_t>(record, m)); break;
+    case MemberKind::SignedLong: v.j = static_cast<jlong>(At<int32_t>(record, m)); break;
+    case MemberKind::Double: v.d = At<double>(record, m); break;
+    case MemberKind::Boolean: v.z = At<uint8_t>(record, m) != 0 ? JNI_TRUE : JNI_FALSE; break;
+    case MemberKind::Name: v.l = NewFixedName(record, m, false); break;
+    case MemberKind::ServerName: v.l = NewFixedName(record, m, true); break;
+    case MemberKind::Id: v.l = NewInternalID(At<QXInternalId>(record, m)); break;
+    case MemberKind::FieldId:
+      v.l = Construct(cache::FieldID, row::FieldID::init_2, static_cast<jlong>(At<QXInternalId>(record, m)));
+      break;
+    case MemberKind::Text: v.l = CharToJString(At<char *>(record, m)); break;
+    case MemberKind::Qualifier: v.l = JQualifierInfo::NewObject(&At<QXQualifierStruct>(record, m)); break;
+    case MemberKind::Props: v.l = JPropInfo::NewObjects(&At<QXPropList>(record, m)); break;
+    case MemberKind::CurrencyDetails:
+      v.l = JCurrencyDetail::NewObjects(&At<QXCurrencyDetailList>(record, m));
+      break;
+    case MemberKind::Value: v.l = JValue::NewObject(&At<QXValueStruct>(record, m)); break;
+    case MemberKind::Items:
+      v.l = NewUnitObjects(*m.sub, static_cast<const char *>(record) + m.offset, m.size);
+      break;
+    case MemberKind::FixedText: {
+      char text[2049] = {};
+      memcpy(text, static_cast<const char *>(record) + m.offset, m.size < 2048 ? m.size : 2048);
+      v.l = CharToJString(text);
+      break;
+    }
+    case MemberKind::Permissions: v.l = NewPermissionInfos(&At<QXPermissionList>(record, m)); break;
+    case MemberKind::Ids: v.l = NewInternalIDs(&At<QXInternalIdList>(record, m)); break;
+    case MemberKind::Limit: v.l = NewFieldLimitObject(&At<QXFieldLimitStruct>(record, m)); break;
+    case MemberKind::Mapping: v.l = NewFieldMappingObject(&At<QXFieldMappingStruct>(record, m)); break;
+    case MemberKind::DisplayList: v.l = NewDisplayInstanceListObject(&At<QXDisplayInstanceList>(record, m)); break;
+    case MemberKind::AccessName: {
+      char text[256] = {};
+      memcpy(text, static_cast<const char *>(record) + m.offset, m.size < 255 ? m.size : 255);
+      v.l = JAccessNameID::NewObject(text);
+      break;
+    }
+    case MemberKind::Timestamp: v.l = JTimestamp::NewObject(At<QXTimestamp>(record, m)); break;
+  }
+  return v;
+}
+
+bool IsObjectKind(MemberKind kind) {
+  switch (kind) {
+    case MemberKind::Int:
+    case MemberKind::UnsignedLong:
+    case MemberKind::SignedLong:
+    case MemberKind::Double:
+    case MemberKind::Boolean:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Member `m` of `object` through its row: the field itself or its getter.
+jvalue ReadJava(const ClassCache &c, const MemberDesc &m, jobject object) {
+  jvalue v;
+  v.j = 0;
+  JNIEnv *env = Env();
+  const MemberDescriptor &d = c.rows[m.javaRow];
+  if (env == nullptr || (d.kind == 0 ? d.fieldId == nullptr : d.methodId == nullptr)) return v;
+  bool field = d.kind == 0;
+  switch (m.kind) {
+    case MemberKind::Int: v.i = field ? env->GetIntField(object, d.fieldId) : env->CallIntMethod(object, d.methodId); break;
+    case MemberKind::UnsignedLong:
+    case MemberKind::SignedLong:
+      v.j = field ? env->GetLongField(object, d.fieldId) : env->CallLongMethod(object, d.methodId);
+      break;
+    case MemberKind::Double:
+      v.d = field ? env->GetDoubleField(object, d.fieldId) : env->CallDoubleMethod(object, d.methodId);
+      break;
+    case MemberKind::Boolean:
+      v.z = field ? env->GetBooleanField(object, d.fieldId) : env->CallBooleanMethod(object, d.methodId);
+      break;
+    default:
+      v.l = field ? env->GetObjectField(object, d.fieldId) : env->CallObjectMethod(object, d.methodId);
+      break;
+  }
+  if (TakeException(env)) v.j = 0;
+  return v;
+}
+
+void ToRecord(const MemberDesc &m, jvalue v, void *record) {
+  switch (m.kind) {
+    case MemberKind::Int: At<jint>(record, m) = v.i; break;
+    case MemberKind::UnsignedLong: At<uint32_t>(record, m) = static_cast<uint32_t>(v.j); break;
+    case MemberKind::SignedLong: At<int32_t>(record, m) = static_cast<int32_t>(v.j); break;
+    case MemberKind::Double: At<double>(record, m) = v.d; break;
+    case MemberKind::Boolean: At<uint8_t>(record, m) = v.z != JNI_FALSE ? 1 : 0; break;
+    case MemberKind::Name:
+    case MemberKind::ServerName:
+      NameOf(v.l, static_cast<char *>(record) + m.offset, static_cast<int>(m.size));
+      break;
+    case MemberKind::Id:
+    case MemberKind::FieldId: At<QXInternalId>(record, m) = InternalIdOf(v.l); break;
+    case MemberKind::Text: jStringToChars(static_cast<jstring>(v.l), &At<char *>(record, m)); break;
+    case MemberKind::Qualifier: GetQualifierTree(v.l, &At<QXQualifierStruct>(record, m)); break;
+    case MemberKind::Props:
+      if (v.l != nullptr) JPropInfo::GetQXList(static_cast<jobjectArray>(v.l), At<QXPropList>(record, m));
+      break;
+    case MemberKind::CurrencyDetails:
+      if (v.l != nullptr)
+        JCurrencyDetail::GetQXCurrencyDetailList(static_cast<jobjectArray>(v.l), At<QXCurrencyDetailList>(record, m));
+      break;
+    case MemberKind::Value:
+      if (v.l != nullptr) JValue::GetValue(v.l, &At<QXValueStruct>(record, m));
+      break;
+    case MemberKind::Items:
+      GetUnitList(*m.sub, static_cast<jobjectArray>(v.l), static_cast<char *>(record) + m.offset, m.size);
+      break;
+    case MemberKind::FixedText:
+      jStringToChars(static_cast<jstring>(v.l), static_cast<char *>(record) + m.offset, static_cast<int>(m.size));
+      break;
+    case MemberKind::Permissions: GetPermissionList(static_cast<jobjectArray>(v.l), At<QXPermissionList>(record, m)); break;
+    case MemberKind::Ids: GetInternalIdList(static_cast<jobjectArray>(v.l), &At<QXInternalIdList>(record, m)); break;
+    case MemberKind::Limit: GetFieldLimit(v.l, &At<QXFieldLimitStruct>(record, m)); break;
+    case MemberKind::Mapping: GetFieldMapping(v.l, &At<QXFieldMappingStruct>(record, m)); break;
+    case MemberKind::DisplayList: GetDisplayInstanceList(v.l, &At<QXDisplayInstanceList>(record, m)); break;
+    case MemberKind::AccessName:
+      JAccessNameID::toString(v.l, static_cast<char *>(record) + m.offset, static_cast<int>(m.size));
+      break;
+    case MemberKind::Timestamp: At<QXTimestamp>(record, m) = TimestampSeconds(v.l); break;
+  }
+}
+
+struct ItemList {
+  uint32_t count;
+  char *items;
+};
+
+}  // namespace
+
+jvalue MemberToJava(const MemberDesc &m, const void *record) { return ToJava(m, record); }
+void ReleaseMemberValue(const MemberDesc &m, jvalue v) {
+  if (IsObjectKind(m.kind)) DeleteLocal(v.l);
+}
+
+jobject NewUnitObject(const UnitDesc &unit, const void *record) {
+  if (record == nullptr) return nullptr;
+  jvalue args[32];
+  int n = 0;
+  for (int i = 0; i < unit.count && n < 32; ++i)
+    if (unit.members[i].use == MemberUse::Both) args[n++] = ToJava(unit.members[i], record);
+  JNIEnv *env = Env();
+  jobject object = nullptr;
+  jmethodID init = Mid(*unit.cls, unit.constructor);
+  if (env != nullptr && unit.cls->ref != nullptr && init != nullptr) {
+    object = env->NewObjectA(unit.cls->ref, init, args);
+    if (TakeException(env)) object = nullptr;
+  }
+  n = 0;
+  for (int i = 0; i < unit.count && n < 32; ++i) {
+    if (unit.members[i].use != MemberUse::Both) continue;
+    if (IsObjectKind(unit.members[i].kind)) DeleteLocal(args[n].l);
+    ++n;
+  }
+  return object;
+}
+
+void GetUnitRecord(const UnitDesc &unit, jobject object, void *record) {
+  if (record == nullptr || !IsInstance(object, *unit.cls)) return;
+  for (int i = 0; i < unit.count; ++i) {
+    const MemberDesc &m = unit.members[i];
+    jvalue v = ReadJava(*unit.cls, m, object);
+    ToRecord(m, v, record);
+    if (IsObjectKind(m.kind)) DeleteLocal(v.l);
+  }
+}
+
+jobjectArray NewUnitObjects(const UnitDesc &unit, const void *list, size_t itemSize) {
+  const ItemList *l = static_cast<const ItemList *>(list);
+  if (l == nullptr || l->count == 0) return nullptr;
+  return BuildArray(*unit.cls, static_cast<int>(l->count), 4 + unit.count, OnMissing::Skip,
+                    [&](int i) { return NewUnitObject(unit, l->items + static_cast<size_t>(i) * itemSize); });
+}
+
+void GetUnitList(const UnitDesc &unit, jobjectArray array, void *list, size_t itemSize) {
+  ItemList *l = static_cast<ItemList *>(list);
+  int count = ArrayLength(array);
+  if (array == nullptr || count == 0) return;
+  l->items = static_cast<char *>(QXHeapCalloc(static_cast<size_t>(count), itemSize));
+  if (l->items == nullptr) return;
+  l->count = static_cast<uint32_t>(count);
+  for (int i = 0; i < count; ++i) {
+    jobject element = ArrayElement(array, i);
+    GetUnitRecord(unit, element, l->items + static_cast<size_t>(i) * itemSize);
+    DeleteLocal(element);
+  }
+}
+
+}  // namespace qxjni

@@ -1,0 +1,182 @@
+// Structure converter units: a Java class and a record of the definition
+// calls described by one table of members, run by one engine in both
+// directions. A member is read from Java through its row of the class table
+// (a field or a getter) and, when it is an argument, passed to the class's
+// constructor in table order.
+#ifndef QX_JNI_STRUCT_UNITS_H
+#define QX_JNI_STRUCT_UNITS_H
+
+#include <jni.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "member_runtime.h"
+#include "qx/qxrecords.h"
+#include "qualifier_text.h"
+
+namespace qxjni {
+
+enum class MemberKind : uint8_t {
+  Int,              // int            <-> 32-bit word
+  UnsignedLong,     // long           <-> uint32_t (zero-extended)
+  SignedLong,       // long           <-> int32_t (sign-extended)
+  Double,           // double         <-> double
+  Boolean,          // boolean        <-> one byte
+  Name,             // NameID         <-> fixed text of `size` bytes
+  ServerName,       // ServerNameID   <-> fixed text of `size` bytes
+  Id,               // InternalID     <-> QXInternalId
+  FieldId,          // FieldID        <-> QXInternalId
+  Text,             // String         <-> owned text
+  Qualifier,        // QualifierInfo  <-> QXQualifierStruct held inline
+  Props,            // PropInfo[]     <-> QXPropList
+  CurrencyDetails,  // CurrencyDetail[] <-> QXCurrencyDetailList
+  Value,            // Value          <-> QXValueStruct
+  Items,            // array of `sub` <-> {count, items} of `itemSize`
+  FixedText,        // String         <-> fixed text of `size` bytes
+  Permissions,      // PermissionInfo[] <-> QXPermissionList
+  Ids,              // InternalID[]   <-> QXInternalIdList
+  Limit,            // FieldLimitInfo <-> QXFieldLimitStruct
+  Mapping,          // FieldMappingInfo <-> QXFieldMappingStruct (null: regular)
+  DisplayList,      // DisplayInstanceList <-> QXDisplayInstanceList
+  AccessName,       // AccessNameID   <-> fixed text of `size` bytes
+  Timestamp,        // Timestamp      <-> QXTimestamp
+};
+
+// Whether a member is passed to the constructor or only read from Java.
+enum class MemberUse : uint8_t { Both, ReadOnly };
+
+struct UnitDesc;
+
+struct MemberDesc {
+  MemberKind kind;
+  uint32_t offset;
+  uint32_t size;  // fixed texts; the item size of Items
+  int16_t javaRow;
+  MemberUse use;
+  const UnitDesc *sub;
+};
+
+struct UnitDesc {
+  ClassCache *cls;
+  int constructor;
+  const MemberDesc *members;
+  int count;
+};
+
+#define QX_UNIT_MEMBER(kind, Record, member, javaRow)                                                       \
+  {                                                                                                        \
+    MemberKind::kind, offsetof(Record, member), sizeof(static_cast<Record *>(nullptr)->member), javaRow, \
+        MemberUse::Both, nullptr                                                                         \
+  }
+#define QX_UNIT_READ(kind, Record, member, javaRow)                                                         \
+  {                                                                                                        \
+    MemberKind::kind, offsetof(Record, member), sizeof(static_cast<Record *>(nullptr)->member), javaRow, \
+        MemberUse::ReadOnly, nullptr                                                                     \
+  }
+#define QX_UNIT_ITEMS(Record, list, Item, javaRow, sub) \
+  { MemberKind::Items, offsetof(Record, list), sizeof(Item), javaRow, MemberUse::Both, &sub }
+#define QX_UNIT(cls, constructor, members) \
+  { &cache::cls, row::cls::constructor, members, static_cast<int>(sizeof(members) / sizeof(members[0])) }
+
+// A new object of the unit's class from `record`; null when the constructor
+// fails.
+jobject NewUnitObject(const UnitDesc &unit, const void *record);
+// Fills `record` (which the caller zeroed) from an object of the unit's
+// class; a null object or one of another class leaves it.
+void GetUnitRecord(const UnitDesc &unit, jobject object, void *record);
+// A list {count, items} of records of `itemSize` bytes as an array of the
+// unit's class (null for null or empty), and back (a null array leaves the
+// list; items are zero-filled, null elements stay zero).
+jobjectArray NewUnitObjects(const UnitDesc &unit, const void *list, size_t itemSize);
+void GetUnitList(const UnitDesc &unit, jobjectArray array, void *list, size_t itemSize);
+
+// One member's Java value (an object is a new local reference, released
+// by ReleaseMemberValue).
+jvalue MemberToJava(const MemberDesc &m, const void *record);
+void ReleaseMemberValue(const MemberDesc &m, jvalue v);
+
+// ---- fields of forms ---------------------------------------------------------------
+
+// Limits by data type: the limit object of a record (null for a null record
+// or a data type without a limit class), and a limit object into a record
+// (the record is left for a null object).
+jobject NewFieldLimitObject(const QXFieldLimitStruct *limit);
+void GetFieldLimit(jobject object, QXFieldLimitStruct *limit);
+
+// Mappings: a null object is a regular field (type 1); an unknown type
+// becomes 0 (none).
+jobject NewFieldMappingObject(const QXFieldMappingStruct *mapping);
+void GetFieldMapping(jobject object, QXFieldMappingStruct *mapping);
+
+jobject NewDisplayInstanceListObject(const QXDisplayInstanceList *list);
+void GetDisplayInstanceList(jobject object, QXDisplayInstanceList *list);
+
+// What a Field object gives to the create and set calls. Owns its records.
+struct FieldDefinition {
+  QXName form = "";
+  QXInternalId fieldId = 0;
+  uint32_t dataType = 0;
+  uint32_t fieldOption = 0;
+  uint32_t createMode = 0;
+  uint32_t auditOption = 0;
+  uint32_t setFieldOptions = 0;
+  QXBoolean reservedIdOk = 0;
+  QXFieldLimitStruct limit{};
+  QXValueStruct defaultValue{};
+  QXFieldMappingStruct mapping{};
+  QXDisplayInstanceList display{};
+  FieldDefinition() = default;
+  ~FieldDefinition();
+  FieldDefinition(const FieldDefinition &) = delete;
+  FieldDefinition &operator=(const FieldDefinition &) = delete;
+};
+void GetFieldDefinition(jobject field, FieldDefinition &definition);
+
+// A new Field(NameID(form), id), and an array of `count` of them.
+jobject NewFieldObject(const char *form, QXInternalId fieldId);
+
+// The parts of one field that a read gave, by criteria position: 0 name
+// (255 bytes), 1 mapping, 2 data type, 3 option, 4 create mode, 5 default
+// value, 6 permissions, 7 limits, 8 display instances, 9 help text (char *),
+// 10 time stamp, 11 owner (255 bytes), 12 last changed by (255 bytes),
+// 13 change diary (char *). A null pointer is a part not asked for.
+struct FieldParts {
+  static constexpr int kParts = 14;
+  const void *part[kParts] = {};
+};
+// Sets each part that `parts` holds on `field`.
+void SetFieldParts(jobject field, const FieldParts &parts);
+
+// The criteria of the field reads: part k is asked for when byte k is 1.
+void FieldCriteriaBytes(jobject criteria, uint8_t asked[FieldParts::kParts]);
+
+// The reads of the field natives: one field into `field`, and the fields of
+// `ids` as a new Field array (missing ones made with their requested id and
+// setPresent(false)). Both return the API's code; status in `status`.
+int32_t ReadOneField(QXControlStruct *control, jobject field, const char *form, QXInternalId id,
+                     const uint8_t asked[FieldParts::kParts], QXStatusList *status);
+int32_t ReadManyFields(QXControlStruct *control, const char *form, QXInternalIdList *ids,
+                       const uint8_t asked[FieldParts::kParts], jobjectArray *fields, QXStatusList *status);
+
+// FieldKey and FieldListCriteria (a null object gives an empty form).
+void GetFieldKey(jobject key, char *form, QXInternalId *fieldId);
+struct FieldListRequest {
+  QXName form = "";
+  QXTimestamp changedSince = 0;
+  uint32_t fieldType = 0;
+  QXInternalIdList ids{0, nullptr};
+  FieldListRequest() = default;
+  ~FieldListRequest();
+  FieldListRequest(const FieldListRequest &) = delete;
+  FieldListRequest &operator=(const FieldListRequest &) = delete;
+};
+void GetFieldListCriteria(jobject criteria, FieldListRequest &request);
+
+// The field records of the qualification parser from a Field array (a null
+// array gives an empty list); FreeQualifierFields releases them.
+void GetQualifierFields(jobjectArray fields, QualifierFieldList &list);
+void FreeQualifierFields(QualifierFieldList &list);
+
+}  // namespace qxjni
+
+#endif

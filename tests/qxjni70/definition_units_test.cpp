@@ -1,0 +1,484 @@
+// The structure converters of definitions inside a Java VM: field limits of
+// every data type, mappings, display instances and the Field object, both
+// directions, and the field reads against the loopback definition store.
+#include <gtest/gtest.h>
+#include <jni.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "definition_session.h"
+#include "jni_calls.h"
+#include "jvm_fixture.h"
+#include "member_tables.h"
+#include "qx/api/fields.h"
+#include "qx/qxfree.h"
+#include "record_fixture.h"
+#include "struct_units.h"
+#include "units.h"
+
+namespace {
+
+using namespace qxjni;
+
+char *Dup(const char *text) {
+  char *copy = static_cast<char *>(QXHeapCalloc(std::strlen(text) + 1, 1));
+  std::memcpy(copy, text, std::strlen(text));
+  return copy;
+}
+
+template <typename Item>
+Item *Items(std::initializer_list<Item> items) {
+  auto *out = static_cast<Item *>(QXHeapCalloc(items.size(), sizeof(Item)));
+  std::copy(items.begin(), items.end(), out);
+  return out;
+}
+
+std::string LimitImage(const QXFieldLimitStruct &l) { return fixture::image(qx::rec::dFieldLimitStruct, &l); }
+
+// An int or long getter's result, after the exception check that JNI asks for.
+jlong CallNumber(jobject o, const char *name, bool wide) {
+  jclass c = g_env->GetObjectClass(o);
+  jmethodID m = g_env->GetMethodID(c, name, wide ? "()J" : "()I");
+  jlong r = wide ? g_env->CallLongMethod(o, m) : g_env->CallIntMethod(o, m);
+  EXPECT_FALSE(g_env->ExceptionCheck()) << name;
+  g_env->DeleteLocalRef(c);
+  return r;
+}
+jint CallIntOn(jobject o, const char *name) { return static_cast<jint>(CallNumber(o, name, false)); }
+jlong CallLongOn(jobject o, const char *name) { return CallNumber(o, name, true); }
+
+// A getter's object result, after the exception check that JNI asks for.
+jobject Get(jobject o, const char *name, const char *signature) {
+  jclass c = g_env->GetObjectClass(o);
+  jobject r = g_env->CallObjectMethod(o, g_env->GetMethodID(c, name, signature));
+  EXPECT_FALSE(g_env->ExceptionCheck()) << name;
+  g_env->DeleteLocalRef(c);
+  return r;
+}
+
+// One limit record per data type with limits, with values that show sign,
+// width and text faults.
+std::vector<QXFieldLimitStruct> EveryLimit() {
+  std::vector<QXFieldLimitStruct> out;
+  auto add = [&](uint32_t type, auto fill) {
+    QXFieldLimitStruct l;
+    std::memset(&l, 0, sizeof l);
+    l.dataType = type;
+    fill(l.u);
+    out.push_back(l);
+  };
+  add(2, [](auto &u) { u.integerLimit = {-5, 2147483647}; });
+  add(3, [](auto &u) { u.realLimit = {-0.1, 1e300, 3}; });
+  add(4, [](auto &u) {
+    u.charLimit.maximumLength = 4000000000u;
+    u.charLimit.menuStyle = 2;
+    u.charLimit.queryByExample = 1;
+    std::strcpy(u.charLimit.charMenu, "Men\xC3\xBC");
+    u.charLimit.pattern = Dup("$DIGIT$");
+    u.charLimit.fullTextOption = 1;
+  });
+  add(5, [](auto &u) { u.diaryLimit.fullTextOption = 2; });
+  add(6, [](auto &u) {
+    u.enumLimit.listStyle = 1;
+    u.enumLimit.u.enumRegularLimits.count = 2;
+    u.enumLimit.u.enumRegularLimits.items = static_cast<QXName *>(QXHeapCalloc(2, sizeof(QXName)));
+    std::strcpy(u.enumLimit.u.enumRegularLimits.items[0], "New");
+    std::strcpy(u.enumLimit.u.enumRegularLimits.items[1], "Closed");
+  });
+  add(6, [](auto &u) {
+    u.enumLimit.listStyle = 2;
+    u.enumLimit.u.enumCustomLimits.count = 1;
+    u.enumLimit.u.enumCustomLimits.items = static_cast<QXEnumItemStruct *>(QXHeapCalloc(1, sizeof(QXEnumItemStruct)));
+    std::strcpy(u.enumLimit.u.enumCustomLimits.items[0].itemName, "High");
+    u.enumLimit.u.enumCustomLimits.items[0].itemNumber = 4000000000u;
+  });
+  add(10, [](auto &u) { u.decimalLimit = {Dup("-99.50"), Dup("1000.25"), 2}; });
+  add(11, [](auto &u) { u.attachmentLimit = {4000000000u, 2, 0}; });
+  add(12, [](auto &u) {
+    u.currencyLimit.lowRange = Dup("0.00");
+    u.currencyLimit.highRange = Dup("5000.00");
+    u.currencyLimit.precision = 2;
+    QXCurrencyDetailStruct usd{}, eur{};
+    std::memcpy(usd.currencyCode, "USD", 3);
+    usd.precision = 2;
+    std::memcpy(eur.currencyCode, "EUR", 3);
+    eur.precision = 3;
+    u.currencyLimit.functionalCurrencies = {1, Items({usd})};
+    u.currencyLimit.allowableCurrencies = {2, Items({usd, eur})};
+  });
+  add(33, [](auto &u) {
+    u.tableLimit.numberOfColumns = 3;
+    u.tableLimit.qualifier.operation = 5;
+    u.tableLimit.qualifier.u.fieldId = 536870913;
+    u.tableLimit.maximumRows = 50;
+    std::strcpy(u.tableLimit.schema, "Orders");
+    std::strcpy(u.tableLimit.server, "alpha");
+    std::strcpy(u.tableLimit.sampleSchema, "Sample");
+    std::strcpy(u.tableLimit.sampleServer, "beta");
+  });
+  add(34, [](auto &u) { u.columnLimit = {536870913u, 4000000000u, 1, 40}; });
+  add(42, [](auto &u) { u.viewLimit.maximumLength = 255; });
+  add(43, [](auto &u) { u.displayLimit.maximumLength = 80; });
+  return out;
+}
+
+class DefinitionUnits : public Bridge {};
+
+TEST_F(DefinitionUnits, EveryLimitRoundTrips) {
+  for (QXFieldLimitStruct &original : EveryLimit()) {
+    SCOPED_TRACE(original.dataType);
+    jobject object = NewFieldLimitObject(&original);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(CallIntOn(object, "getDataType"), static_cast<jint>(original.dataType));
+    // C -> Java -> C: the same record.
+    QXFieldLimitStruct back;
+    std::memset(&back, 0, sizeof back);
+    GetFieldLimit(object, &back);
+    EXPECT_EQ(LimitImage(back), LimitImage(original));
+    // Java -> C -> Java: an object that gives the same record again.
+    jobject again = NewFieldLimitObject(&back);
+    QXFieldLimitStruct twice;
+    std::memset(&twice, 0, sizeof twice);
+    GetFieldLimit(again, &twice);
+    EXPECT_EQ(LimitImage(twice), LimitImage(original));
+    FreeQXFieldLimitStruct(&twice, 0);
+    FreeQXFieldLimitStruct(&back, 0);
+    FreeQXFieldLimitStruct(&original, 0);
+  }
+}
+
+TEST_F(DefinitionUnits, LimitValuesReachJavaWithTheirSignAndWidth) {
+  std::vector<QXFieldLimitStruct> limits = EveryLimit();
+  jobject integer = NewFieldLimitObject(&limits[0]);
+  EXPECT_EQ(CallLongOn(integer, "getLowRange"), -5);
+  jobject attachment = NewFieldLimitObject(&limits[7]);
+  EXPECT_EQ(CallLongOn(attachment, "getMaxSize"), 4000000000LL);
+  for (QXFieldLimitStruct &l : limits) FreeQXFieldLimitStruct(&l, 0);
+}
+
+TEST_F(DefinitionUnits, LimitsWithoutAClassConvertNothing) {
+  // Time (7), bitmask (8), types past the arms and an enumeration of style 3
+  // give no object; an unknown tag reads nothing outside the table.
+  for (uint32_t type : {0u, 1u, 7u, 8u, 13u, 44u, 4294967295u}) {
+    QXFieldLimitStruct l;
+    std::memset(&l, 0x5A, sizeof l);
+    l.dataType = type;
+    EXPECT_EQ(NewFieldLimitObject(&l), nullptr) << type;
+  }
+  QXFieldLimitStruct query;
+  std::memset(&query, 0, sizeof query);
+  query.dataType = 6;
+  query.u.enumLimit.listStyle = 3;
+  EXPECT_EQ(NewFieldLimitObject(&query), nullptr);
+  EXPECT_EQ(NewFieldLimitObject(nullptr), nullptr);
+
+  // A null object and a limit object of no data type leave the union as it was.
+  QXFieldLimitStruct kept;
+  std::memset(&kept, 0x5A, sizeof kept);
+  std::string before = std::string(reinterpret_cast<char *>(&kept), sizeof kept);
+  GetFieldLimit(nullptr, &kept);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(&kept), sizeof kept), before);
+  jobject base = NewPlain(cache::FieldLimitInfo);
+  GetFieldLimit(base, &kept);
+  EXPECT_EQ(kept.dataType, 0u);
+  EXPECT_EQ(std::memcmp(&kept.u, before.data() + offsetof(QXFieldLimitStruct, u), sizeof kept.u), 0);
+}
+
+TEST_F(DefinitionUnits, AnAttachmentLimitIsBuiltWithoutItsFullTextOption) {
+  QXFieldLimitStruct l;
+  std::memset(&l, 0, sizeof l);
+  l.dataType = 11;
+  l.u.attachmentLimit = {100, 1, 3};
+  jobject object = NewFieldLimitObject(&l);
+  EXPECT_EQ(CallIntOn(object, "getFullTextOption"), 0);
+  // Set in Java, the option is read.
+  jclass c = g_env->GetObjectClass(object);
+  g_env->CallVoidMethod(object, g_env->GetMethodID(c, "setFullTextOption", "(I)V"), 2);
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  QXFieldLimitStruct back;
+  std::memset(&back, 0, sizeof back);
+  GetFieldLimit(object, &back);
+  EXPECT_EQ(back.u.attachmentLimit.fullTextOption, 2u);
+  EXPECT_EQ(back.u.attachmentLimit.maximumSize, 100u);
+}
+
+TEST_F(DefinitionUnits, MappingsFollowTheirType) {
+  struct Case {
+    uint32_t type;
+    const char *javaClass;
+    uint32_t backType;
+  } cases[] = {
+      {0, "FieldMappingInfo", 0},  {1, "FieldMappingInfo", 1}, {2, "JoinMappingInfo", 2},
+      {3, "ViewMappingInfo", 3},   {4, "VendorMappingInfo", 4}, {5, "FieldMappingInfo", 0},
+      {4294967295u, "FieldMappingInfo", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    QXFieldMappingStruct m;
+    std::memset(&m, 0, sizeof m);
+    m.fieldType = c.type;
+    if (c.type == 2) m.u.join = {1, 4000000000u};
+    if (c.type == 3 || c.type == 4) std::strcpy(m.u.externalFieldName, "COL_\xC3\xA9");
+    jobject object = NewFieldMappingObject(&m);
+    ASSERT_NE(object, nullptr);
+    jobject cls = g_env->GetObjectClass(object);
+    jstring name = static_cast<jstring>(Get(cls, "getSimpleName", "()Ljava/lang/String;"));
+    EXPECT_EQ(Text(name), c.javaClass);
+    if (c.type == 2) EXPECT_EQ(CallLongOn(object, "getFieldIDAsLong"), 4000000000LL);
+    QXFieldMappingStruct back;
+    GetFieldMapping(object, &back);
+    EXPECT_EQ(back.fieldType, c.backType);
+    if (c.backType == c.type) {
+      EXPECT_EQ(fixture::image(*qx::rec::dFieldMappingList.item, &back), fixture::image(*qx::rec::dFieldMappingList.item, &m));
+    }
+  }
+  QXFieldMappingStruct regular;
+  GetFieldMapping(nullptr, &regular);
+  EXPECT_EQ(regular.fieldType, 1u);
+  EXPECT_EQ(NewFieldMappingObject(nullptr), nullptr);
+}
+
+QXDisplayInstanceList TwoInstances() {
+  QXDisplayInstanceList d{};
+  QXPropStruct common{};
+  common.propertyTag = 20;
+  common.value.dataType = 2;
+  common.value.value.integerValue = 7;
+  d.commonProperties = {1, Items({common})};
+  QXPropStruct label{};
+  label.propertyTag = 4;
+  label.value.dataType = 4;
+  label.value.value.text = Dup("Label \xE6\x9D\xB1");
+  QXDisplayInstanceStruct first{}, second{};
+  first.vuiId = 536870912;
+  first.properties = {1, Items({label})};
+  second.vuiId = 4000000000u;  // no properties of its own
+  d.count = 2;
+  d.items = Items({first, second});
+  return d;
+}
+
+TEST_F(DefinitionUnits, DisplayInstancesRoundTrip) {
+  QXDisplayInstanceList original = TwoInstances();
+  jobject object = NewDisplayInstanceListObject(&original);
+  ASSERT_NE(object, nullptr);
+  QXDisplayInstanceList back{};
+  GetDisplayInstanceList(object, &back);
+  EXPECT_EQ(fixture::image(qx::rec::dDisplayInstanceList, &back), fixture::image(qx::rec::dDisplayInstanceList, &original));
+  jobject again = NewDisplayInstanceListObject(&back);
+  EXPECT_TRUE(Equal(object, again));
+  FreeQXDisplayInstanceList(&back, 0);
+  FreeQXDisplayInstanceList(&original, 0);
+
+  // No instances: a null instance array, and an empty list back.
+  QXDisplayInstanceList empty{};
+  jobject none = NewDisplayInstanceListObject(&empty);
+  EXPECT_EQ(Get(none, "getDisplayInstances", "()[Lcom/mirovex/qxsys/api/DisplayInstanceInfo;"), nullptr);
+  QXDisplayInstanceList emptyBack{};
+  GetDisplayInstanceList(none, &emptyBack);
+  EXPECT_EQ(emptyBack.count, 0u);
+  EXPECT_EQ(emptyBack.items, nullptr);
+}
+
+// Every part of a field read set on a Field, then the Field read as the
+// create and set calls read it.
+TEST_F(DefinitionUnits, FieldPartsAndDefinitionAgree) {
+  jobject field = NewFieldObject("Form", 536870913);
+  ASSERT_NE(field, nullptr);
+  QXName name = "Summary", owner = "Demo", changed = "Admin";
+  QXFieldMappingStruct mapping{};
+  mapping.fieldType = 2;
+  mapping.u.join = {1, 8};
+  uint32_t dataType = 4, option = 2, mode = 1;
+  QXValueStruct value{};
+  value.dataType = 4;
+  value.value.text = Dup("default");
+  QXPermissionStruct grant{3, 2};
+  QXPermissionList permissions{1, &grant};
+  std::vector<QXFieldLimitStruct> limits = EveryLimit();
+  QXDisplayInstanceList display = TwoInstances();
+  char *help = Dup("help"), *diary = Dup("diary");
+  QXTimestamp time = 1700000000;
+  FieldParts parts;
+  const void *given[FieldParts::kParts] = {name, &mapping, &dataType, &option, &mode, &value, &permissions,
+                                           &limits[2], &display, &help, &time, owner, changed, &diary};
+  std::copy(std::begin(given), std::end(given), parts.part);
+  SetFieldParts(field, parts);
+
+  FieldDefinition d;
+  GetFieldDefinition(field, d);
+  EXPECT_STREQ(d.form, "Form");
+  EXPECT_EQ(d.fieldId, 536870913u);
+  EXPECT_EQ(d.dataType, 4u);
+  EXPECT_EQ(d.fieldOption, 2u);
+  EXPECT_EQ(d.createMode, 1u);
+  EXPECT_EQ(d.mapping.fieldType, 2u);
+  EXPECT_EQ(d.mapping.u.join.memberFieldId, 8u);
+  EXPECT_EQ(fixture::image(qx::rec::dValueStruct, &d.defaultValue), fixture::image(qx::rec::dValueStruct, &value));
+  EXPECT_EQ(LimitImage(d.limit), LimitImage(limits[2]));
+  EXPECT_EQ(fixture::image(qx::rec::dDisplayInstanceList, &d.display),
+            fixture::image(qx::rec::dDisplayInstanceList, &display));
+  // The ObjectBase parts.
+  jobject gotName = Get(field, "getName", "()Lcom/mirovex/qxsys/api/NameID;");
+  char nameBack[255] = "";
+  NameOf(gotName, nameBack, sizeof nameBack);
+  EXPECT_STREQ(nameBack, "Summary");
+  jstring gotDiary = static_cast<jstring>(Get(field, "getDiary", "()Ljava/lang/String;"));
+  EXPECT_EQ(Text(gotDiary), "diary");
+  jobjectArray gotPermissions = static_cast<jobjectArray>(Get(field, "getPermissions", "()[Lcom/mirovex/qxsys/api/PermissionInfo;"));
+  EXPECT_EQ(g_env->GetArrayLength(gotPermissions), 1);
+  char ownerBack[255] = "";
+  JAccessNameID::toString(Get(field, "getOwner", "()Lcom/mirovex/qxsys/api/AccessNameID;"), ownerBack, sizeof ownerBack);
+  EXPECT_STREQ(ownerBack, "Demo");
+  EXPECT_EQ(TimestampSeconds(Get(field, "getLastUpdateTime", "()Lcom/mirovex/qxsys/api/Timestamp;")), 1700000000);
+
+  // Without a mapping the field is regular.
+  jobject plain = NewFieldObject("Form", 2);
+  FieldDefinition regular;
+  GetFieldDefinition(plain, regular);
+  EXPECT_EQ(regular.mapping.fieldType, 1u);
+  EXPECT_EQ(regular.limit.dataType, 0u);
+
+  FreeQXValueStruct(&value, 0);
+  for (QXFieldLimitStruct &l : limits) FreeQXFieldLimitStruct(&l, 0);
+  FreeQXDisplayInstanceList(&display, 0);
+  QXHeapFree(help);
+  QXHeapFree(diary);
+}
+
+TEST_F(DefinitionUnits, QualifierFieldsComeFromFields) {
+  std::vector<QXFieldLimitStruct> limits = EveryLimit();
+  jobjectArray fields = g_env->NewObjectArray(3, cache::Field.ref, nullptr);
+  jobject a = NewFieldObject("Form", 7);
+  QXName name = "Status";
+  uint32_t type = 6;
+  FieldParts parts;
+  parts.part[0] = name;
+  parts.part[2] = &type;
+  parts.part[7] = &limits[4];
+  SetFieldParts(a, parts);
+  g_env->SetObjectArrayElement(fields, 0, a);
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  // Element 1 stays null.
+  g_env->SetObjectArrayElement(fields, 2, NewFieldObject("Form", 8));
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  QualifierFieldList list{};
+  GetQualifierFields(fields, list);
+  ASSERT_EQ(list.count, 3u);
+  EXPECT_EQ(list.records[0].fieldId, 7u);
+  EXPECT_STREQ(list.records[0].name, "Status");
+  EXPECT_EQ(list.records[0].dataType, 6u);
+  EXPECT_EQ(LimitImage(list.records[0].limits), LimitImage(limits[4]));
+  EXPECT_EQ(list.records[1].fieldId, 0u);
+  EXPECT_EQ(list.records[2].fieldId, 8u);
+  FreeQualifierFields(list);
+  GetQualifierFields(nullptr, list);
+  EXPECT_EQ(list.count, 0u);
+  for (QXFieldLimitStruct &l : limits) FreeQXFieldLimitStruct(&l, 0);
+}
+
+TEST_F(DefinitionUnits, KeysAndListCriteria) {
+  jclass keyClass = cache::FieldKey.ref;
+  jobject form = NewNameID("Form");
+  jobject key = g_env->NewObject(keyClass, g_env->GetMethodID(keyClass, "<init>", "(Lcom/mirovex/qxsys/api/NameID;J)V"),
+                                 form, static_cast<jlong>(4000000000LL));
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  QXName keyForm = "x";
+  QXInternalId id = 1;
+  GetFieldKey(key, keyForm, &id);
+  EXPECT_STREQ(keyForm, "Form");
+  EXPECT_EQ(id, 4000000000u);
+  GetFieldKey(nullptr, keyForm, &id);
+  EXPECT_STREQ(keyForm, "");
+
+  jclass criteriaClass = cache::FieldListCriteria.ref;
+  jobjectArray ids = g_env->NewObjectArray(2, cache::FieldID.ref, nullptr);
+  g_env->SetObjectArrayElement(ids, 0, Construct(cache::FieldID, row::FieldID::init_2, static_cast<jlong>(3)));
+  g_env->SetObjectArrayElement(ids, 1, Construct(cache::FieldID, row::FieldID::init_2, static_cast<jlong>(9)));
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  jobject criteria = g_env->NewObject(
+      criteriaClass,
+      g_env->GetMethodID(criteriaClass, "<init>", "(Lcom/mirovex/qxsys/api/NameID;[Lcom/mirovex/qxsys/api/FieldID;JJ)V"),
+      form, ids, static_cast<jlong>(7), static_cast<jlong>(1700000000));
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  FieldListRequest request;
+  GetFieldListCriteria(criteria, request);
+  EXPECT_STREQ(request.form, "Form");
+  EXPECT_EQ(request.fieldType, 7u);
+  EXPECT_EQ(request.changedSince, 1700000000);
+  ASSERT_EQ(request.ids.count, 2u);
+  EXPECT_EQ(request.ids.items[1], 9u);
+  FieldListRequest none;
+  GetFieldListCriteria(nullptr, none);
+  EXPECT_STREQ(none.form, "");
+  EXPECT_EQ(none.ids.count, 0u);
+}
+
+// ---- the field reads against the loopback definition store ---------------------------
+
+class FieldReads : public qxtest::DefinitionSessionTest {
+ protected:
+  void SetUp() override {
+    DefinitionSessionTest::SetUp();
+    ASSERT_EQ(g_env->PushLocalFrame(256), 0);
+  }
+  void TearDown() override {
+    g_env->PopLocalFrame(nullptr);
+    DefinitionSessionTest::TearDown();
+  }
+  QXInternalId Create(const char *name) {
+    QXInternalId id = 0;
+    QXFieldMappingStruct regular{};
+    regular.fieldType = 1;
+    EXPECT_LT(QXCreateField(&control_, "Form", &id, 0, name, &regular, QX_DATA_TYPE_CHAR, 1, 1, 0, nullptr, nullptr,
+                            nullptr, nullptr, "Help", nullptr, nullptr, &status_),
+              2);
+    return id;
+  }
+  static jobject Name(jobject field) {
+    return Get(field, "getName", "()Lcom/mirovex/qxsys/api/NameID;");
+  }
+};
+
+TEST_F(FieldReads, OneFieldGetsOnlyTheAskedParts) {
+  QXInternalId id = Create("Summary");
+  uint8_t asked[FieldParts::kParts] = {};
+  asked[0] = 1;   // name
+  asked[2] = 1;   // data type
+  asked[9] = 2;   // help text: not 1, so not asked
+  jobject field = NewFieldObject("Form", id);
+  ASSERT_LT(ReadOneField(&control_, field, "Form", id, asked, &status_), 2);
+  char name[255] = "";
+  NameOf(Name(field), name, sizeof name);
+  EXPECT_STREQ(name, "Summary");
+  EXPECT_EQ(CallIntOn(field, "getDataTypeAsInt"), QX_DATA_TYPE_CHAR);
+  jstring help = static_cast<jstring>(Get(field, "getHelpText", "()Ljava/lang/String;"));
+  EXPECT_EQ(help, nullptr);
+}
+
+TEST_F(FieldReads, AMissingFieldOfAMultipleReadIsMadeWithItsRequestedId) {
+  QXInternalId first = Create("One"), third = Create("Three");
+  QXInternalId requested[] = {first, 999999, third};
+  QXInternalIdList ids{3, requested};
+  uint8_t asked[FieldParts::kParts] = {};
+  asked[0] = 1;
+  jobjectArray fields = nullptr;
+  ASSERT_LT(ReadManyFields(&control_, "Form", &ids, asked, &fields, &status_), 2);
+  ASSERT_NE(fields, nullptr);
+  ASSERT_EQ(g_env->GetArrayLength(fields), 3);
+  const char *names[] = {"One", nullptr, "Three"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    jobject f = g_env->GetObjectArrayElement(fields, i);
+    jobject id = Get(f, "getFieldID", "()Lcom/mirovex/qxsys/api/FieldID;");
+    EXPECT_EQ(InternalIdOf(id), requested[i]);
+    EXPECT_EQ(g_env->GetBooleanField(f, g_env->GetFieldID(cache::Field.ref, "m_present", "Z")), names[i] != nullptr);
+    char name[255] = "";
+    NameOf(Name(f), name, sizeof name);
+    EXPECT_STREQ(name, names[i] != nullptr ? names[i] : "");
+  }
+}
+
+}  // namespace
