@@ -71,6 +71,25 @@ jvalue ToJava(const MemberDesc &m, const void *record) {
       break;
     }
     case MemberKind::Timestamp: v.l = JTimestamp::NewObject(At<QXTimestamp>(record, m)); break;
+    case MemberKind::FixedIds: {
+      const QXInternalId *ids = &At<QXInternalId>(record, m);
+      int n = static_cast<int>(m.size / sizeof(QXInternalId));
+      v.l = BuildArray(cache::FieldID, n, 1, OnMissing::Skip, [&](int i) {
+        return Construct(cache::FieldID, row::FieldID::init_2, static_cast<jlong>(ids[i]));
+      });
+      break;
+    }
+    case MemberKind::FixedInts: {
+      JNIEnv *env = Env();
+      jsize n = static_cast<jsize>(m.size / sizeof(int32_t));
+      jintArray a = env != nullptr ? env->NewIntArray(n) : nullptr;
+      if (a != nullptr) env->SetIntArrayRegion(a, 0, n, reinterpret_cast<const jint *>(&At<int32_t>(record, m)));
+      if (env != nullptr && TakeException(env)) a = nullptr;
+      v.l = a;
+      break;
+    }
+    case MemberKind::OwnedServerName: break;  // read only
+    case MemberKind::FieldValues: v.l = NewEntryItems(&At<QXFieldValueList>(record, m)); break;
   }
   return v;
 }
@@ -156,6 +175,37 @@ void ToRecord(const MemberDesc &m, jvalue v, void *record) {
       JAccessNameID::toString(v.l, static_cast<char *>(record) + m.offset, static_cast<int>(m.size));
       break;
     case MemberKind::Timestamp: At<QXTimestamp>(record, m) = TimestampSeconds(v.l); break;
+    case MemberKind::FixedIds: {
+      QXInternalId *ids = &At<QXInternalId>(record, m);
+      int n = static_cast<int>(m.size / sizeof(QXInternalId));
+      memset(ids, 0, m.size);
+      int count = ArrayLength(static_cast<jarray>(v.l));
+      for (int i = 0; i < count && i < n; ++i) {
+        jobject id = ArrayElement(static_cast<jobjectArray>(v.l), i);
+        ids[i] = InternalIdOf(id);
+        DeleteLocal(id);
+      }
+      break;
+    }
+    case MemberKind::FixedInts: {
+      memset(&At<int32_t>(record, m), 0, m.size);
+      int n = ArrayLength(static_cast<jarray>(v.l));
+      int slots = static_cast<int>(m.size / sizeof(int32_t));
+      JNIEnv *env = Env();
+      if (n > 0 && env != nullptr) {
+        env->GetIntArrayRegion(static_cast<jintArray>(v.l), 0, n < slots ? n : slots,
+                               reinterpret_cast<jint *>(&At<int32_t>(record, m)));
+        TakeException(env);
+      }
+      break;
+    }
+    case MemberKind::OwnedServerName: {
+      char *server = static_cast<char *>(QXHeapCalloc(1, sizeof(QXServerName)));
+      At<char *>(record, m) = server;
+      if (server != nullptr) NameOf(v.l, server, sizeof(QXServerName));
+      break;
+    }
+    case MemberKind::FieldValues: GetFieldValues(static_cast<jobjectArray>(v.l), At<QXFieldValueList>(record, m)); break;
   }
 }
 
@@ -172,11 +222,11 @@ void ReleaseMemberValue(const MemberDesc &m, jvalue v) {
 }
 
 jobject NewUnitObject(const UnitDesc &unit, const void *record) {
-  if (record == nullptr) return nullptr;
+  if (record == nullptr || unit.constructor < 0) return nullptr;
   jvalue args[32];
   int n = 0;
   for (int i = 0; i < unit.count && n < 32; ++i)
-    if (unit.members[i].use == MemberUse::Both) args[n++] = ToJava(unit.members[i], record);
+    if (unit.members[i].use != MemberUse::ReadOnly) args[n++] = ToJava(unit.members[i], record);
   JNIEnv *env = Env();
   jobject object = nullptr;
   jmethodID init = Mid(*unit.cls, unit.constructor);
@@ -186,7 +236,7 @@ jobject NewUnitObject(const UnitDesc &unit, const void *record) {
   }
   n = 0;
   for (int i = 0; i < unit.count && n < 32; ++i) {
-    if (unit.members[i].use != MemberUse::Both) continue;
+    if (unit.members[i].use == MemberUse::ReadOnly) continue;
     if (IsObjectKind(unit.members[i].kind)) DeleteLocal(args[n].l);
     ++n;
   }
@@ -197,6 +247,7 @@ void GetUnitRecord(const UnitDesc &unit, jobject object, void *record) {
   if (record == nullptr || !IsInstance(object, *unit.cls)) return;
   for (int i = 0; i < unit.count; ++i) {
     const MemberDesc &m = unit.members[i];
+    if (m.use == MemberUse::BuildOnly) continue;
     jvalue v = ReadJava(*unit.cls, m, object);
     ToRecord(m, v, record);
     if (IsObjectKind(m.kind)) DeleteLocal(v.l);

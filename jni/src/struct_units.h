@@ -40,10 +40,15 @@ enum class MemberKind : uint8_t {
   DisplayList,      // DisplayInstanceList <-> QXDisplayInstanceList
   AccessName,       // AccessNameID   <-> fixed text of `size` bytes
   Timestamp,        // Timestamp      <-> QXTimestamp
+  FixedIds,         // FieldID[]      <-> QXInternalId[size / 4]: all slots out, at most as many in
+  FixedInts,        // int[]          <-> int32_t[size / 4], the same way
+  OwnedServerName,  // ServerNameID   ->  a new 65-byte text (read only)
+  FieldValues,      // EntryItem[]    <-> QXFieldValueList
 };
 
-// Whether a member is passed to the constructor or only read from Java.
-enum class MemberUse : uint8_t { Both, ReadOnly };
+// Whether a member is passed to the constructor and read from Java, only
+// read, or only passed.
+enum class MemberUse : uint8_t { Both, ReadOnly, BuildOnly };
 
 struct UnitDesc;
 
@@ -58,7 +63,7 @@ struct MemberDesc {
 
 struct UnitDesc {
   ClassCache *cls;
-  int constructor;
+  int constructor;  // -1: records of the unit give no object
   const MemberDesc *members;
   int count;
 };
@@ -72,6 +77,11 @@ struct UnitDesc {
   {                                                                                                        \
     MemberKind::kind, offsetof(Record, member), sizeof(static_cast<Record *>(nullptr)->member), javaRow, \
         MemberUse::ReadOnly, nullptr                                                                     \
+  }
+#define QX_UNIT_BUILD(kind, Record, member)                                                         \
+  {                                                                                                 \
+    MemberKind::kind, offsetof(Record, member), sizeof(static_cast<Record *>(nullptr)->member), -1, \
+        MemberUse::BuildOnly, nullptr                                                             \
   }
 #define QX_UNIT_ITEMS(Record, list, Item, javaRow, sub) \
   { MemberKind::Items, offsetof(Record, list), sizeof(Item), javaRow, MemberUse::Both, &sub }
@@ -94,6 +104,20 @@ void GetUnitList(const UnitDesc &unit, jobjectArray array, void *list, size_t it
 // by ReleaseMemberValue).
 jvalue MemberToJava(const MemberDesc &m, const void *record);
 void ReleaseMemberValue(const MemberDesc &m, jvalue v);
+
+// ---- character menus ----------------------------------------------------------------
+
+// Menus nest through list items at most this many levels, the top menu
+// included, as the server accepts them.
+constexpr int kMaxCharMenuDepth = 15;
+// The menu object of a record: null for a null record, a kind without an
+// object (server side, unknown types, a data-dictionary menu of neither
+// forms nor fields) or a menu nested deeper than kMaxCharMenuDepth.
+jobject NewCharMenuObject(const QXCharMenuStruct *menu);
+// Fills `menu` (zeroed by the caller) from a CharMenuInfo; a null object
+// leaves it. False, with the record freed and zeroed, for a menu nested
+// deeper than kMaxCharMenuDepth.
+bool GetCharMenu(jobject object, QXCharMenuStruct *menu);
 
 // ---- fields of forms ---------------------------------------------------------------
 

@@ -58,6 +58,26 @@ jobject Get(jobject o, const char *name, const char *signature) {
   return r;
 }
 
+// C -> Java -> C gives the same record, and so does the object made again
+// from the record that came back (Java -> C -> Java -> C). Frees every
+// record; the first object for further checks.
+template <typename Record, typename ToJava, typename FromJava>
+jobject ExpectRoundTrip(const qx::rec::TypeDesc &type, Record &original, ToJava toJava, FromJava fromJava) {
+  jobject object = toJava(&original);
+  EXPECT_NE(object, nullptr);
+  Record back, twice;
+  std::memset(&back, 0, sizeof back);
+  std::memset(&twice, 0, sizeof twice);
+  fromJava(object, &back);
+  EXPECT_EQ(fixture::image(type, &back), fixture::image(type, &original));
+  jobject again = toJava(&back);
+  fromJava(again, &twice);
+  g_env->DeleteLocalRef(again);
+  EXPECT_EQ(fixture::image(type, &twice), fixture::image(type, &original));
+  for (Record *r : {&original, &back, &twice}) qx::rec::clearRecord(type, r);
+  return object;
+}
+
 // One limit record per data type with limits, with values that show sign,
 // width and text faults.
 std::vector<QXFieldLimitStruct> EveryLimit() {
@@ -129,23 +149,9 @@ class DefinitionUnits : public Bridge {};
 TEST_F(DefinitionUnits, EveryLimitRoundTrips) {
   for (QXFieldLimitStruct &original : EveryLimit()) {
     SCOPED_TRACE(original.dataType);
-    jobject object = NewFieldLimitObject(&original);
-    ASSERT_NE(object, nullptr);
-    EXPECT_EQ(CallIntOn(object, "getDataType"), static_cast<jint>(original.dataType));
-    // C -> Java -> C: the same record.
-    QXFieldLimitStruct back;
-    std::memset(&back, 0, sizeof back);
-    GetFieldLimit(object, &back);
-    EXPECT_EQ(LimitImage(back), LimitImage(original));
-    // Java -> C -> Java: an object that gives the same record again.
-    jobject again = NewFieldLimitObject(&back);
-    QXFieldLimitStruct twice;
-    std::memset(&twice, 0, sizeof twice);
-    GetFieldLimit(again, &twice);
-    EXPECT_EQ(LimitImage(twice), LimitImage(original));
-    FreeQXFieldLimitStruct(&twice, 0);
-    FreeQXFieldLimitStruct(&back, 0);
-    FreeQXFieldLimitStruct(&original, 0);
+    jint type = static_cast<jint>(original.dataType);
+    jobject object = ExpectRoundTrip(qx::rec::dFieldLimitStruct, original, NewFieldLimitObject, GetFieldLimit);
+    EXPECT_EQ(CallIntOn(object, "getDataType"), type);
   }
 }
 
@@ -414,6 +420,217 @@ TEST_F(DefinitionUnits, KeysAndListCriteria) {
   GetFieldListCriteria(nullptr, none);
   EXPECT_STREQ(none.form, "");
   EXPECT_EQ(none.ids.count, 0u);
+}
+
+// ---- character menus ---------------------------------------------------------------------
+
+std::string MenuImage(const QXCharMenuStruct &m) { return fixture::image(qx::rec::dCharMenuStruct, &m); }
+
+QXCharMenuStruct QueryMenu() {
+  QXCharMenuStruct m;
+  std::memset(&m, 0, sizeof m);
+  m.menuType = 2;
+  QXCharMenuQueryStruct &q = m.u.queryMenu;
+  std::strcpy(q.schema, "Orders");
+  std::strcpy(q.server, "alpha");
+  q.qualifier.operation = 5;
+  q.qualifier.u.fieldId = 536870913;
+  q.labelField[0] = 8;
+  q.labelField[1] = 4000000000u;  // two labels: three empty slots
+  q.valueField = 1;
+  q.sortOnLabel = 1;
+  std::strcpy(q.sampleSchema, "Sample");
+  std::strcpy(q.sampleServer, "beta");
+  return m;
+}
+
+// A list menu whose items are a value and a child menu.
+QXCharMenuStruct ListMenu(QXCharMenuStruct child) {
+  QXCharMenuStruct m;
+  std::memset(&m, 0, sizeof m);
+  m.menuType = 1;
+  QXCharMenuItemStruct value{}, sub{};
+  std::strcpy(value.label, "Fin\xC3\xA9");
+  value.itemType = 1;
+  value.u.value = Dup("done");
+  std::strcpy(sub.label, "More");
+  sub.itemType = 2;
+  sub.u.subMenu = static_cast<QXCharMenuStruct *>(QXHeapCalloc(1, sizeof(QXCharMenuStruct)));
+  *sub.u.subMenu = child;
+  m.u.listMenu = {2, Items({value, sub})};
+  return m;
+}
+
+std::vector<QXCharMenuStruct> EveryMenu() {
+  std::vector<QXCharMenuStruct> out{QueryMenu(), ListMenu(QueryMenu())};
+  QXCharMenuStruct m;
+  std::memset(&m, 0, sizeof m);
+  m.menuType = 3;
+  m.u.fileMenu = {2, Dup("/tmp/menu.txt")};
+  out.push_back(m);
+  std::memset(&m, 0, sizeof m);
+  m.menuType = 4;
+  std::strcpy(m.u.sqlMenu.server, "db");
+  m.u.sqlMenu.sqlCommand = Dup("SELECT a, b FROM t");
+  m.u.sqlMenu.labelIndex[0] = 1;
+  m.u.sqlMenu.labelIndex[4] = -2;
+  m.u.sqlMenu.valueIndex = 2;
+  out.push_back(m);
+  std::memset(&m, 0, sizeof m);
+  m.menuType = 6;
+  std::strcpy(m.u.dataDictionaryMenu.server, "alpha");
+  m.u.dataDictionaryMenu.nameType = 1;
+  m.u.dataDictionaryMenu.valueFormat = 3;
+  m.u.dataDictionaryMenu.structType = 1;
+  m.u.dataDictionaryMenu.u.formMenu = {2, 1};
+  out.push_back(m);
+  std::memset(&m, 0, sizeof m);
+  m.menuType = 6;
+  m.u.dataDictionaryMenu.nameType = 2;
+  m.u.dataDictionaryMenu.structType = 2;
+  m.u.dataDictionaryMenu.u.fieldMenu.fieldType = 4;
+  std::strcpy(m.u.dataDictionaryMenu.u.fieldMenu.schema, "Orders");
+  out.push_back(m);
+  return out;
+}
+
+TEST_F(DefinitionUnits, EveryMenuKindRoundTrips) {
+  for (QXCharMenuStruct &original : EveryMenu()) {
+    SCOPED_TRACE(original.menuType);
+    jint type = static_cast<jint>(original.menuType);
+    jobject object = ExpectRoundTrip(qx::rec::dCharMenuStruct, original, NewCharMenuObject,
+                                     [](jobject o, QXCharMenuStruct *m) { EXPECT_TRUE(GetCharMenu(o, m)); });
+    EXPECT_EQ(CallIntOn(object, "getMenuType"), type);
+  }
+}
+
+TEST_F(DefinitionUnits, MenuShapesInJava) {
+  // A query menu's labels are always five FieldIDs; a child menu keeps its kind.
+  QXCharMenuStruct list = ListMenu(QueryMenu());
+  jobject object = NewCharMenuObject(&list);
+  jobjectArray items = static_cast<jobjectArray>(Get(object, "getItems", "()[Lcom/mirovex/qxsys/api/CharMenuItemInfo;"));
+  ASSERT_EQ(g_env->GetArrayLength(items), 2);
+  jobject child = Get(g_env->GetObjectArrayElement(items, 1), "getContents", "()Ljava/lang/Object;");
+  ASSERT_TRUE(g_env->IsInstanceOf(child, cache::CharMenuQueryInfo.ref));
+  jobjectArray labels = static_cast<jobjectArray>(Get(child, "getLabelField", "()[Lcom/mirovex/qxsys/api/FieldID;"));
+  ASSERT_EQ(g_env->GetArrayLength(labels), 5);
+  EXPECT_EQ(InternalIdOf(g_env->GetObjectArrayElement(labels, 1)), 4000000000u);
+  EXPECT_EQ(InternalIdOf(g_env->GetObjectArrayElement(labels, 4)), 0u);
+  FreeQXCharMenuStruct(&list, 0);
+
+  // Seven labels from Java: the first five reach the record.
+  jobjectArray seven = g_env->NewObjectArray(7, cache::FieldID.ref, nullptr);
+  for (int i = 0; i < 7; ++i)
+    g_env->SetObjectArrayElement(seven, i, Construct(cache::FieldID, row::FieldID::init_2, static_cast<jlong>(i + 10)));
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  g_env->SetObjectField(child, Fid(cache::CharMenuQueryInfo, row::CharMenuQueryInfo::m_labelField), seven);
+  QXCharMenuStruct query;
+  std::memset(&query, 0, sizeof query);
+  ASSERT_TRUE(GetCharMenu(child, &query));
+  EXPECT_EQ(query.u.queryMenu.labelField[0], 10u);
+  EXPECT_EQ(query.u.queryMenu.labelField[4], 14u);
+  FreeQXCharMenuStruct(&query, 0);
+}
+
+TEST_F(DefinitionUnits, MenusWithoutAnObject) {
+  QXCharMenuStruct m;
+  for (uint32_t type : {0u, 5u, 7u, 4294967295u}) {
+    std::memset(&m, 0, sizeof m);
+    m.menuType = type;
+    EXPECT_EQ(NewCharMenuObject(&m), nullptr) << type;
+  }
+  std::memset(&m, 0, sizeof m);
+  m.menuType = 6;
+  m.u.dataDictionaryMenu.structType = 3;
+  EXPECT_EQ(NewCharMenuObject(&m), nullptr);
+  EXPECT_EQ(NewCharMenuObject(nullptr), nullptr);
+}
+
+TEST_F(DefinitionUnits, AServerSideMenuFromJavaOwnsItsServer) {
+  jclass c = cache::CharMenuSSInfo.ref;
+  jobjectArray keywords = g_env->NewObjectArray(1, cache::EntryItem.ref, nullptr);
+  QXFieldValueStruct item{};
+  item.fieldId = 7;
+  item.value.dataType = 2;
+  item.value.value.integerValue = 42;
+  QXFieldValueList one{1, &item};
+  jobjectArray built = NewEntryItems(&one);
+  g_env->SetObjectArrayElement(keywords, 0, g_env->GetObjectArrayElement(built, 0));
+  jobject menu = g_env->NewObject(
+      c,
+      g_env->GetMethodID(c, "<init>",
+                         "(Lcom/mirovex/qxsys/api/ServerNameID;Lcom/mirovex/qxsys/api/NameID;[Lcom/mirovex/qxsys/api/"
+                         "EntryItem;[Lcom/mirovex/qxsys/api/EntryItem;)V"),
+      NewServerNameID("srv"), NewNameID("Menu"), keywords, nullptr);
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  QXCharMenuStruct m;
+  std::memset(&m, 0, sizeof m);
+  ASSERT_TRUE(GetCharMenu(menu, &m));
+  EXPECT_EQ(m.menuType, 5u);
+  ASSERT_NE(m.u.serverSideMenu.serverName, nullptr);
+  EXPECT_STREQ(m.u.serverSideMenu.serverName, "srv");
+  EXPECT_STREQ(m.u.serverSideMenu.menuName, "Menu");
+  ASSERT_EQ(m.u.serverSideMenu.keywordList.count, 1u);
+  EXPECT_EQ(m.u.serverSideMenu.keywordList.items[0].value.value.integerValue, 42);
+  EXPECT_EQ(m.u.serverSideMenu.parameterList.count, 0u);
+  FreeQXCharMenuStruct(&m, 0);
+}
+
+// A chain of list menus `levels` deep, each holding the next as its one item.
+QXCharMenuStruct Chain(int levels) {
+  QXCharMenuStruct bottom;
+  std::memset(&bottom, 0, sizeof bottom);
+  bottom.menuType = 3;
+  bottom.u.fileMenu = {1, Dup("end")};
+  for (int i = 1; i < levels; ++i) {
+    QXCharMenuStruct up;
+    std::memset(&up, 0, sizeof up);
+    up.menuType = 1;
+    QXCharMenuItemStruct item{};
+    item.itemType = 2;
+    item.u.subMenu = static_cast<QXCharMenuStruct *>(QXHeapCalloc(1, sizeof(QXCharMenuStruct)));
+    *item.u.subMenu = bottom;
+    up.u.listMenu = {1, Items({item})};
+    bottom = up;
+  }
+  return bottom;
+}
+
+TEST_F(DefinitionUnits, MenuNestingIsBounded) {
+  QXCharMenuStruct deepest = Chain(kMaxCharMenuDepth), tooDeep = Chain(kMaxCharMenuDepth + 1);
+  jobject object = NewCharMenuObject(&deepest);
+  ASSERT_NE(object, nullptr);
+  QXCharMenuStruct back;
+  std::memset(&back, 0, sizeof back);
+  EXPECT_TRUE(GetCharMenu(object, &back));
+  EXPECT_EQ(MenuImage(back), MenuImage(deepest));
+  EXPECT_EQ(NewCharMenuObject(&tooDeep), nullptr);
+  FreeQXCharMenuStruct(&back, 0);
+  FreeQXCharMenuStruct(&deepest, 0);
+  FreeQXCharMenuStruct(&tooDeep, 0);
+
+  // 100000 levels built in Java: refused, the record left empty, and the VM
+  // goes on.
+  jclass listClass = cache::CharMenuListInfo.ref, itemClass = cache::CharMenuItemInfo.ref;
+  jmethodID newList = g_env->GetMethodID(listClass, "<init>", "([Lcom/mirovex/qxsys/api/CharMenuItemInfo;)V");
+  jmethodID newItem =
+      g_env->GetMethodID(itemClass, "<init>", "(Lcom/mirovex/qxsys/api/NameID;Lcom/mirovex/qxsys/api/CharMenuInfo;)V");
+  jobject chain = g_env->NewObject(listClass, newList, nullptr);
+  for (int i = 0; i < 100000 && chain != nullptr; ++i) {
+    jobject item = g_env->NewObject(itemClass, newItem, nullptr, chain);
+    jobjectArray items = g_env->NewObjectArray(1, itemClass, item);
+    jobject up = g_env->NewObject(listClass, newList, items);
+    g_env->DeleteLocalRef(chain);
+    g_env->DeleteLocalRef(item);
+    g_env->DeleteLocalRef(items);
+    chain = up;
+  }
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  QXCharMenuStruct refused;
+  std::memset(&refused, 0, sizeof refused);
+  EXPECT_FALSE(GetCharMenu(chain, &refused));
+  EXPECT_EQ(refused.menuType, 0u);
+  EXPECT_EQ(refused.u.listMenu.items, nullptr);
 }
 
 // ---- the field reads against the loopback definition store ---------------------------
