@@ -90,6 +90,11 @@ jvalue ToJava(const MemberDesc &m, const void *record) {
     }
     case MemberKind::OwnedServerName: break;  // read only
     case MemberKind::FieldValues: v.l = NewEntryItems(&At<QXFieldValueList>(record, m)); break;
+    case MemberKind::Chars: v.l = CharToJCharArray(At<char *>(record, m)); break;
+    case MemberKind::Owners: v.l = NewContainerOwners(&At<QXContainerOwnerObjList>(record, m)); break;
+    case MemberKind::References: v.l = NewReferences(&At<QXReferenceList>(record, m)); break;
+    case MemberKind::ContainerTypes: break;  // read only
+    case MemberKind::Names: v.l = JNameID::NewObjects(&At<QXNameList>(record, m)); break;
   }
   return v;
 }
@@ -206,6 +211,27 @@ void ToRecord(const MemberDesc &m, jvalue v, void *record) {
       break;
     }
     case MemberKind::FieldValues: GetFieldValues(static_cast<jobjectArray>(v.l), At<QXFieldValueList>(record, m)); break;
+    case MemberKind::Chars: {
+      // Sized from the text's own bytes, then cut to the limit on a
+      // character boundary.
+      char *&text = At<char *>(record, m);
+      JCharArrayToChars(static_cast<jcharArray>(v.l), &text);
+      if (text != nullptr) CutOnCharacter(text, strlen(text), m.size - 1);
+      break;
+    }
+    case MemberKind::Owners:
+      GetContainerOwnerList(static_cast<jobjectArray>(v.l), At<QXContainerOwnerObjList>(record, m));
+      break;
+    case MemberKind::References: GetReferenceList(static_cast<jobjectArray>(v.l), At<QXReferenceList>(record, m)); break;
+    case MemberKind::ContainerTypes:
+      ReadArray(static_cast<jobjectArray>(v.l), At<QXContainerTypeList>(record, m), OnMissing::Skip,
+                [](jobject type, int32_t &code) {
+                  code = CallInt(type, Mid(cache::ContainerType, row::ContainerType::toInt));
+                });
+      break;
+    case MemberKind::Names:
+      if (v.l != nullptr) JNameID::GetQXList(static_cast<jobjectArray>(v.l), &At<QXNameList>(record, m));
+      break;
   }
 }
 
@@ -216,9 +242,26 @@ struct ItemList {
 
 }  // namespace
 
-jvalue MemberToJava(const MemberDesc &m, const void *record) { return ToJava(m, record); }
-void ReleaseMemberValue(const MemberDesc &m, jvalue v) {
-  if (IsObjectKind(m.kind)) DeleteLocal(v.l);
+void ApplyParts(jobject object, const PartSetter *setters, int count, const void *const *parts) {
+  JNIEnv *env = Env();
+  if (env == nullptr || object == nullptr) return;
+  for (int k = 0; k < count; ++k) {
+    if (parts[k] == nullptr) continue;
+    const PartSetter &s = setters[k];
+    const MemberDescriptor &d = s.cls->rows[s.row];
+    MemberDesc m{s.kind, 0, s.size, static_cast<int16_t>(s.row), MemberUse::Both, nullptr};
+    jvalue v = ToJava(m, parts[k]);
+    if (d.kind == 0 && d.fieldId != nullptr) {
+      switch (m.kind) {  // fields set directly hold ints or objects
+        case MemberKind::Int: env->SetIntField(object, d.fieldId, v.i); break;
+        default: env->SetObjectField(object, d.fieldId, v.l); break;
+      }
+    } else if (d.kind != 0 && d.methodId != nullptr) {
+      env->CallVoidMethodA(object, d.methodId, &v);
+    }
+    TakeException(env);
+    if (IsObjectKind(m.kind)) DeleteLocal(v.l);
+  }
 }
 
 jobject NewUnitObject(const UnitDesc &unit, const void *record) {

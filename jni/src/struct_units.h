@@ -44,6 +44,11 @@ enum class MemberKind : uint8_t {
   FixedInts,        // int[]          <-> int32_t[size / 4], the same way
   OwnedServerName,  // ServerNameID   ->  a new 65-byte text (read only)
   FieldValues,      // EntryItem[]    <-> QXFieldValueList
+  Chars,            // char[]         <-> owned text, at most `size` bytes with its zero, cut on a character
+  Owners,           // ContainerOwner[] <-> QXContainerOwnerObjList
+  References,       // ReferenceBase[] <-> QXReferenceList
+  ContainerTypes,   // ContainerType[] <-> QXContainerTypeList
+  Names,            // NameID[]       <-> QXNameList
 };
 
 // Whether a member is passed to the constructor and read from Java, only
@@ -83,6 +88,8 @@ struct UnitDesc {
     MemberKind::kind, offsetof(Record, member), sizeof(static_cast<Record *>(nullptr)->member), -1, \
         MemberUse::BuildOnly, nullptr                                                             \
   }
+#define QX_UNIT_CHARS(Record, member, javaRow, limit) \
+  { MemberKind::Chars, offsetof(Record, member), limit, javaRow, MemberUse::ReadOnly, nullptr }
 #define QX_UNIT_ITEMS(Record, list, Item, javaRow, sub) \
   { MemberKind::Items, offsetof(Record, list), sizeof(Item), javaRow, MemberUse::Both, &sub }
 #define QX_UNIT(cls, constructor, members) \
@@ -100,10 +107,15 @@ void GetUnitRecord(const UnitDesc &unit, jobject object, void *record);
 jobjectArray NewUnitObjects(const UnitDesc &unit, const void *list, size_t itemSize);
 void GetUnitList(const UnitDesc &unit, jobjectArray array, void *list, size_t itemSize);
 
-// One member's Java value (an object is a new local reference, released
-// by ReleaseMemberValue).
-jvalue MemberToJava(const MemberDesc &m, const void *record);
-void ReleaseMemberValue(const MemberDesc &m, jvalue v);
+// Parts of an object given one by one: part k (a record of `kind`, or null
+// for a part not given) goes to the field or setter at `row` of `cls`.
+struct PartSetter {
+  MemberKind kind;
+  uint32_t size;
+  ClassCache *cls;
+  int row;
+};
+void ApplyParts(jobject object, const PartSetter *setters, int count, const void *const *parts);
 
 // ---- character menus ----------------------------------------------------------------
 
@@ -170,6 +182,57 @@ struct FieldParts {
 };
 // Sets each part that `parts` holds on `field`.
 void SetFieldParts(jobject field, const FieldParts &parts);
+
+// ---- containers -------------------------------------------------------------------------
+
+// Container texts hold at most this many bytes with their zero.
+constexpr uint32_t kContainerLabelBytes = 255;
+constexpr uint32_t kContainerDescriptionBytes = 2000;
+
+// What the create and set calls take from a Container. Owns its records.
+struct ContainerDefinition {
+  char *label = nullptr;
+  char *description = nullptr;
+  QXContainerOwnerObjList owners{0, nullptr};
+  uint32_t type = 0;
+  QXPropList properties{0, nullptr};
+  QXReferenceList references{0, nullptr};
+  QXInternalIdList groups{0, nullptr};
+  QXName newName = "";
+  QXBoolean removeFlag = 0;
+  ContainerDefinition() = default;
+  ~ContainerDefinition();
+  ContainerDefinition(const ContainerDefinition &) = delete;
+  ContainerDefinition &operator=(const ContainerDefinition &) = delete;
+};
+void GetContainerDefinition(jobject container, ContainerDefinition &definition);
+
+// The parts of a container that a read gave: 0 label (char *), 1
+// description (char *), 2 owners, 3 type, 4 properties, 5 references,
+// 6 permitted groups; null for a part not read.
+struct ContainerParts {
+  static constexpr int kParts = 7;
+  const void *part[kParts] = {};
+};
+jobject NewContainerObject(const char *name, const ContainerParts &parts);  // name null: no key
+jobjectArray NewContainerObjects(const QXNameList *names);  // null for null or empty
+jobjectArray NewContainerListInfos(const QXContainerInfoList *list);  // null for null or empty
+
+// The criteria of the container list and multiple reads (either class;
+// null gives nothing), and the reference types of a ContainerCriteria.
+struct ContainerListRequest {
+  QXTimestamp changedSince = 0;
+  QXContainerTypeList types{0, nullptr};
+  QXContainerOwnerObjList owners{0, nullptr};
+  QXBoolean attribute = 0;
+  QXNameList names{0, nullptr};
+  ContainerListRequest() = default;
+  ~ContainerListRequest();
+  ContainerListRequest(const ContainerListRequest &) = delete;
+  ContainerListRequest &operator=(const ContainerListRequest &) = delete;
+};
+void GetContainerListCriteria(jobject criteria, ContainerListRequest &request);
+void GetContainerReferenceTypes(jobject criteria, QXReferenceTypeList &types);
 
 // The criteria of the field reads: part k is asked for when byte k is 1.
 void FieldCriteriaBytes(jobject criteria, uint8_t asked[FieldParts::kParts]);

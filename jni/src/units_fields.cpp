@@ -187,12 +187,6 @@ const UnitDesc kFieldDefinitionUnit = QX_UNIT(Field, init, kFieldDefinition);
 
 // The setter of each part of a field read, by criteria position, and how the
 // part becomes its argument.
-struct PartSetter {
-  MemberKind kind;
-  uint32_t size;
-  ClassCache *cls;
-  int setter;
-};
 const PartSetter kPartSetters[FieldParts::kParts] = {
     {MemberKind::Name, sizeof(QXName), &cache::ObjectBase, row::ObjectBase::setName},
     {MemberKind::Mapping, 0, &cache::Field, row::Field::setFieldMap},
@@ -277,20 +271,7 @@ jobject NewFieldObject(const char *form, QXInternalId fieldId) {
 }
 
 void SetFieldParts(jobject field, const FieldParts &parts) {
-  JNIEnv *env = Env();
-  if (env == nullptr || !IsInstance(field, cache::Field)) return;
-  for (int k = 0; k < FieldParts::kParts; ++k) {
-    if (parts.part[k] == nullptr) continue;
-    const PartSetter &s = kPartSetters[k];
-    MemberDesc m{s.kind, 0, s.size, 0, MemberUse::Both, nullptr};
-    jvalue v = MemberToJava(m, parts.part[k]);
-    jmethodID setter = Mid(*s.cls, s.setter);
-    if (setter != nullptr) {
-      env->CallVoidMethodA(field, setter, &v);
-      TakeException(env);
-    }
-    ReleaseMemberValue(m, v);
-  }
+  if (IsInstance(field, cache::Field)) ApplyParts(field, kPartSetters, FieldParts::kParts, parts.part);
 }
 
 void FieldCriteriaBytes(jobject criteria, uint8_t asked[FieldParts::kParts]) {

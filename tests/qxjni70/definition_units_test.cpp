@@ -633,6 +633,171 @@ TEST_F(DefinitionUnits, MenuNestingIsBounded) {
   EXPECT_EQ(refused.u.listMenu.items, nullptr);
 }
 
+// ---- containers ------------------------------------------------------------------------------
+
+std::string Repeat(const char *piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST_F(DefinitionUnits, ContainersCarryEveryPartBothWays) {
+  char *label = Dup("Desk \xC3\xA9"), *description = Dup("Front desk");
+  QXContainerOwnerObject owners[1] = {{1, "Orders"}};
+  QXContainerOwnerObjList ownerList{1, owners};
+  uint32_t type = 3;
+  QXPropStruct prop{};
+  prop.propertyTag = 60;
+  prop.value.dataType = 2;
+  prop.value.value.integerValue = 9;
+  QXPropList props{1, &prop};
+  QXReferenceList references{2, static_cast<QXReferenceStruct *>(QXHeapCalloc(2, sizeof(QXReferenceStruct)))};
+  references.items[0].label = Dup("Guide");
+  references.items[0].type = 32792;
+  std::strcpy(references.items[0].reference.u.name, "Close Guide");
+  references.items[1].description = Dup("Site");
+  references.items[1].type = 32795;
+  references.items[1].reference.dataType = 1;
+  references.items[1].reference.u.externalReference.value.dataType = 4;
+  references.items[1].reference.u.externalReference.value.value.text = Dup("http://127.0.0.1/");
+  QXInternalId groupIds[2] = {3, 4000000000u};
+  QXInternalIdList groups{2, groupIds};
+  ContainerParts parts;
+  const void *given[ContainerParts::kParts] = {&label, &description, &ownerList, &type, &props, &references, &groups};
+  std::copy(std::begin(given), std::end(given), parts.part);
+  jobject container = NewContainerObject("Apps", parts);
+  ASSERT_NE(container, nullptr);
+  char key[255] = "";
+  NameOf(Get(container, "getKey", "()Lcom/mirovex/qxsys/api/ContainerKey;"), key, sizeof key);
+  EXPECT_STREQ(key, "Apps");
+  EXPECT_EQ(CallIntOn(container, "getContainerTypeInt"), 3);
+
+  ContainerDefinition d;
+  GetContainerDefinition(container, d);
+  EXPECT_STREQ(d.label, label);
+  EXPECT_STREQ(d.description, description);
+  EXPECT_EQ(d.type, 3u);
+  EXPECT_EQ(fixture::image(qx::rec::dContainerOwnerObjList, &d.owners), fixture::image(qx::rec::dContainerOwnerObjList, &ownerList));
+  EXPECT_EQ(fixture::image(qx::rec::dPropList, &d.properties), fixture::image(qx::rec::dPropList, &props));
+  EXPECT_EQ(fixture::image(qx::rec::dReferenceList, &d.references), fixture::image(qx::rec::dReferenceList, &references));
+  EXPECT_EQ(fixture::image(qx::rec::dInternalIdList, &d.groups), fixture::image(qx::rec::dInternalIdList, &groups));
+  EXPECT_EQ(d.removeFlag, 0);
+  QXHeapFree(label);
+  QXHeapFree(description);
+  FreeQXReferenceList(&references, 0);
+
+  // A container without parts: null texts and empty lists.
+  jobject empty = NewContainerObject(nullptr, ContainerParts{});
+  ContainerDefinition none;
+  GetContainerDefinition(empty, none);
+  EXPECT_EQ(none.label, nullptr);
+  EXPECT_EQ(none.description, nullptr);
+  EXPECT_EQ(none.owners.count, 0u);
+}
+
+// Texts longer than their record's limit are cut to it on a character
+// boundary; the buffer follows the UTF-8 length, not the char[] length.
+TEST_F(DefinitionUnits, ContainerTextsAreCutOnCharacters) {
+  struct Case {
+    std::string text;
+    bool label;
+    size_t bytes;
+  } cases[] = {
+      {Repeat("a", 300), true, 254},
+      {Repeat("\xC3\xA9", 200), true, 254},
+      {Repeat("\xE6\x9D\xB1", 200), true, 252},
+      {Repeat("\xF0\x9F\x98\x80", 100), true, 252},
+      {Repeat("a", 2500), false, 1999},
+      {Repeat("\xE6\x9D\xB1", 700), false, 1998},
+      {Repeat("a", 254), true, 254},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text.size());
+    char *text = Dup(c.text.c_str());
+    ContainerParts parts;
+    parts.part[c.label ? 0 : 1] = &text;
+    jobject container = NewContainerObject("C", parts);
+    ContainerDefinition d;
+    GetContainerDefinition(container, d);
+    const char *back = c.label ? d.label : d.description;
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::strlen(back), c.bytes);
+    EXPECT_EQ(std::string(back), c.text.substr(0, c.bytes));
+    QXHeapFree(text);
+  }
+}
+
+TEST_F(DefinitionUnits, ContainerListsAndCriteria) {
+  QXNameList none{0, nullptr};
+  EXPECT_EQ(NewContainerObjects(&none), nullptr);
+  EXPECT_EQ(NewContainerObjects(nullptr), nullptr);
+  QXName names[2] = {"A", "B"};
+  QXNameList two{2, names};
+  jobjectArray containers = NewContainerObjects(&two);
+  ASSERT_EQ(g_env->GetArrayLength(containers), 2);
+  char key[255] = "";
+  NameOf(Get(g_env->GetObjectArrayElement(containers, 1), "getKey", "()Lcom/mirovex/qxsys/api/ContainerKey;"), key,
+         sizeof key);
+  EXPECT_STREQ(key, "B");
+
+  // List rows: name, type and owners.
+  QXContainerOwnerObject owner{2, "Desk"};
+  QXContainerInfo info{};
+  std::strcpy(info.name, "Apps");
+  info.type = 1;
+  info.ownerObjList = {1, &owner};
+  QXContainerInfoList list{1, &info};
+  jobjectArray rows = NewContainerListInfos(&list);
+  ASSERT_EQ(g_env->GetArrayLength(rows), 1);
+  jobject row0 = g_env->GetObjectArrayElement(rows, 0);
+  EXPECT_EQ(g_env->GetIntField(row0, Fid(cache::ContainerListInfo, row::ContainerListInfo::m_containerType)), 1);
+  QXContainerOwnerObjList ownersBack{0, nullptr};
+  GetContainerOwnerList(static_cast<jobjectArray>(g_env->GetObjectField(
+                            row0, Fid(cache::ContainerListInfo, row::ContainerListInfo::m_containerOwner))),
+                        ownersBack);
+  ASSERT_EQ(ownersBack.count, 1u);
+  EXPECT_STREQ(ownersBack.items[0].ownerName, "Desk");
+  FreeQXContainerOwnerObjList(&ownersBack, 0);
+  QXContainerInfoList empty{0, nullptr};
+  EXPECT_EQ(NewContainerListInfos(&empty), nullptr);
+
+  // Multiple-read criteria: types, owners, attribute, names, changed since.
+  jclass multiClass = cache::ContainerMultiCriteria.ref;
+  jobject multi = g_env->NewObject(multiClass, Mid(cache::ContainerMultiCriteria, row::ContainerMultiCriteria::init_2),
+                                   JTimestamp::NewObject(1700000000));
+  jclass typeClass = cache::ContainerType.ref;
+  jobjectArray types = g_env->NewObjectArray(2, typeClass, nullptr);
+  for (int i = 0; i < 2; ++i)
+    g_env->SetObjectArrayElement(types, i, g_env->NewObject(typeClass, g_env->GetMethodID(typeClass, "<init>", "(I)V"), i * 2 + 1));
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  g_env->CallVoidMethod(multi, Mid(cache::ContainerMultiCriteria, row::ContainerMultiCriteria::setTypes), types);
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  jobjectArray ownerArray = NewContainerOwners(&info.ownerObjList);
+  g_env->CallVoidMethod(multi, Mid(cache::ContainerMultiCriteria, row::ContainerMultiCriteria::setOwner), ownerArray);
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  g_env->CallVoidMethod(multi, Mid(cache::ContainerMultiCriteria, row::ContainerMultiCriteria::setAttribute), JNI_TRUE);
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  jobjectArray keys = g_env->NewObjectArray(1, cache::NameID.ref, NewNameID("Apps"));
+  g_env->CallVoidMethod(multi, Mid(cache::ContainerMultiCriteria, row::ContainerMultiCriteria::setContainerKeys), keys);
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  ContainerListRequest request;
+  GetContainerListCriteria(multi, request);
+  EXPECT_EQ(request.changedSince, 1700000000);
+  ASSERT_EQ(request.types.count, 2u);
+  EXPECT_EQ(request.types.items[1], 3);
+  ASSERT_EQ(request.owners.count, 1u);
+  EXPECT_EQ(request.attribute, 1);
+  ASSERT_EQ(request.names.count, 1u);
+  EXPECT_STREQ(request.names.items[0], "Apps");
+
+  // A list criteria object without types gives an empty type list.
+  jobject listCriteria = NewPlain(cache::ContainerListCriteria);
+  ContainerListRequest plain;
+  GetContainerListCriteria(listCriteria, plain);
+  EXPECT_EQ(plain.types.count, 0u);
+  EXPECT_EQ(plain.types.items, nullptr);
+}
+
 // ---- the field reads against the loopback definition store ---------------------------
 
 class FieldReads : public qxtest::DefinitionSessionTest {
