@@ -2,6 +2,8 @@
 // from a record by its member table, one reads a record back.
 #include <string.h>
 
+#include <string>
+
 #include "jni_calls.h"
 #include "struct_units.h"
 #include "units.h"
@@ -95,6 +97,34 @@ jvalue ToJava(const MemberDesc &m, const void *record) {
     case MemberKind::References: v.l = NewReferences(&At<QXReferenceList>(record, m)); break;
     case MemberKind::ContainerTypes: break;  // read only
     case MemberKind::Names: v.l = JNameID::NewObjects(&At<QXNameList>(record, m)); break;
+    case MemberKind::TextChars:
+    case MemberKind::NameText: {
+      std::string text(static_cast<const char *>(record) + m.offset, m.size);
+      v.l = CharToJString(text.c_str());
+      break;
+    }
+    case MemberKind::CountedIds: {
+      const uint32_t count = At<uint32_t>(record, m);
+      const QXInternalId *ids = &At<QXInternalId>(record, m) + 1;
+      jsize n = static_cast<jsize>(count < m.size / 4 - 1 ? count : m.size / 4 - 1);
+      JNIEnv *env = Env();
+      jlongArray a = env != nullptr ? env->NewLongArray(n) : nullptr;
+      for (jsize i = 0; a != nullptr && i < n; ++i) {
+        jlong id = static_cast<jlong>(ids[i]);
+        env->SetLongArrayRegion(a, i, 1, &id);
+      }
+      if (env != nullptr && TakeException(env)) a = nullptr;
+      v.l = a;
+      break;
+    }
+    case MemberKind::AccessNames: {
+      const QXAccessNameList &names = At<QXAccessNameList>(record, m);
+      v.l = BuildArray(cache::AccessNameID, static_cast<int>(names.count), 2, OnMissing::Skip, [&](int i) {
+        std::string name(names.items[i], sizeof(QXName));
+        return JAccessNameID::NewObject(name.c_str());
+      });
+      break;
+    }
   }
   return v;
 }
@@ -231,6 +261,27 @@ void ToRecord(const MemberDesc &m, jvalue v, void *record) {
       break;
     case MemberKind::Names:
       if (v.l != nullptr) JNameID::GetQXList(static_cast<jobjectArray>(v.l), &At<QXNameList>(record, m));
+      break;
+    case MemberKind::TextChars:
+      JCharArrayToChars(static_cast<jcharArray>(v.l), static_cast<char *>(record) + m.offset, static_cast<int>(m.size));
+      break;
+    case MemberKind::NameText: NameOf(v.l, static_cast<char *>(record) + m.offset, static_cast<int>(m.size)); break;
+    case MemberKind::CountedIds: {
+      uint32_t &count = At<uint32_t>(record, m);
+      QXInternalId *ids = &At<QXInternalId>(record, m) + 1;
+      int slots = static_cast<int>(m.size / 4 - 1);
+      int n = ArrayLength(static_cast<jarray>(v.l));
+      count = static_cast<uint32_t>(n < slots ? n : slots);
+      for (uint32_t i = 0; i < count; ++i) {
+        jobject id = ArrayElement(static_cast<jobjectArray>(v.l), static_cast<int>(i));
+        ids[i] = InternalIdOf(id);
+        DeleteLocal(id);
+      }
+      break;
+    }
+    case MemberKind::AccessNames:
+      ReadArray(static_cast<jobjectArray>(v.l), At<QXAccessNameList>(record, m), OnMissing::Skip,
+                [](jobject name, QXName &item) { JAccessNameID::toString(name, item, sizeof item); });
       break;
   }
 }

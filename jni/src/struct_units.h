@@ -49,6 +49,10 @@ enum class MemberKind : uint8_t {
   References,       // ReferenceBase[] <-> QXReferenceList
   ContainerTypes,   // ContainerType[] <-> QXContainerTypeList
   Names,            // NameID[]       <-> QXNameList
+  TextChars,        // String out, char[] in <-> fixed text of `size` bytes
+  NameText,         // String out, NameID in <-> fixed text of `size` bytes
+  CountedIds,       // long[] out, InternalID[] in <-> {count, QXInternalId[size / 4 - 1]}
+  AccessNames,      // AccessNameID[] <-> QXAccessNameList
 };
 
 // Whether a member is passed to the constructor and read from Java, only
@@ -182,6 +186,39 @@ struct FieldParts {
 };
 // Sets each part that `parts` holds on `field`.
 void SetFieldParts(jobject field, const FieldParts &parts);
+
+// ---- forms, administration ----------------------------------------------------------------
+
+// Form types: the join, view and vendor objects for types 2, 3 and 5, a
+// CompoundSchemaInfo(type) for the others; from Java an unknown type is 0.
+jobject NewCompoundSchemaObject(const QXCompoundSchema *schema);
+jobjectArray NewCompoundSchemaObjects(const QXCompoundSchemaList *list);  // null for null or empty
+void GetCompoundSchema(jobject object, QXCompoundSchema *schema);
+
+// Indexes keep at most QX_MAX_INDEX_FIELDS ids; more from Java are cut.
+jobject NewIndexObject(const QXIndexStruct *index);
+jobjectArray NewIndexObjects(const QXIndexList *list);  // null for null or empty
+void GetIndex(jobject object, QXIndexStruct *index);
+void GetIndexList(jobjectArray array, QXIndexList *list);  // a null array leaves the list
+
+// Candidate fields from the three parallel lists (any null gives null).
+jobjectArray NewExtFieldCandidates(const QXFieldMappingList *mappings, const QXFieldLimitList *limits,
+                                   const QXUnsignedIntList *dataTypes);
+
+// A decoded alert: absent parts (null) give a null time, 0 and "".
+struct AlertMessageParts {
+  const QXTimestamp *timestamp = nullptr;
+  const uint32_t *sourceType = nullptr;
+  const uint32_t *priority = nullptr;
+  const char *texts[6] = {};  // alert text, source tag, server, address, form, object id
+};
+jobject NewAlertMessageInfo(const AlertMessageParts &parts);
+
+jobject NewArchiveInfo(const QXArchiveInfoStruct *archive);
+void GetArchiveInfo(jobject object, QXArchiveInfoStruct *archive);
+jobject NewAuditInfo(const QXAuditInfoStruct *audit);
+void GetAuditInfo(jobject object, QXAuditInfoStruct *audit);
+jobjectArray NewGroupInfos(const QXGroupInfoList *list);  // null for null or empty
 
 // ---- containers -------------------------------------------------------------------------
 

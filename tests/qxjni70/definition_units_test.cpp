@@ -35,6 +35,12 @@ Item *Items(std::initializer_list<Item> items) {
   return out;
 }
 
+std::string Repeat(const char *piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 std::string LimitImage(const QXFieldLimitStruct &l) { return fixture::image(qx::rec::dFieldLimitStruct, &l); }
 
 // An int or long getter's result, after the exception check that JNI asks for.
@@ -633,13 +639,188 @@ TEST_F(DefinitionUnits, MenuNestingIsBounded) {
   EXPECT_EQ(refused.u.listMenu.items, nullptr);
 }
 
-// ---- containers ------------------------------------------------------------------------------
+// ---- form types, indexes and administration records ------------------------------------------
 
-std::string Repeat(const char *piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
+TEST_F(DefinitionUnits, FormTypesRoundTripByType) {
+  std::vector<QXCompoundSchema> schemas;
+  QXCompoundSchema s;
+  for (uint32_t type : {0u, 1u, 4u}) {
+    std::memset(&s, 0, sizeof s);
+    s.schemaType = type;
+    schemas.push_back(s);
+  }
+  std::memset(&s, 0, sizeof s);
+  s.schemaType = 2;
+  std::strcpy(s.u.join.joinMemberA, "A");
+  std::strcpy(s.u.join.joinMemberB, "B \xC3\xA9");
+  s.u.join.joinQualifier.operation = 5;
+  s.u.join.joinQualifier.u.fieldId = 536870913;
+  s.u.join.option = 1;
+  schemas.push_back(s);
+  std::memset(&s, 0, sizeof s);
+  s.schemaType = 3;
+  std::memset(s.u.view.tableName, 'T', sizeof s.u.view.tableName - 1);  // 2047 bytes, the most it holds
+  std::strcpy(s.u.view.keyFieldName, "ID");
+  schemas.push_back(s);
+  std::memset(&s, 0, sizeof s);
+  s.schemaType = 5;
+  std::strcpy(s.u.vendor.vendorName, "Vendor");
+  std::strcpy(s.u.vendor.tableName, "dbo.t");
+  schemas.push_back(s);
+  for (QXCompoundSchema &original : schemas) {
+    SCOPED_TRACE(original.schemaType);
+    jint type = static_cast<jint>(original.schemaType);
+    jobject object = ExpectRoundTrip(qx::rec::dCompoundSchema, original, NewCompoundSchemaObject,
+                                     GetCompoundSchema);
+    EXPECT_EQ(CallIntOn(object, "getType"), type);
+  }
+  // Unknown types: kept in Java, none from Java.
+  std::memset(&s, 0, sizeof s);
+  s.schemaType = 7;
+  jobject seven = NewCompoundSchemaObject(&s);
+  EXPECT_EQ(CallIntOn(seven, "getType"), 7);
+  s.schemaType = 1;
+  GetCompoundSchema(seven, &s);
+  EXPECT_EQ(s.schemaType, 0u);
 }
+
+TEST_F(DefinitionUnits, IndexesKeepAtMostSixteenIds) {
+  QXIndexStruct index{};
+  index.fieldCount = 3;
+  index.fieldIds[0] = 1;
+  index.fieldIds[1] = 4000000000u;
+  index.fieldIds[2] = 7;
+  index.unique = 1;
+  std::strcpy(index.indexName, "ByCustomer");
+  jobject object = NewIndexObject(&index);
+  ASSERT_NE(object, nullptr);
+  jobjectArray ids = static_cast<jobjectArray>(g_env->GetObjectField(object, Fid(cache::IndexInfo, row::IndexInfo::m_fieldIds)));
+  EXPECT_EQ(g_env->GetArrayLength(ids), 3);
+  QXIndexStruct back{};
+  GetIndex(object, &back);
+  EXPECT_EQ(fixture::image(*qx::rec::dIndexList.item, &back), fixture::image(*qx::rec::dIndexList.item, &index));
+
+  // Twenty ids and a name of 300 bytes from Java: 16 ids and 254 bytes.
+  jlongArray twenty = g_env->NewLongArray(20);
+  for (jsize i = 0; i < 20; ++i) {
+    jlong id = i + 100;
+    g_env->SetLongArrayRegion(twenty, i, 1, &id);
+  }
+  jstring longName = g_env->NewStringUTF(Repeat("n", 300).c_str());
+  jobject wide = g_env->NewObject(cache::IndexInfo.ref, Mid(cache::IndexInfo, row::IndexInfo::init), twenty, JNI_FALSE, longName);
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  QXIndexStruct cut{};
+  GetIndex(wide, &cut);
+  EXPECT_EQ(cut.fieldCount, 16u);
+  EXPECT_EQ(cut.fieldIds[15], 115u);
+  EXPECT_EQ(std::strlen(cut.indexName), 254u);
+
+  // Lists: empty gives null; an array gives its items.
+  QXIndexList none{0, nullptr};
+  EXPECT_EQ(NewIndexObjects(&none), nullptr);
+  QXIndexStruct two[2] = {index, cut};
+  QXIndexList list{2, two};
+  QXIndexList listBack{0, nullptr};
+  GetIndexList(NewIndexObjects(&list), &listBack);
+  EXPECT_EQ(fixture::image(qx::rec::dIndexList, &listBack), fixture::image(qx::rec::dIndexList, &list));
+  FreeQXIndexList(&listBack, 0);
+}
+
+TEST_F(DefinitionUnits, ArchivesFollowTheirDestinationBits) {
+  struct Case {
+    uint32_t type;
+    const char *destination;
+  } cases[] = {{1, "Archive Form"}, {4, "/var/archive"}, {8, "/srv/a"}, {1 | 4, "Both"}, {2, nullptr}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    QXArchiveInfoStruct a{};
+    a.enable = 1;
+    a.archiveType = c.type;
+    if (c.type & 1)
+      std::strcpy(a.archiveDest.formName, c.destination);
+    else if (c.destination != nullptr)
+      a.archiveDest.dirPath = Dup(c.destination);
+    a.archiveTmInfo = {1, 2, 0x800001, 30};
+    a.query.operation = 5;
+    a.query.u.fieldId = 9;
+    std::strcpy(a.archiveFrom, "Orders");
+    jobject object = ExpectRoundTrip(qx::rec::dArchiveInfoStruct, a, NewArchiveInfo, GetArchiveInfo);
+    jstring destination = static_cast<jstring>(Get(object, "getArchiveDest", "()Ljava/lang/String;"));
+    EXPECT_EQ(Text(destination), c.destination != nullptr ? c.destination : "<null>");
+  }
+}
+
+TEST_F(DefinitionUnits, AuditsGroupsAlertsAndCandidates) {
+  QXAuditInfoStruct audit{};
+  audit.enable = 1;
+  audit.auditType = 4000000000u;
+  std::strcpy(audit.formName, "Audit Log");
+  audit.query.operation = 5;
+  audit.query.u.fieldId = 3;
+  ExpectRoundTrip(qx::rec::dAuditInfoStruct, audit, NewAuditInfo, GetAuditInfo);
+
+  QXName names[2] = {"Admin", "Sub\xC3\xA9"};
+  QXGroupInfoStruct group{};
+  group.groupId = 4000000000u;
+  group.groupType = 2;
+  group.groupName = {2, names};
+  group.groupClass = 7;
+  QXGroupInfoList groups{1, &group};
+  jobjectArray groupArray = NewGroupInfos(&groups);
+  ASSERT_EQ(g_env->GetArrayLength(groupArray), 1);
+  jobject g = g_env->GetObjectArrayElement(groupArray, 0);
+  jclass gc = cache::GroupInfo.ref;
+  EXPECT_EQ(g_env->GetLongField(g, g_env->GetFieldID(gc, "m_groupId", "J")), 4000000000LL);
+  EXPECT_EQ(g_env->GetIntField(g, g_env->GetFieldID(gc, "m_groupClass", "I")), 7);
+  jobjectArray groupNames = static_cast<jobjectArray>(
+      g_env->GetObjectField(g, g_env->GetFieldID(gc, "m_groupNames", "[Lcom/mirovex/qxsys/api/AccessNameID;")));
+  ASSERT_EQ(g_env->GetArrayLength(groupNames), 2);
+  char name[255] = "";
+  JAccessNameID::toString(g_env->GetObjectArrayElement(groupNames, 1), name, sizeof name);
+  EXPECT_STREQ(name, names[1]);
+  QXGroupInfoList noGroups{0, nullptr};
+  EXPECT_EQ(NewGroupInfos(&noGroups), nullptr);
+
+  // An alert: absent texts become "", an absent time null.
+  AlertMessageParts alert;
+  uint32_t priority = 5;
+  alert.priority = &priority;
+  alert.texts[0] = "Disk full";
+  alert.texts[4] = "Orders";
+  jobject message = NewAlertMessageInfo(alert);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(Get(message, "getTimestamp", "()Lcom/mirovex/qxsys/api/Timestamp;"), nullptr);
+  EXPECT_EQ(CallIntOn(message, "getPriority"), 5);
+  EXPECT_EQ(Text(static_cast<jstring>(Get(message, "getAlertText", "()Ljava/lang/String;"))), "Disk full");
+  EXPECT_EQ(Text(static_cast<jstring>(Get(message, "getServerAddr", "()Ljava/lang/String;"))), "");
+  EXPECT_EQ(Text(static_cast<jstring>(Get(message, "getFormName", "()Ljava/lang/String;"))), "Orders");
+
+  // Candidates: one per mapping, its limit beside it; a missing list gives null.
+  std::vector<QXFieldLimitStruct> limits = EveryLimit();
+  QXFieldMappingStruct mappings[2] = {};
+  mappings[0].fieldType = 4;
+  std::strcpy(mappings[0].u.externalFieldName, "COL");
+  mappings[1].fieldType = 1;
+  QXFieldMappingList mappingList{2, mappings};
+  QXFieldLimitList limitList{2, limits.data()};
+  uint32_t types[2] = {2, 3};
+  QXUnsignedIntList typeList{2, types};
+  jobjectArray candidates = NewExtFieldCandidates(&mappingList, &limitList, &typeList);
+  ASSERT_EQ(g_env->GetArrayLength(candidates), 2);
+  jobject first = g_env->GetObjectArrayElement(candidates, 0);
+  QXFieldMappingStruct mappingBack;
+  GetFieldMapping(Get(first, "getFieldMappingInfo", "()Lcom/mirovex/qxsys/api/FieldMappingInfo;"), &mappingBack);
+  EXPECT_EQ(mappingBack.fieldType, 4u);
+  EXPECT_STREQ(mappingBack.u.externalFieldName, "COL");
+  EXPECT_EQ(CallIntOn(Get(g_env->GetObjectArrayElement(candidates, 1), "getFieldLimitInfo",
+                          "()Lcom/mirovex/qxsys/api/FieldLimitInfo;"),
+                      "getDataType"),
+            3);
+  EXPECT_EQ(NewExtFieldCandidates(&mappingList, nullptr, &typeList), nullptr);
+  for (QXFieldLimitStruct &l : limits) FreeQXFieldLimitStruct(&l, 0);
+}
+
+// ---- containers ------------------------------------------------------------------------------
 
 TEST_F(DefinitionUnits, ContainersCarryEveryPartBothWays) {
   char *label = Dup("Desk \xC3\xA9"), *description = Dup("Front desk");
