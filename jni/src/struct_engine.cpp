@@ -259,8 +259,9 @@ void ToRecord(const MemberDesc &m, jvalue v, void *record) {
                   code = CallInt(type, Mid(cache::ContainerType, row::ContainerType::toInt));
                 });
       break;
-    case MemberKind::Names:
-      if (v.l != nullptr) JNameID::GetQXList(static_cast<jobjectArray>(v.l), &At<QXNameList>(record, m));
+    case MemberKind::Names:  // names and the key classes of names; other elements stay empty
+      ReadArray(static_cast<jobjectArray>(v.l), At<QXNameList>(record, m), OnMissing::Skip,
+                [](jobject name, QXName &item) { NameOf(name, item, sizeof item); });
       break;
     case MemberKind::TextChars:
       JCharArrayToChars(static_cast<jcharArray>(v.l), static_cast<char *>(record) + m.offset, static_cast<int>(m.size));

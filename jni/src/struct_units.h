@@ -220,6 +220,57 @@ jobject NewAuditInfo(const QXAuditInfoStruct *audit);
 void GetAuditInfo(jobject object, QXAuditInfoStruct *audit);
 jobjectArray NewGroupInfos(const QXGroupInfoList *list);  // null for null or empty
 
+// ---- list criteria, workflow links and locks, support files -------------------------------
+
+// What the list natives take from any list criteria object; each class
+// fills its own parts (a null object or another class leaves them as
+// zeroed). Owns its lists.
+struct ListRequest {
+  QXTimestamp changedSince = 0;
+  QXName form = "";
+  uint32_t formType = 0;
+  QXName viewLabel = "";
+  QXInternalIdList fieldIds{0, nullptr};
+  QXNameList names{0, nullptr};        // workflow objects, or the forms of menus
+  QXNameList activeLinks{0, nullptr};  // the active links of menus
+  uint32_t fileType = 0;
+  QXInternalId fieldId = 0;
+  ListRequest() = default;
+  ~ListRequest();
+  ListRequest(const ListRequest &) = delete;
+  ListRequest &operator=(const ListRequest &) = delete;
+};
+void GetListCriteria(jobject criteria, ListRequest &request);
+
+// Form aliases: element i from form i and alias i (null when either list is).
+jobjectArray NewSchemaAliasInfos(const QXNameList *forms, const QXNameList *aliases);
+
+jobject NewWorkflowConnectObject(const QXWorkflowConnectStruct *connect);
+// The record's list is new (FreeQXWorkflowConnectStruct); a null object
+// leaves the record.
+void GetWorkflowConnect(jobject object, QXWorkflowConnectStruct *connect);
+jobject NewWorkflowLockObject(const QXWorkflowLockStruct *lock);
+void GetWorkflowLock(jobject object, QXWorkflowLockStruct *lock);  // zeroed first; key cut to 30 bytes
+
+// Support-file keys: readers (0 or empty for a null key) and a new key.
+struct SupportFileKeyParts {
+  uint32_t fileType = 0;
+  QXName name = "";
+  QXInternalId fieldId = 0;
+  QXInternalId fileId = 0;
+};
+void GetSupportFileKey(jobject key, SupportFileKeyParts &parts);
+jobject NewSupportFileKey(const SupportFileKeyParts &parts);
+// A SupportFile's key, path and time of last change written (nothing for a
+// null object); its path read as a new text, or when it has none and
+// `makeTemporary` is set, a new temporary file's name.
+void SetSupportFileParts(jobject file, const SupportFileKeyParts &key, const char *path, QXTimestamp time);
+char *GetSupportFilePath(jobject file, bool makeTemporary);
+// Makes a new, empty file "sf..." with mode 0600 in the object's default
+// output directory (the current one without an object) and writes its name
+// into `buffer`; false, with the buffer empty, when no file can be made.
+bool MakeSupportFileTempName(jobject file, char *buffer, size_t size);
+
 // ---- containers -------------------------------------------------------------------------
 
 // Container texts hold at most this many bytes with their zero.

@@ -180,6 +180,9 @@ std::string Convert(const std::string &expr, const std::string &from, const std:
   if (from == kString && to == "[C") return "(" + expr + " == null ? null : " + expr + ".toCharArray())";
   if (from == "[C" && to == kString) return "(" + expr + " == null ? null : new String(" + expr + "))";
   if (to == "[" + from) return "new " + JavaType(from) + "[] {" + expr + "}";
+  // An id and its number.
+  if ((from == kInternalID || from == kFieldID) && to == "J") return "(" + expr + " == null ? 0 : " + expr + ".getValue())";
+  if (from == "J" && (to == kInternalID || to == kFieldID)) return "new " + JavaType(to) + "(" + expr + ")";
   return "";
 }
 

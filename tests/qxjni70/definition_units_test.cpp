@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -818,6 +821,166 @@ TEST_F(DefinitionUnits, AuditsGroupsAlertsAndCandidates) {
             3);
   EXPECT_EQ(NewExtFieldCandidates(&mappingList, nullptr, &typeList), nullptr);
   for (QXFieldLimitStruct &l : limits) FreeQXFieldLimitStruct(&l, 0);
+}
+
+// ---- list criteria, workflow links and locks, support files -----------------------------------
+
+jobjectArray NameArray(jclass elementClass, std::initializer_list<const char *> names) {
+  jobjectArray a = g_env->NewObjectArray(static_cast<jsize>(names.size()), elementClass, nullptr);
+  jsize i = 0;
+  for (const char *n : names) g_env->SetObjectArrayElement(a, i++, NewNameID(n));
+  EXPECT_FALSE(g_env->ExceptionCheck());
+  return a;
+}
+
+TEST_F(DefinitionUnits, ListCriteriaFillTheirOwnParts) {
+  // Workflow objects: names, form and the base's changed-since.
+  jobject workflow = NewPlain(cache::WorkflowObjectListCriteria);
+  g_env->SetObjectField(workflow, Fid(cache::WorkflowObjectListCriteria, row::WorkflowObjectListCriteria::m_workflowNames),
+                        NameArray(cache::NameID.ref, {"A", "B"}));
+  g_env->SetObjectField(workflow, Fid(cache::WorkflowObjectListCriteria, row::WorkflowObjectListCriteria::m_schema),
+                        NewNameID("Orders"));
+  g_env->SetObjectField(workflow, Fid(cache::ListCriteriaBase, row::ListCriteriaBase::m_changedSince),
+                        JTimestamp::NewObject(1600000000));
+  ListRequest w;
+  GetListCriteria(workflow, w);
+  ASSERT_EQ(w.names.count, 2u);
+  EXPECT_STREQ(w.names.items[1], "B");
+  EXPECT_STREQ(w.form, "Orders");
+  EXPECT_EQ(w.changedSince, 1600000000);
+
+  // View lists: form and time.
+  jclass vc = cache::ViewListCriteria.ref;
+  jobject views = g_env->NewObject(vc, g_env->GetMethodID(vc, "<init>", "(Lcom/mirovex/qxsys/api/NameID;J)V"),
+                                   NewNameID("Orders"), static_cast<jlong>(99));
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  ListRequest v;
+  GetListCriteria(views, v);
+  EXPECT_STREQ(v.form, "Orders");
+  EXPECT_EQ(v.changedSince, 99);
+
+  // Menu lists: form keys, and active-link keys of a class that is no name
+  // stay empty rather than being read as names.
+  jobject menus = NewPlain(cache::MenuListCriteria);
+  jclass schemaKey = cache::SchemaKey.ref;
+  jobjectArray keys = g_env->NewObjectArray(1, schemaKey, nullptr);
+  g_env->SetObjectArrayElement(keys, 0, g_env->NewObject(schemaKey, Mid(cache::SchemaKey, row::SchemaKey::init),
+                                                           CharToJCharArray("Orders")));
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  g_env->SetObjectField(menus, Fid(cache::MenuListCriteria, row::MenuListCriteria::m_schemaKeys), keys);
+  ListRequest m;
+  GetListCriteria(menus, m);
+  ASSERT_EQ(m.names.count, 1u);
+  EXPECT_STREQ(m.names.items[0], "Orders");
+  EXPECT_EQ(m.activeLinks.count, 0u);
+
+  // Support-file lists: owner, type and field id from the fields.
+  jobject files = NewPlain(cache::SupportFileListCriteria);
+  g_env->SetLongField(files, Fid(cache::SupportFileListCriteria, row::SupportFileListCriteria::m_fileType), 4000000000LL);
+  g_env->SetObjectField(files, Fid(cache::SupportFileListCriteria, row::SupportFileListCriteria::m_name), NewNameID("AL"));
+  g_env->SetObjectField(files, Fid(cache::SupportFileListCriteria, row::SupportFileListCriteria::m_fieldId), NewInternalID(8));
+  ListRequest f;
+  GetListCriteria(files, f);
+  EXPECT_EQ(f.fileType, 4000000000u);
+  EXPECT_STREQ(f.form, "AL");
+  EXPECT_EQ(f.fieldId, 8u);
+
+  ListRequest none;
+  GetListCriteria(nullptr, none);
+  EXPECT_STREQ(none.form, "");
+  EXPECT_EQ(none.names.count, 0u);
+}
+
+TEST_F(DefinitionUnits, AliasesLinksLocksAndKeys) {
+  QXName forms[2] = {"Orders", "Items"}, aliases[2] = {"Bestellungen", "Posten"};
+  QXNameList formList{2, forms}, aliasList{2, aliases};
+  jobjectArray infos = NewSchemaAliasInfos(&formList, &aliasList);
+  ASSERT_EQ(g_env->GetArrayLength(infos), 2);
+  EXPECT_EQ(Text(static_cast<jstring>(Get(g_env->GetObjectArrayElement(infos, 1), "getAlias", "()Ljava/lang/String;"))),
+            "Posten");
+  EXPECT_EQ(NewSchemaAliasInfos(&formList, nullptr), nullptr);
+
+  QXNameList *linked = static_cast<QXNameList *>(QXHeapCalloc(1, sizeof(QXNameList)));
+  linked->count = 2;
+  linked->items = static_cast<QXName *>(QXHeapCalloc(2, sizeof(QXName)));
+  std::strcpy(linked->items[0], "Orders");
+  std::strcpy(linked->items[1], "Items");
+  QXWorkflowConnectStruct connect{};
+  connect.type = 1;
+  connect.u.formList = linked;
+  ExpectRoundTrip(*qx::rec::dWorkflowConnectList.item, connect, NewWorkflowConnectObject, GetWorkflowConnect);
+
+  QXWorkflowLockStruct lock{};
+  lock.lockType = 2;
+  std::strcpy(lock.lockKey, "secret-key");
+  jobject lockObject = NewWorkflowLockObject(&lock);
+  QXWorkflowLockStruct lockBack;
+  GetWorkflowLock(lockObject, &lockBack);
+  EXPECT_EQ(lockBack.lockType, 2);
+  EXPECT_STREQ(lockBack.lockKey, "secret-key");
+  // A key of 40 characters comes back as its first 30.
+  g_env->SetObjectField(lockObject, Fid(cache::WorkflowLockInfo, row::WorkflowLockInfo::m_lockKey),
+                        JAccessNameID::NewObject(Repeat("k", 40).c_str()));
+  GetWorkflowLock(lockObject, &lockBack);
+  EXPECT_EQ(std::string(lockBack.lockKey), Repeat("k", 30));
+
+  SupportFileKeyParts key;
+  key.fileType = 1;
+  std::strcpy(key.name, "Active Link");
+  key.fieldId = 4000000000u;
+  key.fileId = 3;
+  SupportFileKeyParts keyBack;
+  GetSupportFileKey(NewSupportFileKey(key), keyBack);
+  EXPECT_EQ(keyBack.fileType, 1u);
+  EXPECT_STREQ(keyBack.name, "Active Link");
+  EXPECT_EQ(keyBack.fieldId, 4000000000u);
+  EXPECT_EQ(keyBack.fileId, 3u);
+  SupportFileKeyParts empty;
+  GetSupportFileKey(nullptr, empty);
+  EXPECT_EQ(empty.fileType, 0u);
+}
+
+TEST_F(DefinitionUnits, SupportFilesGetPrivateTemporaryNames) {
+  jobject file = NewPlain(cache::SupportFile);
+  SupportFileKeyParts key;
+  key.fileId = 5;
+  SetSupportFileParts(file, key, "", 1700000000);
+  EXPECT_EQ(TimestampSeconds(Get(file, "getLastUpdateTime", "()Lcom/mirovex/qxsys/api/Timestamp;")), 1700000000);
+  SupportFileKeyParts keyBack;
+  GetSupportFileKey(Get(file, "getKey", "()Lcom/mirovex/qxsys/api/SupportFileKey;"), keyBack);
+  EXPECT_EQ(keyBack.fileId, 5u);
+
+  // An empty path asks for a temporary file: a new "sf" file of mode 0600,
+  // a different one each time.
+  char *first = GetSupportFilePath(file, true);
+  char *second = GetSupportFilePath(file, true);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_STRNE(first, second);
+  std::string base = std::strrchr(first, '/') + 1;
+  EXPECT_EQ(base.rfind("sf", 0), 0u) << first;
+  struct stat st {};
+  ASSERT_EQ(stat(first, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 0);
+  unlink(first);
+  unlink(second);
+  QXHeapFree(first);
+  QXHeapFree(second);
+  char *empty = GetSupportFilePath(file, false);
+  EXPECT_STREQ(empty, "");
+  QXHeapFree(empty);
+
+  // A given path is kept.
+  SetSupportFileParts(file, key, "/tmp/given.txt", 0);
+  char *given = GetSupportFilePath(file, true);
+  EXPECT_STREQ(given, "/tmp/given.txt");
+  QXHeapFree(given);
+
+  // A buffer too small for the name gives no name, never a fixed one.
+  char buffer[64] = "x";
+  EXPECT_FALSE(MakeSupportFileTempName(nullptr, buffer, 8));
+  EXPECT_STREQ(buffer, "");
 }
 
 // ---- containers ------------------------------------------------------------------------------
