@@ -53,7 +53,7 @@ jvalue ToJava(const MemberDesc &m, const void *record) {
       break;
     case MemberKind::Value: v.l = JValue::NewObject(&At<QXValueStruct>(record, m)); break;
     case MemberKind::Items:
-      v.l = NewUnitObjects(*m.sub, static_cast<const char *>(record) + m.offset, m.size);
+      if (m.sub != nullptr) v.l = NewUnitObjects(*m.sub, static_cast<const char *>(record) + m.offset, m.size);
       break;
     case MemberKind::FixedText: {
       char text[2049] = {};
@@ -117,6 +117,12 @@ jvalue ToJava(const MemberDesc &m, const void *record) {
       v.l = a;
       break;
     }
+    case MemberKind::CompoundSchema: v.l = NewCompoundSchemaObject(&At<QXCompoundSchema>(record, m)); break;
+    case MemberKind::Sorts: v.l = NewSortInfos(&At<QXSortList>(record, m)); break;
+    case MemberKind::Indexes: v.l = NewIndexObjects(&At<QXIndexList>(record, m)); break;
+    case MemberKind::Archive: v.l = NewArchiveInfo(&At<QXArchiveInfoStruct>(record, m)); break;
+    case MemberKind::Audit: v.l = NewAuditInfo(&At<QXAuditInfoStruct>(record, m)); break;
+    case MemberKind::CharMenu: v.l = NewCharMenuObject(&At<QXCharMenuStruct>(record, m)); break;
     case MemberKind::AccessNames: {
       const QXAccessNameList &names = At<QXAccessNameList>(record, m);
       v.l = BuildArray(cache::AccessNameID, static_cast<int>(names.count), 2, OnMissing::Skip, [&](int i) {
@@ -280,6 +286,12 @@ void ToRecord(const MemberDesc &m, jvalue v, void *record) {
       }
       break;
     }
+    case MemberKind::CompoundSchema: GetCompoundSchema(v.l, &At<QXCompoundSchema>(record, m)); break;
+    case MemberKind::Sorts: GetSortList(static_cast<jobjectArray>(v.l), At<QXSortList>(record, m)); break;
+    case MemberKind::Indexes: GetIndexList(static_cast<jobjectArray>(v.l), &At<QXIndexList>(record, m)); break;
+    case MemberKind::Archive: GetArchiveInfo(v.l, &At<QXArchiveInfoStruct>(record, m)); break;
+    case MemberKind::Audit: GetAuditInfo(v.l, &At<QXAuditInfoStruct>(record, m)); break;
+    case MemberKind::CharMenu: GetCharMenu(v.l, &At<QXCharMenuStruct>(record, m)); break;
     case MemberKind::AccessNames:
       ReadArray(static_cast<jobjectArray>(v.l), At<QXAccessNameList>(record, m), OnMissing::Skip,
                 [](jobject name, QXName &item) { JAccessNameID::toString(name, item, sizeof item); });

@@ -53,6 +53,12 @@ enum class MemberKind : uint8_t {
   NameText,         // String out, NameID in <-> fixed text of `size` bytes
   CountedIds,       // long[] out, InternalID[] in <-> {count, QXInternalId[size / 4 - 1]}
   AccessNames,      // AccessNameID[] <-> QXAccessNameList
+  CompoundSchema,   // CompoundSchemaInfo <-> QXCompoundSchema
+  Sorts,            // SortInfo[]     <-> QXSortList
+  Indexes,          // IndexInfo[]    <-> QXIndexList
+  Archive,          // ArchiveInfo    <-> QXArchiveInfoStruct
+  Audit,            // AuditInfo      <-> QXAuditInfoStruct
+  CharMenu,         // CharMenuInfo   <-> QXCharMenuStruct (a menu nested too deep gives nothing)
 };
 
 // Whether a member is passed to the constructor and read from Java, only
@@ -270,6 +276,80 @@ char *GetSupportFilePath(jobject file, bool makeTemporary);
 // output directory (the current one without an object) and writes its name
 // into `buffer`; false, with the buffer empty, when no file can be made.
 bool MakeSupportFileTempName(jobject file, char *buffer, size_t size);
+
+// ---- menus, forms and views --------------------------------------------------------------
+
+// What the create and set natives take from a Menu, a Schema or a View.
+// Each owns its records.
+struct MenuDefinition {
+  uint32_t refreshCode = 0;
+  QXCharMenuStruct menu{};
+  QXPropList properties{0, nullptr};
+  MenuDefinition() = default;
+  ~MenuDefinition();
+  MenuDefinition(const MenuDefinition &) = delete;
+  MenuDefinition &operator=(const MenuDefinition &) = delete;
+};
+// False for a menu definition nested deeper than kMaxCharMenuDepth.
+bool GetMenuDefinition(jobject menu, MenuDefinition &definition);
+
+struct SchemaDefinition {
+  QXCompoundSchema compound{};
+  QXSortList sorts{0, nullptr};
+  QXIndexList indexes{0, nullptr};
+  QXArchiveInfoStruct archive{};
+  QXAuditInfoStruct audit{};
+  QXInternalIdList groups{0, nullptr};
+  QXEntryListFieldList listFields{0, nullptr};
+  QXPropList properties{0, nullptr};
+  QXName defaultVui = "";
+  SchemaDefinition() = default;
+  ~SchemaDefinition();
+  SchemaDefinition(const SchemaDefinition &) = delete;
+  SchemaDefinition &operator=(const SchemaDefinition &) = delete;
+};
+void GetSchemaDefinition(jobject schema, SchemaDefinition &definition);
+
+struct ViewDefinition {
+  QXName form = "";
+  QXInternalId vuiId = 0;
+  QXPropList properties{0, nullptr};
+  char locale[65] = "";
+  uint32_t vuiType = 0;
+  ViewDefinition() = default;
+  ~ViewDefinition();
+  ViewDefinition(const ViewDefinition &) = delete;
+  ViewDefinition &operator=(const ViewDefinition &) = delete;
+};
+void GetViewDefinition(jobject view, ViewDefinition &definition);
+// The form and view id of a ViewKey (empty and 0 for a null key).
+void GetViewKey(jobject key, char *form, QXInternalId *vuiId);
+// The name of a menu or form key (empty for none).
+void GetObjectKeyName(jobject key, char *name);
+
+jobject NewMenuObject(const char *name);
+jobject NewSchemaObject(const char *name);
+jobject NewViewObject(const char *name, QXInternalId vuiId);
+// Keys of the names of a list: null for a null list, empty for none.
+jobjectArray NewMenuKeys(const QXNameList *names);
+jobjectArray NewSchemaKeys(const QXNameList *names);
+
+// The load operations: ask the server for the parts whose criteria byte is
+// 1 (a shorter array asks for none of the missing ones) and set them on the
+// object when the call gives less than 2. The Read forms take a control
+// record; the Load forms build it from the Proxy and QXServerUser and
+// report through the QXServerUser (2 and 3 throw).
+constexpr int kMenuParts = 8, kSchemaParts = 14, kViewParts = 9;
+int32_t ReadMenuParts(QXControlStruct *control, jobject menu, const char *name, const uint8_t *asked, int count,
+                      QXStatusList *status);
+int32_t ReadSchemaParts(QXControlStruct *control, jobject schema, const char *name, const uint8_t *asked, int count,
+                        QXStatusList *status);
+int32_t ReadViewParts(QXControlStruct *control, jobject view, const char *form, QXInternalId vuiId,
+                      const uint8_t *asked, int count, QXStatusList *status);
+void LoadMenuObject(jobject proxy, jobject user, jobject menu, const char *name, const uint8_t *asked, int count);
+void LoadSchemaObject(jobject proxy, jobject user, jobject schema, const char *name, const uint8_t *asked, int count);
+void LoadViewObject(jobject proxy, jobject user, jobject view, const char *form, QXInternalId vuiId,
+                    const uint8_t *asked, int count);
 
 // ---- containers -------------------------------------------------------------------------
 

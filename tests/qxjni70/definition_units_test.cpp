@@ -15,7 +15,10 @@
 #include "jni_calls.h"
 #include "jvm_fixture.h"
 #include "member_tables.h"
+#include "qx/api/char_menus.h"
 #include "qx/api/fields.h"
+#include "qx/api/forms.h"
+#include "qx/api/vuis.h"
 #include "qx/qxfree.h"
 #include "record_fixture.h"
 #include "struct_units.h"
@@ -57,6 +60,14 @@ jlong CallNumber(jobject o, const char *name, bool wide) {
 }
 jint CallIntOn(jobject o, const char *name) { return static_cast<jint>(CallNumber(o, name, false)); }
 jlong CallLongOn(jobject o, const char *name) { return CallNumber(o, name, true); }
+
+std::string StringOf(jstring s) {
+  if (s == nullptr) return "<null>";
+  const char *chars = g_env->GetStringUTFChars(s, nullptr);
+  std::string out(chars);
+  g_env->ReleaseStringUTFChars(s, chars);
+  return out;
+}
 
 // A getter's object result, after the exception check that JNI asks for.
 jobject Get(jobject o, const char *name, const char *signature) {
@@ -1205,6 +1216,110 @@ TEST_F(FieldReads, AMissingFieldOfAMultipleReadIsMadeWithItsRequestedId) {
     NameOf(Name(f), name, sizeof name);
     EXPECT_STREQ(name, names[i] != nullptr ? names[i] : "");
   }
+}
+
+// ---- menus, forms and views loaded from the definition store ------------------------------
+
+TEST_F(FieldReads, AMenuLoadsTheAskedPartsAndReadsBack) {
+  QXCharMenuStruct menu = ListMenu(QueryMenu());
+  ASSERT_LT(QXCreateCharMenu(&control_, "Colors", 2, &menu, "Help", nullptr, nullptr, nullptr, &status_), 2);
+  jobject object = NewMenuObject("Colors");
+  uint8_t asked[kMenuParts] = {1, 1, 2, 0, 0, 0, 0, 0};  // refresh code and definition; byte 2 is not 1
+  ASSERT_LT(ReadMenuParts(&control_, object, "Colors", asked, kMenuParts, &status_), 2);
+  EXPECT_EQ(Get(object, "getHelpText", "()Ljava/lang/String;"), nullptr);
+  MenuDefinition d;
+  ASSERT_TRUE(GetMenuDefinition(object, d));
+  EXPECT_EQ(d.refreshCode, 2u);
+  EXPECT_EQ(MenuImage(d.menu), MenuImage(menu));
+  FreeQXCharMenuStruct(&menu, 0);
+}
+
+TEST_F(FieldReads, AFormLoadsEveryPartAndReadsBack) {
+  QXCompoundSchema regular{};
+  regular.schemaType = 1;
+  QXIndexStruct index{};
+  index.fieldCount = 2;
+  index.fieldIds[0] = 1;
+  index.fieldIds[1] = 536870913;
+  index.unique = 1;
+  std::strcpy(index.indexName, "ById");
+  QXIndexList indexes{1, &index};
+  QXSortStruct sort{};
+  sort.fieldId = 3;
+  sort.sortOrder = 2;
+  QXSortList sorts{1, &sort};
+  ASSERT_LT(QXCreateSchema(&control_, "Orders", &regular, nullptr, nullptr, nullptr, nullptr, &sorts, &indexes, nullptr,
+                           nullptr, "Default", "Help", "Owner", nullptr, nullptr, &status_),
+            2);
+  jobject object = NewSchemaObject("Orders");
+  uint8_t asked[kSchemaParts];
+  std::fill(std::begin(asked), std::end(asked), 1);
+  ASSERT_LT(ReadSchemaParts(&control_, object, "Orders", asked, kSchemaParts, &status_), 2);
+  EXPECT_EQ(CallIntOn(object, "getSchemaType"), 1);
+  EXPECT_EQ(StringOf(static_cast<jstring>(Get(object, "getHelpText", "()Ljava/lang/String;"))), "Help");
+  SchemaDefinition d;
+  GetSchemaDefinition(object, d);
+  EXPECT_EQ(d.compound.schemaType, 1u);
+  EXPECT_STREQ(d.defaultVui, "Default");
+  EXPECT_EQ(fixture::image(qx::rec::dIndexList, &d.indexes), fixture::image(qx::rec::dIndexList, &indexes));
+  ASSERT_EQ(d.sorts.count, 1u);
+  EXPECT_EQ(d.sorts.items[0].fieldId, 3u);
+  EXPECT_EQ(d.sorts.items[0].sortOrder, 2u);
+}
+
+TEST_F(FieldReads, AViewLoadsItsIdAlwaysAndItsPartsWhenAsked) {
+  QXInternalId id = 0;
+  ASSERT_LT(QXCreateVUI(&control_, "Form", &id, "Default", "de_DE", 3, nullptr, "Help", nullptr, nullptr, &status_), 2);
+  // No byte is 1: only the view id reaches the object.
+  jobject bare = NewViewObject("", 0);
+  uint8_t none[kViewParts] = {};
+  ASSERT_LT(ReadViewParts(&control_, bare, "Form", id, none, kViewParts, &status_), 2);
+  ViewDefinition b;
+  GetViewDefinition(bare, b);
+  EXPECT_EQ(b.vuiId, id);
+  EXPECT_STREQ(b.locale, "");
+
+  jobject view = NewViewObject("", 0);
+  uint8_t all[kViewParts];
+  std::fill(std::begin(all), std::end(all), 1);
+  ASSERT_LT(ReadViewParts(&control_, view, "Form", id, all, kViewParts, &status_), 2);
+  char name[255] = "";
+  NameOf(Get(view, "getName", "()Lcom/mirovex/qxsys/api/NameID;"), name, sizeof name);
+  EXPECT_STREQ(name, "Default");
+  ViewDefinition d;
+  GetViewDefinition(view, d);
+  EXPECT_EQ(d.vuiId, id);
+  EXPECT_STREQ(d.locale, "de_DE");
+  EXPECT_EQ(d.vuiType, 3u);
+  EXPECT_EQ(StringOf(static_cast<jstring>(Get(view, "getHelpText", "()Ljava/lang/String;"))), "Help");
+}
+
+TEST_F(FieldReads, KeysOfNames) {
+  QXNameList empty{0, nullptr};
+  jobjectArray none = NewSchemaKeys(&empty);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(g_env->GetArrayLength(none), 0);
+  EXPECT_EQ(NewMenuKeys(nullptr), nullptr);
+  QXName names[2] = {"Colors", "Sizes"};
+  QXNameList two{2, names};
+  jobjectArray keys = NewMenuKeys(&two);
+  ASSERT_EQ(g_env->GetArrayLength(keys), 2);
+  char name[255] = "x";
+  GetObjectKeyName(g_env->GetObjectArrayElement(keys, 1), name);
+  EXPECT_STREQ(name, "Sizes");
+  GetObjectKeyName(nullptr, name);
+  EXPECT_STREQ(name, "");
+
+  // A view key without a form gives an empty form and its id.
+  jclass vk = cache::ViewKey.ref;
+  jobject key = g_env->NewObject(vk, g_env->GetMethodID(vk, "<init>", "(Lcom/mirovex/qxsys/api/NameID;J)V"), nullptr,
+                                 static_cast<jlong>(4000000000LL));
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  QXName form = "x";
+  QXInternalId vuiId = 0;
+  GetViewKey(key, form, &vuiId);
+  EXPECT_STREQ(form, "");
+  EXPECT_EQ(vuiId, 4000000000u);
 }
 
 }  // namespace
