@@ -126,6 +126,15 @@ struct PartSetter {
   int row;
 };
 void ApplyParts(jobject object, const PartSetter *setters, int count, const void *const *parts);
+// The parts every workflow object's read gives in this order: help text
+// (char *), time of last change, owner and last changed by (255 bytes each),
+// change diary (char *).
+#define QX_OBJECT_BASE_PARTS                                                                 \
+  {MemberKind::Text, 0, &cache::ObjectBase, row::ObjectBase::setHelpText},                   \
+      {MemberKind::Timestamp, 0, &cache::ObjectBase, row::ObjectBase::setLastUpdateTime_2},  \
+      {MemberKind::AccessName, sizeof(QXName), &cache::ObjectBase, row::ObjectBase::setOwner}, \
+      {MemberKind::AccessName, sizeof(QXName), &cache::ObjectBase, row::ObjectBase::setLastChangedBy}, \
+      {MemberKind::Text, 0, &cache::ObjectBase, row::ObjectBase::setDiary}
 
 // ---- character menus ----------------------------------------------------------------
 

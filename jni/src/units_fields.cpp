@@ -197,11 +197,7 @@ const PartSetter kPartSetters[FieldParts::kParts] = {
     {MemberKind::Permissions, 0, &cache::ObjectBase, row::ObjectBase::setPermissions},
     {MemberKind::Limit, 0, &cache::Field, row::Field::setFieldLimit},
     {MemberKind::DisplayList, 0, &cache::Field, row::Field::setDisplayInstance},
-    {MemberKind::Text, 0, &cache::ObjectBase, row::ObjectBase::setHelpText},
-    {MemberKind::Timestamp, 0, &cache::ObjectBase, row::ObjectBase::setLastUpdateTime_2},
-    {MemberKind::AccessName, sizeof(QXName), &cache::ObjectBase, row::ObjectBase::setOwner},
-    {MemberKind::AccessName, sizeof(QXName), &cache::ObjectBase, row::ObjectBase::setLastChangedBy},
-    {MemberKind::Text, 0, &cache::ObjectBase, row::ObjectBase::setDiary},
+    QX_OBJECT_BASE_PARTS,
 };
 
 }  // namespace

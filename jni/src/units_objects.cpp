@@ -82,11 +82,7 @@ const UnitDesc kViewKeyUnit{&cache::ViewKey, -1, kViewKey, 2};
 const PartSetter kMenuSetters[kMenuParts] = {
     QX_PART(Int, Menu, setRefreshCode),
     QX_PART(CharMenu, Menu, setMenuDefinition),
-    QX_PART(Text, ObjectBase, setHelpText),
-    QX_PART(Timestamp, ObjectBase, setLastUpdateTime_2),
-    QX_NAME_PART(AccessName, ObjectBase, setOwner),
-    QX_NAME_PART(AccessName, ObjectBase, setLastChangedBy),
-    QX_PART(Text, ObjectBase, setDiary),
+    QX_OBJECT_BASE_PARTS,
     QX_PART(Props, Menu, setProperties),
 };
 const PartSetter kSchemaSetters[kSchemaParts] = {
@@ -96,11 +92,7 @@ const PartSetter kSchemaSetters[kSchemaParts] = {
     {MemberKind::Items, 0, &cache::Schema, row::Schema::setEntryListFieldInfo},
     QX_PART(Sorts, Schema, setSortInfo),
     QX_PART(Indexes, Schema, setIndexInfo),
-    QX_PART(Text, ObjectBase, setHelpText),
-    QX_PART(Timestamp, ObjectBase, setLastUpdateTime_2),
-    QX_NAME_PART(AccessName, ObjectBase, setOwner),
-    QX_NAME_PART(AccessName, ObjectBase, setLastChangedBy),
-    QX_PART(Text, ObjectBase, setDiary),
+    QX_OBJECT_BASE_PARTS,
     QX_PART(Props, Schema, setProperties),
     QX_NAME_PART(Name, Schema, setDefaultVUI),
     QX_PART(Archive, Schema, setArchiveInfo),
@@ -108,11 +100,7 @@ const PartSetter kSchemaSetters[kSchemaParts] = {
 const PartSetter kViewSetters[kViewParts] = {
     QX_NAME_PART(Name, ObjectBase, setName),
     QX_PART(Props, View, setDisplayProperties),
-    QX_PART(Text, ObjectBase, setHelpText),
-    QX_PART(Timestamp, ObjectBase, setLastUpdateTime_2),
-    QX_NAME_PART(AccessName, ObjectBase, setOwner),
-    QX_NAME_PART(AccessName, ObjectBase, setLastChangedBy),
-    QX_PART(Text, ObjectBase, setDiary),
+    QX_OBJECT_BASE_PARTS,
     QX_PART(Text, View, setLocale),
     QX_PART(Int, View, setVUIType),
 };
