@@ -360,6 +360,24 @@ void LoadSchemaObject(jobject proxy, jobject user, jobject schema, const char *n
 void LoadViewObject(jobject proxy, jobject user, jobject view, const char *form, QXInternalId vuiId,
                     const uint8_t *asked, int count);
 
+// ---- administration results -----------------------------------------------------------------
+
+// Roles: null for a null list or when any role cannot be built.
+jobjectArray NewRoleInfos(const QXRoleInfoList *list);
+jobject NewUserInfo(const QXUserInfoStruct *user);
+jobjectArray NewUserInfos(const QXUserInfoList *list);  // null for null or empty
+jobject NewProcessResult(int32_t status, const char *output);
+// A result of the rows' count with each row's values set in order.
+jobject NewSQLResult(const QXValueListList *rows);
+void SetSQLResultTotal(jobject result, int32_t total);
+// Export items (a null array leaves the list).
+void GetStructItemList(jobjectArray array, QXStructItemList &list);
+// A localized-value request: name and message type, then the if/else
+// selector and action (types 1 and 2) or an id in the selector's place
+// (types 5, 8 and 15). The list of an array (empty for null).
+void GetLocalizedRequest(jobject object, QXLocalizedRequestStruct *request);
+void GetLocalizedRequestList(jobjectArray array, QXLocalizedRequestList &list);
+
 // ---- containers -------------------------------------------------------------------------
 
 // Container texts hold at most this many bytes with their zero.

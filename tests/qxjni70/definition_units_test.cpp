@@ -994,6 +994,107 @@ TEST_F(DefinitionUnits, SupportFilesGetPrivateTemporaryNames) {
   EXPECT_STREQ(buffer, "");
 }
 
+// ---- administration results ----------------------------------------------------------------------
+
+TEST_F(DefinitionUnits, AdministrationResults) {
+  QXRoleInfoStruct roles[2] = {{7, "Managers", 1}, {4000000000u, "Staff", 2}};
+  QXRoleInfoList roleList{2, roles};
+  jobjectArray roleArray = NewRoleInfos(&roleList);
+  ASSERT_EQ(g_env->GetArrayLength(roleArray), 2);
+  jobject role = g_env->GetObjectArrayElement(roleArray, 1);
+  EXPECT_EQ(CallIntOn(role, "getRoleType"), 2);
+  char roleName[255] = "";
+  NameOf(Get(role, "getRoleName", "()Lcom/mirovex/qxsys/api/NameID;"), roleName, sizeof roleName);
+  EXPECT_STREQ(roleName, "Staff");
+  EXPECT_EQ(NewRoleInfos(nullptr), nullptr);
+
+  QXUserInfoStruct user{};
+  std::strcpy(user.userName, "Demo");
+  user.connectTime = -5;
+  user.lastAccess = 1700000000;
+  user.defaultNotifyMechanism = 2;
+  user.emailAddress = Dup("demo@example.invalid");
+  QXUserInfoList users{1, &user};
+  jobjectArray userArray = NewUserInfos(&users);
+  ASSERT_EQ(g_env->GetArrayLength(userArray), 1);
+  jobject u = g_env->GetObjectArrayElement(userArray, 0);
+  EXPECT_EQ(g_env->GetLongField(u, g_env->GetFieldID(cache::UserInfo.ref, "m_connectTime", "J")), -5);
+  EXPECT_EQ(StringOf(static_cast<jstring>(Get(u, "getEmailAddress", "()Ljava/lang/String;"))), "demo@example.invalid");
+  QXHeapFree(user.emailAddress);
+  QXUserInfoList noUsers{0, nullptr};
+  EXPECT_EQ(NewUserInfos(&noUsers), nullptr);
+
+  jobject process = NewProcessResult(3, "done");
+  EXPECT_EQ(CallIntOn(process, "getStatus"), 3);
+  EXPECT_EQ(StringOf(static_cast<jstring>(Get(process, "getOutput", "()Ljava/lang/String;"))), "done");
+
+  // SQL rows, each set in order; zero rows give an empty result.
+  QXValueStruct cells[2] = {};
+  cells[0].dataType = 2;
+  cells[0].value.integerValue = 1;
+  cells[1].dataType = 2;
+  cells[1].value.integerValue = 2;
+  QXValueList rowValues[2] = {{1, &cells[0]}, {1, &cells[1]}};
+  QXValueListList rows{2, rowValues};
+  jobject sql = NewSQLResult(&rows);
+  SetSQLResultTotal(sql, 40);
+  EXPECT_EQ(CallIntOn(sql, "getTotalNumberOfMatches"), 40);
+  jobjectArray contents = static_cast<jobjectArray>(Get(sql, "getContents", "()[[Lcom/mirovex/qxsys/api/Value;"));
+  ASSERT_EQ(g_env->GetArrayLength(contents), 2);
+  QXValueList secondRow{0, nullptr};
+  JValue::GetValues(static_cast<jobjectArray>(g_env->GetObjectArrayElement(contents, 1)), secondRow);
+  ASSERT_EQ(secondRow.count, 1u);
+  EXPECT_EQ(secondRow.items[0].value.integerValue, 2);
+  FreeQXValueList(&secondRow, 0);
+  jobject noRows = NewSQLResult(nullptr);
+  EXPECT_EQ(g_env->GetArrayLength(static_cast<jarray>(Get(noRows, "getContents", "()[[Lcom/mirovex/qxsys/api/Value;"))), 0);
+
+  // Export items: an empty selection gives an empty name list.
+  jclass sc = cache::StructItemInfo.ref;
+  jobjectArray items = g_env->NewObjectArray(2, sc, nullptr);
+  jmethodID newItem = Mid(cache::StructItemInfo, row::StructItemInfo::init_2);
+  g_env->SetObjectArrayElement(items, 0, g_env->NewObject(sc, newItem, 2, NewNameID("Orders"),
+                                                          NameArray(cache::NameID.ref, {"F1", "F2"})));
+  g_env->SetObjectArrayElement(items, 1, g_env->NewObject(sc, newItem, 5, NewNameID("Menu"),
+                                                          g_env->NewObjectArray(0, cache::NameID.ref, nullptr)));
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  QXStructItemList structs{0, nullptr};
+  GetStructItemList(items, structs);
+  ASSERT_EQ(structs.count, 2u);
+  EXPECT_EQ(structs.items[0].itemType, 2u);
+  ASSERT_EQ(structs.items[0].selectedElements.count, 2u);
+  EXPECT_STREQ(structs.items[0].selectedElements.items[1], "F2");
+  EXPECT_STREQ(structs.items[1].itemName, "Menu");
+  EXPECT_EQ(structs.items[1].selectedElements.count, 0u);
+  EXPECT_EQ(structs.items[1].selectedElements.items, nullptr);
+  FreeQXStructItemList(&structs, 0);
+
+  // Localized requests by message type.
+  jclass lc = cache::LocalizedRequestInfo.ref;
+  jobjectArray requests = g_env->NewObjectArray(3, lc, nullptr);
+  g_env->SetObjectArrayElement(requests, 0, g_env->NewObject(lc, Mid(cache::LocalizedRequestInfo, row::LocalizedRequestInfo::init_2), NewNameID("Msg"), 0));
+  jobject workflow = NewPlain(cache::LocalizedRequestInfo);
+  CallVoid(workflow, Mid(cache::LocalizedRequestInfo, row::LocalizedRequestInfo::setMessageType), 1);
+  CallVoid(workflow, Mid(cache::LocalizedRequestInfo, row::LocalizedRequestInfo::setIfElse), 1);
+  CallVoid(workflow, Mid(cache::LocalizedRequestInfo, row::LocalizedRequestInfo::setAction), 4);
+  g_env->SetObjectArrayElement(requests, 1, workflow);
+  jobject field = NewPlain(cache::LocalizedRequestInfo);
+  CallVoid(field, Mid(cache::LocalizedRequestInfo, row::LocalizedRequestInfo::setMessageType), 8);
+  CallVoid(field, Mid(cache::LocalizedRequestInfo, row::LocalizedRequestInfo::setIfElse), 9);
+  CallVoid(field, Mid(cache::LocalizedRequestInfo, row::LocalizedRequestInfo::setInternalID), NewInternalID(536870913));
+  g_env->SetObjectArrayElement(requests, 2, field);
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  QXLocalizedRequestList requestList{0, nullptr};
+  GetLocalizedRequestList(requests, requestList);
+  ASSERT_EQ(requestList.count, 3u);
+  EXPECT_STREQ(requestList.items[0].name, "Msg");
+  EXPECT_EQ(requestList.items[1].ifElse, 1);
+  EXPECT_EQ(requestList.items[1].actionIndex, 4);
+  EXPECT_EQ(requestList.items[2].ifElse, 536870913);  // the id, not the selector
+  EXPECT_EQ(requestList.items[2].actionIndex, 0);
+  FreeQXLocalizedRequestList(&requestList, 0);
+}
+
 // ---- containers ------------------------------------------------------------------------------
 
 TEST_F(DefinitionUnits, ContainersCarryEveryPartBothWays) {
