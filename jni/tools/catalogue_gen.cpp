@@ -231,9 +231,22 @@ const FieldRef *FieldFor(const std::vector<FieldRef> &fields, const std::string 
   std::vector<std::string> names{Lower(prop)};
   if (isGetter) names.push_back("is" + Lower(prop));
   if (prop.size() > 6 && prop.substr(prop.size() - 6) == "String") names.push_back(Lower(prop.substr(0, prop.size() - 6)));
+  // getXAsString / getXAsLong / setXFromLong stand for the field x in
+  // another form.
+  for (const char *suffix : {"AsString", "AsLong", "AsInt", "FromLong", "FromString"}) {
+    size_t n = std::char_traits<char>::length(suffix);
+    if (prop.size() > n && prop.compare(prop.size() - n, n, suffix) == 0) names.push_back(Lower(prop.substr(0, prop.size() - n)));
+  }
+  // A text field may carry "Str" after its property's name (m_diaryStr), and
+  // a field a group prefix before it (m_workflow_ifelse).
+  auto named = [](const std::string &bare, const std::string &n) {
+    return bare == n || (bare.size() > n.size() + 1 && bare.compare(bare.size() - n.size() - 1, n.size() + 1, "_" + n) == 0);
+  };
   for (const std::string &n : names)
     for (const FieldRef &f : fields)
-      if (Bare(f.name) == n && !(isGetter ? Convert("x", f.sig, type) : Convert("x", type, f.sig)).empty()) return &f;
+      if ((named(Bare(f.name), n) || (f.sig == kString && Bare(f.name) == n + "str")) &&
+          !(isGetter ? Convert("x", f.sig, type) : Convert("x", type, f.sig)).empty())
+        return &f;
   // The one field of that type (or the one it converts to).
   const FieldRef *only = nullptr;
   int exact = 0, convertible = 0;
