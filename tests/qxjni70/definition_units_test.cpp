@@ -360,6 +360,15 @@ TEST_F(DefinitionUnits, FieldPartsAndDefinitionAgree) {
   EXPECT_STREQ(ownerBack, "Demo");
   EXPECT_EQ(TimestampSeconds(Get(field, "getLastUpdateTime", "()Lcom/mirovex/qxsys/api/Timestamp;")), 1700000000);
 
+  // What any workflow object gives to the create and set calls.
+  ObjectBaseParts base;
+  GetObjectBaseParts(field, base);
+  EXPECT_STREQ(base.name, "Summary");
+  EXPECT_STREQ(base.helpText, "help");
+  EXPECT_STREQ(base.diary, "diary");
+  EXPECT_STREQ(base.owner, "Demo");
+  EXPECT_EQ(fixture::image(qx::rec::dPermissionList, &base.permissions), fixture::image(qx::rec::dPermissionList, &permissions));
+
   // Without a mapping the field is regular.
   jobject plain = NewFieldObject("Form", 2);
   FieldDefinition regular;
