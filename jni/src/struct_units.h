@@ -286,6 +286,23 @@ char *GetSupportFilePath(jobject file, bool makeTemporary);
 // into `buffer`; false, with the buffer empty, when no file can be made.
 bool MakeSupportFileTempName(jobject file, char *buffer, size_t size);
 
+// What the create and set natives read from any workflow object: name and
+// new name (255 bytes each), help text and change diary (new texts), owner
+// (255 bytes) and permissions. Owns its texts and list.
+struct ObjectBaseParts {
+  QXName name = "";
+  QXName newName = "";
+  char *helpText = nullptr;
+  char *diary = nullptr;
+  QXName owner = "";
+  QXPermissionList permissions{0, nullptr};
+  ObjectBaseParts() = default;
+  ~ObjectBaseParts();
+  ObjectBaseParts(const ObjectBaseParts &) = delete;
+  ObjectBaseParts &operator=(const ObjectBaseParts &) = delete;
+};
+void GetObjectBaseParts(jobject object, ObjectBaseParts &parts);
+
 // ---- menus, forms and views --------------------------------------------------------------
 
 // What the create and set natives take from a Menu, a Schema or a View.

@@ -21,6 +21,16 @@ namespace {
 
 // ---- what the objects give ---------------------------------------------------------------
 
+const MemberDesc kObjectBase[] = {
+    QX_UNIT_READ(Name, ObjectBaseParts, name, row::ObjectBase::m_name),
+    QX_UNIT_READ(Name, ObjectBaseParts, newName, row::ObjectBase::getNewName),
+    QX_UNIT_READ(Text, ObjectBaseParts, helpText, row::ObjectBase::getHelpText),
+    QX_UNIT_READ(Text, ObjectBaseParts, diary, row::ObjectBase::getDiary),
+    QX_UNIT_READ(AccessName, ObjectBaseParts, owner, row::ObjectBase::getOwner),
+    QX_UNIT_READ(Permissions, ObjectBaseParts, permissions, row::ObjectBase::getPermissions),
+};
+const UnitDesc kObjectBaseUnit{&cache::ObjectBase, -1, kObjectBase, sizeof kObjectBase / sizeof kObjectBase[0]};
+
 const MemberDesc kMenu[] = {
     QX_UNIT_READ(Int, MenuDefinition, refreshCode, row::Menu::getRefreshCode),
     QX_UNIT_READ(Props, MenuDefinition, properties, row::Menu::getProperties),
@@ -133,6 +143,14 @@ jobjectArray NewKeys(ClassCache &c, int constructor, const QXNameList *names) {
 }
 
 }  // namespace
+
+ObjectBaseParts::~ObjectBaseParts() {
+  QXHeapFree(helpText);
+  QXHeapFree(diary);
+  FreeQXPermissionList(&permissions, 0);
+}
+
+void GetObjectBaseParts(jobject object, ObjectBaseParts &parts) { GetUnitRecord(kObjectBaseUnit, object, &parts); }
 
 MenuDefinition::~MenuDefinition() {
   FreeQXCharMenuStruct(&menu, 0);

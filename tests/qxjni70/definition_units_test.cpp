@@ -360,6 +360,15 @@ TEST_F(DefinitionUnits, FieldPartsAndDefinitionAgree) {
   EXPECT_STREQ(ownerBack, "Demo");
   EXPECT_EQ(TimestampSeconds(Get(field, "getLastUpdateTime", "()Lcom/mirovex/qxsys/api/Timestamp;")), 1700000000);
 
+  // What any workflow object gives to the create and set calls.
+  ObjectBaseParts base;
+  GetObjectBaseParts(field, base);
+  EXPECT_STREQ(base.name, "Summary");
+  EXPECT_STREQ(base.helpText, "help");
+  EXPECT_STREQ(base.diary, "diary");
+  EXPECT_STREQ(base.owner, "Demo");
+  EXPECT_EQ(fixture::image(qx::rec::dPermissionList, &base.permissions), fixture::image(qx::rec::dPermissionList, &permissions));
+
   // Without a mapping the field is regular.
   jobject plain = NewFieldObject("Form", 2);
   FieldDefinition regular;
@@ -402,6 +411,33 @@ TEST_F(DefinitionUnits, QualifierFieldsComeFromFields) {
   FreeQualifierFields(list);
   GetQualifierFields(nullptr, list);
   EXPECT_EQ(list.count, 0u);
+  for (QXFieldLimitStruct &l : limits) FreeQXFieldLimitStruct(&l, 0);
+}
+
+// The 5000 fields of a large form convert in a VM of 64 MB, the last one
+// as whole as the first.
+TEST_F(DefinitionUnits, FiveThousandFieldsConvert) {
+  constexpr int kFields = 5000;
+  std::vector<QXFieldLimitStruct> limits = EveryLimit();
+  jobjectArray fields = g_env->NewObjectArray(kFields, cache::Field.ref, nullptr);
+  ASSERT_NE(fields, nullptr);
+  for (int i = 0; i < kFields; ++i) {
+    jobject field = NewFieldObject("Form", static_cast<QXInternalId>(i + 1));
+    uint32_t type = 4;
+    FieldParts parts;
+    parts.part[2] = &type;
+    parts.part[7] = &limits[2];
+    SetFieldParts(field, parts);
+    g_env->SetObjectArrayElement(fields, i, field);
+    g_env->DeleteLocalRef(field);
+  }
+  ASSERT_FALSE(g_env->ExceptionCheck());
+  QualifierFieldList list{};
+  GetQualifierFields(fields, list);
+  ASSERT_EQ(list.count, static_cast<uint32_t>(kFields));
+  EXPECT_EQ(list.records[kFields - 1].fieldId, static_cast<uint32_t>(kFields));
+  EXPECT_EQ(LimitImage(list.records[kFields - 1].limits), LimitImage(limits[2]));
+  FreeQualifierFields(list);
   for (QXFieldLimitStruct &l : limits) FreeQXFieldLimitStruct(&l, 0);
 }
 
