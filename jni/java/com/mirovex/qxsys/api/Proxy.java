@@ -138,4 +138,13 @@ public class Proxy {
 
   public native String QXXMLSetEntry(QXServerUser user, String queryMapping, String queryDocument,
       String inputMapping, String inputDocument, String outputMapping, String optionDocument) throws QXException;
+
+  // Qualification text, parsed and written by the library without asking
+  // the server: names resolve against the fields of the local and remote
+  // forms. A parse error throws with the offset and an excerpt of the text.
+  public native QualifierInfo QXGetQualifier(QXServerUser user, String text, Field[] localFields,
+      Field[] remoteFields, int parserFlag) throws QXException;
+
+  public native String QXGetQualifierString(QXServerUser user, QualifierInfo qualifier, Field[] localFields,
+      Field[] remoteFields, int mode, int noPrefixes) throws QXException;
 }
