@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "qx/utl/osutf8.h"
 #include "server_util.h"
@@ -162,6 +163,8 @@ void ReportErrorFormatted(const char *format, ...) {
   ReportEventText(kEventError, text, 0);
 }
 
+void ReportTypedText(int type, const char *text) { ReportEventText(type, text, 0); }
+
 // ---- second set --------------------------------------------------------------
 
 int RunServiceEx(const char *name, ServiceMainFunction serviceMain) {
@@ -205,3 +208,107 @@ void ReportEventEx(int type, const char *text, int code) {
 }
 
 }  // extern "C"
+
+// ---- typed formatted reports -----------------------------------------------------
+
+long long ReportArg::asSigned() const {
+  switch (kind_) {
+    case Signed: return signed_;
+    case Unsigned: return static_cast<long long>(unsigned_);
+    case Real: return static_cast<long long>(real_);
+    default: return 0;
+  }
+}
+
+unsigned long long ReportArg::asUnsigned() const {
+  return kind_ == Unsigned ? unsigned_ : static_cast<unsigned long long>(asSigned());
+}
+
+double ReportArg::asReal() const {
+  switch (kind_) {
+    case Real: return real_;
+    case Unsigned: return static_cast<double>(unsigned_);
+    default: return static_cast<double>(asSigned());
+  }
+}
+
+namespace qxjni {
+
+void FormatReportText(char *out, size_t size, const char *format, const ReportArg *args, int count) {
+  if (out == nullptr || size == 0) return;
+  std::string text;
+  // One conversion's output, never longer than the whole result may be.
+  std::vector<char> piece(size);
+  auto put = [&](const std::string &spec, auto value) {
+    std::snprintf(piece.data(), piece.size(), spec.c_str(), value);
+    text.append(piece.data());
+  };
+  int next = 0;
+  for (const char *p = format ? format : ""; *p != '\0' && text.size() < size;) {
+    if (*p != '%') {
+      text.push_back(*p++);
+      continue;
+    }
+    if (p[1] == '%') {
+      text.push_back('%');
+      p += 2;
+      continue;
+    }
+    // Flags, width and precision are kept; "*" and length modifiers are
+    // dropped, the value's own type choosing the length.
+    std::string spec = "%";
+    const char *q = p + 1;
+    for (; *q != '\0' && std::strchr("-+ #0123456789.*hlLqjzt", *q) != nullptr; ++q)
+      if (std::strchr("*hlLqjzt", *q) == nullptr) spec.push_back(*q);
+    const char conversion = *q;
+    if (conversion == '\0') break;
+    p = q + 1;
+    if (conversion == 'n') continue;  // writes nothing, reads nothing
+    if (std::strchr("diouxXcpsfFeEgGaA", conversion) == nullptr) {
+      text.append(spec).push_back(conversion);  // not a conversion: as written
+      continue;
+    }
+    if (next >= count) continue;
+    const ReportArg &arg = args[next++];
+    if (arg.kind() == ReportArg::Text) {
+      put(spec + "s", arg.text() ? arg.text() : "(null)");
+    } else if (conversion == 'p' || (conversion == 's' && arg.kind() == ReportArg::Pointer)) {
+      put("%p", arg.pointer());
+    } else if (conversion == 's') {
+      if (arg.kind() == ReportArg::Real)
+        put("%g", arg.asReal());
+      else if (arg.kind() == ReportArg::Unsigned)
+        put("%llu", arg.asUnsigned());
+      else
+        put("%lld", arg.asSigned());
+    } else if (conversion == 'd' || conversion == 'i') {
+      put(spec + "lld", arg.asSigned());
+    } else if (conversion == 'c') {
+      put(spec + "c", static_cast<int>(arg.asSigned()));
+    } else if (std::strchr("ouxX", conversion) != nullptr) {
+      put(spec + "ll" + conversion, arg.asUnsigned());
+    } else {
+      put(spec + conversion, arg.asReal());
+    }
+  }
+  size_t n = text.size() < size - 1 ? text.size() : size - 1;
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+}  // namespace qxjni
+
+void ReportTypedFormatted(const char *format, ReportArg a1, ReportArg a2, ReportArg a3, ReportArg a4, int type,
+                          ReportArg a5) {
+  const ReportArg args[] = {a1, a2, a3, a4, a5};
+  char text[2551];
+  qxjni::FormatReportText(text, sizeof text, format, args, 5);
+  ReportEventText(type, text, 0);
+}
+
+void ReportTypedFormatted(const char *format, ReportArg a1, ReportArg a2, ReportArg a3, int type, ReportArg a4) {
+  const ReportArg args[] = {a1, a2, a3, a4};
+  char text[1021];
+  qxjni::FormatReportText(text, sizeof text, format, args, 4);
+  ReportEventText(type, text, 0);
+}

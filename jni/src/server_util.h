@@ -145,6 +145,8 @@ QX_EXPORT int SetServiceStateWithHint(uint32_t state, uint32_t exitCode, uint32_
 QX_EXPORT void ReportLastError(const char *text);
 QX_EXPORT void ReportEventText(int type, const char *text, int code);
 QX_EXPORT void ReportErrorText(const char *text);
+// An event of the caller's type with the text and no code.
+QX_EXPORT void ReportTypedText(int type, const char *text);
 // The text formatted into 1020 characters, reported as an error event.
 QX_EXPORT void ReportErrorFormatted(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -157,5 +159,59 @@ QX_EXPORT void ReportSystemError(const char *text);
 QX_EXPORT void ReportEventEx(int type, const char *text, int code);
 
 QX_EXTERN_C_END
+
+#ifdef __cplusplus
+#include <cstddef>
+
+// One argument of the typed formatted report: a number, a real, a text or a
+// pointer, kept with its kind so that each conversion of the format is given
+// a value of the type it reads.
+class ReportArg {
+ public:
+  enum Kind { Signed, Unsigned, Real, Text, Pointer };
+  ReportArg(int v) : kind_(Signed), signed_(v) {}
+  ReportArg(long v) : kind_(Signed), signed_(v) {}
+  ReportArg(long long v) : kind_(Signed), signed_(v) {}
+  ReportArg(unsigned v) : kind_(Unsigned), unsigned_(v) {}
+  ReportArg(unsigned long v) : kind_(Unsigned), unsigned_(v) {}
+  ReportArg(unsigned long long v) : kind_(Unsigned), unsigned_(v) {}
+  ReportArg(double v) : kind_(Real), real_(v) {}
+  ReportArg(const char *v) : kind_(Text), text_(v) {}
+  ReportArg(const void *v) : kind_(Pointer), pointer_(v) {}
+  ReportArg(std::nullptr_t) : kind_(Text), text_(nullptr) {}
+  Kind kind() const { return kind_; }
+  long long asSigned() const;
+  unsigned long long asUnsigned() const;
+  double asReal() const;
+  const char *text() const { return kind_ == Text ? text_ : nullptr; }
+  const void *pointer() const { return kind_ == Pointer ? pointer_ : kind_ == Text ? text_ : nullptr; }
+
+ private:
+  Kind kind_;
+  union {
+    long long signed_;
+    unsigned long long unsigned_;
+    double real_;
+    const char *text_;
+    const void *pointer_;
+  };
+};
+
+// Formats and reports with the caller's event type, which comes just before
+// the last format argument: five arguments into 2550 characters, or four
+// into 1020.
+QX_EXPORT void ReportTypedFormatted(const char *format, ReportArg a1, ReportArg a2, ReportArg a3, ReportArg a4,
+                                    int type, ReportArg a5);
+QX_EXPORT void ReportTypedFormatted(const char *format, ReportArg a1, ReportArg a2, ReportArg a3, int type,
+                                    ReportArg a4);
+namespace qxjni {
+// Writes `format` with `args` into `out` (at most size - 1 characters and a
+// NUL), each conversion reading the next argument as the type it names; a
+// text meets a numeric conversion as text and a number a text conversion as
+// a number, "%n" and "*" widths take nothing, and missing arguments give
+// nothing.
+void FormatReportText(char *out, size_t size, const char *format, const ReportArg *args, int count);
+}  // namespace qxjni
+#endif
 
 #endif

@@ -475,6 +475,8 @@ void GetFieldListCriteria(jobject criteria, FieldListRequest &request);
 // array gives an empty list); FreeQualifierFields releases them.
 void GetQualifierFields(jobjectArray fields, QualifierFieldList &list);
 void FreeQualifierFields(QualifierFieldList &list);
+// One Field as the parser's field record (zero-filled by the caller).
+void GetQualifierField(jobject field, QualifierFieldRecord &record);
 
 }  // namespace qxjni
 

@@ -451,15 +451,18 @@ void GetQualifierFields(jobjectArray fields, QualifierFieldList &list) {
   list.count = static_cast<uint32_t>(count);
   for (int i = 0; i < count; ++i) {
     jobject field = ArrayElement(fields, i);
-    QualifierFieldRecord &r = list.records[i];
-    GetUnitRecord(kQualifierFieldUnit, field, &r);
-    // The name is the ObjectBase name.
-    if (IsInstance(field, cache::ObjectBase)) {
-      jobject name = CallObject(field, Mid(cache::ObjectBase, row::ObjectBase::getName));
-      NameOf(name, r.name, sizeof r.name);
-      DeleteLocal(name);
-    }
+    GetQualifierField(field, list.records[i]);
     DeleteLocal(field);
+  }
+}
+
+void GetQualifierField(jobject field, QualifierFieldRecord &record) {
+  GetUnitRecord(kQualifierFieldUnit, field, &record);
+  // The name is the ObjectBase name.
+  if (IsInstance(field, cache::ObjectBase)) {
+    jobject name = CallObject(field, Mid(cache::ObjectBase, row::ObjectBase::getName));
+    NameOf(name, record.name, sizeof record.name);
+    DeleteLocal(name);
   }
 }
 

@@ -324,6 +324,44 @@ TEST(Services, FailWithNotImplemented) {
   ReportLastError("nothing to report to");
   ReportEventEx(1, "nothing", 3);
   ReportErrorFormatted("%s %d", "nothing", 4);
+  ReportTypedText(4, "nothing");
+  ReportTypedFormatted("%s %d %s %d %s", "a", 1, "b", 2, 4, std::string(5000, 'x').c_str());
+  ReportTypedFormatted("%s %d %s %d", "a", 1, "b", 4, 2);
+}
+
+// The typed reports pass each argument as the type the conversion reads,
+// whatever type the caller gave, and never write past the result.
+TEST(Services, TypedReportTextsFollowTheFormat) {
+  const char *none = nullptr;
+  const void *where = reinterpret_cast<const void *>(0x1234);
+  struct Case {
+    const char *format;
+    std::vector<ReportArg> args;
+    std::string expected;
+  } cases[] = {
+      {"%s started on port %d (%u%%)", {"svc", 2048, 7u}, "svc started on port 2048 (7%)"},
+      {"%ld %lld %hd %5.1f|%-4s|%04x", {-3, -4LL, 5, 2.25, "ab", 255}, "-3 -4 5   2.2|ab  |00ff"},
+      // Types that do not match the conversion: numbers as numbers, texts as texts.
+      {"%d=%s %s %s %c", {"text", 42, 1.5, none, 65}, "text=42 1.5 (null) A"},
+      {"%p %s", {where, where}, "0x1234 0x1234"},
+      // "%n" and "*" take nothing; an unknown conversion stays; missing arguments give nothing.
+      {"a%nb%*d %y %s %s", {7, "x"}, "ab7 %y x "},
+      {"trailing %", {1}, "trailing "},
+  };
+  for (const Case &c : cases) {
+    char out[128];
+    qxjni::FormatReportText(out, sizeof out, c.format, c.args.data(), static_cast<int>(c.args.size()));
+    EXPECT_EQ(std::string(out), c.expected) << c.format;
+  }
+  // The result is cut at its size, also inside one conversion.
+  char small[8];
+  const ReportArg wide[] = {"abcdefghijkl", 1};
+  qxjni::FormatReportText(small, sizeof small, "%s%d", wide, 2);
+  EXPECT_STREQ(small, "abcdefg");
+  qxjni::FormatReportText(small, sizeof small, "%100d", wide + 1, 1);
+  EXPECT_EQ(std::string(small), std::string(7, ' '));
+  qxjni::FormatReportText(small, sizeof small, nullptr, wide, 2);
+  EXPECT_STREQ(small, "");
 }
 
 }  // namespace

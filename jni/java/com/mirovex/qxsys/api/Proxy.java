@@ -182,4 +182,12 @@ public class Proxy {
 
   public native Escalation[] QXGetListEscalationObjects(QXServerUser user, WorkflowObjectListCriteria listCriteria,
       CriteriaFlags criteria) throws QXException;
+  // Qualification text, parsed and written by the library without asking
+  // the server: names resolve against the fields of the local and remote
+  // forms. A parse error throws with the offset and an excerpt of the text.
+  public native QualifierInfo QXGetQualifier(QXServerUser user, String text, Field[] localFields,
+      Field[] remoteFields, int parserFlag) throws QXException;
+
+  public native String QXGetQualifierString(QXServerUser user, QualifierInfo qualifier, Field[] localFields,
+      Field[] remoteFields, int mode, int noPrefixes) throws QXException;
 }
