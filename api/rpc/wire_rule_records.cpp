@@ -387,42 +387,123 @@ bool_t xdr_QXFieldAssignStruct(XDR *stream, QXFieldAssignStruct *assign) {
 QX_WIRE_LIST(xdr_QXFieldAssignList, QXFieldAssignList, xdr_QXFieldAssignStruct)
 QX_WIRE_LIST(xdr_QXPushFieldsList, QXPushFieldsList, xdr_QXPushFieldsStruct)
 
-bool_t xdr_QXFilterActionStruct(XDR *stream, QXFilterActionStruct *action) {
-  using A = QXFilterActionStruct;
-  using U = decltype(A::u);
-  return Union<&A::action, &A::u, Bare<0>, Arm<1, &U::notify, xdr_QXNotifyAction>,
+namespace {
+
+// ---- the action unions of every layout ----------------------------------------
+
+// Protocols 8 and 9: set fields and push fields are their lists alone, and a
+// call guide has no field lists and no sample names.
+bool_t xdr_SetFieldsV8(XDR *stream, QXSetFieldsActionStruct *set) {
+  return xdr_QXFieldAssignList(stream, &set->fieldList);
+}
+bool_t xdr_PushFieldsV8(XDR *stream, QXPushFieldsActionStruct *push) {
+  return xdr_QXPushFieldsList(stream, &push->pushFieldsList);
+}
+bool_t xdr_CallGuideV8(XDR *stream, QXCallGuideStruct *guide) {
+  using G = QXCallGuideStruct;
+  return WireRecord<M<&G::serverName, xdr_QXServerName>, M<&G::guideName, xdr_QXName>,
+                    M<&G::guideMode, xdr_QXUInt>, M<&G::guideTableId, xdr_QXULong>>(stream,
+                                                                                   guide);
+}
+// Protocol 8: the notify ends with its field list (no behaviour, permission
+// or advanced block).
+bool_t xdr_NotifyV8(XDR *stream, QXNotifyAction *notify) {
+  using N = QXNotifyAction;
+  return WireRecord<M<&N::user, Text256>, M<&N::notifyText, Text>,
+                    M<&N::notifyPriority, xdr_QXUInt>, M<&N::notifyMechanism, xdr_QXUInt>,
+                    M<&N::notifyMechanismXRef, xdr_QXULong>, M<&N::subjectText, Text256>,
+                    M<&N::fieldIdListType, xdr_QXUInt>,
+                    M<&N::fieldIdList, xdr_QXInternalIdList>>(stream, notify);
+}
+// Protocols 8 and 9: field characteristics without the leading option word.
+bool_t xdr_CharacteristicsV8(XDR *stream, QXFieldCharacteristicsStruct *chars) {
+  using C = QXFieldCharacteristicsStruct;
+  return WireRecord<M<&C::fieldId, xdr_QXULong>, M<&C::charMenu, WireString<255>>,
+                    M<&C::props, xdr_QXPropList>, M<&C::focus, xdr_QXUInt>,
+                    M<&C::accessOption, xdr_QXUInt>>(stream, chars);
+}
+
+// The codecs of the arms whose layout changes between protocols.
+struct ActionArmsV10 {
+  static constexpr auto Notify = xdr_QXNotifyAction;
+  static constexpr auto SetFields = xdr_QXSetFieldsActionStruct;
+  static constexpr auto PushFields = xdr_QXPushFieldsActionStruct;
+  static constexpr auto CallGuide = xdr_QXCallGuideStruct;
+  static constexpr auto Characteristics = xdr_QXFieldCharacteristicsStruct;
+};
+struct ActionArmsV9 : ActionArmsV10 {
+  static constexpr auto SetFields = xdr_SetFieldsV8;
+  static constexpr auto PushFields = xdr_PushFieldsV8;
+  static constexpr auto CallGuide = xdr_CallGuideV8;
+  static constexpr auto Characteristics = xdr_CharacteristicsV8;
+};
+struct ActionArmsV8 : ActionArmsV9 {
+  static constexpr auto Notify = xdr_NotifyV8;
+};
+
+template <typename A>
+bool_t FilterAction(XDR *stream, QXFilterActionStruct *action) {
+  using F = QXFilterActionStruct;
+  using U = decltype(F::u);
+  return Union<&F::action, &F::u, Bare<0>, Arm<1, &U::notify, A::Notify>,
                Arm<2, &U::message, xdr_QXFilterStatusStruct>, Arm<3, &U::logFile, Text>,
-               Arm<4, &U::setFields, xdr_QXSetFieldsActionStruct>, Arm<5, &U::process, Text>,
-               Arm<6, &U::pushFields, xdr_QXPushFieldsActionStruct>,
-               Arm<7, &U::sqlCommand, xdr_QXSQLStruct>,
+               Arm<4, &U::setFields, A::SetFields>, Arm<5, &U::process, Text>,
+               Arm<6, &U::pushFields, A::PushFields>, Arm<7, &U::sqlCommand, xdr_QXSQLStruct>,
                Arm<8, &U::gotoAction, xdr_QXGotoActionStruct>,
-               Arm<9, &U::callGuide, xdr_QXCallGuideStruct>,
+               Arm<9, &U::callGuide, A::CallGuide>,
                Arm<10, &U::exitGuide, xdr_QXExitGuideStruct>,
                Arm<11, &U::gotoGuide, xdr_QXGotoGuideLabelStruct>>::Code(stream, action);
 }
-QX_WIRE_LIST(xdr_QXFilterActionList, QXFilterActionList, xdr_QXFilterActionStruct)
-QX_WIRE_LIST(xdr_QXFilterActionListList, QXFilterActionListList, xdr_QXFilterActionList)
 
-// Kind 11 (commit changes) carries nothing: its form name stays home.
-bool_t xdr_QXActiveLinkActionStruct(XDR *stream, QXActiveLinkActionStruct *action) {
-  using A = QXActiveLinkActionStruct;
-  using U = decltype(A::u);
-  return Union<&A::action, &A::u, Bare<0>, Arm<1, &U::macro, xdr_QXActiveLinkMacroStruct>,
-               Arm<2, &U::setFields, xdr_QXSetFieldsActionStruct>, Arm<3, &U::process, Text256>,
+// Kind 11 (commit changes) carries nothing: its form name stays home. Kind
+// 12 carries its close-all flag in every layout.
+template <typename A>
+bool_t ActiveLinkAction(XDR *stream, QXActiveLinkActionStruct *action) {
+  using L = QXActiveLinkActionStruct;
+  using U = decltype(L::u);
+  return Union<&L::action, &L::u, Bare<0>, Arm<1, &U::macro, xdr_QXActiveLinkMacroStruct>,
+               Arm<2, &U::setFields, A::SetFields>, Arm<3, &U::process, Text256>,
                Arm<4, &U::message, xdr_QXMessageStruct>,
-               Arm<5, &U::characteristics, xdr_QXFieldCharacteristicsStruct>,
-               Arm<6, &U::dde, xdr_QXDDEStruct>,
-               Arm<7, &U::pushFields, xdr_QXPushFieldsActionStruct>,
+               Arm<5, &U::characteristics, A::Characteristics>,
+               Arm<6, &U::dde, xdr_QXDDEStruct>, Arm<7, &U::pushFields, A::PushFields>,
                Arm<8, &U::sqlCommand, xdr_QXSQLStruct>,
                Arm<9, &U::automation, xdr_QXAutomationStruct>,
                Arm<10, &U::openDlg, xdr_QXOpenDialogStruct>, Bare<11>,
                Arm<12, &U::closeWnd, xdr_QXCloseWindowStruct>,
-               Arm<13, &U::callGuide, xdr_QXCallGuideStruct>,
+               Arm<13, &U::callGuide, A::CallGuide>,
                Arm<14, &U::exitGuide, xdr_QXExitGuideStruct>,
                Arm<15, &U::gotoGuide, xdr_QXGotoGuideLabelStruct>,
                Arm<16, &U::waitAction, xdr_QXWaitStruct>,
                Arm<17, &U::gotoAction, xdr_QXGotoActionStruct>>::Code(stream, action);
 }
+
+}  // namespace
+
+bool_t xdr_QXFilterActionStruct(XDR *stream, QXFilterActionStruct *action) {
+  return FilterAction<ActionArmsV10>(stream, action);
+}
+bool_t xdr_QXFilterActionStruct_v9(XDR *stream, QXFilterActionStruct *action) {
+  return FilterAction<ActionArmsV9>(stream, action);
+}
+bool_t xdr_QXFilterActionStruct_v8(XDR *stream, QXFilterActionStruct *action) {
+  return FilterAction<ActionArmsV8>(stream, action);
+}
+QX_WIRE_LIST(xdr_QXFilterActionList_v9, QXFilterActionList, xdr_QXFilterActionStruct_v9)
+QX_WIRE_LIST(xdr_QXFilterActionList_v8, QXFilterActionList, xdr_QXFilterActionStruct_v8)
+QX_WIRE_LIST(xdr_QXFilterActionListList_v9, QXFilterActionListList, xdr_QXFilterActionList_v9)
+QX_WIRE_LIST(xdr_QXFilterActionListList_v8, QXFilterActionListList, xdr_QXFilterActionList_v8)
+QX_WIRE_LIST(xdr_QXFilterActionList, QXFilterActionList, xdr_QXFilterActionStruct)
+QX_WIRE_LIST(xdr_QXFilterActionListList, QXFilterActionListList, xdr_QXFilterActionList)
+
+bool_t xdr_QXActiveLinkActionStruct(XDR *stream, QXActiveLinkActionStruct *action) {
+  return ActiveLinkAction<ActionArmsV10>(stream, action);
+}
+bool_t xdr_QXActiveLinkActionStruct_v8(XDR *stream, QXActiveLinkActionStruct *action) {
+  return ActiveLinkAction<ActionArmsV9>(stream, action);
+}
+QX_WIRE_LIST(xdr_QXActiveLinkActionList_v8, QXActiveLinkActionList, xdr_QXActiveLinkActionStruct_v8)
+QX_WIRE_LIST(xdr_QXActiveLinkActionListList_v8, QXActiveLinkActionListList,
+             xdr_QXActiveLinkActionList_v8)
 QX_WIRE_LIST(xdr_QXActiveLinkActionList, QXActiveLinkActionList, xdr_QXActiveLinkActionStruct)
 QX_WIRE_LIST(xdr_QXActiveLinkActionListList, QXActiveLinkActionListList,
              xdr_QXActiveLinkActionList)

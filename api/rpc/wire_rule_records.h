@@ -28,6 +28,20 @@ bool_t xdr_QXFilterActionListList(XDR *stream, QXFilterActionListList *list);
 bool_t xdr_QXActiveLinkActionStruct(XDR *stream, QXActiveLinkActionStruct *action);
 bool_t xdr_QXActiveLinkActionList(XDR *stream, QXActiveLinkActionList *list);
 bool_t xdr_QXActiveLinkActionListList(XDR *stream, QXActiveLinkActionListList *list);
+// Protocol 9: set fields and push fields without their sample names, call
+// guides without field lists and sample names. Protocol 8 also sends the
+// notify without its behaviour, permission and advanced block. Active-link
+// actions of protocols 8 and 9 share one layout: the field characteristics
+// have no option word; set fields, push fields and call guides as filters'.
+bool_t xdr_QXFilterActionStruct_v9(XDR *stream, QXFilterActionStruct *action);
+bool_t xdr_QXFilterActionList_v9(XDR *stream, QXFilterActionList *list);
+bool_t xdr_QXFilterActionListList_v9(XDR *stream, QXFilterActionListList *list);
+bool_t xdr_QXFilterActionStruct_v8(XDR *stream, QXFilterActionStruct *action);
+bool_t xdr_QXFilterActionList_v8(XDR *stream, QXFilterActionList *list);
+bool_t xdr_QXFilterActionListList_v8(XDR *stream, QXFilterActionListList *list);
+bool_t xdr_QXActiveLinkActionStruct_v8(XDR *stream, QXActiveLinkActionStruct *action);
+bool_t xdr_QXActiveLinkActionList_v8(XDR *stream, QXActiveLinkActionList *list);
+bool_t xdr_QXActiveLinkActionListList_v8(XDR *stream, QXActiveLinkActionListList *list);
 // The form names of a rule travel as counted texts: the entry points turn
 // the caller's name list into that form first (ConvertWorkflowConnectRequest).
 bool_t xdr_QXWorkflowConnectStruct(XDR *stream, QXWorkflowConnectStruct *connect);

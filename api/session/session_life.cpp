@@ -18,6 +18,7 @@
 #include "recording/command_log.h"
 #include "recording/result_log.h"
 #include "ops/xml_binding.h"
+#include "compat/action_converters.h"
 #include "session_state.h"
 
 namespace qxapi {
@@ -35,6 +36,7 @@ void FreeSession(QXSessionState *session) {
     std::free(session->stubReplyBuffers);
   }
   OPENSSL_cleanse(session->groupPassword31, sizeof session->groupPassword31);
+  qx::compat::ReleaseActionScratch(session);
   if (session->providerStarted) qx::crypto::ProviderTerm(&session->providerData);
   if (session->rpcInstance != nullptr) {
     DestroyRpcInstance(session->rpcInstance);

@@ -154,6 +154,9 @@ struct QXSessionState {
   // The group-list password re-formed for a server below protocol 10: 30
   // scrambled characters and a zero byte. Wiped when the session ends.
   char groupPassword31[32];
+  // The action lists that the request steps below protocol 10 rebuilt,
+  // reused from call to call; released when the session ends.
+  struct QXActionScratch *actionScratch;
   // The caller's texts that the last bound call carried in its control
   // record: a sign-off, which runs on a record of its own, carries the same.
   struct {

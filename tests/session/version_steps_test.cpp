@@ -20,6 +20,7 @@
 #include "session/session_state.h"
 #include "session_workdir.h"
 
+#include "compat/action_converters.h"
 #include "compat/password_values.h"
 #include "compat/version_steps.h"
 #include "ops/users_internal.h"
@@ -35,7 +36,9 @@
 #include "rpc/wire_menu_records.h"
 #include "rpc/wire_procedures.h"
 #include "rpc/wire_shared_records.h"
+#include "rpc/wire_rule_records.h"
 #include "rpc/wire_user_records.h"
+#include "tw_older_actions.h"
 
 namespace {
 
@@ -442,6 +445,393 @@ TEST(VersionStepsTest, AProtocol9GroupListGivesGroup7Category1) {
   EXPECT_EQ(groups.items[1].groupClass, 1u);
   EXPECT_EQ(groups.items[1].groupName.count, 0u);
   FreeQXGroupInfoList(&groups, 0);
+}
+
+// ---- Action and menu converters between protocols 8, 9 and 10 ----------------
+
+QXFilterActionStruct FilterOfKind(uint32_t kind) {
+  QXFilterActionStruct action{};
+  action.action = kind;
+  return action;
+}
+
+QXActiveLinkActionStruct LinkOfKind(uint32_t kind) {
+  QXActiveLinkActionStruct action{};
+  action.action = kind;
+  return action;
+}
+
+bool AllZero(const void *record, size_t size) {
+  const auto *bytes = static_cast<const unsigned char *>(record);
+  for (size_t i = 0; i < size; ++i)
+    if (bytes[i] != 0) return false;
+  return true;
+}
+
+// One conversion per row: the number it gives, and what the target keeps.
+TEST(ActionConvertersTest, EachStepKeepsWhatItsTargetLayoutCarries) {
+  static QXNotifyAdvancedStruct advanced{};
+  static QXFieldAssignStruct assign{};
+  assign.fieldId = 536870913;
+  struct Row {
+    const char *name;
+    std::function<int(QXFilterActionStruct *, QXActiveLinkActionStruct *)> convert;
+    int expected;
+    std::function<void(const QXFilterActionStruct &, const QXActiveLinkActionStruct &)> check;
+  };
+  using namespace qx::compat;
+  QXFilterActionStruct notify = FilterOfKind(1);
+  notify.u.notify.user = const_cast<char *>("Demo");
+  notify.u.notify.notifyPriority = 3;
+  notify.u.notify.fieldIdListType = 2;
+  notify.u.notify.notifyBehavior = 1;
+  notify.u.notify.notifyPermission = 2;
+  notify.u.notify.notifyAdvanced = &advanced;
+  QXFilterActionStruct guide = FilterOfKind(9);
+  guide.u.callGuide.guideTableId = 77;
+  std::strcpy(guide.u.callGuide.guideName, "Guide");
+  guide.u.callGuide.inputValueFieldPairs = {1, &assign};
+  std::strcpy(guide.u.callGuide.sampleGuide, "Sample");
+  QXFilterActionStruct set = FilterOfKind(4);
+  set.u.setFields.fieldList = {1, &assign};
+  std::strcpy(set.u.setFields.sampleSchema, "Form");
+  std::strcpy(set.u.setFields.sampleServer, "host");
+  QXActiveLinkActionStruct change = LinkOfKind(5);
+  change.u.characteristics = {4, 536870920, const_cast<char *>("Menu"), {}, 1, 2};
+  QXActiveLinkActionStruct close = LinkOfKind(12);
+  close.u.closeWnd.closeAll = 1;
+
+  const Row rows[] = {
+      {"filter kind 12 down to 8",
+       [](QXFilterActionStruct *t, QXActiveLinkActionStruct *) {
+         QXFilterActionStruct source = FilterOfKind(12);
+         source.u.gotoGuide.label = const_cast<char *>("x");
+         return ConvertQXFilterActionStructV9ToV8(&source, t);
+       },
+       310, [](const QXFilterActionStruct &t, const QXActiveLinkActionStruct &) {
+         EXPECT_TRUE(AllZero(&t, sizeof t));
+       }},
+      {"notify down to 8 loses what protocol 9 added",
+       [&](QXFilterActionStruct *t, QXActiveLinkActionStruct *) {
+         return ConvertQXFilterActionStructV9ToV8(&notify, t);
+       },
+       0, [](const QXFilterActionStruct &t, const QXActiveLinkActionStruct &) {
+         EXPECT_STREQ(t.u.notify.user, "Demo");
+         EXPECT_EQ(t.u.notify.notifyPriority, 3u);
+         EXPECT_EQ(t.u.notify.fieldIdListType, 2u);
+         EXPECT_EQ(t.u.notify.notifyBehavior, 0u);
+         EXPECT_EQ(t.u.notify.notifyPermission, 0u);
+         EXPECT_EQ(t.u.notify.notifyAdvanced, nullptr);
+       }},
+      {"notify 9 to 10 keeps its protocol-9 members",
+       [&](QXFilterActionStruct *t, QXActiveLinkActionStruct *) {
+         return ConvertQXFilterActionStructV9ToV10(&notify, t);
+       },
+       0, [](const QXFilterActionStruct &t, const QXActiveLinkActionStruct &) {
+         EXPECT_EQ(t.u.notify.notifyBehavior, 1u);
+         EXPECT_NE(t.u.notify.notifyAdvanced, nullptr);
+       }},
+      {"call guide up to 10 keeps its table and starts without lists",
+       [&](QXFilterActionStruct *t, QXActiveLinkActionStruct *) {
+         return ConvertQXFilterActionStructV9ToV10(&guide, t);
+       },
+       0, [](const QXFilterActionStruct &t, const QXActiveLinkActionStruct &) {
+         EXPECT_EQ(t.u.callGuide.guideTableId, 77u);
+         EXPECT_STREQ(t.u.callGuide.guideName, "Guide");
+         EXPECT_EQ(t.u.callGuide.inputValueFieldPairs.count, 0u);
+         EXPECT_EQ(t.u.callGuide.inputValueFieldPairs.items, nullptr);
+         EXPECT_STREQ(t.u.callGuide.sampleGuide, "");
+       }},
+      {"set fields down to 9 keep the list, not the samples",
+       [&](QXFilterActionStruct *t, QXActiveLinkActionStruct *) {
+         return ConvertQXFilterActionStructV10ToV9(&set, t);
+       },
+       0, [&](const QXFilterActionStruct &t, const QXActiveLinkActionStruct &) {
+         EXPECT_EQ(t.u.setFields.fieldList.items, &assign);
+         EXPECT_STREQ(t.u.setFields.sampleSchema, "");
+         EXPECT_STREQ(t.u.setFields.sampleServer, "");
+       }},
+      {"change field down to 9 and back: option 0, the rest kept",
+       [&](QXFilterActionStruct *, QXActiveLinkActionStruct *t) {
+         QXActiveLinkActionStruct down{};
+         int rc = ConvertQXActiveLinkActionStructV10ToV9(&change, &down);
+         return rc != 0 ? rc : ConvertQXActiveLinkActionStructV9ToV10(&down, t);
+       },
+       0, [](const QXFilterActionStruct &, const QXActiveLinkActionStruct &t) {
+         EXPECT_EQ(t.u.characteristics.option, 0u);
+         EXPECT_EQ(t.u.characteristics.fieldId, 536870920u);
+         EXPECT_STREQ(t.u.characteristics.charMenu, "Menu");
+         EXPECT_EQ(t.u.characteristics.focus, 1u);
+         EXPECT_EQ(t.u.characteristics.accessOption, 2u);
+       }},
+      {"close window keeps its close-all flag down to 9",
+       [&](QXFilterActionStruct *, QXActiveLinkActionStruct *t) {
+         return ConvertQXActiveLinkActionStructV10ToV9(&close, t);
+       },
+       0, [](const QXFilterActionStruct &, const QXActiveLinkActionStruct &t) {
+         EXPECT_EQ(t.action, 12u);
+         EXPECT_EQ(t.u.closeWnd.closeAll, 1);
+       }},
+      {"an active-link kind no layout has",
+       [](QXFilterActionStruct *, QXActiveLinkActionStruct *t) {
+         QXActiveLinkActionStruct source = LinkOfKind(18);
+         return ConvertQXActiveLinkActionStructV10ToV9(&source, t);
+       },
+       310, [](const QXFilterActionStruct &, const QXActiveLinkActionStruct &t) {
+         EXPECT_TRUE(AllZero(&t, sizeof t));
+       }},
+      {"a missing source",
+       [](QXFilterActionStruct *t, QXActiveLinkActionStruct *) {
+         return ConvertQXFilterActionStructV10ToV9(nullptr, t);
+       },
+       233, [](const QXFilterActionStruct &, const QXActiveLinkActionStruct &) {}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    QXFilterActionStruct filter;
+    QXActiveLinkActionStruct link;
+    std::memset(&filter, 0xA5, sizeof filter);
+    std::memset(&link, 0xA5, sizeof link);
+    ASSERT_EQ(row.convert(&filter, &link), row.expected);
+    row.check(filter, link);
+  }
+}
+
+// A list whose second item the target layout cannot carry gives 310 and
+// an empty list; nothing the source points at is touched.
+TEST(ActionConvertersTest, AListFailsWholeAtItsFirstUnknownKind) {
+  QXFilterActionStruct items[] = {FilterOfKind(5), FilterOfKind(12)};
+  items[0].u.process = const_cast<char *>("run");
+  QXFilterActionList source{2, items};
+  QXFilterActionList target{7, reinterpret_cast<QXFilterActionStruct *>(&source)};
+  EXPECT_EQ(qx::compat::ConvertQXFilterActionListV10ToV9(&source, &target), 310);
+  EXPECT_EQ(target.count, 0u);
+  EXPECT_EQ(target.items, nullptr);
+  EXPECT_STREQ(items[0].u.process, "run");
+  QXFilterActionList empty{};
+  EXPECT_EQ(qx::compat::ConvertQXFilterActionListV9ToV8(&empty, &target), 0);
+  EXPECT_EQ(target.items, nullptr);
+}
+
+// Encodes `list` with the kit's codec and decodes the bytes with the test
+// server's: both must read the same number of bytes.
+template <typename List, typename Server>
+bool KitToServer(bool_t (*kit)(XDR *, List *), List *list, bool_t (*server)(XDR *, Server *),
+                 Server *read) {
+  QXWireContext context;
+  context.clientCharset = CS_UTF8;
+  context.serverCharset = CS_UTF8;
+  context.protocolVersion = 9;
+  QXWireContext *previous = SelectWireContext(&context);
+  std::vector<char> buffer(1 << 16);
+  XDR out;
+  xdrmem_create(&out, buffer.data(), static_cast<u_int>(buffer.size()), XDR_ENCODE);
+  bool encoded = kit(&out, list);
+  u_int length = xdr_getpos(&out);
+  xdr_destroy(&out);
+  SelectWireContext(previous);
+  if (!encoded) return false;
+  XDR in;
+  xdrmem_create(&in, buffer.data(), length, XDR_DECODE);
+  bool decoded = server(&in, read) && xdr_getpos(&in) == length;
+  xdr_destroy(&in);
+  return decoded;
+}
+
+TEST(ActionConvertersTest, ConvertedFiltersTravelInTheLayoutsOf9And8) {
+  QXFieldAssignStruct assign{};
+  assign.fieldId = 8;
+  assign.assignment.assignType = 3;
+  assign.assignment.u.process = const_cast<char *>("date");
+  QXNotifyAdvancedStruct advanced{};
+  advanced.word1 = 5;
+  QXFilterActionStruct items[3] = {FilterOfKind(1), FilterOfKind(4), FilterOfKind(9)};
+  items[0].u.notify.user = const_cast<char *>("Demo");
+  items[0].u.notify.notifyText = const_cast<char *>("changed");
+  items[0].u.notify.subjectText = const_cast<char *>("subject");
+  items[0].u.notify.notifyBehavior = 1;
+  items[0].u.notify.notifyPermission = 2;
+  items[0].u.notify.notifyAdvanced = &advanced;
+  items[1].u.setFields.fieldList = {1, &assign};
+  std::strcpy(items[1].u.setFields.sampleSchema, "Sample");
+  std::strcpy(items[2].u.callGuide.guideName, "Guide");
+  items[2].u.callGuide.guideTableId = 536870999;
+  items[2].u.callGuide.outputValueFieldPairs = {1, &assign};
+  QXFilterActionList v10{3, items};
+
+  QXFilterActionList v9{}, v8{};
+  ASSERT_EQ(qx::compat::ConvertQXFilterActionListV10ToV9(&v10, &v9), 0);
+  ASSERT_EQ(qx::compat::ConvertQXFilterActionListV9ToV8(&v9, &v8), 0);
+
+  tw_filter_actions_v9 read9{};
+  ASSERT_TRUE(KitToServer(xdr_QXFilterActionList_v9, &v9, xdr_tw_filter_actions_v9, &read9));
+  ASSERT_EQ(read9.tw_filter_actions_v9_len, 3u);
+  EXPECT_EQ(read9.tw_filter_actions_v9_val[0].tw_filter_action_v9_u.notify.behavior, 1u);
+  EXPECT_EQ(read9.tw_filter_actions_v9_val[0].tw_filter_action_v9_u.notify.advanced->words[0], 5u);
+  ASSERT_EQ(read9.tw_filter_actions_v9_val[1].tw_filter_action_v9_u.set_fields.tw_field_assigns_len, 1u);
+  EXPECT_EQ(read9.tw_filter_actions_v9_val[1].tw_filter_action_v9_u.set_fields.tw_field_assigns_val[0].field_id, 8u);
+  const tw_call_guide_v8 &guide = read9.tw_filter_actions_v9_val[2].tw_filter_action_v9_u.call_guide;
+  EXPECT_STREQ(reinterpret_cast<const char *>(guide.guide), "Guide");
+  EXPECT_EQ(guide.table_id, 536870999u);
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_filter_actions_v9), reinterpret_cast<char *>(&read9));
+
+  tw_filter_actions_v8 read8{};
+  ASSERT_TRUE(KitToServer(xdr_QXFilterActionList_v8, &v8, xdr_tw_filter_actions_v8, &read8));
+  ASSERT_EQ(read8.tw_filter_actions_v8_len, 3u);
+  const tw_notify_v8 &notify = read8.tw_filter_actions_v8_val[0].tw_filter_action_v8_u.notify;
+  EXPECT_STREQ(notify.user, "Demo");
+  EXPECT_STREQ(notify.text, "changed");
+  EXPECT_STREQ(notify.subject, "subject");
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_filter_actions_v8), reinterpret_cast<char *>(&read8));
+
+  // The older codecs refuse what their layout has no arm for.
+  QXFilterActionStruct unknown = FilterOfKind(12);
+  QXFilterActionList bad{1, &unknown};
+  tw_filter_actions_v9 none{};
+  EXPECT_FALSE(KitToServer(xdr_QXFilterActionList_v9, &bad, xdr_tw_filter_actions_v9, &none));
+  QXHeapFree(v9.items);
+  QXHeapFree(v8.items);
+}
+
+TEST(ActionConvertersTest, ConvertedActiveLinksTravelInTheLayoutOf8And9) {
+  QXActiveLinkActionStruct items[3] = {LinkOfKind(5), LinkOfKind(12), LinkOfKind(11)};
+  items[0].u.characteristics = {4, 536870920, const_cast<char *>("Menu"), {}, 1, 2};
+  items[1].u.closeWnd.closeAll = 1;
+  QXActiveLinkActionList v10{3, items};
+  QXActiveLinkActionList v9{};
+  ASSERT_EQ(qx::compat::ConvertQXActiveLinkActionListV10ToV9(&v10, &v9), 0);
+  tw_active_link_actions_v8 read{};
+  ASSERT_TRUE(KitToServer(xdr_QXActiveLinkActionList_v8, &v9, xdr_tw_active_link_actions_v8, &read));
+  ASSERT_EQ(read.tw_active_link_actions_v8_len, 3u);
+  const tw_characteristics_v8 &chars =
+      read.tw_active_link_actions_v8_val[0].tw_active_link_action_v8_u.characteristics;
+  EXPECT_EQ(chars.field_id, 536870920u);
+  EXPECT_STREQ(chars.menu, "Menu");
+  EXPECT_EQ(chars.focus, 1u);
+  EXPECT_EQ(chars.access, 2u);
+  EXPECT_EQ(read.tw_active_link_actions_v8_val[1].tw_active_link_action_v8_u.close_all_windows, 1);
+  EXPECT_EQ(read.tw_active_link_actions_v8_val[2].kind, 11u);
+  xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_active_link_actions_v8), reinterpret_cast<char *>(&read));
+  QXHeapFree(v9.items);
+}
+
+// A list menu whose child is a query menu: the converted menu owns its own
+// texts and child, and the child's sample names stay behind.
+TEST(ActionConvertersTest, MenusConvertIntoCopiesOfTheirOwn) {
+  QXCharMenuStruct child{};
+  child.menuType = QX_CHAR_MENU_QUERY;
+  std::strcpy(child.u.queryMenu.schema, "Form");
+  std::strcpy(child.u.queryMenu.sampleSchema, "Sample");
+  std::strcpy(child.u.queryMenu.sampleServer, "host");
+  child.u.queryMenu.valueField = 8;
+  QXCharMenuItemStruct items[2]{};
+  std::strcpy(items[0].label, "One");
+  items[0].itemType = QX_MENU_TYPE_VALUE;
+  items[0].u.value = const_cast<char *>("1");
+  std::strcpy(items[1].label, "More");
+  items[1].itemType = QX_MENU_TYPE_MENU;
+  items[1].u.subMenu = &child;
+  QXCharMenuStruct menu{};
+  menu.menuType = QX_CHAR_MENU_LIST;
+  menu.u.listMenu = {2, items};
+
+  QXCharMenuStruct v9{};
+  ASSERT_EQ(qx::compat::ConvertQXCharMenuStructV10ToV9(&menu, &v9), 0);
+  ASSERT_EQ(v9.u.listMenu.count, 2u);
+  EXPECT_NE(v9.u.listMenu.items, items);
+  EXPECT_STREQ(v9.u.listMenu.items[0].u.value, "1");
+  EXPECT_NE(v9.u.listMenu.items[0].u.value, items[0].u.value);
+  QXCharMenuStruct *copied = v9.u.listMenu.items[1].u.subMenu;
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, &child);
+  EXPECT_STREQ(copied->u.queryMenu.schema, "Form");
+  EXPECT_EQ(copied->u.queryMenu.valueField, 8u);
+  EXPECT_STREQ(copied->u.queryMenu.sampleSchema, "");
+  EXPECT_STREQ(copied->u.queryMenu.sampleServer, "");
+  EXPECT_STREQ(child.u.queryMenu.sampleSchema, "Sample");
+
+  // The list of whole menus of the get-several reply, up from 9.
+  QXCharMenuStructList several{1, &v9};
+  QXCharMenuStructList up{};
+  ASSERT_EQ(qx::compat::ConvertQXCharMenuListV9ToV10(&several, &up), 0);
+  ASSERT_EQ(up.count, 1u);
+  EXPECT_EQ(up.items[0].u.listMenu.items[1].u.subMenu->u.queryMenu.valueField, 8u);
+  FreeQXCharMenuStructList(&up, 0);
+  FreeQXCharMenuStruct(&v9, 0);
+
+  QXCharMenuStruct unknown{};
+  unknown.menuType = 7;
+  QXCharMenuStruct target{};
+  EXPECT_EQ(qx::compat::ConvertQXCharMenuStructV10ToV9(&unknown, &target), 310);
+  QXCharMenuStructList unknownList{1, &unknown};
+  EXPECT_EQ(qx::compat::ConvertQXCharMenuListV9ToV10(&unknownList, &up), 310);
+  EXPECT_EQ(up.items, nullptr);
+}
+
+// Two set-filter requests stepped down one after the other share the
+// session's scratch record: the second request carries its own actions
+// alone, and the first call's array is gone (ASan reads any stale use).
+TEST_F(StepEngineTest, RuleRequestsReuseOneScratchRecordAndSeeNothingOfEachOther) {
+  QXFilterActionStruct first[3] = {FilterOfKind(5), FilterOfKind(5), FilterOfKind(3)};
+  QXFilterActionStruct second[1] = {FilterOfKind(8)};
+  second[0].u.gotoAction = {2, 40};
+  QXFilterActionList actions{3, first}, elseActions{};
+  ASSERT_EQ(qx::compat::StepFilterActionsDown(session_, 10, &actions, &elseActions), 0);
+  QXActionScratch *scratch = session_->actionScratch;
+  ASSERT_NE(scratch, nullptr);
+  EXPECT_EQ(actions.count, 3u);
+  EXPECT_NE(actions.items, first);
+  // A retry of the same request keeps the lists it holds.
+  QXFilterActionStruct *held = actions.items;
+  ASSERT_EQ(qx::compat::StepFilterActionsDown(session_, 10, &actions, &elseActions), 0);
+  EXPECT_EQ(actions.items, held);
+
+  QXFilterActionList next{1, second}, nextElse{1, first};
+  ASSERT_EQ(qx::compat::StepFilterActionsDown(session_, 10, &next, &nextElse), 0);
+  EXPECT_EQ(session_->actionScratch, scratch);
+  ASSERT_EQ(next.count, 1u);
+  EXPECT_EQ(next.items[0].action, 8u);
+  EXPECT_EQ(next.items[0].u.gotoAction.fieldIdOrValue, 40u);
+  EXPECT_EQ(nextElse.count, 1u);
+  // Down to 8 from the lists of 9: a slot of its own.
+  QXFilterActionList older = next;
+  ASSERT_EQ(qx::compat::StepFilterActionsDown(session_, 9, &older, nullptr), 0);
+  EXPECT_NE(older.items, next.items);
+  EXPECT_EQ(older.items[0].u.gotoAction.tag, 2u);
+
+  // 1000 more calls: each makes its two arrays and drops the previous two.
+  uint64_t before = qx::rec::heapAllocations();
+  for (int i = 0; i < 1000; ++i) {
+    QXFilterActionList a{1, second}, b{3, first};
+    ASSERT_EQ(qx::compat::StepFilterActionsDown(session_, 10, &a, &b), 0);
+    ASSERT_EQ(a.items[0].action, 8u);
+    ASSERT_EQ(b.count, 3u);
+  }
+  EXPECT_EQ(qx::rec::heapAllocations() - before, 2000u);
+  EXPECT_EQ(session_->actionScratch, scratch);
+
+  QXActiveLinkActionStruct link = LinkOfKind(18);
+  QXActiveLinkActionList links{1, &link};
+  EXPECT_EQ(qx::compat::StepActiveLinkActionsDown(session_, 10, &links, nullptr), 310);
+  EXPECT_EQ(links.items, &link);
+}
+
+TEST_F(StepEngineTest, AScratchRecordThatCannotBeMadeGives154) {
+  QXFilterActionStruct item = FilterOfKind(5);
+  QXFilterActionList actions{1, &item};
+  qx::rec::heapFailAt(1);
+  EXPECT_EQ(qx::compat::StepFilterActionsDown(session_, 10, &actions, nullptr), 154);
+  qx::rec::heapFailAt(0);
+  EXPECT_EQ(session_->actionScratch, nullptr);
+  EXPECT_EQ(actions.items, &item);
+  // Made at the next call; its list array failing gives 154 as well.
+  QXActiveLinkActionStruct link = LinkOfKind(3);
+  QXActiveLinkActionList links{1, &link};
+  qx::rec::heapFailAt(2);
+  EXPECT_EQ(qx::compat::StepActiveLinkActionsDown(session_, 10, &links, nullptr), 154);
+  qx::rec::heapFailAt(0);
+  EXPECT_NE(session_->actionScratch, nullptr);
+  EXPECT_EQ(links.items, &link);
 }
 
 // 1000 reads from a protocol-10 server: every reply lands in the one block
