@@ -197,6 +197,28 @@ std::string ValuesText(const QXFieldValueList &values) {
   return text;
 }
 
+// Each entry's id, then its values: character values as texts, the
+// others as integers.
+std::string WithFieldsText(const QXEntryListFieldValueList &entries) {
+  std::string text;
+  for (uint32_t i = 0; i < entries.count; ++i) {
+    const QXEntryListFieldValueStruct &entry = entries.items[i];
+    text += entry.entryId.count > 0 ? std::string(entry.entryId.items[0]) : std::string("?");
+    text += ":";
+    if (entry.entryValues == nullptr) continue;
+    for (uint32_t k = 0; k < entry.entryValues->count; ++k) {
+      const QXFieldValueStruct &value = entry.entryValues->items[k];
+      text += std::to_string(value.fieldId) + "=";
+      text += value.value.dataType == QX_DATA_TYPE_CHAR && value.value.value.text != nullptr
+                  ? std::string(value.value.value.text)
+                  : std::to_string(value.value.value.integerValue);
+      text += ";";
+    }
+    text += " ";
+  }
+  return text;
+}
+
 template <typename L>
 std::string NamesText(const L &names) {
   std::string text;
@@ -309,6 +331,18 @@ const std::vector<Case> &Cases() {
                                     &matches, s);
          std::string text = std::to_string(list.count) + "/" + std::to_string(matches);
          FreeQXEntryListList(&list, 0);
+         return Outcome{r, text};
+       }},
+      {"GetListEntryWithFields", 73,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXEntryListFieldStruct wanted[2] = {{1, 10, ""}, {8, 10, ""}};
+         QXEntryListFieldList fields{2, wanted};
+         QXEntryListFieldValueList entries{};
+         uint32_t matches = 0;
+         int32_t r = QXGetListEntryWithFields(c, "Form", nullptr, &fields, nullptr, 0, 0, 0,
+                                              &entries, &matches, s);
+         std::string text = WithFieldsText(entries) + "/" + std::to_string(matches);
+         FreeQXEntryListFieldValueList(&entries, 0);
          return Outcome{r, text};
        }},
       {"GetMultipleEntries", 67,
@@ -1697,6 +1731,53 @@ TEST_F(VersionFallbackTest, AGarbledOlderReplyFailsTheCall) {
   ASSERT_EQ(QXGetEntry(&control_, "Form", &ids, nullptr, &values, &status_), 0);
   EXPECT_EQ(ValuesText(values), "8=5;");
   FreeQXFieldValueList(&values, 0);
+}
+
+// Below protocol 10 the entries with field values come back as structured
+// chunks, joined entry by entry into what protocol 12 gives; a chunk whose
+// entries do not hold its number of values is refused.
+TEST_F(VersionFallbackTest, EntriesWithFieldsBelow10AreThoseOfProtocol12) {
+  auto read = [&](std::string *text) {
+    QXEntryListFieldStruct wanted[3] = {{1, 10, ""}, {8, 10, ""}, {20, 10, ""}};
+    QXEntryListFieldList fields{3, wanted};
+    QXEntryListFieldValueList entries{};
+    uint32_t matches = 0;
+    int32_t r = QXGetListEntryWithFields(&control_, "Form", nullptr, &fields, nullptr, 0, 0, 0,
+                                         &entries, &matches, &status_);
+    *text = WithFieldsText(entries) + "/" + std::to_string(matches);
+    FreeQXEntryListFieldValueList(&entries, 0);
+    return r;
+  };
+  auto seed = [&]() {
+    for (int32_t value = 1; value <= 5; ++value) Made(value);
+    std::lock_guard<std::mutex> hold(server_->entries.lock);
+    server_->entries.texts[qxtest::EntryStore::Key("Form", "000000000000003")][20] = "drei";
+  };
+  Open(12, 12);
+  seed();
+  std::string newest;
+  ASSERT_EQ(read(&newest), 0);
+  EXPECT_NE(newest.find("000000000000003:1=000000000000003;8=3;20=drei;"), std::string::npos)
+      << newest;
+  for (uint32_t version : {9u, 8u}) {
+    SCOPED_TRACE(version);
+    Open(version, version);
+    seed();
+    server_->entries.listChunk = 2;
+    std::string older;
+    ASSERT_EQ(read(&older), 0) << HasEntry(status_, 9009);
+    EXPECT_EQ(older, newest);
+    // Three chunks, each asked for from where the previous one ended.
+    size_t calls = 0;
+    for (uint32_t procedure : server_->Procedures()) calls += procedure == 73 ? 1 : 0;
+    EXPECT_EQ(calls, 3u);
+
+    server_->entries.perEntryOverride = 2;
+    std::string refused;
+    EXPECT_EQ(read(&refused), QX_RETURN_ERROR);
+    EXPECT_TRUE(HasEntry(status_, 9009));
+    EXPECT_EQ(refused, "/0");
+  }
 }
 
 TEST_F(VersionFallbackTest, RepeatedCallsAtProtocol10) {

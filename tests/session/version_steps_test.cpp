@@ -95,7 +95,7 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
 // end with the call driver's error.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
   static const std::set<uint32_t> pending{16, 17, 18, 19, 20,  45,
-                                          55, 59, 61, 73, 87, 88, 108, 118, 125,
+                                          55, 59, 61, 87, 88, 108, 118, 125,
                                           34, 35, 53, 54, 58, 70, 81, 94, 102, 103, 104, 106, 107,
                                           115, 124, 21, 22, 23, 24, 25, 83, 38, 39, 40, 41, 42, 82,
                                           48, 49, 50, 51, 52, 84};
@@ -214,7 +214,7 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   static std::string groupPassword;
   const Row rows[] = {
       {"no procedure 135 at 10", 135, 12, 10, [&] { list = {}; return static_cast<void *>(&list); }, 288},
-      {"no older stub of 73 at 9", 73, 12, 9,
+      {"no older stub of 54 at 9", 54, 12, 9,
        [&] { list = {}; list.control.user = user; return static_cast<void *>(&list); }, 91},
       {"several views by form at 9", 88, 12, 9,
        [&] { ids = {}; ids.control.user = user; return static_cast<void *>(&ids); }, 288},

@@ -289,6 +289,7 @@ const std::pair<uint32_t, Form> kBelow10[] = {
     {33, Form::ListGroupV8},        {90, Form::CreateUserV7},  {92, Form::CreateGroupV7},
     {8, Form::SetSchemaV8},         {9, Form::CreateSchemaV8},
     {13, Form::SetFieldV8},         {14, Form::CreateFieldV8},
+    {73, Form::ListEntryV8},
 };
 
 // The replies of protocols 9 and 8 that differ from protocol 10.
@@ -1425,6 +1426,7 @@ Reply OlderLayouts::Serve(uint32_t procedure, const RpcCall &call, const Handler
   if (call.version >= 12) return newest(call);
   RpcCall inner = call;
   inner.version = 12;
+  inner.olderVersion = call.version;
   OlderCall seen;
   if (!OlderRequestToNewest(procedure, call.version, call.arguments, &inner.arguments, &seen))
     return kGarbage;
