@@ -924,8 +924,8 @@ bool Offered(uint32_t procedure, uint32_t version) {
 
 // Calls whose layouts of protocols 9 and 8 are not built yet.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{16, 18, 20, 21, 23, 25, 34, 35, 38, 40, 48,
-                                          52, 82, 83, 84, 87, 94, 104, 106, 107};
+  static const std::set<uint32_t> pending{21, 23, 25, 34, 35, 38, 40, 48,
+                                          52, 82, 83, 84, 94, 104, 106, 107};
   return pending.count(procedure) != 0;
 }
 
@@ -1777,6 +1777,99 @@ TEST_F(VersionFallbackTest, EntriesWithFieldsBelow10AreThoseOfProtocol12) {
     EXPECT_EQ(read(&refused), QX_RETURN_ERROR);
     EXPECT_TRUE(HasEntry(status_, 9009));
     EXPECT_EQ(refused, "/0");
+  }
+}
+
+// Below protocol 10 a menu's query menus (child menus' too) travel without
+// their sample form and server, in requests and replies; every menu call
+// reaches the server in the older layout.
+TEST_F(VersionFallbackTest, CharacterMenusBelow10TravelWithoutTheQuerySamples) {
+  QXCharMenuStruct query{};
+  query.menuType = QX_CHAR_MENU_QUERY;
+  std::strcpy(query.u.queryMenu.schema, "Colors");
+  std::strcpy(query.u.queryMenu.server, "@");
+  query.u.queryMenu.labelField[0] = 8;
+  query.u.queryMenu.valueField = 9;
+  std::strcpy(query.u.queryMenu.sampleSchema, "Sample");
+  std::strcpy(query.u.queryMenu.sampleServer, "host");
+  QXCharMenuItemStruct items[2]{};
+  std::strcpy(items[0].label, "Red");
+  items[0].itemType = QX_MENU_TYPE_VALUE;
+  items[0].u.value = const_cast<char *>("1");
+  std::strcpy(items[1].label, "More");
+  items[1].itemType = QX_MENU_TYPE_MENU;
+  items[1].u.subMenu = &query;
+  QXCharMenuStruct nested{};
+  nested.menuType = QX_CHAR_MENU_LIST;
+  nested.u.listMenu = {2, items};
+  QXCharMenuStruct colors{};
+  colors.menuType = QX_CHAR_MENU_LIST;
+  colors.u.listMenu = {1, items};
+  // The child query menu of a read "Nested": its form, value field and sample.
+  auto child = [](const QXCharMenuStruct &menu) {
+    if (menu.menuType != QX_CHAR_MENU_LIST || menu.u.listMenu.count != 2) return std::string("?");
+    const QXCharMenuStruct *sub = menu.u.listMenu.items[1].u.subMenu;
+    if (sub == nullptr || sub->menuType != QX_CHAR_MENU_QUERY) return std::string("?");
+    return std::string(sub->u.queryMenu.schema) + "," + std::to_string(sub->u.queryMenu.valueField) +
+           "," + sub->u.queryMenu.sampleSchema + "," + sub->u.queryMenu.sampleServer;
+  };
+
+  for (uint32_t version : {12u, 9u, 8u}) {
+    SCOPED_TRACE(version);
+    Open(version, version);
+    server_->definitions.dictionaryMenu = "Nested";
+    ASSERT_EQ(QXCreateCharMenu(&control_, "Nested", 1, &nested, nullptr, "Ann", nullptr, nullptr,
+                               &status_), 0);
+    ASSERT_EQ(QXCreateCharMenu(&control_, "Colors", 1, &colors, nullptr, "Ann", nullptr, nullptr,
+                               &status_), 0);
+    uint32_t refresh = 2;
+    ASSERT_EQ(QXSetCharMenu(&control_, "Nested", nullptr, &refresh, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, &status_), 0);
+    const std::string kept = version >= 10 ? "Colors,9,Sample,host" : "Colors,9,,";
+    QXCharMenuStruct read{};
+    uint32_t readRefresh = 0;
+    ASSERT_EQ(QXGetCharMenu(&control_, "Nested", &readRefresh, &read, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, &status_), 0);
+    EXPECT_EQ(readRefresh, 2u);
+    EXPECT_EQ(child(read), kept);
+    FreeQXCharMenuStruct(&read, 0);
+
+    // The query menu expands on the server into the items of "Colors" (55);
+    // a server-side menu (108) and a data-dictionary menu (118) come back
+    // as the stored menus.
+    QXCharMenuStruct expanded{};
+    ASSERT_EQ(QXExpandCharMenu(&control_, &query, &expanded, &status_), 0);
+    EXPECT_EQ(expanded.u.listMenu.count, 1u);
+    FreeQXCharMenuStruct(&expanded, 0);
+    QXCharMenuStruct serverSide{};
+    serverSide.menuType = QX_CHAR_MENU_SS;
+    std::strcpy(serverSide.u.serverSideMenu.menuName, "Nested");
+    ASSERT_EQ(QXExpandCharMenu(&control_, &serverSide, &expanded, &status_), 0);
+    EXPECT_EQ(child(expanded), kept);
+    FreeQXCharMenuStruct(&expanded, 0);
+    QXCharMenuStruct dictionary{};
+    dictionary.menuType = QX_CHAR_MENU_DATA_DICTIONARY;
+    dictionary.u.dataDictionaryMenu.structType = 1;
+    std::strcpy(dictionary.u.dataDictionaryMenu.server, "@");
+    ASSERT_EQ(QXExpandCharMenu(&control_, &dictionary, &expanded, &status_), 0);
+    EXPECT_EQ(child(expanded), kept);
+    FreeQXCharMenuStruct(&expanded, 0);
+
+    QXCharMenuStructList menus{};
+    ASSERT_EQ(QXGetMultipleCharMenus(&control_, 0, nullptr, nullptr, nullptr, nullptr, &menus,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     &status_), 0);
+    ASSERT_EQ(menus.count, 2u);
+    EXPECT_EQ(child(menus.items[1]), kept);
+    FreeQXCharMenuStructList(&menus, 0);
+    ASSERT_EQ(QXDeleteCharMenu(&control_, "Nested", 0, &status_), 0);
+
+    std::set<uint32_t> older;
+    for (const OlderCall &call : server_->Older())
+      if (call.version == version) older.insert(call.procedure);
+    if (version < 12)
+      for (uint32_t procedure : {16u, 17u, 18u, 19u, 55u, 87u, 108u, 118u})
+        EXPECT_EQ(older.count(procedure), 1u) << procedure;
   }
 }
 

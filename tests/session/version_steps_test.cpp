@@ -94,8 +94,7 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
 // procedures that protocol 9 refuses (88): against such a server their calls
 // end with the call driver's error.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{16, 17, 18, 19, 20,  45,
-                                          55, 59, 61, 87, 88, 108, 118, 125,
+  static const std::set<uint32_t> pending{88, 125,
                                           34, 35, 53, 54, 58, 70, 81, 94, 102, 103, 104, 106, 107,
                                           115, 124, 21, 22, 23, 24, 25, 83, 38, 39, 40, 41, 42, 82,
                                           48, 49, 50, 51, 52, 84};
