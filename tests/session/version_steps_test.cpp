@@ -712,6 +712,18 @@ TEST(ActionConvertersTest, ConvertedActiveLinksTravelInTheLayoutOf8And9) {
   EXPECT_EQ(read.tw_active_link_actions_v8_val[2].kind, 11u);
   xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_active_link_actions_v8), reinterpret_cast<char *>(&read));
   QXHeapFree(v9.items);
+
+  // The close-window action of protocols 8 and 9 by hand: the count, kind
+  // 12 and the close-all flag as one word.
+  QXActiveLinkActionList close{1, &items[1]};
+  char bytes[64] = {};
+  XDR out;
+  xdrmem_create(&out, bytes, sizeof bytes, XDR_ENCODE);
+  ASSERT_TRUE(xdr_QXActiveLinkActionList_v8(&out, &close));
+  ASSERT_EQ(xdr_getpos(&out), 12u);
+  xdr_destroy(&out);
+  const unsigned char expected[12] = {0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 0, 1};
+  EXPECT_EQ(std::memcmp(bytes, expected, sizeof expected), 0);
 }
 
 // A list menu whose child is a query menu: the converted menu owns its own
