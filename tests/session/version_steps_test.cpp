@@ -56,6 +56,8 @@ TEST(VersionStepsTest, TheLocatorFindsEveryStubsStatusList) {
   for (size_t i = 0; i < count; ++i) {
     const StubInfo &stub = stubs[i];
     SCOPED_TRACE(std::string(stub.operation) + " v" + std::to_string(stub.version));
+    // Each row is the one stub of its procedure and version.
+    EXPECT_EQ(FindStub(stub.procedure, stub.version), &stub);
     std::vector<char> reply(stub.replySize);
     QXStatusList *found = LocateReplyStatus(&stub, reply.data());
     char *base = reply.data();
