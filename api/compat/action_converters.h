@@ -64,8 +64,9 @@ int ConvertQXCharMenuListV9ToV10(const QXCharMenuStructList *source, QXCharMenuS
 // ---- Request scratch records ---------------------------------------------
 //
 // A request step that rebuilds a rule's action lists for the layout below
-// `from` puts them into the session's scratch record of that step and
-// points the request at them. The record is made at the first such step
+// `from` (the filter actions of a filter or an escalation, the actions of
+// an active link) puts them into the session's scratch record of that step
+// and points the request at them. The record is made at the first such step
 // (154 when it cannot be made) and reused by every later call: each
 // conversion first releases what the slot held from the previous call, so
 // a request never sees another call's actions. A request that already holds

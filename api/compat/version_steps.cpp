@@ -345,10 +345,26 @@ const StepRow kSteps[] = {
 #undef QX_STEP
 };
 
+// The rows by step, action and procedure, made once: every call looks up
+// a few rows per step.
+constexpr uint32_t kIndexedProcedures = 256;
+constexpr uint32_t kIndexedVersions = kNewestStepVersion + 1;
+constexpr int kActions = Refuse + 1;
+struct StepIndex {
+  const StepRow *rows[kIndexedVersions][kActions][kIndexedProcedures] = {};
+  StepIndex() {
+    for (const StepRow &row : kSteps) {
+      if (row.from >= kIndexedVersions || row.procedure >= kIndexedProcedures) continue;
+      const StepRow *&slot = rows[row.from][row.action][row.procedure];
+      if (slot == nullptr) slot = &row;  // the first row of its kind holds
+    }
+  }
+};
+
 const StepRow *FindStep(uint32_t from, uint32_t procedure, Action action) {
-  for (const StepRow &row : kSteps)
-    if (row.from == from && row.procedure == procedure && row.action == action) return &row;
-  return nullptr;
+  static const StepIndex index;
+  if (from >= kIndexedVersions || procedure >= kIndexedProcedures) return nullptr;
+  return index.rows[from][action][procedure];
 }
 
 }  // namespace

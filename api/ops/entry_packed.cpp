@@ -276,7 +276,9 @@ class PackedParser {
 };
 
 // The entry list with field values: the compressed packed text in chunks
-// of at most the session's largest reply size, joined in order.
+// of at most the session's largest reply size, joined in order. A server
+// below protocol 10 sends structured chunks of entries instead, each entry
+// with the chunk's number of values; they are joined entry by entry.
 class WithFieldsBody : public EntryBody {
  public:
   WithFieldsBody(ListEntryArgs args, QXQualifierStruct *qualifier, QXEntryListFieldList *fields,
@@ -308,9 +310,19 @@ class WithFieldsBody : public EntryBody {
     args_.control.controlLong2 = 0;
     ClearCancel(session);
     session->wire.rawBytes = 1;
+    session->listEntryWithFieldsV9Reply = 0;
     return 0;
   }
   bool CallAgain(void *reply) override {
+    session_->listEntryWithFieldsV9Reply = Structured() ? 1 : 0;
+    if (Structured()) {
+      // The chunk's entries move to the joined list; what a refused chunk
+      // still holds goes here.
+      auto *chunk = static_cast<ListEntryWithFieldsResult *>(reply);
+      bool again = TakeStructured(chunk);
+      FreeQXEntryListFieldValueList(&chunk->entries, 0);
+      return again;
+    }
     auto *chunk = static_cast<TextResult *>(reply);
     bool again = Take(chunk);
     std::free(chunk->text.text);
@@ -319,11 +331,19 @@ class WithFieldsBody : public EntryBody {
   }
   void Release() override {
     session_->wire.rawBytes = 0;
+    session_->listEntryWithFieldsV9Reply = 0;
     CloseListQueueClient(session_, control_);
   }
+  ~WithFieldsBody() override {
+    FreeQXEntryListFieldValueList(&structured_, 0);
+    FreeQXEntryIdList(&lastId_, 0);
+  }
   void HandOver(QXSessionState *session, void *reply) override {
-    if (!done_ || failed_ || HasError(status_) || HasError(&static_cast<TextResult *>(reply)->status))
+    if (!done_ || failed_ || HasError(status_) || HasError(ReplyStatus(reply))) return;
+    if (Structured()) {
+      HandOverEntries(session, &structured_, structuredMatches_);
       return;
+    }
     char *text = nullptr;
     int length = 0;
     if (cmpexpandbuffer(joined_.data(), static_cast<int>(joined_.size()), &text, &length) != 0 ||
@@ -334,14 +354,32 @@ class WithFieldsBody : public EntryBody {
       return;
     }
     uint32_t matches = 0;
+    QXEntryListFieldValueList parsed{};
     int32_t result = ParsePackedEntryList(session->wire, text, static_cast<size_t>(length),
-                                          entries_, &matches);
+                                          &parsed, &matches);
     std::free(text);
     if (result != 0) {
       AppendStatus(status_, QX_MSG_ERROR, result, "");
       failed_ = true;
       return;
     }
+    HandOverEntries(session, &parsed, matches);
+  }
+  bool HandOverFailed() const override { return failed_; }
+  QXStatusList *ReplyStatus(void *reply) override {
+    if (Structured()) return &static_cast<ListEntryWithFieldsResult *>(reply)->status;
+    return &static_cast<TextResult *>(reply)->status;
+  }
+
+ private:
+  // The call went to a server below protocol 10.
+  bool Structured() const { return session_ != nullptr && session_->wire.protocolVersion < 10; }
+
+  // Gives the caller the entries (the list is emptied), their passwords in
+  // the form of the server's protocol.
+  void HandOverEntries(QXSessionState *session, QXEntryListFieldValueList *list, uint32_t matches) {
+    *entries_ = *list;
+    *list = QXEntryListFieldValueList{};
     for (uint32_t i = 0; i < entries_->count && !failed_; ++i)
       failed_ = qx::compat::PreparePasswordValues(session, entries_->items[i].entryValues,
                                                   status_) != 0;
@@ -350,24 +388,18 @@ class WithFieldsBody : public EntryBody {
     qxapi::StoreCacheId(session, control_, kQueueFast);
     session->lastMatchCount = matches_ != nullptr ? matches : entries_->count;
   }
-  bool HandOverFailed() const override { return failed_; }
-  QXStatusList *ReplyStatus(void *reply) override {
-    return &static_cast<TextResult *>(reply)->status;
-  }
 
- private:
-  bool Take(TextResult *chunk) {
+  // One chunk of either form: a server ERROR in it ends the fetch; `join`
+  // adds it to what came before (0, or the number that ends the call);
+  // then the next chunk is asked for unless this one was the last.
+  template <typename Chunk, typename Join>
+  bool TakeChunk(Chunk *chunk, Join join) {
     done_ = true;
     if (chunk->status.numItems > 0 && chunk->status.statusList[0].messageType >= QX_MSG_ERROR)
       return false;
-    bool grown = chunk->text.length <= joined_.max_size() - joined_.size();
-    try {
-      if (grown) joined_.append(chunk->text.text != nullptr ? chunk->text.text : "", chunk->text.length);
-    } catch (const std::bad_alloc &) {
-      grown = false;
-    }
-    if (!grown) {
-      AppendStatus(status_, QX_MSG_ERROR, kMsgNoMemory, "");
+    int32_t result = join(chunk);
+    if (result != 0) {
+      AppendStatus(status_, QX_MSG_ERROR, result, "");
       failed_ = true;
       return false;
     }
@@ -375,6 +407,36 @@ class WithFieldsBody : public EntryBody {
     failed_ = !ContinueChunks(&args_.control, chunk->control, session_);
     done_ = failed_;
     return !failed_;
+  }
+
+  // A structured chunk: every entry must hold the chunk's number of values,
+  // or the reply is refused (9009) before any of it is read. The number of
+  // matches is the first chunk's.
+  bool TakeStructured(ListEntryWithFieldsResult *chunk) {
+    return TakeChunk(chunk, [this](ListEntryWithFieldsResult *c) {
+      for (uint32_t i = 0; i < c->entries.count; ++i) {
+        const QXFieldValueList *values = c->entries.items[i].entryValues;
+        uint32_t held = values != nullptr ? values->count : 0;
+        if (c->perEntry < 0 || held != static_cast<uint32_t>(c->perEntry))
+          return kMsgBlockUndecodable;
+      }
+      if (first_) structuredMatches_ = c->matches;
+      first_ = false;
+      return JoinEntryListChunks(&c->entries, &lastId_, &structured_);
+    });
+  }
+
+  // A piece of the packed text, appended to the joined bytes.
+  bool Take(TextResult *chunk) {
+    return TakeChunk(chunk, [this](TextResult *c) {
+      bool grown = c->text.length <= joined_.max_size() - joined_.size();
+      try {
+        if (grown) joined_.append(c->text.text != nullptr ? c->text.text : "", c->text.length);
+      } catch (const std::bad_alloc &) {
+        grown = false;
+      }
+      return grown ? 0 : kMsgNoMemory;
+    });
   }
 
   ListEntryArgs args_;
@@ -387,6 +449,12 @@ class WithFieldsBody : public EntryBody {
   QXStatusList *status_ = nullptr;
   QXSessionState *session_ = nullptr;
   std::string joined_;
+  // The structured chunks joined so far, the id of their last entry and
+  // the number of matches.
+  QXEntryListFieldValueList structured_{};
+  QXEntryIdList lastId_{};
+  uint32_t structuredMatches_ = 0;
+  bool first_ = true;
   bool done_ = false;
   bool failed_ = false;
 };

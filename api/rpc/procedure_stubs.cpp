@@ -49,10 +49,27 @@ const StubInfo kStubs[] = {
 
 }  // namespace
 
+namespace {
+// The stubs by version and procedure, made once: every call looks up its
+// stub, and one per version step.
+constexpr uint32_t kIndexedProcedures = 256;
+constexpr uint32_t kIndexedVersions = 16;
+struct StubIndex {
+  const StubInfo *stubs[kIndexedVersions][kIndexedProcedures] = {};
+  StubIndex() {
+    for (const StubInfo &stub : kStubs) {
+      if (stub.version >= kIndexedVersions || stub.procedure >= kIndexedProcedures) continue;
+      const StubInfo *&slot = stubs[stub.version][stub.procedure];
+      if (slot == nullptr) slot = &stub;  // the first row holds
+    }
+  }
+};
+}  // namespace
+
 const StubInfo *FindStub(uint32_t procedure, uint32_t version) {
-  for (const StubInfo &stub : kStubs)
-    if (stub.procedure == procedure && stub.version == version) return &stub;
-  return nullptr;
+  static const StubIndex index;
+  if (version >= kIndexedVersions || procedure >= kIndexedProcedures) return nullptr;
+  return index.stubs[version][procedure];
 }
 
 const StubInfo *StubTable(size_t *count) {

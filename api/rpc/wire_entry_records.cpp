@@ -91,6 +91,11 @@ struct Entry {
              M<&MultipleEntriesResult::chunkValues, xdr_QXInt>,
              M<&MultipleEntriesResult::perEntry, xdr_QXInt>, Status<MultipleEntriesResult>>;
 
+  using W = ListEntryWithFieldsResult;
+  using ListEntryWithFieldsResultLayout =
+      Layout<C<W>, M<&W::entries, xdr_QXEntryListFieldValueList>, M<&W::matches, xdr_QXUInt>,
+             M<&W::chunkValues, xdr_QXInt>, M<&W::perEntry, xdr_QXInt>, Status<W>>;
+
   template <size_t N>
   using XMLTextLayout = Layout<C<XMLTextArgs<N>>, M<&XMLTextArgs<N>::texts, WireTexts<N>>>;
 };

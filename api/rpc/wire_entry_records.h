@@ -188,6 +188,18 @@ struct EntryStatisticsResult {
   QXStatusList status;
 };
 
+// The entry list with field values of protocols 9 and older (73): one
+// chunk of entries, each with a list of `perEntry` values, the number of
+// matches and of the values the chunk holds.
+struct ListEntryWithFieldsResult {
+  WireControlRecord control;
+  QXEntryListFieldValueList entries;
+  uint32_t matches;
+  int32_t chunkValues;
+  int32_t perEntry;
+  QXStatusList status;
+};
+
 struct MultipleEntriesArgs {
   WireControlRecord control;
   char *form;

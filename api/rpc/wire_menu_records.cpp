@@ -63,16 +63,79 @@ bool_t xdr_QXCharMenuDDStruct(XDR *stream, QXCharMenuDDStruct *menu) {
   }
 }
 
+// Protocols 8 and 9 (Before10) send query menus without the sample form
+// and server, their own and those of every child menu.
+template <bool Before10>
+bool_t QueryMenu(XDR *stream, QXCharMenuQueryStruct *query);
+template <bool Before10>
+bool_t MenuItem(XDR *stream, QXCharMenuItemStruct *item);
+template <bool Before10>
+bool_t Menu(XDR *stream, QXCharMenuStruct *menu);
+template <bool Before10>
+bool_t MenuItems(XDR *stream, QXCharMenuList *list) {
+  return WireList<MenuItem<Before10>>(stream, list);
+}
+template <bool Before10>
+bool_t Menus(XDR *stream, QXCharMenuStructList *list) {
+  return WireList<Menu<Before10>>(stream, list);
+}
+
+template <bool Before10>
 bool_t ChildMenu(XDR *stream, QXCharMenuStruct **child) {
-  return WireOptional<xdr_QXCharMenuStruct>(stream, child);
+  return WireOptional<Menu<Before10>>(stream, child);
+}
+
+template <bool Before10>
+bool_t QueryMenu(XDR *stream, QXCharMenuQueryStruct *query) {
+  using Q = QXCharMenuQueryStruct;
+  if (!WireRecord<M<&Q::schema, xdr_QXName>, M<&Q::server, xdr_QXServerName>,
+                  M<&Q::qualifier, xdr_QXQualifierStruct>,
+                  M<&Q::labelField, WireArray<xdr_QXULong, QXInternalId, kLabels>>,
+                  M<&Q::valueField, xdr_QXULong>, M<&Q::sortOnLabel, xdr_QXBoolean>>(stream, query))
+    return FALSE;
+  if (Before10) return TRUE;
+  return WireRecord<M<&Q::sampleSchema, xdr_QXName>, M<&Q::sampleServer, xdr_QXServerName>>(
+      stream, query);
+}
+
+template <bool Before10>
+bool_t MenuItem(XDR *stream, QXCharMenuItemStruct *item) {
+  if (!xdr_QXName(stream, &item->label) || !xdr_QXUInt(stream, &item->itemType)) return FALSE;
+  switch (item->itemType) {
+    case 0: return TRUE;
+    case 1: return WireString<256>(stream, &item->u.value);
+    case 2: return ChildMenu<Before10>(stream, &item->u.subMenu);
+    default: return FALSE;
+  }
+}
+
+template <bool Before10>
+bool_t Menu(XDR *stream, QXCharMenuStruct *menu) {
+  MenuLevel level;
+  if (level.TooDeep() || !xdr_QXUInt(stream, &menu->menuType)) return FALSE;
+  switch (menu->menuType) {
+    case 0: return TRUE;
+    case 1: return MenuItems<Before10>(stream, &menu->u.listMenu);
+    case 2: return QueryMenu<Before10>(stream, &menu->u.queryMenu);
+    case 3: return xdr_QXCharMenuFileStruct(stream, &menu->u.fileMenu);
+    case 4: return xdr_QXCharMenuSQLStruct(stream, &menu->u.sqlMenu);
+    case 5: return xdr_QXCharMenuSSStruct(stream, &menu->u.serverSideMenu);
+    case 6: return xdr_QXCharMenuDDStruct(stream, &menu->u.dataDictionaryMenu);
+    default: return FALSE;
+  }
 }
 
 // Every layout takes the generation of its control record and the codecs
 // of the names of users: protocols 10 and 11 carry the owner and the last
 // changer in 31 bytes, and accept an owner of at most 31 characters.
 template <WireControlCodec Gen, auto UserName = xdr_QXName, auto UserNames = xdr_QXNameList,
-          uint32_t Owner = 255>
-struct Menus {
+          uint32_t Owner = 255, bool Before10 = false>
+struct MenuLayouts {
+  static constexpr auto xdr_QXCharMenuStruct = Menu<Before10>;
+  static constexpr auto xdr_QXCharMenuStructList = Menus<Before10>;
+  static constexpr auto xdr_QXCharMenuList = MenuItems<Before10>;
+  static constexpr auto xdr_QXCharMenuQueryStruct = QueryMenu<Before10>;
+
   using G = GetCharMenuResult;
   using GetCharMenuResultLayout =
       Layout<Control<G, Gen>, M<&G::refreshCode, xdr_QXUInt>, M<&G::menu, xdr_QXCharMenuStruct>,
@@ -148,9 +211,14 @@ struct Menus {
   using F4 = FileNameArgs;
   using FileNameLayout = Layout<Control<F4, Gen>, M<&F4::name, WireString<kNoMax>>>;
 };
-using Newest = Menus<G3>;
-using Older = Menus<G2, xdr_QXName31, xdr_QXNameList31, 31>;
-using Oldest = Menus<G1, xdr_QXName31, xdr_QXNameList31, 31>;
+using Newest = MenuLayouts<G3>;
+using Older = MenuLayouts<G2, xdr_QXName31, xdr_QXNameList31, 31>;
+using Oldest = MenuLayouts<G1, xdr_QXName31, xdr_QXNameList31, 31>;
+using Before10 = MenuLayouts<G1, xdr_QXName31, xdr_QXNameList31, 31, true>;
+// Protocols 8 and 9 ask for the menu list by the changed-since time alone.
+using GetListCharMenuLayoutV8 =
+    Layout<Control<GetListCharMenuArgs, G1>,
+           M<&GetListCharMenuArgs::changedSince, xdr_QXTimestamp>>;
 
 using GetCharMenuResultLayout = Newest::GetCharMenuResultLayout;
 using SetCharMenuLayout = Newest::SetCharMenuLayout;
@@ -172,41 +240,20 @@ using FileNameLayout = Newest::FileNameLayout;
 }  // namespace
 
 bool_t xdr_QXCharMenuQueryStruct(XDR *stream, QXCharMenuQueryStruct *query) {
-  using Q = QXCharMenuQueryStruct;
-  return WireRecord<M<&Q::schema, xdr_QXName>, M<&Q::server, xdr_QXServerName>,
-                    M<&Q::qualifier, xdr_QXQualifierStruct>,
-                    M<&Q::labelField, WireArray<xdr_QXULong, QXInternalId, kLabels>>,
-                    M<&Q::valueField, xdr_QXULong>, M<&Q::sortOnLabel, xdr_QXBoolean>,
-                    M<&Q::sampleSchema, xdr_QXName>, M<&Q::sampleServer, xdr_QXServerName>>(
-      stream, query);
+  return QueryMenu<false>(stream, query);
 }
-
 bool_t xdr_QXCharMenuItemStruct(XDR *stream, QXCharMenuItemStruct *item) {
-  if (!xdr_QXName(stream, &item->label) || !xdr_QXUInt(stream, &item->itemType)) return FALSE;
-  switch (item->itemType) {
-    case 0: return TRUE;
-    case 1: return WireString<256>(stream, &item->u.value);
-    case 2: return ChildMenu(stream, &item->u.subMenu);
-    default: return FALSE;
-  }
+  return MenuItem<false>(stream, item);
 }
-QX_WIRE_LIST(xdr_QXCharMenuList, QXCharMenuList, xdr_QXCharMenuItemStruct)
-
-bool_t xdr_QXCharMenuStruct(XDR *stream, QXCharMenuStruct *menu) {
-  MenuLevel level;
-  if (level.TooDeep() || !xdr_QXUInt(stream, &menu->menuType)) return FALSE;
-  switch (menu->menuType) {
-    case 0: return TRUE;
-    case 1: return xdr_QXCharMenuList(stream, &menu->u.listMenu);
-    case 2: return xdr_QXCharMenuQueryStruct(stream, &menu->u.queryMenu);
-    case 3: return xdr_QXCharMenuFileStruct(stream, &menu->u.fileMenu);
-    case 4: return xdr_QXCharMenuSQLStruct(stream, &menu->u.sqlMenu);
-    case 5: return xdr_QXCharMenuSSStruct(stream, &menu->u.serverSideMenu);
-    case 6: return xdr_QXCharMenuDDStruct(stream, &menu->u.dataDictionaryMenu);
-    default: return FALSE;
-  }
+bool_t xdr_QXCharMenuList(XDR *stream, QXCharMenuList *list) { return MenuItems<false>(stream, list); }
+bool_t xdr_QXCharMenuStruct(XDR *stream, QXCharMenuStruct *menu) { return Menu<false>(stream, menu); }
+bool_t xdr_QXCharMenuStructList(XDR *stream, QXCharMenuStructList *list) {
+  return Menus<false>(stream, list);
 }
-QX_WIRE_LIST(xdr_QXCharMenuStructList, QXCharMenuStructList, xdr_QXCharMenuStruct)
+bool_t xdr_QXCharMenuQueryStruct_v8(XDR *stream, QXCharMenuQueryStruct *query) {
+  return QueryMenu<true>(stream, query);
+}
+bool_t xdr_QXCharMenuStruct_v8(XDR *stream, QXCharMenuStruct *menu) { return Menu<true>(stream, menu); }
 
 #define QX_WIRE_RECORD(codec, Type, ...) \
   bool_t codec(XDR *stream, Type *record) { return __VA_ARGS__::Code(stream, record); }

@@ -22,6 +22,10 @@ bool_t xdr_QXCharMenuItemStruct(XDR *stream, QXCharMenuItemStruct *item);
 bool_t xdr_QXCharMenuList(XDR *stream, QXCharMenuList *list);
 bool_t xdr_QXCharMenuStructList(XDR *stream, QXCharMenuStructList *list);
 bool_t xdr_QXCharMenuQueryStruct(XDR *stream, QXCharMenuQueryStruct *query);
+// Protocols 8 and 9: query menus (also those of child menus) without the
+// sample form and server.
+bool_t xdr_QXCharMenuQueryStruct_v8(XDR *stream, QXCharMenuQueryStruct *query);
+bool_t xdr_QXCharMenuStruct_v8(XDR *stream, QXCharMenuStruct *menu);
 
 struct GetCharMenuResult {
   WireControlRecord control;

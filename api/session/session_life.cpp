@@ -98,7 +98,7 @@ int32_t InitializeSession(QXControlStruct *control, const char *commandLogName,
   ReadApiTimeouts(session);
   session->exportSwitch = 1;
   session->recordSessionCalls = recordSessionCalls ? 1 : 0;
-  session->skipUpgradeV10ToV11 = 0;
+  session->listEntryWithFieldsV9Reply = 0;
   session->codecCharset = -1;
   session->firstContactRetry = 1;
   std::strcpy(session->transport, "tcp");

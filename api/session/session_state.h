@@ -82,7 +82,9 @@ struct QXSessionState {
   int32_t callQueue;
   uint8_t replyUndecipherable;
   uint8_t keepSessionOnTermination;
-  uint8_t skipUpgradeV10ToV11;
+  // Set while QXGetListEntryWithFields reads the structured chunks of a
+  // server below protocol 10 in place of the packed text.
+  uint8_t listEntryWithFieldsV9Reply;
   uint8_t connectionsReset;
   void *userNameSource;
   void *authStringSource;

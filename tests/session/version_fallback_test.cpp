@@ -197,6 +197,28 @@ std::string ValuesText(const QXFieldValueList &values) {
   return text;
 }
 
+// Each entry's id, then its values: character values as texts, the
+// others as integers.
+std::string WithFieldsText(const QXEntryListFieldValueList &entries) {
+  std::string text;
+  for (uint32_t i = 0; i < entries.count; ++i) {
+    const QXEntryListFieldValueStruct &entry = entries.items[i];
+    text += entry.entryId.count > 0 ? std::string(entry.entryId.items[0]) : std::string("?");
+    text += ":";
+    if (entry.entryValues == nullptr) continue;
+    for (uint32_t k = 0; k < entry.entryValues->count; ++k) {
+      const QXFieldValueStruct &value = entry.entryValues->items[k];
+      text += std::to_string(value.fieldId) + "=";
+      text += value.value.dataType == QX_DATA_TYPE_CHAR && value.value.value.text != nullptr
+                  ? std::string(value.value.value.text)
+                  : std::to_string(value.value.value.integerValue);
+      text += ";";
+    }
+    text += " ";
+  }
+  return text;
+}
+
 template <typename L>
 std::string NamesText(const L &names) {
   std::string text;
@@ -309,6 +331,18 @@ const std::vector<Case> &Cases() {
                                     &matches, s);
          std::string text = std::to_string(list.count) + "/" + std::to_string(matches);
          FreeQXEntryListList(&list, 0);
+         return Outcome{r, text};
+       }},
+      {"GetListEntryWithFields", 73,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXEntryListFieldStruct wanted[2] = {{1, 10, ""}, {8, 10, ""}};
+         QXEntryListFieldList fields{2, wanted};
+         QXEntryListFieldValueList entries{};
+         uint32_t matches = 0;
+         int32_t r = QXGetListEntryWithFields(c, "Form", nullptr, &fields, nullptr, 0, 0, 0,
+                                              &entries, &matches, s);
+         std::string text = WithFieldsText(entries) + "/" + std::to_string(matches);
+         FreeQXEntryListFieldValueList(&entries, 0);
          return Outcome{r, text};
        }},
       {"GetMultipleEntries", 67,
@@ -930,12 +964,6 @@ bool Offered(uint32_t procedure, uint32_t version) {
   return true;
 }
 
-// Calls whose layouts of protocols 9 and 8 are not built yet.
-bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{16, 18, 20, 87};
-  return pending.count(procedure) != 0;
-}
-
 class VersionMatrixTest : public VersionFallbackTest {
  protected:
   CaseRun RunCase(const Case &c, uint32_t version) {
@@ -1039,7 +1067,6 @@ TEST_F(VersionMatrixTest, EveryCallAtOlderProtocolsGivesWhatProtocol12Gives) {
     std::vector<uint8_t> newestBody =
         c.withControl ? BodyAfterNewestControl(sent->arguments) : sent->arguments;
     for (uint32_t version : {11u, 10u, 9u, 8u}) {
-      if (version < 10 && OlderLayoutsBelow10Pending(c.procedure)) continue;
       SCOPED_TRACE(version);
       CaseRun older = RunCase(c, version);
       if (!Offered(c.procedure, version)) {
@@ -1919,6 +1946,146 @@ TEST_F(VersionFallbackTest, AGarbledOlderReplyFailsTheCall) {
   ASSERT_EQ(QXGetEntry(&control_, "Form", &ids, nullptr, &values, &status_), 0);
   EXPECT_EQ(ValuesText(values), "8=5;");
   FreeQXFieldValueList(&values, 0);
+}
+
+// Below protocol 10 the entries with field values come back as structured
+// chunks, joined entry by entry into what protocol 12 gives; a chunk whose
+// entries do not hold its number of values is refused.
+TEST_F(VersionFallbackTest, EntriesWithFieldsBelow10AreThoseOfProtocol12) {
+  auto read = [&](std::string *text) {
+    QXEntryListFieldStruct wanted[3] = {{1, 10, ""}, {8, 10, ""}, {20, 10, ""}};
+    QXEntryListFieldList fields{3, wanted};
+    QXEntryListFieldValueList entries{};
+    uint32_t matches = 0;
+    int32_t r = QXGetListEntryWithFields(&control_, "Form", nullptr, &fields, nullptr, 0, 0, 0,
+                                         &entries, &matches, &status_);
+    *text = WithFieldsText(entries) + "/" + std::to_string(matches);
+    FreeQXEntryListFieldValueList(&entries, 0);
+    return r;
+  };
+  auto seed = [&]() {
+    for (int32_t value = 1; value <= 5; ++value) Made(value);
+    std::lock_guard<std::mutex> hold(server_->entries.lock);
+    server_->entries.texts[qxtest::EntryStore::Key("Form", "000000000000003")][20] = "drei";
+  };
+  Open(12, 12);
+  seed();
+  std::string newest;
+  ASSERT_EQ(read(&newest), 0);
+  EXPECT_NE(newest.find("000000000000003:1=000000000000003;8=3;20=drei;"), std::string::npos)
+      << newest;
+  for (uint32_t version : {9u, 8u}) {
+    SCOPED_TRACE(version);
+    Open(version, version);
+    seed();
+    server_->entries.listChunk = 2;
+    std::string older;
+    ASSERT_EQ(read(&older), 0) << HasEntry(status_, 9009);
+    EXPECT_EQ(older, newest);
+    // Three chunks, each asked for from where the previous one ended.
+    size_t calls = 0;
+    for (uint32_t procedure : server_->Procedures()) calls += procedure == 73 ? 1 : 0;
+    EXPECT_EQ(calls, 3u);
+
+    server_->entries.perEntryOverride = 2;
+    std::string refused;
+    EXPECT_EQ(read(&refused), QX_RETURN_ERROR);
+    EXPECT_TRUE(HasEntry(status_, 9009));
+    EXPECT_EQ(refused, "/0");
+  }
+}
+
+// Below protocol 10 a menu's query menus (child menus' too) travel without
+// their sample form and server, in requests and replies; every menu call
+// reaches the server in the older layout.
+TEST_F(VersionFallbackTest, CharacterMenusBelow10TravelWithoutTheQuerySamples) {
+  QXCharMenuStruct query{};
+  query.menuType = QX_CHAR_MENU_QUERY;
+  std::strcpy(query.u.queryMenu.schema, "Colors");
+  std::strcpy(query.u.queryMenu.server, "@");
+  query.u.queryMenu.labelField[0] = 8;
+  query.u.queryMenu.valueField = 9;
+  std::strcpy(query.u.queryMenu.sampleSchema, "Sample");
+  std::strcpy(query.u.queryMenu.sampleServer, "host");
+  QXCharMenuItemStruct items[2]{};
+  std::strcpy(items[0].label, "Red");
+  items[0].itemType = QX_MENU_TYPE_VALUE;
+  items[0].u.value = const_cast<char *>("1");
+  std::strcpy(items[1].label, "More");
+  items[1].itemType = QX_MENU_TYPE_MENU;
+  items[1].u.subMenu = &query;
+  QXCharMenuStruct nested{};
+  nested.menuType = QX_CHAR_MENU_LIST;
+  nested.u.listMenu = {2, items};
+  QXCharMenuStruct colors{};
+  colors.menuType = QX_CHAR_MENU_LIST;
+  colors.u.listMenu = {1, items};
+  // The child query menu of a read "Nested": its form, value field and sample.
+  auto child = [](const QXCharMenuStruct &menu) {
+    if (menu.menuType != QX_CHAR_MENU_LIST || menu.u.listMenu.count != 2) return std::string("?");
+    const QXCharMenuStruct *sub = menu.u.listMenu.items[1].u.subMenu;
+    if (sub == nullptr || sub->menuType != QX_CHAR_MENU_QUERY) return std::string("?");
+    return std::string(sub->u.queryMenu.schema) + "," + std::to_string(sub->u.queryMenu.valueField) +
+           "," + sub->u.queryMenu.sampleSchema + "," + sub->u.queryMenu.sampleServer;
+  };
+
+  for (uint32_t version : {12u, 9u, 8u}) {
+    SCOPED_TRACE(version);
+    Open(version, version);
+    server_->definitions.dictionaryMenu = "Nested";
+    ASSERT_EQ(QXCreateCharMenu(&control_, "Nested", 1, &nested, nullptr, "Ann", nullptr, nullptr,
+                               &status_), 0);
+    ASSERT_EQ(QXCreateCharMenu(&control_, "Colors", 1, &colors, nullptr, "Ann", nullptr, nullptr,
+                               &status_), 0);
+    uint32_t refresh = 2;
+    ASSERT_EQ(QXSetCharMenu(&control_, "Nested", nullptr, &refresh, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, &status_), 0);
+    const std::string kept = version >= 10 ? "Colors,9,Sample,host" : "Colors,9,,";
+    QXCharMenuStruct read{};
+    uint32_t readRefresh = 0;
+    ASSERT_EQ(QXGetCharMenu(&control_, "Nested", &readRefresh, &read, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, &status_), 0);
+    EXPECT_EQ(readRefresh, 2u);
+    EXPECT_EQ(child(read), kept);
+    FreeQXCharMenuStruct(&read, 0);
+
+    // The query menu expands on the server into the items of "Colors" (55);
+    // a server-side menu (108) and a data-dictionary menu (118) come back
+    // as the stored menus.
+    QXCharMenuStruct expanded{};
+    ASSERT_EQ(QXExpandCharMenu(&control_, &query, &expanded, &status_), 0);
+    EXPECT_EQ(expanded.u.listMenu.count, 1u);
+    FreeQXCharMenuStruct(&expanded, 0);
+    QXCharMenuStruct serverSide{};
+    serverSide.menuType = QX_CHAR_MENU_SS;
+    std::strcpy(serverSide.u.serverSideMenu.menuName, "Nested");
+    ASSERT_EQ(QXExpandCharMenu(&control_, &serverSide, &expanded, &status_), 0);
+    EXPECT_EQ(child(expanded), kept);
+    FreeQXCharMenuStruct(&expanded, 0);
+    QXCharMenuStruct dictionary{};
+    dictionary.menuType = QX_CHAR_MENU_DATA_DICTIONARY;
+    dictionary.u.dataDictionaryMenu.structType = 1;
+    std::strcpy(dictionary.u.dataDictionaryMenu.server, "@");
+    ASSERT_EQ(QXExpandCharMenu(&control_, &dictionary, &expanded, &status_), 0);
+    EXPECT_EQ(child(expanded), kept);
+    FreeQXCharMenuStruct(&expanded, 0);
+
+    QXCharMenuStructList menus{};
+    ASSERT_EQ(QXGetMultipleCharMenus(&control_, 0, nullptr, nullptr, nullptr, nullptr, &menus,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     &status_), 0);
+    ASSERT_EQ(menus.count, 2u);
+    EXPECT_EQ(child(menus.items[1]), kept);
+    FreeQXCharMenuStructList(&menus, 0);
+    ASSERT_EQ(QXDeleteCharMenu(&control_, "Nested", 0, &status_), 0);
+
+    std::set<uint32_t> older;
+    for (const OlderCall &call : server_->Older())
+      if (call.version == version) older.insert(call.procedure);
+    if (version < 12)
+      for (uint32_t procedure : {16u, 17u, 18u, 19u, 55u, 87u, 108u, 118u})
+        EXPECT_EQ(older.count(procedure), 1u) << procedure;
+  }
 }
 
 TEST_F(VersionFallbackTest, RepeatedCallsAtProtocol10) {

@@ -69,6 +69,8 @@ TEST(VersionStepsTest, TheLocatorFindsEveryStubsStatusList) {
   for (size_t i = 0; i < count; ++i) {
     const StubInfo &stub = stubs[i];
     SCOPED_TRACE(std::string(stub.operation) + " v" + std::to_string(stub.version));
+    // Each row is the one stub of its procedure and version.
+    EXPECT_EQ(FindStub(stub.procedure, stub.version), &stub);
     std::vector<char> reply(stub.replySize);
     QXStatusList *found = LocateReplyStatus(&stub, reply.data());
     char *base = reply.data();
@@ -107,8 +109,7 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
 // procedures that protocol 9 refuses (88): against such a server their calls
 // end with the call driver's error.
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{16, 17, 18, 19, 20,  45,
-                                          55, 59, 61, 73, 87, 88, 108, 118, 125};
+  static const std::set<uint32_t> pending{88, 125};
   return pending.count(procedure) != 0;
 }
 
@@ -224,7 +225,7 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   static std::string groupPassword;
   const Row rows[] = {
       {"no procedure 135 at 10", 135, 12, 10, [&] { list = {}; return static_cast<void *>(&list); }, 288},
-      {"no older stub of 73 at 9", 73, 12, 9,
+      {"no older stub of 54 at 9", 54, 12, 9,
        [&] { list = {}; list.control.user = user; return static_cast<void *>(&list); }, 91},
       {"several views by form at 9", 88, 12, 9,
        [&] { ids = {}; ids.control.user = user; return static_cast<void *>(&ids); }, 288},
@@ -723,6 +724,18 @@ TEST(ActionConvertersTest, ConvertedActiveLinksTravelInTheLayoutOf8And9) {
   EXPECT_EQ(read.tw_active_link_actions_v8_val[2].kind, 11u);
   xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_active_link_actions_v8), reinterpret_cast<char *>(&read));
   QXHeapFree(v9.items);
+
+  // The close-window action of protocols 8 and 9 by hand: the count, kind
+  // 12 and the close-all flag as one word.
+  QXActiveLinkActionList close{1, &items[1]};
+  char bytes[64] = {};
+  XDR out;
+  xdrmem_create(&out, bytes, sizeof bytes, XDR_ENCODE);
+  ASSERT_TRUE(xdr_QXActiveLinkActionList_v8(&out, &close));
+  ASSERT_EQ(xdr_getpos(&out), 12u);
+  xdr_destroy(&out);
+  const unsigned char expected[12] = {0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 0, 1};
+  EXPECT_EQ(std::memcmp(bytes, expected, sizeof expected), 0);
 }
 
 // A list menu whose child is a query menu: the converted menu owns its own

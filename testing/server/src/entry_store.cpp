@@ -22,6 +22,7 @@
 #include "tw_bulk.h"
 #include "tw_entry.h"
 #include "tw_lists.h"
+#include "tw_older_lists.h"
 #include "tw_session.h"
 #include "tw_wire.h"
 
@@ -603,6 +604,39 @@ Reply EntryStore::Multiple(const RpcCall &call) {
   return Encoded(CODEC(tw_multiple_entries_result_v12), &result);
 }
 
+// The entries of 73 for a server below protocol 10: up to `listChunk`
+// entries from the continuation word on, each with its values in the order
+// of the field ids (field 1: the entry id as a character value).
+Reply StructuredWithFields(EntryStore &store, int32_t continuation, size_t matches,
+                           const std::vector<Found> &found, const std::vector<uint32_t> &fields) {
+  size_t from = std::min(static_cast<size_t>(std::max(continuation, 0)), found.size());
+  size_t count = store.listChunk == 0 ? found.size() - from
+                                      : std::min(store.listChunk, found.size() - from);
+  std::vector<std::vector<Plain>> plains(count);
+  std::vector<std::vector<tw_pair>> pairs(count);
+  std::vector<tw_pair_list> lists(count);
+  std::vector<tw_entry_values> entries(count);
+  for (size_t i = 0; i < count; ++i) {
+    const Found &entry = found[from + i];
+    for (uint32_t field : fields)
+      plains[i].push_back(field == 1 ? Plain{4, 0, entry.id} : ValueOf(entry, field));
+    for (size_t k = 0; k < fields.size(); ++k)
+      pairs[i].push_back(tw_pair{fields[k], WireValue(plains[i][k])});
+    lists[i] = {static_cast<u_int>(pairs[i].size()), pairs[i].data()};
+    entries[i].ids = {1, reinterpret_cast<tw_entry_id *>(const_cast<char *>(entry.id.data()))};
+    entries[i].values = &lists[i];
+  }
+  tw_with_fields_result_v9 result{};
+  EmptyTexts(&result.control);
+  result.entries = {static_cast<u_int>(count), entries.data()};
+  result.matches = static_cast<u_int>(matches);
+  result.chunk_values = static_cast<int>(count * fields.size());
+  result.per_entry = store.perEntryOverride >= 0 ? store.perEntryOverride
+                                                 : static_cast<int>(fields.size());
+  Chunk(&result.control, from + count, found.size());
+  return Encoded(CODEC(tw_with_fields_result_v9), &result);
+}
+
 Reply EntryStore::WithFields(const RpcCall &call) {
   Decoded<tw_list_entry_args_v12> args(CODEC(tw_list_entry_args_v12), call.arguments);
   if (!args.ok()) return kGarbage;
@@ -627,6 +661,8 @@ Reply EntryStore::WithFields(const RpcCall &call) {
               " ";
     }
   }
+  if (call.olderVersion != 0 && call.olderVersion < 10)
+    return StructuredWithFields(*this, args->control.long_2, all.size(), found, fields);
   std::string bytes = packedOverride.empty() ? Compress(text) : packedOverride;
   size_t from = std::min(static_cast<size_t>(std::max(args->control.long_2, 0)), bytes.size());
   size_t count = packedChunk == 0 ? bytes.size() - from : std::min(packedChunk, bytes.size() - from);

@@ -18,6 +18,7 @@
 #include "tw_older_admin.h"
 #include "tw_older_rules.h"
 #include "tw_older_definitions.h"
+#include "tw_older_menus.h"
 
 namespace qxtest {
 
@@ -210,6 +211,14 @@ enum class Form {
   CreateFieldV8,
   FieldV8,
   FieldsV8,
+  MenuV8,        // protocols 8 and 9: query menus without the sample form and server
+  MenusV8,
+  SetMenuV8,
+  CreateMenuV8,
+  ListMenuV7,    // the changed-since time alone
+  MenuBodyV8,    // a menu alone
+  QueryMenuV8,   // a query menu alone
+  MenuItemsV8,   // reply: the items of an expanded query menu
   ExportV8,      // protocols 8 and 9: no workflow lock
   FieldCandidatesV8,  // reply: table limits without the sample form and server
   ListWorkflowV8,  // protocols 8 and 9: rule lists without the property list
@@ -303,6 +312,9 @@ const std::pair<uint32_t, Form> kBelow10[] = {
     {33, Form::ListGroupV8},        {90, Form::CreateUserV7},  {92, Form::CreateGroupV7},
     {8, Form::SetSchemaV8},         {9, Form::CreateSchemaV8},
     {13, Form::SetFieldV8},         {14, Form::CreateFieldV8},
+    {73, Form::ListEntryV8},
+    {17, Form::SetMenuV8},          {18, Form::CreateMenuV8},  {19, Form::DeleteContainerV8},
+    {20, Form::ListMenuV7},         {55, Form::QueryMenuV8},   {118, Form::MenuBodyV8},
     {34, Form::ExportV8},
     {24, Form::DeleteContainerV8},  {41, Form::DeleteContainerV8}, {51, Form::DeleteContainerV8},
     {25, Form::ListWorkflowV8},     {42, Form::ListWorkflowV8},    {52, Form::ListWorkflowV8},
@@ -321,6 +333,8 @@ const std::pair<uint32_t, Form> kBelow9[] = {
 const std::pair<uint32_t, Form> kRepliesBelow10[] = {
     {33, Form::GroupsV7},           {7, Form::SchemaV8},       {86, Form::SchemasV8},
     {12, Form::FieldV8},            {79, Form::FieldsV8},
+    {16, Form::MenuV8},             {87, Form::MenusV8},       {55, Form::MenuItemsV8},
+    {108, Form::MenuBodyV8},        {118, Form::MenuBodyV8},
     {107, Form::FieldCandidatesV8},
     {21, Form::FilterV9},           {83, Form::FiltersV9},
     {38, Form::ActiveLinkV8},       {82, Form::ActiveLinksV8},
@@ -823,6 +837,86 @@ void WidenFieldDefinition(const From &from, To &to) {
   TW_SAME(to, from, diary);
 }
 
+// A list of records narrowed item by item; the items live in `kept`.
+template <typename To, typename From, typename Narrow>
+To *NarrowList(const From *from, u_int count, Kept &kept, Narrow narrow) {
+  kept.emplace_back(size_t{count} * sizeof(To) + 1, 0);
+  auto *items = reinterpret_cast<To *>(kept.back().data());
+  for (u_int i = 0; i < count; ++i) narrow(from[i], items[i]);
+  return items;
+}
+
+// ---- menus of protocols 8 and 9 -------------------------------------------------
+
+// A new record of type T that lives in `kept`.
+template <typename T>
+T *KeptRecord(Kept &kept) {
+  kept.emplace_back(sizeof(T), 0);
+  return reinterpret_cast<T *>(kept.back().data());
+}
+
+// The members of the two menu forms by the names rpcgen gave them.
+auto &Arms(tw_menu &menu) { return menu.tw_menu_u; }
+const auto &Arms(const tw_menu &menu) { return menu.tw_menu_u; }
+auto &Arms(tw_menu_v8 &menu) { return menu.tw_menu_v8_u; }
+const auto &Arms(const tw_menu_v8 &menu) { return menu.tw_menu_v8_u; }
+auto &Arms(tw_menu_item_body &body) { return body.tw_menu_item_body_u; }
+const auto &Arms(const tw_menu_item_body &body) { return body.tw_menu_item_body_u; }
+auto &Arms(tw_menu_item_body_v8 &body) { return body.tw_menu_item_body_v8_u; }
+const auto &Arms(const tw_menu_item_body_v8 &body) { return body.tw_menu_item_body_v8_u; }
+u_int &Count(tw_menu_items &items) { return items.tw_menu_items_len; }
+u_int Count(const tw_menu_items &items) { return items.tw_menu_items_len; }
+u_int &Count(tw_menu_items_v8 &items) { return items.tw_menu_items_v8_len; }
+u_int Count(const tw_menu_items_v8 &items) { return items.tw_menu_items_v8_len; }
+tw_menu_item *&Items(tw_menu_items &items) { return items.tw_menu_items_val; }
+const tw_menu_item *Items(const tw_menu_items &items) { return items.tw_menu_items_val; }
+tw_menu_item_v8 *&Items(tw_menu_items_v8 &items) { return items.tw_menu_items_v8_val; }
+const tw_menu_item_v8 *Items(const tw_menu_items_v8 &items) { return items.tw_menu_items_v8_val; }
+
+// A query menu in the other form: the members both forms have (protocol
+// 12's sample form and server stay empty or are left behind).
+template <typename To, typename From>
+void QueryAcross(const From &from, To &to) {
+  std::memcpy(to.form, from.form, sizeof to.form);
+  std::memcpy(to.server, from.server, sizeof to.server);
+  to.qualifier = from.qualifier;
+  std::memcpy(to.label_fields, from.label_fields, sizeof to.label_fields);
+  to.value_field = from.value_field;
+  to.sort_on_label = from.sort_on_label;
+}
+
+// A menu in the other form, child menus included (they live in `kept`);
+// the arms that every layout shares are the same records.
+template <typename To, typename From>
+void MenuAcross(const From &from, To &to, Kept &kept) {
+  to.type = from.type;
+  auto &out = Arms(to);
+  const auto &in = Arms(from);
+  switch (from.type) {
+    case 1: {
+      using Item = std::remove_reference_t<decltype(*Items(out.items))>;
+      Count(out.items) = Count(in.items);
+      Items(out.items) = NarrowList<Item>(
+          Items(in.items), Count(in.items), kept, [&kept](const auto &item, Item &converted) {
+            std::memcpy(converted.label, item.label, sizeof converted.label);
+            converted.body.type = item.body.type;
+            if (item.body.type == 1) Arms(converted.body).value = Arms(item.body).value;
+            if (item.body.type == 2 && Arms(item.body).child != nullptr) {
+              Arms(converted.body).child = KeptRecord<To>(kept);
+              MenuAcross(*Arms(item.body).child, *Arms(converted.body).child, kept);
+            }
+          });
+      break;
+    }
+    case 2: QueryAcross(in.query, out.query); break;
+    case 3: out.file = in.file; break;
+    case 4: out.sql = in.sql; break;
+    case 5: out.server_side = in.server_side; break;
+    case 6: out.dictionary = in.dictionary; break;
+    default: break;
+  }
+}
+
 // An older request {control, body}: the control record and the body
 // written in protocol 12's layout by `widen`. The body must end the bytes.
 template <typename Older, typename Newest, typename Widen>
@@ -870,6 +964,27 @@ bool WidenCreateField(const Bytes &in, Generation g, Bytes &out, OlderCall *seen
         TW_SAME(to, from, name);
         TW_SAME(to, from, data_type);
         WidenFieldDefinition(from, to);
+      });
+}
+
+// The set (with its change mask and new name) and create requests of a
+// menu below protocol 10, widened to protocol 12.
+template <typename Older, typename Newest>
+bool WidenMenuDefinition(const Bytes &in, Generation g, Bytes &out, OlderCall *seen,
+                         xdrproc_t olderCodec, xdrproc_t newestCodec, Kept &kept) {
+  return WidenRequest<Older, Newest>(
+      in, g, out, seen, olderCodec, newestCodec, [&kept](const Older &from, Newest &to) {
+        TW_SAME(to, from, name);
+        if constexpr (std::is_same_v<Older, tw_set_menu_body_v8>) {
+          TW_SAME(to, from, mask);
+          TW_SAME(to, from, new_name);
+        }
+        TW_SAME(to, from, refresh);
+        MenuAcross(from.menu, to.menu, kept);
+        TW_SAME(to, from, help);
+        TW_SAME(to, from, owner);
+        TW_SAME(to, from, diary);
+        TW_SAME(to, from, props);
       });
 }
 
@@ -968,6 +1083,38 @@ bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCal
           [](const tw_field_candidates_request_v11 &from, tw_field_candidates_request_v12 &to) {
             WidenSchema(from.form, to.form);
           });
+    case Form::SetMenuV8:
+      return WidenMenuDefinition<tw_set_menu_body_v8, tw_set_menu_body_v12>(
+          in, g, out, seen, CODEC(tw_set_menu_body_v8), CODEC(tw_set_menu_body_v12), kept);
+    case Form::CreateMenuV8:
+      return WidenMenuDefinition<tw_create_menu_body_v8, tw_create_menu_body_v12>(
+          in, g, out, seen, CODEC(tw_create_menu_body_v8), CODEC(tw_create_menu_body_v12), kept);
+    case Form::ListMenuV7:
+      return WidenRequest<tw_list_menu_body_v7, tw_list_menu_body_v12>(
+          in, g, out, seen, CODEC(tw_list_menu_body_v7), CODEC(tw_list_menu_body_v12),
+          [](const tw_list_menu_body_v7 &from, tw_list_menu_body_v12 &to) {
+            TW_SAME(to, from, since);
+          });
+    case Form::QueryMenuV8:
+      return WidenRequest<tw_menu_query_body_v8, tw_menu_query_body_v12>(
+          in, g, out, seen, CODEC(tw_menu_query_body_v8), CODEC(tw_menu_query_body_v12),
+          [](const tw_menu_query_body_v8 &from, tw_menu_query_body_v12 &to) {
+            QueryAcross(from.query, to.query);
+          });
+    case Form::MenuBodyV8: {
+      // The request of 118 is {control, menu, status}.
+      size_t at = 0;
+      if (!ControlToNewest(in, 0, g, &at, out, seen)) return false;
+      tw_menu_v8 older;
+      size_t end = 0;
+      if (!DecodeAt(CODEC(tw_menu_v8), in, at, &older, &end)) return false;
+      tw_menu newest{};
+      MenuAcross(older, newest, kept);
+      Append(out, CODEC(tw_menu), &newest);
+      xdr_free(CODEC(tw_menu_v8), reinterpret_cast<char *>(&older));
+      Rest(in, end, out);
+      return true;
+    }
     case Form::ListWorkflowV8:
       return WidenRequest<tw_list_workflow_body_v8, tw_list_workflow_body_v12>(
           in, g, out, seen, CODEC(tw_list_workflow_body_v8), CODEC(tw_list_workflow_body_v12),
@@ -992,15 +1139,6 @@ bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCal
     default:
       return false;
   }
-}
-
-// A list of records narrowed item by item; the items live in `kept`.
-template <typename To, typename From, typename Narrow>
-To *NarrowList(const From *from, u_int count, Kept &kept, Narrow narrow) {
-  kept.emplace_back(size_t{count} * sizeof(To) + 1, 0);
-  auto *items = reinterpret_cast<To *>(kept.back().data());
-  for (u_int i = 0; i < count; ++i) narrow(from[i], items[i]);
-  return items;
 }
 
 // The lists that every older form of the several-forms reply shares; the
@@ -1536,6 +1674,55 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
             TW_SAME(to, from.record, diary);
             TW_SAME(to, from.record, props);
           });
+    case Form::MenuV8:
+      return NarrowReply<tw_get_menu_result_v12, tw_menu_record_v8>(
+          in, g, out, CODEC(tw_get_menu_result_v12), CODEC(tw_menu_record_v8),
+          [](const tw_get_menu_result_v12 &from, tw_menu_record_v8 &to, Kept &kept) {
+            TW_SAME(to, from.record, refresh);
+            MenuAcross(from.record.menu, to.menu, kept);
+            TW_SAME(to, from.record, help);
+            TW_SAME(to, from.record, timestamp);
+            Cut(from.record.owner, to.owner);
+            Cut(from.record.last_changed, to.last_changed);
+            TW_SAME(to, from.record, diary);
+            TW_SAME(to, from.record, props);
+          });
+    case Form::MenusV8:
+      return NarrowReply<tw_multiple_menus_result_v12, tw_multiple_menus_body_v8>(
+          in, g, out, CODEC(tw_multiple_menus_result_v12), CODEC(tw_multiple_menus_body_v8),
+          [](const tw_multiple_menus_result_v12 &from, tw_multiple_menus_body_v8 &to,
+             Kept &kept) {
+            TW_SAME_LIST(to, from, exists);
+            TW_SAME_LIST(to, from, names);
+            TW_SAME_LIST(to, from, refresh);
+            to.menus.menus_len = from.menus.menus_len;
+            to.menus.menus_val = NarrowList<tw_menu_v8>(
+                from.menus.menus_val, from.menus.menus_len, kept,
+                [&kept](const tw_menu &menu, tw_menu_v8 &older) { MenuAcross(menu, older, kept); });
+            TW_SAME_LIST(to, from, help);
+            TW_SAME_LIST(to, from, timestamps);
+            TW_CUT_LIST(to, from, owners, kept);
+            TW_CUT_LIST(to, from, last_changed, kept);
+            TW_SAME_LIST(to, from, diaries);
+            TW_SAME_LIST(to, from, props);
+          });
+    case Form::MenuBodyV8:
+      return NarrowReply<tw_menu_result_v12, tw_menu_body_v8>(
+          in, g, out, CODEC(tw_menu_result_v12), CODEC(tw_menu_body_v8),
+          [](const tw_menu_result_v12 &from, tw_menu_body_v8 &to, Kept &kept) {
+            MenuAcross(from.menu, to.menu, kept);
+          });
+    case Form::MenuItemsV8:
+      return NarrowReply<tw_expand_query_result_v12, tw_menu_items_body_v8>(
+          in, g, out, CODEC(tw_expand_query_result_v12), CODEC(tw_menu_items_body_v8),
+          [](const tw_expand_query_result_v12 &from, tw_menu_items_body_v8 &to, Kept &kept) {
+            tw_menu list{};
+            tw_menu_v8 older{};
+            list.type = 1;
+            list.tw_menu_u.items = from.items;
+            MenuAcross(list, older, kept);
+            to.items = older.tw_menu_v8_u.items;
+          });
     case Form::Menus:
       return NarrowReply<tw_multiple_menus_result_v12, tw_multiple_menus_body_v11>(
           in, g, out, CODEC(tw_multiple_menus_result_v12), CODEC(tw_multiple_menus_body_v11),
@@ -1684,6 +1871,11 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     case Form::CreateSchemaV8:
     case Form::SetFieldV8:
     case Form::CreateFieldV8:
+    case Form::SetMenuV8:
+    case Form::CreateMenuV8:
+    case Form::ListMenuV7:
+    case Form::QueryMenuV8:
+    case Form::MenuBodyV8:
     case Form::ExportV8:
     case Form::ListWorkflowV8:
       return OlderRequest(request, in, g, *out, seen);
@@ -1748,6 +1940,10 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
     case Form::SchemasV8:
     case Form::FieldV8:
     case Form::FieldsV8:
+    case Form::MenuV8:
+    case Form::MenusV8:
+    case Form::MenuItemsV8:
+    case Form::MenuBodyV8:
     case Form::FieldCandidatesV8:
     case Form::FilterV9:
     case Form::FiltersV9:
@@ -1775,6 +1971,7 @@ Reply OlderLayouts::Serve(uint32_t procedure, const RpcCall &call, const Handler
   if (call.version >= 12) return newest(call);
   RpcCall inner = call;
   inner.version = 12;
+  inner.olderVersion = call.version;
   OlderCall seen;
   if (!OlderRequestToNewest(procedure, call.version, call.arguments, &inner.arguments, &seen))
     return kGarbage;

@@ -123,6 +123,10 @@ class EntryStore {
   // is sent instead of the compressed text.
   size_t packedChunk = 0;
   std::string packedOverride;
+  // Below protocol 10, procedure 73 hands out at most `listChunk` entries
+  // per structured chunk; `perEntryOverride`, when not negative, replaces
+  // the number of values per entry the chunks state.
+  int perEntryOverride = -1;
   int packedCalls = 0;
   // Procedure 135 puts `entriesPerBlock` entries into each block;
   // `blockOverride`, when not empty, replaces every block's bytes.

@@ -61,6 +61,9 @@ struct RpcCall {
   uint32_t rpcVersion = 0;
   uint32_t program = 0;
   uint32_t version = 0;
+  // A call of an older protocol rewritten for the protocol-12 handler: the
+  // protocol it came in (0 for a call of protocol 12).
+  uint32_t olderVersion = 0;
   uint32_t procedure = 0;
   uint32_t credentialFlavor = 0;
   std::vector<uint8_t> credential;
