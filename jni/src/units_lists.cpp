@@ -111,17 +111,9 @@ jobject NewWorkflowConnectObject(const QXWorkflowConnectStruct *connect) {
   return object;
 }
 
-void GetWorkflowConnect(jobject object, QXWorkflowConnectStruct *connect) {
-  const ClassCache &c = cache::WorkflowConnectInfo;
-  if (connect == nullptr || !IsInstance(object, c)) return;
-  connect->type = static_cast<uint32_t>(GetJNIEnv()->GetIntField(object, Fid(c, row::WorkflowConnectInfo::m_type)));
-  connect->u.formList = static_cast<QXNameList *>(QXHeapCalloc(1, sizeof(QXNameList)));
-  if (connect->u.formList == nullptr) return;
-  jobjectArray forms = static_cast<jobjectArray>(CallObject(object, Mid(c, row::WorkflowConnectInfo::getSchemaList)));
-  ReadArray(forms, *connect->u.formList, OnMissing::Skip,
-            [](jobject name, QXName &item) { NameOf(name, item, sizeof item); });
-  DeleteLocal(forms);
-}
+// GetWorkflowConnect is the rule units' (units_rules.cpp): it zeroes the
+// record and gives a form list to type 1 alone, the only type whose list the
+// record's free routine releases.
 
 jobject NewWorkflowLockObject(const QXWorkflowLockStruct *lock) { return NewUnitObject(kLockUnit, lock); }
 
