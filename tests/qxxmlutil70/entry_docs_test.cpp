@@ -36,12 +36,18 @@ std::string Image(const T &record) {
 struct Status {
   QXStatusList list{};
   ~Status() { FreeQXStatusList(&list, 0); }
-  QXStatusList *operator&() { return &list; }
+  // "type number text" per entry; the text as the caller gave it, without
+  // the catalog text that the shown text starts with.
   std::string Entries() const {
     std::string all;
-    for (uint32_t i = 0; i < list.numItems; ++i)
-      all += std::to_string(list.statusList[i].messageType) + " " + std::to_string(list.statusList[i].messageNum) + " " +
-             (list.statusList[i].appendedText ? list.statusList[i].appendedText : "") + "\n";
+    for (uint32_t i = 0; i < list.numItems; ++i) {
+      const QXStatusStruct &e = list.statusList[i];
+      std::string shown = e.appendedText ? e.appendedText : "";
+      std::string prefix = std::string(e.messageText ? e.messageText : "") + " : ";
+      if (shown.compare(0, prefix.size(), prefix) == 0) shown.erase(0, prefix.size());
+      if (e.messageText && shown == e.messageText) shown.clear();
+      all += std::to_string(e.messageType) + " " + std::to_string(e.messageNum) + " " + shown + "\n";
+    }
     return all;
   }
 };
@@ -545,6 +551,474 @@ TEST_F(EntryDocs, EveryOperationReadsBackWhatWasPushed) {
     EXPECT_EQ(Image(*fieldIds.get()), Image(*f.get()));
     EXPECT_EQ(Image(*expected.get()), Image(*v.get()));
   }
+}
+
+// ---- reading errors ---------------------------------------------------------------
+
+// Pulls the document with every out-parameter asked for; the status entries
+// as "type number text" lines.
+int PullAll(const std::string &op, const std::string &document, Status *status) {
+  In in(document);
+  char form[QX_MAX_NAME_SIZE];
+  int32_t version = 0, option = 0, mergeType = 0;
+  QXTimestamp time = 0;
+  QXEntryId newId;
+  QXInternalId fieldId = 0;
+  uint32_t first = 0, max = 0, matches = 0;
+  Owner<QXEntryIdList> ids;
+  Owner<QXInternalIdList> fieldIds;
+  Owner<QXFieldValueList> values;
+  Owner<QXLocStruct> location;
+  Owner<QXQualifierStruct> qualifier;
+  Owner<QXEntryListFieldList> listFields;
+  Owner<QXSortList> sorts;
+  Owner<QXEntryListList> entries;
+  Owner<QXEntryListFieldValueList> rows;
+  Owner<QXEntryIdListList> idLists;
+  Owner<QXFieldValueListList> valueLists;
+  QXStatusList *s = &status->list;
+  if (op == "GetEntry") return PullGetEntryFromXML(&in.doc, form, ids.get(), fieldIds.get(), values.get(), &version, s);
+  if (op == "CreateEntry") return PullCreateEntryFromXML(&in.doc, form, values.get(), newId, &version, s);
+  if (op == "SetEntry")
+    return PullSetEntryFromXML(&in.doc, form, ids.get(), values.get(), &time, &option, &version, s);
+  if (op == "DeleteEntry") return PullDeleteEntryFromXML(&in.doc, form, ids.get(), &option, &version, s);
+  if (op == "MergeEntry") return PullMergeEntryFromXML(&in.doc, form, values.get(), &mergeType, newId, &version, s);
+  if (op == "GetEntryBlob")
+    return PullGetEntryBlobFromXML(&in.doc, form, ids.get(), &fieldId, location.get(), &version, s);
+  if (op == "GetListEntry")
+    return PullGetListEntryFromXML(&in.doc, form, qualifier.get(), listFields.get(), sorts.get(), &first, &max,
+                                   entries.get(), &matches, &version, s);
+  if (op == "GetListEntryWithFields")
+    return PullGetListEntryWithFieldsFromXML(&in.doc, form, qualifier.get(), listFields.get(), sorts.get(), &first,
+                                             &max, rows.get(), &matches, &version, s);
+  if (op == "GetMultipleEntries")
+    return PullGetMultipleEntriesFromXML(&in.doc, form, idLists.get(), fieldIds.get(), valueLists.get(), &version, s);
+  ADD_FAILURE() << op;
+  return -1;
+}
+
+struct ErrorRow {
+  const char *op;
+  std::string document;
+  int rc;
+  const char *entries;
+};
+
+TEST_F(EntryDocs, EachMissingElementGivesItsTextAndType) {
+  const std::string F = "<field id=\"1\" type=\"INT\"><value>1</value></field>";
+  const std::string list = "<qualifier><qxQualifierStruct/></qualifier><entryFieldIdList>1</entryFieldIdList>"
+                           "<sortFieldId>1</sortFieldId>";
+  const std::vector<ErrorRow> rows = {
+      {"GetEntry", "<x/>", 2, "2 8941 Element qxGetEntry is missing for this GetEntry Request.\n"},
+      {"CreateEntry", "<x/>", 2, "2 8941 Element qxCreateEntry is missing for this CreateEntry Request.\n"},
+      {"SetEntry", "<x/>", 2, "2 8941 Element qxSetEntry is missing for this SetEntry Request.\n"},
+      {"DeleteEntry", "<x/>", 2, "2 8941 Element qxDeleteEntry is missing for this DeleteEntry Request.\n"},
+      {"MergeEntry", "<x/>", 2, "2 8941 Element qxMergeEntry is missing for this MergeEntry Request.\n"},
+      {"GetEntryBlob", "<x/>", 2, "2 8941 Element qxGetEntryBlob is missing for this GetEntryBlob Request.\n"},
+      {"GetListEntry", "<x/>", 2, "2 8941 Element qxGetListEntry is missing for this GetListEntry Request.\n"},
+      {"GetListEntryWithFields", "<x/>", 2,
+       "2 8941 Element qxGetListEntryWithFields is missing for this GetListEntryWithFields Request.\n"},
+      {"GetMultipleEntries", "<x/>", 2,
+       "2 8941 Element qxGetMultipleEntries is missing for this GetMultipleEntries Request.\n"},
+      {"GetEntry", "<qxGetEntry/>", 2, "2 8941 Element entryId is missing for this GetEntry Document.\n"},
+      {"GetEntry", "<qxGetEntry><entryId>a</entryId></qxGetEntry>", 2,
+       "2 8941 Element fieldIds is missing for this GetEntry Document.\n"},
+      {"GetEntry", "<qxGetEntry><entryId>a</entryId><fieldIds>1</fieldIds></qxGetEntry>", 2,
+       "2 8941 Elements are not Proper for Field Element of the input XML Document.\n"},
+      {"GetEntry", "<qxGetEntry><entryId>a</entryId><fieldIds>1</fieldIds>" + F + "</qxGetEntry>", 0, ""},
+      {"CreateEntry", "<qxCreateEntry>" + F + "</qxCreateEntry>", 2,
+       "2 8941 Element entryId is missing for this Create Document.\n"},
+      {"MergeEntry", "<qxMergeEntry>" + F + "</qxMergeEntry>", 2,
+       "2 8941 Element entryId is missing for this Merge Document.\n"},
+      {"DeleteEntry", "<qxDeleteEntry/>", 2, "2 8941 Element entryId is missing for this DeleteEntry Document.\n"},
+      {"GetEntryBlob", "<qxGetEntryBlob/>", 2, "2 8941 Element entryId is missing for this GetEntryBlob Document.\n"},
+      {"GetEntryBlob", "<qxGetEntryBlob><entryId>a</entryId></qxGetEntryBlob>", 2,
+       "2 8941 Could not find the Field Id from the request Node.\n"},
+      {"GetEntryBlob", "<qxGetEntryBlob><getEntryBlobRequest fieldId=\"1\"><entryId>a</entryId></getEntryBlobRequest></qxGetEntryBlob>",
+       2, "2 8941 Element AttachValue is missign in XML document.\n"},
+      {"GetMultipleEntries", "<qxGetMultipleEntries/>", 2,
+       "2 8941 Element EntryId is missing for this GetMultipleEntries Document.\n"},
+      {"GetMultipleEntries", "<qxGetMultipleEntries><entryId>a</entryId></qxGetMultipleEntries>", 2,
+       "2 8941 Element fieldIds is missing for this GetMultipleEntries Document.\n"},
+      {"GetMultipleEntries", "<qxGetMultipleEntries><entryId>a</entryId><fieldIds>1</fieldIds><entry id=\"a\"/></qxGetMultipleEntries>",
+       2, "2 8941 Elements are not Proper for Field Element of the input XML Document.\n"},
+      {"SetEntry", "<qxSetEntry/>", 2, "2 8941 Element entry is missing for this SetEntry Document.\n"},
+      {"SetEntry", "<qxSetEntry><entry id=\"a\"/></qxSetEntry>", 2,
+       "2 8941 Elements are not Proper for Field Element of the input XML Document.\n"},
+      {"SetEntry", "<qxSetEntry><entry id=\"a\">" + F + "</entry><entryGetTime>1</entryGetTime></qxSetEntry>", 2,
+       "2 8941 Elements entryGetTime or entryOption is missing in this XML document.\n"},
+      {"GetListEntry", "<qxGetListEntry/>", 2, "2 8941 There is not Qualifier Value in the XML Document.\n"},
+      {"GetListEntry", "<qxGetListEntry><qxQualifierStruct/></qxGetListEntry>", 2,
+       "2 8941 The Element entryFieldIdList is missing in the XML document.\n"},
+      // A missing sort list is a warning only; a missing entry list ends the read.
+      {"GetListEntry", "<qxGetListEntry><qxQualifierStruct/><entryFieldIdList>1</entryFieldIdList><entryList/></qxGetListEntry>",
+       0, "1 8941 Could not buidl the Sort List from XML document.\n"},
+      {"GetListEntry", "<qxGetListEntry>" + list + "</qxGetListEntry>", 2,
+       "1 8941 Could not build the QXEntryListList from XML document.\n"},
+      {"GetListEntryWithFields", "<qxGetListEntryWithFields>" + list + "</qxGetListEntryWithFields>", 2,
+       "1 8941 Could not build the QXEntryListFieldValueList from XML document.\n"},
+      {"GetListEntryWithFields", "<qxGetListEntryWithFields>" + list + "<entry id=\"a\"/></qxGetListEntryWithFields>", 2,
+       "1 8941 Could not build the QXEntryListFieldValueList from XML document.\n"},
+  };
+  for (const ErrorRow &row : rows) {
+    Status status;
+    EXPECT_EQ(row.rc, PullAll(row.op, row.document, &status)) << row.op << " " << row.document;
+    EXPECT_EQ(row.entries, status.Entries()) << row.op << " " << row.document;
+  }
+}
+
+// The readers' own rules: last wins, defaults, empty parts, versions.
+TEST_F(EntryDocs, ReadersTakeTheLastTextAndFillDefaults) {
+  In in("<qxGetListEntry form=\"F\" qxDocVersion=\"6.0\"><getListEntryRequest chunkSize=\"x\"><qxQualifierStruct/>"
+        "<entryFieldIdList>5</entryFieldIdList><sortFieldId/><entryId>a||b</entryId><entryId>c|d</entryId>"
+        "</getListEntryRequest><entryList>d</entryList></qxGetListEntry>");
+  char form[QX_MAX_NAME_SIZE];
+  int32_t version = 0;
+  uint32_t first = 9, max = 9, matches = 9;
+  Owner<QXQualifierStruct> q;
+  Owner<QXEntryListFieldList> fields;
+  Owner<QXSortList> sorts;
+  Owner<QXEntryListList> entries;
+  Status status;
+  ASSERT_EQ(0, PullGetListEntryFromXML(&in.doc, form, q.get(), fields.get(), sorts.get(), &first, &max, entries.get(),
+                                       &matches, &version, &status.list));
+  EXPECT_EQ(6, version);
+  EXPECT_EQ(0u, first);  // not a number
+  EXPECT_EQ(9u, max);    // absent: untouched
+  EXPECT_EQ(9u, matches);  // no reply element
+  ASSERT_EQ(1u, fields->count);
+  EXPECT_EQ(20u, fields->items[0].columnWidth);
+  EXPECT_STREQ(" ", fields->items[0].separator);
+  EXPECT_EQ(5u, fields->items[0].fieldId);
+  ASSERT_EQ(1u, sorts->count);
+  EXPECT_EQ(1u, sorts->items[0].sortOrder);
+  EXPECT_EQ(0u, sorts->items[0].fieldId);
+  ASSERT_EQ(1u, entries->count);
+  EXPECT_EQ(0u, entries->items[0].entryId.count);
+
+  // Two entryId elements: the last gives the id; empty parts are skipped.
+  In twice("<qxDeleteEntry><entryId>a||b</entryId><entryId>c||d|</entryId></qxDeleteEntry>");
+  Owner<QXEntryIdList> ids;
+  version = 4;
+  ASSERT_EQ(0, PullDeleteEntryFromXML(&twice.doc, form, ids.get(), nullptr, &version, &status.list));
+  ASSERT_EQ(2u, ids->count);
+  EXPECT_STREQ("c", ids->items[0]);
+  EXPECT_STREQ("d", ids->items[1]);
+  EXPECT_EQ(4, version);  // no qxDocVersion: untouched
+  EXPECT_STREQ("", form);
+}
+
+// Field elements as other writers may write them.
+TEST_F(EntryDocs, FieldReaderRules) {
+  const std::string attach =
+      "<field id=\"20\" type=\"ATTACH\"><attachValue fileName=\"n\" locType=\"2\" origSize=\"9\">"
+      "<buffer><![CDATA[!!!]]><![CDATA[YWJj]]></buffer></attachValue></field>";
+  In in("<qxGetEntry><entryId>a</entryId><fieldIds>1</fieldIds>"
+        "<field id=\"1\" type=\"char\"><value>first</value><value>second</value></field>"
+        "<field id=\"15\" type=\"CHAR\"/>"
+        "<field id=\"2\" type=\"NoSuchType\"><value>1</value></field>"
+        "<field id=\"3\" type=\"REAL\"><value> 2,5</value></field>"
+        "<field id=\"4\" type=\"INT\"><value><![CDATA[7]]></value></field>"
+        "<field id=\"5\" type=\"" + std::string(300, 'T') + "\"/>"
+        "<field id=\"6\" type=\"DIARY\"><diary><user>u</user></diary></field>" + attach + "</qxGetEntry>");
+  char form[QX_MAX_NAME_SIZE];
+  int32_t version = 0;
+  Owner<QXFieldValueList> values;
+  Status status;
+  ASSERT_EQ(0, PullGetEntryFromXML(&in.doc, form, nullptr, nullptr, values.get(), &version, &status.list));
+  ASSERT_EQ(7u, values->count);  // field 15 skipped
+  EXPECT_STREQ("first", values->items[0].value.value.text);
+  EXPECT_EQ(0u, values->items[1].value.dataType);
+  EXPECT_EQ(2.5, values->items[2].value.value.realValue);
+  EXPECT_EQ(QX_DATA_TYPE_INTEGER, values->items[3].value.dataType);
+  EXPECT_EQ(0, values->items[3].value.value.integerValue);  // CDATA is not a text node
+  EXPECT_EQ(0u, values->items[4].value.dataType);
+  EXPECT_STREQ("", values->items[5].value.value.text);
+  const QXAttachStruct *a = values->items[6].value.value.attachment;
+  ASSERT_NE(nullptr, a);
+  EXPECT_STREQ("n", a->name);
+  EXPECT_EQ(9, a->originalSize);
+  ASSERT_EQ(QX_LOC_BUFFER, a->location.locationType);
+  ASSERT_EQ(3u, a->location.u.buf.bufferSize);  // the last CDATA section stands
+  EXPECT_EQ(0, std::memcmp("abc", a->location.u.buf.buffer, 3));
+}
+
+// ---- texts -------------------------------------------------------------------------
+
+TEST_F(EntryDocs, BufferIsWrittenInBase64LinesAsPythonWritesThem) {
+  Owner<QXLocStruct> location;
+  location->locationType = QX_LOC_BUFFER;
+  location->u.buf.bufferSize = 100;
+  location->u.buf.buffer = static_cast<unsigned char *>(QXHeapAlloc(100));
+  std::string bytes;
+  for (int i = 0; i < 100; ++i) bytes += static_cast<char>(location->u.buf.buffer[i] = static_cast<unsigned char>(i * 37 + 11));
+  Status status;
+  Out out;
+  ASSERT_EQ(0, PushGetEntryBlobToXML(&out.doc, 0, "F", nullptr, 1, location.get(), nullptr, nullptr, &status.list));
+  std::string text = out.Text();
+  size_t open = text.find("<![CDATA["), close = text.find("]]>");
+  ASSERT_NE(std::string::npos, open);
+  std::string base64 = text.substr(open + 9, close - open - 9);
+  std::string in = xmltest::TempFile("b64.bin", bytes), outPath = in + ".txt";
+  ASSERT_EQ(0, std::system((xmltest::Python() + " -c \"import base64,sys; open(sys.argv[2],'w').write("
+                            "base64.encodebytes(open(sys.argv[1],'rb').read()).decode())\" " + in + " " + outPath).c_str()));
+  std::string expected = xmltest::ReadFile(outPath);
+  std::remove(in.c_str());
+  std::remove(outPath.c_str());
+  EXPECT_EQ(expected, base64);
+  EXPECT_EQ(76u, base64.find('\n'));
+  EXPECT_EQ(76u + 1 + 60 + 1, base64.size());
+  EXPECT_NE(std::string::npos, text.find("origSize=\"100\""));
+}
+
+struct DecodeRow {
+  bool diary;
+  std::string text;
+  uint32_t rc;
+  std::string items;  // "time user text;" per item, or the error number
+};
+
+std::string DecodedItems(bool diary, const std::string &text, uint32_t *rc) {
+  Status status;
+  std::string items;
+  if (diary) {
+    QXDiaryList list{7, nullptr};
+    *rc = qx::xml::DecodeDiaryText(text.c_str(), &list, &status.list);
+    for (uint32_t i = 0; i < list.count; ++i)
+      items += std::to_string(list.items[i].timestamp) + " " + list.items[i].user + " " + list.items[i].text + ";";
+    FreeQXDiaryList(&list, 0);
+  } else {
+    QXStatusHistoryList list{7, nullptr};
+    *rc = qx::xml::DecodeStatusHistoryText(text.c_str(), &list, &status.list);
+    for (uint32_t i = 0; i < list.count; ++i)
+      items += std::to_string(list.items[i].timestamp) + " " + list.items[i].user + ";";
+    FreeQXStatusHistoryList(&list, 0);
+  }
+  if (status.list.numItems) items += std::to_string(status.list.statusList[0].messageNum);
+  return items;
+}
+
+TEST_F(EntryDocs, DiaryAndStatusHistoryTexts) {
+  const std::string longUser(300, 'u');
+  const std::vector<DecodeRow> rows = {
+      {false, "", 0, ""},
+      {false, "\x03", 0, "0 ;"},
+      {false, "500\x04u1\x03" "600\x04u2\x03", 0, "500 u1;600 u2;"},
+      {false, "500\x04u1\x03\x03" "7\x04\x03", 0, "500 u1;0 ;7 ;"},
+      {false, "500\x03", 2, "340"},
+      {false, "500\x04u1", 2, "340"},
+      {false, "1\x04" + longUser + "\x03", 0, "1 " + longUser.substr(0, 254) + ";"},
+      {true, "", 0, ""},
+      {true, "500\x04u1\x04hello\x03" "600\x04u2\x04\x03", 0, "500 u1 hello;600 u2 ;"},
+      {true, "500\x04u1\x03", 2, "339"},
+      {true, "500\x04u1\x04t", 2, "339"},
+      // The second separator must stand before the record's end.
+      {true, "500\x04u1\x03" "600\x04u2\x04t\x03", 2, "339"},
+  };
+  for (const DecodeRow &row : rows) {
+    uint32_t rc = 9;
+    EXPECT_EQ(row.items, DecodedItems(row.diary, row.text, &rc)) << row.diary << " " << row.text;
+    EXPECT_EQ(row.rc, rc) << row.text;
+  }
+  QXDiaryList list{0, nullptr};
+  EXPECT_EQ(4u, qx::xml::DecodeDiaryText("1\x04u\x04t\x03", &list, nullptr));
+  Status status;
+  EXPECT_EQ(2u, qx::xml::DecodeDiaryText("1\x04u\x04t\x03", nullptr, &status.list));
+  EXPECT_EQ(155, status.list.statusList[0].messageNum);
+}
+
+// Diary and status history as elements, read by Python; a text that does
+// not decode is reported, and the push still succeeds and writes the rest.
+TEST_F(EntryDocs, DiaryAndStatusHistoryAreWrittenAsElements) {
+  Owner<QXFieldValueList> values;
+  values->count = 3;
+  values->items = static_cast<QXFieldValueStruct *>(QXHeapCalloc(3, sizeof(QXFieldValueStruct)));
+  values->items[0] = {15, {QX_DATA_TYPE_CHAR, {}}};
+  values->items[0].value.value.text = HeapText("\x03" "600\x04u2\x03");
+  values->items[1] = {4, {QX_DATA_TYPE_DIARY, {}}};
+  values->items[1].value.value.text = HeapText("500\x04u1\x04" "a & b\x03" "600\x04u2\x04second\x03");
+  values->items[2] = {5, {QX_DATA_TYPE_DIARY, {}}};
+  values->items[2].value.value.text = HeapText("500\x04u1\x03");
+  Status status;
+  Out out;
+  ASSERT_EQ(0, PushCreateEntryToXML(&out.doc, 0, "F", values.get(), "1", nullptr, nullptr, &status.list));
+  EXPECT_EQ("2 339 \n", status.Entries());
+  EXPECT_TRUE(xmltest::CanonicallyEqual(
+      out.Text(),
+      "<qxCreateEntry form=\"F\" qxDocVersion=\"6.0\" xmlns=\"urn:mirovex:schemas:qxs\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><createEntryRequest>"
+      "<field id=\"15\" type=\"CHAR\"><statusHistory><date>0</date><user/></statusHistory>"
+      "<statusHistory><date>600</date><user>u2</user></statusHistory></field>"
+      "<field id=\"4\" type=\"DIARY\"><diary><date>500</date><user>u1</user><diaryContent>a &amp; b</diaryContent></diary>"
+      "<diary><date>600</date><user>u2</user><diaryContent>second</diaryContent></diary></field>"
+      "<field id=\"5\" type=\"DIARY\"/></createEntryRequest>"
+      "<createEntryReply><entryId>1</entryId></createEntryReply></qxCreateEntry>"));
+}
+
+// ---- bad input ------------------------------------------------------------------
+
+// A listener on a free loopback port, to see that no document reaches out.
+struct Listener {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  int port = 0;
+  Listener() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    listen(fd, 4);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
+    port = ntohs(a.sin_port);
+  }
+  ~Listener() { close(fd); }
+  bool Connected() const { return accept(fd, nullptr, nullptr) >= 0; }
+};
+
+TEST_F(EntryDocs, HostileDocumentsReadNothingFromOutside) {
+  std::string secret = xmltest::TempFile("secret.txt", "TOP-SECRET");
+  Listener listener;
+  ASSERT_GT(listener.port, 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(listener.port) + "/x";
+  for (const std::string &system : {"file://" + secret, secret, url}) {
+    In in("<!DOCTYPE qxDeleteEntry [<!ENTITY x SYSTEM \"" + system + "\">]><qxDeleteEntry form=\"a&x;b\">"
+          "<entryId>&x;e</entryId></qxDeleteEntry>");
+    char form[QX_MAX_NAME_SIZE];
+    int32_t version = 0;
+    Owner<QXEntryIdList> ids;
+    Status status;
+    int rc = PullDeleteEntryFromXML(&in.doc, form, ids.get(), nullptr, &version, &status.list);
+    if (rc == 0) {
+      EXPECT_STREQ("ab", form) << system;
+      ASSERT_EQ(1u, ids->count);
+      EXPECT_STREQ("e", ids->items[0]);
+    } else {
+      EXPECT_EQ(2, rc);
+      EXPECT_EQ(std::string::npos, status.Entries().find("TOP-SECRET"));
+    }
+  }
+  // The external DTD itself is not fetched either.
+  In dtd("<!DOCTYPE qxDeleteEntry SYSTEM \"" + url + "\"><qxDeleteEntry/>");
+  char form[QX_MAX_NAME_SIZE];
+  int32_t version = 0;
+  Status status;
+  EXPECT_EQ(0, PullDeleteEntryFromXML(&dtd.doc, form, nullptr, nullptr, &version, &status.list));
+  EXPECT_FALSE(listener.Connected());
+  std::remove(secret.c_str());
+}
+
+TEST_F(EntryDocs, MalformedDocumentsFailCleanlyAndFillNothing) {
+  // Each level refers to the previous one ten times.
+  std::string laughs = "<!DOCTYPE qxGetEntry [<!ENTITY a \"aaaaaaaaaa\">";
+  for (char c = 'b'; c <= 'k'; ++c) {
+    laughs += std::string("<!ENTITY ") + c + " \"";
+    for (int i = 0; i < 10; ++i) laughs += std::string("&") + static_cast<char>(c - 1) + ";";
+    laughs += "\">";
+  }
+  laughs += "]><qxGetEntry form=\"&k;\"/>";
+  std::string nested = "<qxGetListEntry><qualifier><qxQualifierStruct>";
+  for (int i = 0; i < 10000; ++i) nested += "<not>";
+  std::string valueList = "<qxGetEntry><entryId>a</entryId><fieldIds>1</fieldIds><field id=\"1\" type=\"CHAR\">";
+  for (int i = 0; i < 10000; ++i) valueList += "<valueList>";
+  struct Row {
+    const char *name;
+    std::string document;
+    int32_t number;
+  };
+  const std::vector<Row> rows = {
+      {"laughs", laughs, 8940},
+      {"unclosed", "<qxGetEntry><entryId>a</qxGetEntry>", 8940},
+      {"empty", "", 8940},
+      {"not xml", "\x01\x02garbage", 8940},
+      {"UTF-16 mark before 8-bit text", "\xFF\xFE<qxGetEntry/>", 8940},
+      {"unknown encoding", "<?xml version=\"1.0\" encoding=\"no-such-set\"?><qxGetEntry/>", 8940},
+      {"broken UTF-8", "<qxGetEntry form=\"\xC3\x28\xFF\"/>", 8940},
+      {"qualifier 10000 deep", nested, 8941},
+      {"value list 10000 deep", valueList, 8941},
+  };
+  for (const Row &row : rows) {
+    In in(row.document);
+    char form[QX_MAX_NAME_SIZE] = "untouched";
+    int32_t version = 0;
+    Owner<QXEntryIdList> ids;
+    Owner<QXInternalIdList> fieldIds;
+    Owner<QXFieldValueList> values;
+    Status status;
+    EXPECT_EQ(2, PullGetEntryFromXML(&in.doc, form, ids.get(), fieldIds.get(), values.get(), &version, &status.list))
+        << row.name;
+    ASSERT_EQ(1u, status.list.numItems) << row.name;
+    EXPECT_EQ(row.number, status.list.statusList[0].messageNum) << row.name << ": " << status.Entries();
+    EXPECT_STREQ("untouched", form) << row.name;
+    EXPECT_EQ(0u, ids->count + fieldIds->count + values->count) << row.name;
+  }
+}
+
+TEST_F(EntryDocs, DocumentKindsAndStatusLists) {
+  char form[QX_MAX_NAME_SIZE];
+  int32_t version = 0;
+  for (uint32_t kind : {4u, 5u}) {
+    QXXMLInputDoc in{kind, const_cast<char *>("<qxDeleteEntry/>")};
+    Status status;
+    EXPECT_EQ(2, PullDeleteEntryFromXML(&in, form, nullptr, nullptr, &version, &status.list));
+    EXPECT_EQ("2 8952 " + std::to_string(kind) + "\n", status.Entries());
+  }
+  {  // a file that does not exist; and one that does
+    std::string path = xmltest::TempFile("delete.xml", "<qxDeleteEntry form=\"F\"><entryId>a</entryId></qxDeleteEntry>");
+    QXXMLInputDoc in{QX_XML_INPUT_FILE, &path[0]};
+    Owner<QXEntryIdList> ids;
+    Status status;
+    EXPECT_EQ(0, PullDeleteEntryFromXML(&in, form, ids.get(), nullptr, &version, &status.list));
+    EXPECT_EQ(1u, ids->count);
+    std::remove(path.c_str());
+    EXPECT_EQ(2, PullDeleteEntryFromXML(&in, form, nullptr, nullptr, &version, &status.list));
+    ASSERT_EQ(1u, status.list.numItems);
+    EXPECT_EQ(8940, status.list.statusList[0].messageNum);
+  }
+  {  // output kind 3 writes nothing
+    QXXMLOutputDoc out{3, {nullptr}};
+    Status status;
+    EXPECT_EQ(2, PushDeleteEntryToXML(&out, 0, "F", nullptr, 0, nullptr, nullptr, &status.list));
+    EXPECT_EQ("2 8952 \n", status.Entries());
+    EXPECT_EQ(nullptr, out.u.text);
+  }
+  {  // the caller's earlier entries go; a null status list gives 4
+    Status status;
+    AppendStatus(&status.list, QX_MSG_ERROR, 1, "old");
+    Out out;
+    EXPECT_EQ(0, PushDeleteEntryToXML(&out.doc, 0, "F", nullptr, 0, nullptr, nullptr, &status.list));
+    EXPECT_EQ(0u, status.list.numItems);
+    In in(out.Text());
+    EXPECT_EQ(4, PullDeleteEntryFromXML(&in.doc, form, nullptr, nullptr, &version, nullptr));
+    EXPECT_EQ(4, PushDeleteEntryToXML(&out.doc, 0, "F", nullptr, 0, nullptr, nullptr, nullptr));
+  }
+}
+
+// Texts beyond the records' sizes are cut or carried whole, never overflow.
+TEST_F(EntryDocs, LongTextsOverflowNothing) {
+  Owner<QXEntryIdList> ids;
+  std::vector<std::string> parts;
+  for (int i = 0; i < 30; ++i) parts.push_back("00000000000000" + std::to_string(i % 10));
+  SetIds(ids.get(), parts);
+  std::memset(ids->items[0], 'z', QX_MAX_ENTRYID_SIZE);  // no terminator
+  Status status;
+  Out out;
+  ASSERT_EQ(0, PushDeleteEntryToXML(&out.doc, 0, std::string(400, 'f').c_str(), ids.get(), 0, nullptr, nullptr,
+                                    &status.list));
+  In in(out.Text());
+  char form[QX_MAX_NAME_SIZE];
+  int32_t version = 0;
+  Owner<QXEntryIdList> back;
+  ASSERT_EQ(0, PullDeleteEntryFromXML(&in.doc, form, back.get(), nullptr, &version, &status.list));
+  EXPECT_EQ(std::string(254, 'f'), form);
+  ASSERT_EQ(30u, back->count);
+  EXPECT_EQ(std::string(15, 'z'), back->items[0]);
+  EXPECT_STREQ(parts[29].c_str(), back->items[29]);
+
+  In longPart("<qxDeleteEntry><entryId>" + std::string(40, 'p') + "|q</entryId></qxDeleteEntry>");
+  Owner<QXEntryIdList> cut;
+  ASSERT_EQ(0, PullDeleteEntryFromXML(&longPart.doc, form, cut.get(), nullptr, &version, &status.list));
+  ASSERT_EQ(2u, cut->count);
+  EXPECT_EQ(std::string(15, 'p'), cut->items[0]);
 }
 
 }  // namespace
