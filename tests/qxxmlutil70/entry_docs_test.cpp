@@ -708,6 +708,30 @@ TEST_F(EntryDocs, ReadersTakeTheLastTextAndFillDefaults) {
   EXPECT_STREQ("", form);
 }
 
+// The child nodes of entry ids go to standard output only behind the switch.
+TEST_F(EntryDocs, EntryIdTraceIsOffUnlessSwitchedOn) {
+  const std::string document = "<qxGetMultipleEntries><entryId>a|b</entryId><fieldIds>1</fieldIds></qxGetMultipleEntries>";
+  for (const char *setting : {static_cast<const char *>(nullptr), "0", "1"}) {
+    if (setting)
+      setenv("QX_XML_TRACE_ENTRY_IDS", setting, 1);
+    else
+      unsetenv("QX_XML_TRACE_ENTRY_IDS");
+    In in(document);
+    char form[QX_MAX_NAME_SIZE];
+    int32_t version = 0;
+    Owner<QXEntryIdListList> lists;
+    Status status;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, PullGetMultipleEntriesFromXML(&in.doc, form, lists.get(), nullptr, nullptr, &version, &status.list));
+    std::fflush(stdout);
+    EXPECT_EQ(setting && *setting == '1' ? "Entry Child Node Type:  3\na|b\n" : "",
+              testing::internal::GetCapturedStdout());
+    ASSERT_EQ(1u, lists->count);
+    EXPECT_EQ(2u, lists->items[0].count);
+  }
+  unsetenv("QX_XML_TRACE_ENTRY_IDS");
+}
+
 // Field elements as other writers may write them.
 TEST_F(EntryDocs, FieldReaderRules) {
   const std::string attach =
