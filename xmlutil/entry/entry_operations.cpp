@@ -1,5 +1,5 @@
 // The nine entry operations as entry documents. Each operation is one table
-// of rows {part, element, argument slots, writer, reader, texts}, in the
+// of rows {side, element, argument slots, writer, reader, texts}, in the
 // order its elements are appended; one engine writes a document from the
 // rows (push) and one reads the request back (pull). The exports only lay
 // their arguments into the slots.
@@ -473,10 +473,68 @@ int ReadOperation(OperationId id, dom::DOMDocument *doc, char *form, int32_t *ve
 
 // ---- parsing --------------------------------------------------------------------
 
+namespace {
+
+// The locked-down parser, handing each run of character data to the DOM
+// builder in one piece. The scanner reports text around every character
+// reference separately, and the builder appends each piece to the text node
+// so far, which grows its buffer piece by piece: in documents of many
+// escaped texts that costs time quadratic in their number.
+class EntryDomParser : public LockedDownDomParser {
+ public:
+  EntryDomParser() : LockedDownDomParser(false) {}
+
+  void docCharacters(const XMLCh *const chars, const XMLSize_t length, const bool cdataSection) override {
+    if (cdataSection) {
+      Flush();
+      LockedDownDomParser::docCharacters(chars, length, true);
+    } else {
+      pending_.append(chars, length);
+    }
+  }
+  void ignorableWhitespace(const XMLCh *const chars, const XMLSize_t length, const bool cdataSection) override {
+    Flush();
+    LockedDownDomParser::ignorableWhitespace(chars, length, cdataSection);
+  }
+  void startElement(const xercesc::XMLElementDecl &decl, const unsigned int urlId, const XMLCh *const prefix,
+                    const xercesc::RefVectorOf<xercesc::XMLAttr> &attributes, const XMLSize_t count,
+                    const bool isEmpty, const bool isRoot) override {
+    Flush();
+    LockedDownDomParser::startElement(decl, urlId, prefix, attributes, count, isEmpty, isRoot);
+  }
+  void endElement(const xercesc::XMLElementDecl &decl, const unsigned int urlId, const bool isRoot,
+                  const XMLCh *const prefix) override {
+    Flush();
+    LockedDownDomParser::endElement(decl, urlId, isRoot, prefix);
+  }
+  void docComment(const XMLCh *const comment) override {
+    Flush();
+    LockedDownDomParser::docComment(comment);
+  }
+  void docPI(const XMLCh *const target, const XMLCh *const data) override {
+    Flush();
+    LockedDownDomParser::docPI(target, data);
+  }
+  void endDocument() override {
+    Flush();
+    LockedDownDomParser::endDocument();
+  }
+
+ private:
+  void Flush() {
+    if (pending_.empty()) return;
+    LockedDownDomParser::docCharacters(pending_.data(), pending_.size(), false);
+    pending_.clear();
+  }
+  std::u16string pending_;
+};
+
+}  // namespace
+
 int ParseInputDocToDom(const QXXMLInputDoc *input, dom::OwnedDocument *out, QXStatusList *status) {
   try {
     if (!input) throw QXXMLException(kErrDocKind, "0");
-    LockedDownDomParser parser(false);
+    EntryDomParser parser;
     parser.ParseInput(*input, nullptr);
     out->reset(parser.adoptDocument());
     if (!*out || !(*out)->getDocumentElement()) throw QXXMLException(kErrParse);
