@@ -269,6 +269,78 @@ typedef struct QXXMLFormMapping {
   struct QXXMLFormMapping *children;
 } QXXMLFormMapping;
 
+/* ---- entry documents ----
+ * Push<Op>ToXML writes one entry operation, its request and its reply (with
+ * the reply's status list), as an entry document to an output document of
+ * kind 1, 2 or 4; header 1 puts the XML declaration and a `root` wrapper
+ * around it. `unused` keeps its place and is not read. A null list or record
+ * leaves its elements out. Pull<Op>FromXML reads the request of such a
+ * document back: the form name into a QXName buffer, the document version,
+ * and every out-parameter that is not null; what it fills lives on the API
+ * heap (qx/qxfree.h). Both return 0 or 2 (PullSetEntryFromXML: the read's
+ * result), 4 without a status list. */
+QX_EXPORT int PushGetEntryToXML(QXXMLOutputDoc *doc, unsigned char header, const char *form,
+                                const QXEntryIdList *entryId, const QXInternalIdList *fieldIds,
+                                const QXFieldValueList *values, void *unused, const QXStatusList *replyStatus,
+                                QXStatusList *status);
+QX_EXPORT int PullGetEntryFromXML(const QXXMLInputDoc *input, char *form, QXEntryIdList *entryId,
+                                  QXInternalIdList *fieldIds, QXFieldValueList *values, int32_t *version,
+                                  QXStatusList *status);
+QX_EXPORT int PushCreateEntryToXML(QXXMLOutputDoc *doc, unsigned char header, const char *form,
+                                   const QXFieldValueList *values, const char *newEntryId, void *unused,
+                                   const QXStatusList *replyStatus, QXStatusList *status);
+QX_EXPORT int PullCreateEntryFromXML(const QXXMLInputDoc *input, char *form, QXFieldValueList *values,
+                                     char *newEntryId, int32_t *version, QXStatusList *status);
+QX_EXPORT int PushSetEntryToXML(QXXMLOutputDoc *doc, unsigned char header, const char *form,
+                                const QXEntryIdList *entryId, const QXFieldValueList *values, QXTimestamp getTime,
+                                int32_t option, void *unused, const QXStatusList *replyStatus, QXStatusList *status);
+QX_EXPORT int PullSetEntryFromXML(const QXXMLInputDoc *input, char *form, QXEntryIdList *entryId,
+                                  QXFieldValueList *values, QXTimestamp *getTime, int32_t *option, int32_t *version,
+                                  QXStatusList *status);
+QX_EXPORT int PushDeleteEntryToXML(QXXMLOutputDoc *doc, unsigned char header, const char *form,
+                                   const QXEntryIdList *entryId, int32_t option, void *unused,
+                                   const QXStatusList *replyStatus, QXStatusList *status);
+QX_EXPORT int PullDeleteEntryFromXML(const QXXMLInputDoc *input, char *form, QXEntryIdList *entryId,
+                                     int32_t *option, int32_t *version, QXStatusList *status);
+QX_EXPORT int PushMergeEntryToXML(QXXMLOutputDoc *doc, unsigned char header, const char *form,
+                                  const QXFieldValueList *values, int32_t mergeType, const char *newEntryId,
+                                  void *unused, const QXStatusList *replyStatus, QXStatusList *status);
+QX_EXPORT int PullMergeEntryFromXML(const QXXMLInputDoc *input, char *form, QXFieldValueList *values,
+                                    int32_t *mergeType, char *newEntryId, int32_t *version, QXStatusList *status);
+QX_EXPORT int PushGetEntryBlobToXML(QXXMLOutputDoc *doc, unsigned char header, const char *form,
+                                    const QXEntryIdList *entryId, QXInternalId fieldId, const QXLocStruct *location,
+                                    void *unused, const QXStatusList *replyStatus, QXStatusList *status);
+QX_EXPORT int PullGetEntryBlobFromXML(const QXXMLInputDoc *input, char *form, QXEntryIdList *entryId,
+                                      QXInternalId *fieldId, QXLocStruct *location, int32_t *version,
+                                      QXStatusList *status);
+QX_EXPORT int PushGetListEntryWithFieldsToXML(QXXMLOutputDoc *doc, unsigned char header, const char *form,
+                                              const QXQualifierStruct *qualifier,
+                                              const QXEntryListFieldList *entryListFields, const QXSortList *sortList,
+                                              uint32_t firstRetrieve, uint32_t maxRetrieve,
+                                              const QXEntryListFieldValueList *entries, uint32_t numMatches,
+                                              void *unused, const QXStatusList *replyStatus, QXStatusList *status);
+QX_EXPORT int PullGetListEntryWithFieldsFromXML(const QXXMLInputDoc *input, char *form, QXQualifierStruct *qualifier,
+                                                QXEntryListFieldList *entryListFields, QXSortList *sortList,
+                                                uint32_t *firstRetrieve, uint32_t *maxRetrieve,
+                                                QXEntryListFieldValueList *entries, uint32_t *numMatches,
+                                                int32_t *version, QXStatusList *status);
+QX_EXPORT int PushGetMultipleEntriesToXML(QXXMLOutputDoc *doc, unsigned char header, const char *form,
+                                          const QXEntryIdListList *entryIds, const QXInternalIdList *fieldIds,
+                                          const QXBooleanList *existence, const QXFieldValueListList *values,
+                                          void *unused, const QXStatusList *replyStatus, QXStatusList *status);
+QX_EXPORT int PullGetMultipleEntriesFromXML(const QXXMLInputDoc *input, char *form, QXEntryIdListList *entryIds,
+                                            QXInternalIdList *fieldIds, QXFieldValueListList *values,
+                                            int32_t *version, QXStatusList *status);
+QX_EXPORT int PushGetListEntryToXML(QXXMLOutputDoc *doc, unsigned char header, const char *form,
+                                    const QXQualifierStruct *qualifier, const QXEntryListFieldList *entryListFields,
+                                    const QXSortList *sortList, uint32_t firstRetrieve, uint32_t maxRetrieve,
+                                    const QXEntryListList *entries, uint32_t numMatches, void *unused,
+                                    const QXStatusList *replyStatus, QXStatusList *status);
+QX_EXPORT int PullGetListEntryFromXML(const QXXMLInputDoc *input, char *form, QXQualifierStruct *qualifier,
+                                      QXEntryListFieldList *entryListFields, QXSortList *sortList,
+                                      uint32_t *firstRetrieve, uint32_t *maxRetrieve, QXEntryListList *entries,
+                                      uint32_t *numMatches, int32_t *version, QXStatusList *status);
+
 /* ---- frees: a nonzero flag releases the record itself too ---- */
 QX_EXPORT void FreeQXXMLInputDocInternal(QXXMLInputDoc *doc, unsigned char freeStruct);
 QX_EXPORT void FreeQXXMLOutputDocInternal(QXXMLOutputDoc *doc, unsigned char freeStruct);

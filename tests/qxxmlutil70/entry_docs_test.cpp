@@ -1,0 +1,1048 @@
+// Entry documents: a hand-written document for each push (one byte for
+// byte with its header), every operation pushed and pulled back equal by
+// record image, the reader's error table row by row, base64 lines, the
+// diary and status-history texts, and hostile input.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "entry/entry_fields.h"
+#include "qx/qxfree.h"
+#include "qx/qxxml.h"
+#include "qx/utl/charset.h"
+#include "record_fixture.h"
+#include "records/record_owner.h"
+#include "xml_test_support.h"
+
+namespace {
+
+using qx::rec::Owner;
+
+template <class T>
+std::string Image(const T &record) {
+  return fixture::image(qx::rec::RecordType<T>::desc(), &record);
+}
+
+struct Status {
+  QXStatusList list{};
+  ~Status() { FreeQXStatusList(&list, 0); }
+  // "type number text" per entry; the text as the caller gave it, without
+  // the catalog text that the shown text starts with.
+  std::string Entries() const {
+    std::string all;
+    for (uint32_t i = 0; i < list.numItems; ++i) {
+      const QXStatusStruct &e = list.statusList[i];
+      std::string shown = e.appendedText ? e.appendedText : "";
+      std::string prefix = std::string(e.messageText ? e.messageText : "") + " : ";
+      if (shown.compare(0, prefix.size(), prefix) == 0) shown.erase(0, prefix.size());
+      if (e.messageText && shown == e.messageText) shown.clear();
+      all += std::to_string(e.messageType) + " " + std::to_string(e.messageNum) + " " + shown + "\n";
+    }
+    return all;
+  }
+};
+
+struct Out {
+  QXXMLOutputDoc doc{QX_XML_OUTPUT_STRING, {nullptr}};
+  ~Out() { std::free(doc.u.text); }
+  std::string Text() const { return doc.u.text ? doc.u.text : ""; }
+};
+
+struct In {
+  std::string text;
+  QXXMLInputDoc doc{QX_XML_INPUT_TEXT, nullptr};
+  explicit In(std::string t) : text(std::move(t)) { doc.doc = &text[0]; }
+};
+
+char *HeapText(const std::string &text) {
+  char *copy = static_cast<char *>(QXHeapAlloc(text.size() + 1));
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+void SetIds(QXEntryIdList *ids, std::vector<std::string> parts) {
+  ids->count = static_cast<uint32_t>(parts.size());
+  ids->items = static_cast<QXEntryId *>(QXHeapCalloc(parts.size() + 1, sizeof(QXEntryId)));
+  for (size_t i = 0; i < parts.size(); ++i) std::strncpy(ids->items[i], parts[i].c_str(), QX_MAX_ENTRYID_SIZE - 1);
+}
+
+void SetFieldIds(QXInternalIdList *ids, std::vector<uint32_t> values) {
+  ids->count = static_cast<uint32_t>(values.size());
+  ids->items = static_cast<QXInternalId *>(QXHeapCalloc(values.size() + 1, sizeof(QXInternalId)));
+  for (size_t i = 0; i < values.size(); ++i) ids->items[i] = values[i];
+}
+
+// One value per data type the field writer knows. `asRead` gives what a
+// reader makes of the document: the diary as its first entry's text and no
+// status-history field.
+void SetAllTypes(QXFieldValueList *list, bool asRead, int seed = 0) {
+  std::vector<QXFieldValueStruct> items;
+  auto add = [&](QXInternalId id, QXDataType type, auto set) {
+    QXFieldValueStruct item;
+    std::memset(&item, 0, sizeof item);
+    item.fieldId = id;
+    item.value.dataType = type;
+    set(item.value);
+    items.push_back(item);
+  };
+  std::string s = std::to_string(seed);
+  add(8, QX_DATA_TYPE_CHAR, [&](QXValueStruct &v) { v.value.text = HeapText("text <&> \xC3\xA9 " + s); });
+  if (!asRead)
+    add(15, QX_DATA_TYPE_CHAR, [&](QXValueStruct &v) { v.value.text = HeapText("500\x04u1\x03\x03" "600\x04u2\x03"); });
+  add(2, QX_DATA_TYPE_INTEGER, [&](QXValueStruct &v) { v.value.integerValue = -2147483647 - seed; });
+  add(3, QX_DATA_TYPE_REAL, [](QXValueStruct &v) { v.value.realValue = 3.14159265358979; });
+  add(4, QX_DATA_TYPE_DIARY, [&](QXValueStruct &v) {
+    v.value.text = HeapText(asRead ? "first\nline" : "500\x04" "u1\x04" "first\nline\x03" "600\x04" "u2\x04" "second\x03");
+  });
+  add(5, QX_DATA_TYPE_ENUM, [](QXValueStruct &v) { v.value.enumValue = 3; });
+  add(6, QX_DATA_TYPE_TIME, [](QXValueStruct &v) { v.value.timeValue = 1700000000; });
+  add(7, QX_DATA_TYPE_DECIMAL, [](QXValueStruct &v) { v.value.text = HeapText("-12.50"); });
+  add(9, QX_DATA_TYPE_ATTACH, [](QXValueStruct &v) {
+    v.value.attachment = static_cast<QXAttachStruct *>(QXHeapCalloc(1, sizeof(QXAttachStruct)));
+    v.value.attachment->name = HeapText("notes.txt");
+    v.value.attachment->originalSize = 1000;
+    v.value.attachment->compressedSize = 600;
+  });
+  add(10, QX_DATA_TYPE_DATE, [](QXValueStruct &v) { v.value.dateValue = 2460000; });
+  add(11, QX_DATA_TYPE_TIME_OF_DAY, [](QXValueStruct &v) { v.value.timeOfDay = 86399; });
+  add(12, QX_DATA_TYPE_ULONG, [](QXValueStruct &v) { v.value.unsignedValue = 4294967295u; });
+  list->count = static_cast<uint32_t>(items.size());
+  list->items = static_cast<QXFieldValueStruct *>(QXHeapCalloc(items.size(), sizeof(QXFieldValueStruct)));
+  std::memcpy(list->items, items.data(), items.size() * sizeof(QXFieldValueStruct));
+}
+
+// A reply status list with one warning.
+struct ReplyStatus {
+  char text[8] = "msg";
+  char appended[8] = "more";
+  QXStatusStruct entry{1, 72, text, appended};
+  QXStatusList list{1, &entry};
+};
+
+constexpr char kRootAttributes[] =
+    " form=\"HD:Case\" qxDocVersion=\"6.0\" xmlns=\"urn:mirovex:schemas:qxs\""
+    " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+constexpr char kStatusList[] =
+    "<statusList><status type=\"1\" number=\"72\"><msgText>msg</msgText><msgAppendText>more</msgAppendText></status>"
+    "</statusList>";
+
+class EntryDocs : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    Status status;
+    ASSERT_EQ(0, InitXMLParser(&status.list));
+  }
+  void SetUp() override { InitMbutilExt(CS_UTF8); }
+};
+
+// ---- golden documents --------------------------------------------------------
+
+struct Golden {
+  const char *name;
+  std::function<int(QXXMLOutputDoc *, const QXStatusList *, QXStatusList *)> push;
+  std::string expected;
+};
+
+TEST_F(EntryDocs, EveryPushWritesTheHandWrittenDocument) {
+  Owner<QXEntryIdList> ab, single;
+  SetIds(ab.get(), {"a", "b"});
+  SetIds(single.get(), {"000000000000001"});
+  Owner<QXInternalIdList> fieldIds;
+  SetFieldIds(fieldIds.get(), {1, 536, 7});
+  Owner<QXFieldValueList> values;
+  values->count = 3;
+  values->items = static_cast<QXFieldValueStruct *>(QXHeapCalloc(3, sizeof(QXFieldValueStruct)));
+  values->items[0] = {1, {QX_DATA_TYPE_CHAR, {}}};
+  values->items[0].value.value.text = HeapText("a<b");
+  values->items[1] = {536, {QX_DATA_TYPE_ULONG, {}}};
+  values->items[1].value.value.unsignedValue = 4294967295u;
+  values->items[2] = {7, {QX_DATA_TYPE_CURRENCY, {}}};  // not written
+  const std::string fields =
+      "<field id=\"1\" type=\"CHAR\"><value>a&lt;b</value></field><field id=\"536\" type=\"ULONG\"><value>-1</value></field>";
+  Owner<QXLocStruct> location;
+  location->locationType = QX_LOC_FILENAME;
+  location->u.fileName = HeapText("/tmp/blob.bin");
+  Owner<QXEntryListFieldList> listFields;
+  listFields->count = 1;
+  listFields->items = static_cast<QXEntryListFieldStruct *>(QXHeapCalloc(1, sizeof(QXEntryListFieldStruct)));
+  listFields->items[0] = {536, 30, "|"};
+  Owner<QXSortList> sorts;
+  sorts->count = 1;
+  sorts->items = static_cast<QXSortStruct *>(QXHeapCalloc(1, sizeof(QXSortStruct)));
+  sorts->items[0] = {7, 2};
+  Owner<QXEntryListList> entryList;
+  entryList->count = 1;
+  entryList->items = static_cast<QXEntryListStruct *>(QXHeapCalloc(1, sizeof(QXEntryListStruct)));
+  SetIds(&entryList->items[0].entryId, {"a", "b"});
+  entryList->items[0].shortDescription = HeapText("Printer down");
+  Owner<QXEntryListFieldValueList> withFields;
+  withFields->count = 1;
+  withFields->items = static_cast<QXEntryListFieldValueStruct *>(QXHeapCalloc(1, sizeof(QXEntryListFieldValueStruct)));
+  SetIds(&withFields->items[0].entryId, {"e1"});
+  withFields->items[0].entryValues = static_cast<QXFieldValueList *>(QXHeapCalloc(1, sizeof(QXFieldValueList)));
+  CopyQXFieldValueList(withFields->items[0].entryValues, values.get());
+  Owner<QXEntryIdListList> idLists;
+  idLists->count = 3;
+  idLists->items = static_cast<QXEntryIdList *>(QXHeapCalloc(3, sizeof(QXEntryIdList)));
+  SetIds(&idLists->items[0], {"e1"});
+  SetIds(&idLists->items[1], {"e2"});
+  SetIds(&idLists->items[2], {"e3", "x"});
+  QXBoolean flags[3] = {1, 0, 1};
+  QXBooleanList exist{3, flags};
+  Owner<QXFieldValueListList> valueLists;
+  valueLists->count = 3;
+  valueLists->items = static_cast<QXFieldValueList *>(QXHeapCalloc(3, sizeof(QXFieldValueList)));
+  for (int i = 0; i < 3; ++i) CopyQXFieldValueList(&valueLists->items[i], values.get());
+
+  const std::string S = kStatusList;
+  const std::vector<Golden> cases = {
+      {"GetEntry",
+       [&](QXXMLOutputDoc *d, const QXStatusList *r, QXStatusList *s) {
+         return PushGetEntryToXML(d, 0, "HD:Case", ab.get(), fieldIds.get(), values.get(), nullptr, r, s);
+       },
+       "<getEntryRequest><entryId>a|b</entryId><fieldIds>1 536 7</fieldIds></getEntryRequest>"
+       "<getEntryReply><entry id=\"a|b\">" + fields + "</entry>" + S + "</getEntryReply>"},
+      {"CreateEntry",
+       [&](QXXMLOutputDoc *d, const QXStatusList *r, QXStatusList *s) {
+         return PushCreateEntryToXML(d, 0, "HD:Case", values.get(), "000000000000042", nullptr, r, s);
+       },
+       "<createEntryRequest>" + fields + "</createEntryRequest>"
+       "<createEntryReply><entryId>000000000000042</entryId>" + S + "</createEntryReply>"},
+      {"SetEntry",
+       [&](QXXMLOutputDoc *d, const QXStatusList *r, QXStatusList *s) {
+         return PushSetEntryToXML(d, 0, "HD:Case", single.get(), values.get(), 1700000000, 2, nullptr, r, s);
+       },
+       "<setEntryRequest><entry id=\"000000000000001\">" + fields + "</entry><entryGetTime>1700000000</entryGetTime>"
+       "<entryOption>2</entryOption></setEntryRequest><setEntryReply>" + S + "Failure</setEntryReply>"},
+      {"DeleteEntry",
+       [&](QXXMLOutputDoc *d, const QXStatusList *r, QXStatusList *s) {
+         return PushDeleteEntryToXML(d, 0, "HD:Case", ab.get(), 7, nullptr, r, s);
+       },
+       "<deleteEntryRequest><entryId>a|b</entryId></deleteEntryRequest><deleteEntryReply>" + S +
+           "Failure</deleteEntryReply>"},
+      {"MergeEntry",
+       [&](QXXMLOutputDoc *d, const QXStatusList *r, QXStatusList *s) {
+         return PushMergeEntryToXML(d, 0, "HD:Case", values.get(), 4, "000000000000009", nullptr, r, s);
+       },
+       "<mergeEntryRequest mergeType=\"4\">" + fields + "</mergeEntryRequest>"
+       "<mergeEntryReply><entryId>000000000000009</entryId>" + S + "Failure</mergeEntryReply>"},
+      {"GetEntryBlob",
+       [&](QXXMLOutputDoc *d, const QXStatusList *r, QXStatusList *s) {
+         return PushGetEntryBlobToXML(d, 0, "HD:Case", ab.get(), 536, location.get(), nullptr, r, s);
+       },
+       "<getEntryBlobRequest fieldId=\"536\"><entryId>a|b</entryId></getEntryBlobRequest>"
+       "<getEntryBlobReply fieldId=\"536\" id=\"a|b\"><attachValue locType=\"1\"><fileName>/tmp/blob.bin</fileName>"
+       "</attachValue>" + S + "</getEntryBlobReply>"},
+      {"GetListEntry",
+       [&](QXXMLOutputDoc *d, const QXStatusList *r, QXStatusList *s) {
+         return PushGetListEntryToXML(d, 0, "HD:Case", nullptr, listFields.get(), sorts.get(), 10, 4294967295u,
+                                      entryList.get(), 12, nullptr, r, s);
+       },
+       "<getListEntryRequest chunkSize=\"10\" maxRetrival=\"-1\">"
+       "<entryFieldIdList columnWidth=\"30\" separator=\"|\">536</entryFieldIdList>"
+       "<sortFieldId sortOrder=\"2\">7</sortFieldId></getListEntryRequest>"
+       "<getListEntryReply numMatches=\"12\"><entryList id=\"a|b\">Printer down</entryList>" + S +
+           "</getListEntryReply>"},
+      {"GetListEntryWithFields",
+       [&](QXXMLOutputDoc *d, const QXStatusList *r, QXStatusList *s) {
+         return PushGetListEntryWithFieldsToXML(d, 0, "HD:Case", nullptr, listFields.get(), sorts.get(), 0, 5,
+                                                withFields.get(), 1, nullptr, r, s);
+       },
+       "<getListEntryWithFieldsRequest chunkSize=\"0\" maxRetrival=\"5\">"
+       "<entryFieldIdList columnWidth=\"30\" separator=\"|\">536</entryFieldIdList>"
+       "<sortFieldId sortOrder=\"2\">7</sortFieldId></getListEntryWithFieldsRequest>"
+       "<getListEntryWithFieldsReply numMatches=\"1\"><entry id=\"e1\">" + fields + "</entry>" + S +
+           "</getListEntryWithFieldsReply>"},
+      {"GetMultipleEntries",
+       [&](QXXMLOutputDoc *d, const QXStatusList *r, QXStatusList *s) {
+         return PushGetMultipleEntriesToXML(d, 0, "HD:Case", idLists.get(), fieldIds.get(), &exist, valueLists.get(),
+                                            nullptr, r, s);
+       },
+       "<getMultipleEntriesRequest><entryId>e1</entryId><entryId>e2</entryId><entryId>e3|x</entryId>"
+       "<fieldIds>1 536 7</fieldIds></getMultipleEntriesRequest><getMultipleEntriesReply>"
+       "<entry id=\"e1\">" + fields + "</entry><entry id=\"e3|x\">" + fields + "</entry>" + S +
+           "</getMultipleEntriesReply>"},
+  };
+  for (const Golden &c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplyStatus reply;
+    Status status;
+    Out out;
+    ASSERT_EQ(0, c.push(&out.doc, &reply.list, &status.list)) << status.Entries();
+    std::string root = std::string("qx") + c.name;
+    std::string text = out.Text();
+    EXPECT_EQ(0u, text.find("\t<" + root + kRootAttributes + ">")) << text;
+    EXPECT_TRUE(xmltest::CanonicallyEqual(text, "<" + root + kRootAttributes + ">" + c.expected + "</" + root + ">"));
+    // The two list documents end without the empty line, the others with it.
+    bool list = root.find("GetList") != std::string::npos;
+    EXPECT_EQ(list ? "Reply>\n</" + root + ">\n" : "Reply>\n\n</" + root + ">\n",
+              text.substr(text.rfind("Reply>")));
+    std::string check = xmltest::TempFile("entry_doc.xml", text);
+    EXPECT_EQ(0, std::system(("xmllint --noout " + check).c_str()));
+    EXPECT_EQ(0, std::system(("test \"$(xmllint --xpath 'string(/*/@qxDocVersion)' " + check + ")\" = 6.0").c_str()));
+    std::remove(check.c_str());
+  }
+}
+
+// With the header flag the document stands between the declaration with its
+// 29 blanks and `root`, and the `root` end tag; byte for byte.
+TEST_F(EntryDocs, HeaderFlagWrapsTheDocumentByteForByte) {
+  Owner<QXFieldValueList> values;
+  values->count = 1;
+  values->items = static_cast<QXFieldValueStruct *>(QXHeapCalloc(1, sizeof(QXFieldValueStruct)));
+  values->items[0] = {536, {QX_DATA_TYPE_REAL, {}}};
+  values->items[0].value.value.realValue = 3.14159265;
+  const std::string body =
+      "\t<qxCreateEntry" + std::string(kRootAttributes) + ">\n"
+      "\t\t<createEntryRequest>\n"
+      "\t\t\t<field id=\"536\" type=\"REAL\">\n"
+      "\t\t\t\t<value>3.1415926500000002</value>\n"
+      "\t\t\t</field>\n"
+      "\t\t</createEntryRequest>\n"
+      "\t\t<createEntryReply>\n"
+      "\t\t\t<entryId></entryId>\n"
+      "\t\t</createEntryReply>\n"
+      "\n"
+      "</qxCreateEntry>\n";
+  for (unsigned char header : {0, 1}) {
+    Status status;
+    Out out;
+    QXStatusList empty{0, nullptr};
+    ASSERT_EQ(0, PushCreateEntryToXML(&out.doc, header, "HD:Case", values.get(), nullptr, nullptr, &empty, &status.list));
+    EXPECT_EQ(header ? "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + std::string(29, ' ') + "\n<root>\n" + body +
+                           "</root>\n"
+                     : body,
+              out.Text());
+  }
+}
+
+// ---- round trips ---------------------------------------------------------------
+
+// The field values of a pull equal by image what was pushed, less field 15
+// and with the diary as its first entry's text.
+void ExpectValuesRead(const QXFieldValueList &got, int seed = 0) {
+  Owner<QXFieldValueList> expected;
+  SetAllTypes(expected.get(), true, seed);
+  EXPECT_EQ(Image(*expected.get()), Image(got));
+}
+
+struct Pushed {
+  Status status;
+  Out out;
+  std::string Text() const { return out.Text(); }
+};
+
+TEST_F(EntryDocs, EveryOperationReadsBackWhatWasPushed) {
+  Owner<QXEntryIdList> ids;
+  SetIds(ids.get(), {"000000000000001", "x|y"});  // a part with the separator splits in two
+  Owner<QXFieldValueList> values;
+  SetAllTypes(values.get(), false);
+  Owner<QXInternalIdList> fieldIds;
+  SetFieldIds(fieldIds.get(), {1, 536, 4294967295u});
+  ReplyStatus reply;
+  Owner<QXEntryIdList> idsRead;
+  SetIds(idsRead.get(), {"000000000000001", "x", "y"});
+  char form[QX_MAX_NAME_SIZE];
+  int32_t version = 0;
+  auto pushed = [](const std::function<int(QXXMLOutputDoc *, QXStatusList *)> &push) {
+    Status status;
+    Out out;
+    EXPECT_EQ(0, push(&out.doc, &status.list)) << status.Entries();
+    return out.Text();
+  };
+
+  {  // GetEntry
+    In in(pushed([&](QXXMLOutputDoc *d, QXStatusList *s) {
+      return PushGetEntryToXML(d, 1, "HD:Case", ids.get(), fieldIds.get(), values.get(), nullptr, &reply.list, s);
+    }));
+    Owner<QXEntryIdList> id;
+    Owner<QXInternalIdList> f;
+    Owner<QXFieldValueList> v;
+    Status status;
+    ASSERT_EQ(0, PullGetEntryFromXML(&in.doc, form, id.get(), f.get(), v.get(), &version, &status.list)) << status.Entries();
+    EXPECT_STREQ("HD:Case", form);
+    EXPECT_EQ(6, version);
+    EXPECT_EQ(Image(*idsRead.get()), Image(*id.get()));
+    EXPECT_EQ(Image(*fieldIds.get()), Image(*f.get()));
+    ExpectValuesRead(*v.get());
+  }
+  {  // CreateEntry: only the first part of the new id
+    In in(pushed([&](QXXMLOutputDoc *d, QXStatusList *s) {
+      return PushCreateEntryToXML(d, 0, "HD:Case", values.get(), "000000000000042", nullptr, nullptr, s);
+    }));
+    Owner<QXFieldValueList> v;
+    QXEntryId newId = "garbage";
+    Status status;
+    ASSERT_EQ(0, PullCreateEntryFromXML(&in.doc, form, v.get(), newId, &version, &status.list));
+    EXPECT_STREQ("000000000000042", newId);
+    ExpectValuesRead(*v.get());
+  }
+  {  // SetEntry
+    In in(pushed([&](QXXMLOutputDoc *d, QXStatusList *s) {
+      return PushSetEntryToXML(d, 0, "HD:Case", ids.get(), values.get(), -5, 3, nullptr, nullptr, s);
+    }));
+    EXPECT_NE(std::string::npos, in.text.find("Success</setEntryReply>"));
+    Owner<QXEntryIdList> id;
+    Owner<QXFieldValueList> v;
+    QXTimestamp time = 1;
+    int32_t option = 1;
+    Status status;
+    ASSERT_EQ(0, PullSetEntryFromXML(&in.doc, form, id.get(), v.get(), &time, &option, &version, &status.list));
+    EXPECT_EQ(Image(*idsRead.get()), Image(*id.get()));
+    ExpectValuesRead(*v.get());
+    EXPECT_EQ(-5, time);
+    EXPECT_EQ(3, option);
+  }
+  {  // DeleteEntry: the option is neither written nor read
+    In in(pushed([&](QXXMLOutputDoc *d, QXStatusList *s) {
+      return PushDeleteEntryToXML(d, 0, "HD:Case", ids.get(), 9, nullptr, &reply.list, s);
+    }));
+    Owner<QXEntryIdList> id;
+    int32_t option = 77;
+    Status status;
+    ASSERT_EQ(0, PullDeleteEntryFromXML(&in.doc, form, id.get(), &option, &version, &status.list));
+    EXPECT_EQ(Image(*idsRead.get()), Image(*id.get()));
+    EXPECT_EQ(77, option);
+  }
+  {  // MergeEntry: the merge type comes back from the request element
+    In in(pushed([&](QXXMLOutputDoc *d, QXStatusList *s) {
+      return PushMergeEntryToXML(d, 0, "HD:Case", values.get(), 4, "000000000000009", nullptr, &reply.list, s);
+    }));
+    Owner<QXFieldValueList> v;
+    int32_t mergeType = 0;
+    QXEntryId newId = "";
+    Status status;
+    ASSERT_EQ(0, PullMergeEntryFromXML(&in.doc, form, v.get(), &mergeType, newId, &version, &status.list));
+    EXPECT_EQ(4, mergeType);
+    EXPECT_STREQ("000000000000009", newId);
+    ExpectValuesRead(*v.get());
+  }
+  {  // GetEntryBlob: 1 MB in the buffer, and a file name written as text
+    Owner<QXLocStruct> location;
+    location->locationType = QX_LOC_BUFFER;
+    location->u.buf.bufferSize = 1 << 20;
+    location->u.buf.buffer = static_cast<unsigned char *>(QXHeapAlloc(1 << 20));
+    for (uint32_t i = 0; i < (1u << 20); ++i) location->u.buf.buffer[i] = static_cast<unsigned char>(i * 7 + (i >> 9));
+    Owner<QXLocStruct> file;
+    file->locationType = QX_LOC_FILENAME;
+    file->u.fileName = HeapText("/var/tmp/a b.bin");
+    for (const QXLocStruct *sent : {static_cast<const QXLocStruct *>(location.get()), static_cast<const QXLocStruct *>(file.get())}) {
+      In in(pushed([&](QXXMLOutputDoc *d, QXStatusList *s) {
+        return PushGetEntryBlobToXML(d, 0, "HD:Case", ids.get(), 4294967295u, sent, nullptr, nullptr, s);
+      }));
+      Owner<QXEntryIdList> id;
+      QXInternalId fieldId = 0;
+      Owner<QXLocStruct> got;
+      Status status;
+      ASSERT_EQ(0, PullGetEntryBlobFromXML(&in.doc, form, id.get(), &fieldId, got.get(), &version, &status.list));
+      EXPECT_EQ(4294967295u, fieldId);
+      EXPECT_EQ(Image(*idsRead.get()), Image(*id.get()));
+      EXPECT_EQ(Image(*sent), Image(*got.get()));
+    }
+  }
+  // The list operations: fields, sorts, parameters, and rows of both kinds.
+  Owner<QXEntryListFieldList> listFields;
+  listFields->count = 2;
+  listFields->items = static_cast<QXEntryListFieldStruct *>(QXHeapCalloc(2, sizeof(QXEntryListFieldStruct)));
+  listFields->items[0] = {536, 30, "|"};
+  listFields->items[1] = {4294967295u, 0, "123456789"};
+  Owner<QXSortList> sorts;
+  sorts->count = 2;
+  sorts->items = static_cast<QXSortStruct *>(QXHeapCalloc(2, sizeof(QXSortStruct)));
+  sorts->items[0] = {7, 2};
+  sorts->items[1] = {8, 1};
+  Owner<QXQualifierStruct> qualifier;
+  {  // GetListEntry
+    Owner<QXEntryListList> rows;
+    rows->count = 2;
+    rows->items = static_cast<QXEntryListStruct *>(QXHeapCalloc(2, sizeof(QXEntryListStruct)));
+    SetIds(&rows->items[0].entryId, {"a", "b"});
+    rows->items[0].shortDescription = HeapText("Printer <down>");
+    SetIds(&rows->items[1].entryId, {"c"});
+    rows->items[1].shortDescription = HeapText("x");
+    In in(pushed([&](QXXMLOutputDoc *d, QXStatusList *s) {
+      return PushGetListEntryToXML(d, 0, "HD:Case", qualifier.get(), listFields.get(), sorts.get(), 100, 4294967295u,
+                                   rows.get(), 2000, nullptr, &reply.list, s);
+    }));
+    Owner<QXQualifierStruct> q;
+    Owner<QXEntryListFieldList> f;
+    Owner<QXSortList> so;
+    Owner<QXEntryListList> r;
+    uint32_t first = 0, max = 0, matches = 0;
+    Status status;
+    ASSERT_EQ(0, PullGetListEntryFromXML(&in.doc, form, q.get(), f.get(), so.get(), &first, &max, r.get(), &matches,
+                                         &version, &status.list))
+        << status.Entries();
+    EXPECT_EQ(Image(*qualifier.get()), Image(*q.get()));
+    EXPECT_EQ(Image(*listFields.get()), Image(*f.get()));
+    EXPECT_EQ(Image(*sorts.get()), Image(*so.get()));
+    EXPECT_EQ(Image(*rows.get()), Image(*r.get()));
+    EXPECT_EQ(100u, first);
+    EXPECT_EQ(4294967295u, max);
+    EXPECT_EQ(2000u, matches);
+  }
+  {  // GetListEntryWithFields
+    Owner<QXEntryListFieldValueList> rows;
+    rows->count = 2;
+    rows->items = static_cast<QXEntryListFieldValueStruct *>(QXHeapCalloc(2, sizeof(QXEntryListFieldValueStruct)));
+    Owner<QXEntryListFieldValueList> expected;
+    expected->count = 2;
+    expected->items = static_cast<QXEntryListFieldValueStruct *>(QXHeapCalloc(2, sizeof(QXEntryListFieldValueStruct)));
+    for (int i = 0; i < 2; ++i) {
+      SetIds(&rows->items[i].entryId, {"r" + std::to_string(i)});
+      SetIds(&expected->items[i].entryId, {"r" + std::to_string(i)});
+      rows->items[i].entryValues = static_cast<QXFieldValueList *>(QXHeapCalloc(1, sizeof(QXFieldValueList)));
+      expected->items[i].entryValues = static_cast<QXFieldValueList *>(QXHeapCalloc(1, sizeof(QXFieldValueList)));
+      SetAllTypes(rows->items[i].entryValues, false, i);
+      SetAllTypes(expected->items[i].entryValues, true, i);
+    }
+    In in(pushed([&](QXXMLOutputDoc *d, QXStatusList *s) {
+      return PushGetListEntryWithFieldsToXML(d, 0, "HD:Case", qualifier.get(), listFields.get(), sorts.get(), 1, 2,
+                                             rows.get(), 3, nullptr, nullptr, s);
+    }));
+    Owner<QXEntryListFieldValueList> r;
+    uint32_t first = 0, max = 0, matches = 0;
+    Status status;
+    ASSERT_EQ(0, PullGetListEntryWithFieldsFromXML(&in.doc, form, nullptr, nullptr, nullptr, &first, &max, r.get(),
+                                                   &matches, &version, &status.list))
+        << status.Entries();
+    EXPECT_EQ(Image(*expected.get()), Image(*r.get()));
+    EXPECT_EQ(3u, matches);
+  }
+  {  // GetMultipleEntries: entries whose flag is 0 are left out
+    Owner<QXEntryIdListList> lists;
+    lists->count = 3;
+    lists->items = static_cast<QXEntryIdList *>(QXHeapCalloc(3, sizeof(QXEntryIdList)));
+    Owner<QXFieldValueListList> valueLists;
+    valueLists->count = 3;
+    valueLists->items = static_cast<QXFieldValueList *>(QXHeapCalloc(3, sizeof(QXFieldValueList)));
+    Owner<QXFieldValueListList> expected;
+    expected->count = 2;
+    expected->items = static_cast<QXFieldValueList *>(QXHeapCalloc(2, sizeof(QXFieldValueList)));
+    for (int i = 0; i < 3; ++i) {
+      SetIds(&lists->items[i], {"e" + std::to_string(i), "j"});
+      SetAllTypes(&valueLists->items[i], false, i);
+    }
+    SetAllTypes(&expected->items[0], true, 0);
+    SetAllTypes(&expected->items[1], true, 2);
+    QXBoolean flags[3] = {1, 0, 1};
+    QXBooleanList exist{3, flags};
+    In in(pushed([&](QXXMLOutputDoc *d, QXStatusList *s) {
+      return PushGetMultipleEntriesToXML(d, 0, "HD:Case", lists.get(), fieldIds.get(), &exist, valueLists.get(),
+                                         nullptr, &reply.list, s);
+    }));
+    Owner<QXEntryIdListList> l;
+    Owner<QXInternalIdList> f;
+    Owner<QXFieldValueListList> v;
+    Status status;
+    ASSERT_EQ(0, PullGetMultipleEntriesFromXML(&in.doc, form, l.get(), f.get(), v.get(), &version, &status.list))
+        << status.Entries();
+    EXPECT_EQ(Image(*lists.get()), Image(*l.get()));
+    EXPECT_EQ(Image(*fieldIds.get()), Image(*f.get()));
+    EXPECT_EQ(Image(*expected.get()), Image(*v.get()));
+  }
+}
+
+// ---- reading errors ---------------------------------------------------------------
+
+// Pulls the document with every out-parameter asked for; the status entries
+// as "type number text" lines.
+int PullAll(const std::string &op, const std::string &document, Status *status) {
+  In in(document);
+  char form[QX_MAX_NAME_SIZE];
+  int32_t version = 0, option = 0, mergeType = 0;
+  QXTimestamp time = 0;
+  QXEntryId newId;
+  QXInternalId fieldId = 0;
+  uint32_t first = 0, max = 0, matches = 0;
+  Owner<QXEntryIdList> ids;
+  Owner<QXInternalIdList> fieldIds;
+  Owner<QXFieldValueList> values;
+  Owner<QXLocStruct> location;
+  Owner<QXQualifierStruct> qualifier;
+  Owner<QXEntryListFieldList> listFields;
+  Owner<QXSortList> sorts;
+  Owner<QXEntryListList> entries;
+  Owner<QXEntryListFieldValueList> rows;
+  Owner<QXEntryIdListList> idLists;
+  Owner<QXFieldValueListList> valueLists;
+  QXStatusList *s = &status->list;
+  if (op == "GetEntry") return PullGetEntryFromXML(&in.doc, form, ids.get(), fieldIds.get(), values.get(), &version, s);
+  if (op == "CreateEntry") return PullCreateEntryFromXML(&in.doc, form, values.get(), newId, &version, s);
+  if (op == "SetEntry")
+    return PullSetEntryFromXML(&in.doc, form, ids.get(), values.get(), &time, &option, &version, s);
+  if (op == "DeleteEntry") return PullDeleteEntryFromXML(&in.doc, form, ids.get(), &option, &version, s);
+  if (op == "MergeEntry") return PullMergeEntryFromXML(&in.doc, form, values.get(), &mergeType, newId, &version, s);
+  if (op == "GetEntryBlob")
+    return PullGetEntryBlobFromXML(&in.doc, form, ids.get(), &fieldId, location.get(), &version, s);
+  if (op == "GetListEntry")
+    return PullGetListEntryFromXML(&in.doc, form, qualifier.get(), listFields.get(), sorts.get(), &first, &max,
+                                   entries.get(), &matches, &version, s);
+  if (op == "GetListEntryWithFields")
+    return PullGetListEntryWithFieldsFromXML(&in.doc, form, qualifier.get(), listFields.get(), sorts.get(), &first,
+                                             &max, rows.get(), &matches, &version, s);
+  if (op == "GetMultipleEntries")
+    return PullGetMultipleEntriesFromXML(&in.doc, form, idLists.get(), fieldIds.get(), valueLists.get(), &version, s);
+  ADD_FAILURE() << op;
+  return -1;
+}
+
+struct ErrorRow {
+  const char *op;
+  std::string document;
+  int rc;
+  const char *entries;
+};
+
+TEST_F(EntryDocs, EachMissingElementGivesItsTextAndType) {
+  const std::string F = "<field id=\"1\" type=\"INT\"><value>1</value></field>";
+  const std::string list = "<qualifier><qxQualifierStruct/></qualifier><entryFieldIdList>1</entryFieldIdList>"
+                           "<sortFieldId>1</sortFieldId>";
+  const std::vector<ErrorRow> rows = {
+      {"GetEntry", "<x/>", 2, "2 8941 Element qxGetEntry is missing for this GetEntry Request.\n"},
+      {"CreateEntry", "<x/>", 2, "2 8941 Element qxCreateEntry is missing for this CreateEntry Request.\n"},
+      {"SetEntry", "<x/>", 2, "2 8941 Element qxSetEntry is missing for this SetEntry Request.\n"},
+      {"DeleteEntry", "<x/>", 2, "2 8941 Element qxDeleteEntry is missing for this DeleteEntry Request.\n"},
+      {"MergeEntry", "<x/>", 2, "2 8941 Element qxMergeEntry is missing for this MergeEntry Request.\n"},
+      {"GetEntryBlob", "<x/>", 2, "2 8941 Element qxGetEntryBlob is missing for this GetEntryBlob Request.\n"},
+      {"GetListEntry", "<x/>", 2, "2 8941 Element qxGetListEntry is missing for this GetListEntry Request.\n"},
+      {"GetListEntryWithFields", "<x/>", 2,
+       "2 8941 Element qxGetListEntryWithFields is missing for this GetListEntryWithFields Request.\n"},
+      {"GetMultipleEntries", "<x/>", 2,
+       "2 8941 Element qxGetMultipleEntries is missing for this GetMultipleEntries Request.\n"},
+      {"GetEntry", "<qxGetEntry/>", 2, "2 8941 Element entryId is missing for this GetEntry Document.\n"},
+      {"GetEntry", "<qxGetEntry><entryId>a</entryId></qxGetEntry>", 2,
+       "2 8941 Element fieldIds is missing for this GetEntry Document.\n"},
+      {"GetEntry", "<qxGetEntry><entryId>a</entryId><fieldIds>1</fieldIds></qxGetEntry>", 2,
+       "2 8941 Elements are not Proper for Field Element of the input XML Document.\n"},
+      {"GetEntry", "<qxGetEntry><entryId>a</entryId><fieldIds>1</fieldIds>" + F + "</qxGetEntry>", 0, ""},
+      {"CreateEntry", "<qxCreateEntry>" + F + "</qxCreateEntry>", 2,
+       "2 8941 Element entryId is missing for this Create Document.\n"},
+      {"MergeEntry", "<qxMergeEntry>" + F + "</qxMergeEntry>", 2,
+       "2 8941 Element entryId is missing for this Merge Document.\n"},
+      {"DeleteEntry", "<qxDeleteEntry/>", 2, "2 8941 Element entryId is missing for this DeleteEntry Document.\n"},
+      {"GetEntryBlob", "<qxGetEntryBlob/>", 2, "2 8941 Element entryId is missing for this GetEntryBlob Document.\n"},
+      {"GetEntryBlob", "<qxGetEntryBlob><entryId>a</entryId></qxGetEntryBlob>", 2,
+       "2 8941 Could not find the Field Id from the request Node.\n"},
+      {"GetEntryBlob", "<qxGetEntryBlob><getEntryBlobRequest fieldId=\"1\"><entryId>a</entryId></getEntryBlobRequest></qxGetEntryBlob>",
+       2, "2 8941 Element AttachValue is missign in XML document.\n"},
+      {"GetMultipleEntries", "<qxGetMultipleEntries/>", 2,
+       "2 8941 Element EntryId is missing for this GetMultipleEntries Document.\n"},
+      {"GetMultipleEntries", "<qxGetMultipleEntries><entryId>a</entryId></qxGetMultipleEntries>", 2,
+       "2 8941 Element fieldIds is missing for this GetMultipleEntries Document.\n"},
+      {"GetMultipleEntries", "<qxGetMultipleEntries><entryId>a</entryId><fieldIds>1</fieldIds><entry id=\"a\"/></qxGetMultipleEntries>",
+       2, "2 8941 Elements are not Proper for Field Element of the input XML Document.\n"},
+      {"SetEntry", "<qxSetEntry/>", 2, "2 8941 Element entry is missing for this SetEntry Document.\n"},
+      {"SetEntry", "<qxSetEntry><entry id=\"a\"/></qxSetEntry>", 2,
+       "2 8941 Elements are not Proper for Field Element of the input XML Document.\n"},
+      {"SetEntry", "<qxSetEntry><entry id=\"a\">" + F + "</entry><entryGetTime>1</entryGetTime></qxSetEntry>", 2,
+       "2 8941 Elements entryGetTime or entryOption is missing in this XML document.\n"},
+      {"GetListEntry", "<qxGetListEntry/>", 2, "2 8941 There is not Qualifier Value in the XML Document.\n"},
+      {"GetListEntry", "<qxGetListEntry><qxQualifierStruct/></qxGetListEntry>", 2,
+       "2 8941 The Element entryFieldIdList is missing in the XML document.\n"},
+      // A missing sort list is a warning only; a missing entry list ends the read.
+      {"GetListEntry", "<qxGetListEntry><qxQualifierStruct/><entryFieldIdList>1</entryFieldIdList><entryList/></qxGetListEntry>",
+       0, "1 8941 Could not buidl the Sort List from XML document.\n"},
+      {"GetListEntry", "<qxGetListEntry>" + list + "</qxGetListEntry>", 2,
+       "1 8941 Could not build the QXEntryListList from XML document.\n"},
+      {"GetListEntryWithFields", "<qxGetListEntryWithFields>" + list + "</qxGetListEntryWithFields>", 2,
+       "1 8941 Could not build the QXEntryListFieldValueList from XML document.\n"},
+      {"GetListEntryWithFields", "<qxGetListEntryWithFields>" + list + "<entry id=\"a\"/></qxGetListEntryWithFields>", 2,
+       "1 8941 Could not build the QXEntryListFieldValueList from XML document.\n"},
+  };
+  for (const ErrorRow &row : rows) {
+    Status status;
+    EXPECT_EQ(row.rc, PullAll(row.op, row.document, &status)) << row.op << " " << row.document;
+    EXPECT_EQ(row.entries, status.Entries()) << row.op << " " << row.document;
+  }
+}
+
+// The readers' own rules: last wins, defaults, empty parts, versions.
+TEST_F(EntryDocs, ReadersTakeTheLastTextAndFillDefaults) {
+  In in("<qxGetListEntry form=\"F\" qxDocVersion=\"6.0\"><getListEntryRequest chunkSize=\"x\"><qxQualifierStruct/>"
+        "<entryFieldIdList>5</entryFieldIdList><sortFieldId/><entryId>a||b</entryId><entryId>c|d</entryId>"
+        "</getListEntryRequest><entryList>d</entryList></qxGetListEntry>");
+  char form[QX_MAX_NAME_SIZE];
+  int32_t version = 0;
+  uint32_t first = 9, max = 9, matches = 9;
+  Owner<QXQualifierStruct> q;
+  Owner<QXEntryListFieldList> fields;
+  Owner<QXSortList> sorts;
+  Owner<QXEntryListList> entries;
+  Status status;
+  ASSERT_EQ(0, PullGetListEntryFromXML(&in.doc, form, q.get(), fields.get(), sorts.get(), &first, &max, entries.get(),
+                                       &matches, &version, &status.list));
+  EXPECT_EQ(6, version);
+  EXPECT_EQ(0u, first);  // not a number
+  EXPECT_EQ(9u, max);    // absent: untouched
+  EXPECT_EQ(9u, matches);  // no reply element
+  ASSERT_EQ(1u, fields->count);
+  EXPECT_EQ(20u, fields->items[0].columnWidth);
+  EXPECT_STREQ(" ", fields->items[0].separator);
+  EXPECT_EQ(5u, fields->items[0].fieldId);
+  ASSERT_EQ(1u, sorts->count);
+  EXPECT_EQ(1u, sorts->items[0].sortOrder);
+  EXPECT_EQ(0u, sorts->items[0].fieldId);
+  ASSERT_EQ(1u, entries->count);
+  EXPECT_EQ(0u, entries->items[0].entryId.count);
+
+  // Two entryId elements: the last gives the id; empty parts are skipped.
+  In twice("<qxDeleteEntry><entryId>a||b</entryId><entryId>c||d|</entryId></qxDeleteEntry>");
+  Owner<QXEntryIdList> ids;
+  version = 4;
+  ASSERT_EQ(0, PullDeleteEntryFromXML(&twice.doc, form, ids.get(), nullptr, &version, &status.list));
+  ASSERT_EQ(2u, ids->count);
+  EXPECT_STREQ("c", ids->items[0]);
+  EXPECT_STREQ("d", ids->items[1]);
+  EXPECT_EQ(4, version);  // no qxDocVersion: untouched
+  EXPECT_STREQ("", form);
+}
+
+// The child nodes of entry ids go to standard output only behind the switch.
+TEST_F(EntryDocs, EntryIdTraceIsOffUnlessSwitchedOn) {
+  const std::string document = "<qxGetMultipleEntries><entryId>a|b</entryId><fieldIds>1</fieldIds></qxGetMultipleEntries>";
+  for (const char *setting : {static_cast<const char *>(nullptr), "0", "1"}) {
+    if (setting)
+      setenv("QX_XML_TRACE_ENTRY_IDS", setting, 1);
+    else
+      unsetenv("QX_XML_TRACE_ENTRY_IDS");
+    In in(document);
+    char form[QX_MAX_NAME_SIZE];
+    int32_t version = 0;
+    Owner<QXEntryIdListList> lists;
+    Status status;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, PullGetMultipleEntriesFromXML(&in.doc, form, lists.get(), nullptr, nullptr, &version, &status.list));
+    std::fflush(stdout);
+    EXPECT_EQ(setting && *setting == '1' ? "Entry Child Node Type:  3\na|b\n" : "",
+              testing::internal::GetCapturedStdout());
+    ASSERT_EQ(1u, lists->count);
+    EXPECT_EQ(2u, lists->items[0].count);
+  }
+  unsetenv("QX_XML_TRACE_ENTRY_IDS");
+}
+
+// Field elements as other writers may write them.
+TEST_F(EntryDocs, FieldReaderRules) {
+  const std::string attach =
+      "<field id=\"20\" type=\"ATTACH\"><attachValue fileName=\"n\" locType=\"2\" origSize=\"9\">"
+      "<buffer><![CDATA[!!!]]><![CDATA[YWJj]]></buffer></attachValue></field>";
+  In in("<qxGetEntry><entryId>a</entryId><fieldIds>1</fieldIds>"
+        "<field id=\"1\" type=\"char\"><value>first</value><value>second</value></field>"
+        "<field id=\"15\" type=\"CHAR\"/>"
+        "<field id=\"2\" type=\"NoSuchType\"><value>1</value></field>"
+        "<field id=\"3\" type=\"REAL\"><value> 2,5</value></field>"
+        "<field id=\"4\" type=\"INT\"><value><![CDATA[7]]></value></field>"
+        "<field id=\"5\" type=\"" + std::string(300, 'T') + "\"/>"
+        "<field id=\"6\" type=\"DIARY\"><diary><user>u</user></diary></field>" + attach + "</qxGetEntry>");
+  char form[QX_MAX_NAME_SIZE];
+  int32_t version = 0;
+  Owner<QXFieldValueList> values;
+  Status status;
+  ASSERT_EQ(0, PullGetEntryFromXML(&in.doc, form, nullptr, nullptr, values.get(), &version, &status.list));
+  ASSERT_EQ(7u, values->count);  // field 15 skipped
+  EXPECT_STREQ("first", values->items[0].value.value.text);
+  EXPECT_EQ(0u, values->items[1].value.dataType);
+  EXPECT_EQ(2.5, values->items[2].value.value.realValue);
+  EXPECT_EQ(QX_DATA_TYPE_INTEGER, values->items[3].value.dataType);
+  EXPECT_EQ(0, values->items[3].value.value.integerValue);  // CDATA is not a text node
+  EXPECT_EQ(0u, values->items[4].value.dataType);
+  EXPECT_STREQ("", values->items[5].value.value.text);
+  const QXAttachStruct *a = values->items[6].value.value.attachment;
+  ASSERT_NE(nullptr, a);
+  EXPECT_STREQ("n", a->name);
+  EXPECT_EQ(9, a->originalSize);
+  ASSERT_EQ(QX_LOC_BUFFER, a->location.locationType);
+  ASSERT_EQ(3u, a->location.u.buf.bufferSize);  // the last CDATA section stands
+  EXPECT_EQ(0, std::memcmp("abc", a->location.u.buf.buffer, 3));
+}
+
+// ---- texts -------------------------------------------------------------------------
+
+TEST_F(EntryDocs, BufferIsWrittenInBase64LinesAsPythonWritesThem) {
+  Owner<QXLocStruct> location;
+  location->locationType = QX_LOC_BUFFER;
+  location->u.buf.bufferSize = 100;
+  location->u.buf.buffer = static_cast<unsigned char *>(QXHeapAlloc(100));
+  std::string bytes;
+  for (int i = 0; i < 100; ++i) bytes += static_cast<char>(location->u.buf.buffer[i] = static_cast<unsigned char>(i * 37 + 11));
+  Status status;
+  Out out;
+  ASSERT_EQ(0, PushGetEntryBlobToXML(&out.doc, 0, "F", nullptr, 1, location.get(), nullptr, nullptr, &status.list));
+  std::string text = out.Text();
+  size_t open = text.find("<![CDATA["), close = text.find("]]>");
+  ASSERT_NE(std::string::npos, open);
+  std::string base64 = text.substr(open + 9, close - open - 9);
+  std::string in = xmltest::TempFile("b64.bin", bytes), outPath = in + ".txt";
+  ASSERT_EQ(0, std::system((xmltest::Python() + " -c \"import base64,sys; open(sys.argv[2],'w').write("
+                            "base64.encodebytes(open(sys.argv[1],'rb').read()).decode())\" " + in + " " + outPath).c_str()));
+  std::string expected = xmltest::ReadFile(outPath);
+  std::remove(in.c_str());
+  std::remove(outPath.c_str());
+  EXPECT_EQ(expected, base64);
+  EXPECT_EQ(76u, base64.find('\n'));
+  EXPECT_EQ(76u + 1 + 60 + 1, base64.size());
+  EXPECT_NE(std::string::npos, text.find("origSize=\"100\""));
+}
+
+struct DecodeRow {
+  bool diary;
+  std::string text;
+  uint32_t rc;
+  std::string items;  // "time user text;" per item, or the error number
+};
+
+std::string DecodedItems(bool diary, const std::string &text, uint32_t *rc) {
+  Status status;
+  std::string items;
+  if (diary) {
+    QXDiaryList list{7, nullptr};
+    *rc = qx::xml::DecodeDiaryText(text.c_str(), &list, &status.list);
+    for (uint32_t i = 0; i < list.count; ++i)
+      items += std::to_string(list.items[i].timestamp) + " " + list.items[i].user + " " + list.items[i].text + ";";
+    FreeQXDiaryList(&list, 0);
+  } else {
+    QXStatusHistoryList list{7, nullptr};
+    *rc = qx::xml::DecodeStatusHistoryText(text.c_str(), &list, &status.list);
+    for (uint32_t i = 0; i < list.count; ++i)
+      items += std::to_string(list.items[i].timestamp) + " " + list.items[i].user + ";";
+    FreeQXStatusHistoryList(&list, 0);
+  }
+  if (status.list.numItems) items += std::to_string(status.list.statusList[0].messageNum);
+  return items;
+}
+
+TEST_F(EntryDocs, DiaryAndStatusHistoryTexts) {
+  const std::string longUser(300, 'u');
+  const std::vector<DecodeRow> rows = {
+      {false, "", 0, ""},
+      {false, "\x03", 0, "0 ;"},
+      {false, "500\x04u1\x03" "600\x04u2\x03", 0, "500 u1;600 u2;"},
+      {false, "500\x04u1\x03\x03" "7\x04\x03", 0, "500 u1;0 ;7 ;"},
+      {false, "500\x03", 2, "340"},
+      {false, "500\x04u1", 2, "340"},
+      {false, "1\x04" + longUser + "\x03", 0, "1 " + longUser.substr(0, 254) + ";"},
+      {true, "", 0, ""},
+      {true, "500\x04u1\x04hello\x03" "600\x04u2\x04\x03", 0, "500 u1 hello;600 u2 ;"},
+      {true, "500\x04u1\x03", 2, "339"},
+      {true, "500\x04u1\x04t", 2, "339"},
+      // The second separator must stand before the record's end.
+      {true, "500\x04u1\x03" "600\x04u2\x04t\x03", 2, "339"},
+  };
+  for (const DecodeRow &row : rows) {
+    uint32_t rc = 9;
+    EXPECT_EQ(row.items, DecodedItems(row.diary, row.text, &rc)) << row.diary << " " << row.text;
+    EXPECT_EQ(row.rc, rc) << row.text;
+  }
+  QXDiaryList list{0, nullptr};
+  EXPECT_EQ(4u, qx::xml::DecodeDiaryText("1\x04u\x04t\x03", &list, nullptr));
+  Status status;
+  EXPECT_EQ(2u, qx::xml::DecodeDiaryText("1\x04u\x04t\x03", nullptr, &status.list));
+  EXPECT_EQ(155, status.list.statusList[0].messageNum);
+}
+
+// Diary and status history as elements, read by Python; a text that does
+// not decode is reported, and the push still succeeds and writes the rest.
+TEST_F(EntryDocs, DiaryAndStatusHistoryAreWrittenAsElements) {
+  Owner<QXFieldValueList> values;
+  values->count = 3;
+  values->items = static_cast<QXFieldValueStruct *>(QXHeapCalloc(3, sizeof(QXFieldValueStruct)));
+  values->items[0] = {15, {QX_DATA_TYPE_CHAR, {}}};
+  values->items[0].value.value.text = HeapText("\x03" "600\x04u2\x03");
+  values->items[1] = {4, {QX_DATA_TYPE_DIARY, {}}};
+  values->items[1].value.value.text = HeapText("500\x04u1\x04" "a & b\x03" "600\x04u2\x04second\x03");
+  values->items[2] = {5, {QX_DATA_TYPE_DIARY, {}}};
+  values->items[2].value.value.text = HeapText("500\x04u1\x03");
+  Status status;
+  Out out;
+  ASSERT_EQ(0, PushCreateEntryToXML(&out.doc, 0, "F", values.get(), "1", nullptr, nullptr, &status.list));
+  EXPECT_EQ("2 339 \n", status.Entries());
+  EXPECT_TRUE(xmltest::CanonicallyEqual(
+      out.Text(),
+      "<qxCreateEntry form=\"F\" qxDocVersion=\"6.0\" xmlns=\"urn:mirovex:schemas:qxs\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><createEntryRequest>"
+      "<field id=\"15\" type=\"CHAR\"><statusHistory><date>0</date><user/></statusHistory>"
+      "<statusHistory><date>600</date><user>u2</user></statusHistory></field>"
+      "<field id=\"4\" type=\"DIARY\"><diary><date>500</date><user>u1</user><diaryContent>a &amp; b</diaryContent></diary>"
+      "<diary><date>600</date><user>u2</user><diaryContent>second</diaryContent></diary></field>"
+      "<field id=\"5\" type=\"DIARY\"/></createEntryRequest>"
+      "<createEntryReply><entryId>1</entryId></createEntryReply></qxCreateEntry>"));
+}
+
+// ---- bad input ------------------------------------------------------------------
+
+// A listener on a free loopback port, to see that no document reaches out.
+struct Listener {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  int port = 0;
+  Listener() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    listen(fd, 4);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
+    port = ntohs(a.sin_port);
+  }
+  ~Listener() { close(fd); }
+  bool Connected() const { return accept(fd, nullptr, nullptr) >= 0; }
+};
+
+TEST_F(EntryDocs, HostileDocumentsReadNothingFromOutside) {
+  std::string secret = xmltest::TempFile("secret.txt", "TOP-SECRET");
+  Listener listener;
+  ASSERT_GT(listener.port, 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(listener.port) + "/x";
+  for (const std::string &system : {"file://" + secret, secret, url}) {
+    In in("<!DOCTYPE qxDeleteEntry [<!ENTITY x SYSTEM \"" + system + "\">]><qxDeleteEntry form=\"a&x;b\">"
+          "<entryId>&x;e</entryId></qxDeleteEntry>");
+    char form[QX_MAX_NAME_SIZE];
+    int32_t version = 0;
+    Owner<QXEntryIdList> ids;
+    Status status;
+    int rc = PullDeleteEntryFromXML(&in.doc, form, ids.get(), nullptr, &version, &status.list);
+    if (rc == 0) {
+      EXPECT_STREQ("ab", form) << system;
+      ASSERT_EQ(1u, ids->count);
+      EXPECT_STREQ("e", ids->items[0]);
+    } else {
+      EXPECT_EQ(2, rc);
+      EXPECT_EQ(std::string::npos, status.Entries().find("TOP-SECRET"));
+    }
+  }
+  // The external DTD itself is not fetched either.
+  In dtd("<!DOCTYPE qxDeleteEntry SYSTEM \"" + url + "\"><qxDeleteEntry/>");
+  char form[QX_MAX_NAME_SIZE];
+  int32_t version = 0;
+  Status status;
+  EXPECT_EQ(0, PullDeleteEntryFromXML(&dtd.doc, form, nullptr, nullptr, &version, &status.list));
+  EXPECT_FALSE(listener.Connected());
+  std::remove(secret.c_str());
+}
+
+TEST_F(EntryDocs, MalformedDocumentsFailCleanlyAndFillNothing) {
+  // Each level refers to the previous one ten times.
+  std::string laughs = "<!DOCTYPE qxGetEntry [<!ENTITY a \"aaaaaaaaaa\">";
+  for (char c = 'b'; c <= 'k'; ++c) {
+    laughs += std::string("<!ENTITY ") + c + " \"";
+    for (int i = 0; i < 10; ++i) laughs += std::string("&") + static_cast<char>(c - 1) + ";";
+    laughs += "\">";
+  }
+  laughs += "]><qxGetEntry form=\"&k;\"/>";
+  std::string nested = "<qxGetListEntry><qualifier><qxQualifierStruct>";
+  for (int i = 0; i < 10000; ++i) nested += "<not>";
+  std::string valueList = "<qxGetEntry><entryId>a</entryId><fieldIds>1</fieldIds><field id=\"1\" type=\"CHAR\">";
+  for (int i = 0; i < 10000; ++i) valueList += "<valueList>";
+  struct Row {
+    const char *name;
+    std::string document;
+    int32_t number;
+  };
+  const std::vector<Row> rows = {
+      {"laughs", laughs, 8940},
+      {"unclosed", "<qxGetEntry><entryId>a</qxGetEntry>", 8940},
+      {"empty", "", 8940},
+      {"not xml", "\x01\x02garbage", 8940},
+      {"UTF-16 mark before 8-bit text", "\xFF\xFE<qxGetEntry/>", 8940},
+      {"unknown encoding", "<?xml version=\"1.0\" encoding=\"no-such-set\"?><qxGetEntry/>", 8940},
+      {"broken UTF-8", "<qxGetEntry form=\"\xC3\x28\xFF\"/>", 8940},
+      {"qualifier 10000 deep", nested, 8941},
+      {"value list 10000 deep", valueList, 8941},
+  };
+  for (const Row &row : rows) {
+    In in(row.document);
+    char form[QX_MAX_NAME_SIZE] = "untouched";
+    int32_t version = 0;
+    Owner<QXEntryIdList> ids;
+    Owner<QXInternalIdList> fieldIds;
+    Owner<QXFieldValueList> values;
+    Status status;
+    EXPECT_EQ(2, PullGetEntryFromXML(&in.doc, form, ids.get(), fieldIds.get(), values.get(), &version, &status.list))
+        << row.name;
+    ASSERT_EQ(1u, status.list.numItems) << row.name;
+    EXPECT_EQ(row.number, status.list.statusList[0].messageNum) << row.name << ": " << status.Entries();
+    EXPECT_STREQ("untouched", form) << row.name;
+    EXPECT_EQ(0u, ids->count + fieldIds->count + values->count) << row.name;
+  }
+}
+
+TEST_F(EntryDocs, DocumentKindsAndStatusLists) {
+  char form[QX_MAX_NAME_SIZE];
+  int32_t version = 0;
+  for (uint32_t kind : {4u, 5u}) {
+    QXXMLInputDoc in{kind, const_cast<char *>("<qxDeleteEntry/>")};
+    Status status;
+    EXPECT_EQ(2, PullDeleteEntryFromXML(&in, form, nullptr, nullptr, &version, &status.list));
+    EXPECT_EQ("2 8952 " + std::to_string(kind) + "\n", status.Entries());
+  }
+  {  // a file that does not exist; and one that does
+    std::string path = xmltest::TempFile("delete.xml", "<qxDeleteEntry form=\"F\"><entryId>a</entryId></qxDeleteEntry>");
+    QXXMLInputDoc in{QX_XML_INPUT_FILE, &path[0]};
+    Owner<QXEntryIdList> ids;
+    Status status;
+    EXPECT_EQ(0, PullDeleteEntryFromXML(&in, form, ids.get(), nullptr, &version, &status.list));
+    EXPECT_EQ(1u, ids->count);
+    std::remove(path.c_str());
+    EXPECT_EQ(2, PullDeleteEntryFromXML(&in, form, nullptr, nullptr, &version, &status.list));
+    ASSERT_EQ(1u, status.list.numItems);
+    EXPECT_EQ(8940, status.list.statusList[0].messageNum);
+  }
+  {  // output kind 3 writes nothing
+    QXXMLOutputDoc out{3, {nullptr}};
+    Status status;
+    EXPECT_EQ(2, PushDeleteEntryToXML(&out, 0, "F", nullptr, 0, nullptr, nullptr, &status.list));
+    EXPECT_EQ("2 8952 \n", status.Entries());
+    EXPECT_EQ(nullptr, out.u.text);
+  }
+  {  // the caller's earlier entries go; a null status list gives 4
+    Status status;
+    AppendStatus(&status.list, QX_MSG_ERROR, 1, "old");
+    Out out;
+    EXPECT_EQ(0, PushDeleteEntryToXML(&out.doc, 0, "F", nullptr, 0, nullptr, nullptr, &status.list));
+    EXPECT_EQ(0u, status.list.numItems);
+    In in(out.Text());
+    EXPECT_EQ(4, PullDeleteEntryFromXML(&in.doc, form, nullptr, nullptr, &version, nullptr));
+    EXPECT_EQ(4, PushDeleteEntryToXML(&out.doc, 0, "F", nullptr, 0, nullptr, nullptr, nullptr));
+  }
+}
+
+// Texts beyond the records' sizes are cut or carried whole, never overflow.
+TEST_F(EntryDocs, LongTextsOverflowNothing) {
+  Owner<QXEntryIdList> ids;
+  std::vector<std::string> parts;
+  for (int i = 0; i < 30; ++i) parts.push_back("00000000000000" + std::to_string(i % 10));
+  SetIds(ids.get(), parts);
+  std::memset(ids->items[0], 'z', QX_MAX_ENTRYID_SIZE);  // no terminator
+  Status status;
+  Out out;
+  ASSERT_EQ(0, PushDeleteEntryToXML(&out.doc, 0, std::string(400, 'f').c_str(), ids.get(), 0, nullptr, nullptr,
+                                    &status.list));
+  In in(out.Text());
+  char form[QX_MAX_NAME_SIZE];
+  int32_t version = 0;
+  Owner<QXEntryIdList> back;
+  ASSERT_EQ(0, PullDeleteEntryFromXML(&in.doc, form, back.get(), nullptr, &version, &status.list));
+  EXPECT_EQ(std::string(254, 'f'), form);
+  ASSERT_EQ(30u, back->count);
+  EXPECT_EQ(std::string(15, 'z'), back->items[0]);
+  EXPECT_STREQ(parts[29].c_str(), back->items[29]);
+
+  In longPart("<qxDeleteEntry><entryId>" + std::string(40, 'p') + "|q</entryId></qxDeleteEntry>");
+  Owner<QXEntryIdList> cut;
+  ASSERT_EQ(0, PullDeleteEntryFromXML(&longPart.doc, form, cut.get(), nullptr, &version, &status.list));
+  ASSERT_EQ(2u, cut->count);
+  EXPECT_EQ(std::string(15, 'p'), cut->items[0]);
+}
+
+}  // namespace
