@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "entry/entry_fields.h"
+#include "entry/qualifier_doc.h"
 #include "qx/qxfree.h"
 #include "qx/qxxml.h"
 #include "qx/utl/charset.h"
@@ -1043,6 +1044,496 @@ TEST_F(EntryDocs, LongTextsOverflowNothing) {
   ASSERT_EQ(0, PullDeleteEntryFromXML(&longPart.doc, form, cut.get(), nullptr, &version, &status.list));
   ASSERT_EQ(2u, cut->count);
   EXPECT_EQ(std::string(15, 'p'), cut->items[0]);
+}
+
+// ---- qualifier trees ------------------------------------------------------------
+
+template <class T>
+T *NewRecord() {
+  return static_cast<T *>(QXHeapCalloc(1, sizeof(T)));
+}
+
+// A value of each data type the qualifier reader knows, varied by `seed`.
+constexpr QXDataType kQualifierValueTypes[] = {
+    QX_DATA_TYPE_NULL,   QX_DATA_TYPE_KEYWORD, QX_DATA_TYPE_INTEGER, QX_DATA_TYPE_REAL,        QX_DATA_TYPE_CHAR,
+    QX_DATA_TYPE_DIARY,  QX_DATA_TYPE_ENUM,    QX_DATA_TYPE_TIME,    QX_DATA_TYPE_BITMASK,     QX_DATA_TYPE_BYTES,
+    QX_DATA_TYPE_DECIMAL, QX_DATA_TYPE_ATTACH, QX_DATA_TYPE_DATE,    QX_DATA_TYPE_TIME_OF_DAY, QX_DATA_TYPE_ULONG,
+    QX_DATA_TYPE_COORDS, QX_DATA_TYPE_VIEW,    QX_DATA_TYPE_DISPLAY};
+
+void SetQualifierValue(QXValueStruct *v, QXDataType type, int seed) {
+  v->dataType = type;
+  switch (type) {
+    case QX_DATA_TYPE_KEYWORD: v->value.keyword = 3; break;
+    case QX_DATA_TYPE_INTEGER: v->value.integerValue = -7 - seed; break;
+    case QX_DATA_TYPE_REAL: v->value.realValue = 2.5 + seed; break;
+    // An empty text is written as an element without text and reads as "".
+    case QX_DATA_TYPE_CHAR: v->value.text = HeapText(seed % 2 ? "" : "a<b & \xC3\xA9"); break;
+    case QX_DATA_TYPE_DIARY: v->value.text = HeapText("notes " + std::to_string(seed)); break;
+    case QX_DATA_TYPE_ENUM: v->value.enumValue = 4; break;
+    case QX_DATA_TYPE_TIME: v->value.timeValue = -1; break;
+    case QX_DATA_TYPE_BITMASK: v->value.bitmask = 0x80000001u; break;
+    case QX_DATA_TYPE_BYTES:
+      v->value.byteList = NewRecord<QXByteList>();
+      v->value.byteList->type = 2;
+      v->value.byteList->count = 5;
+      v->value.byteList->bytes = static_cast<unsigned char *>(QXHeapAlloc(5));
+      std::memcpy(v->value.byteList->bytes, "\x00\xFF" "abc", 5);
+      break;
+    case QX_DATA_TYPE_DECIMAL: v->value.text = HeapText("-12.50"); break;
+    case QX_DATA_TYPE_ATTACH: {
+      QXAttachStruct *a = v->value.attachment = NewRecord<QXAttachStruct>();
+      a->name = HeapText("n.txt");
+      a->originalSize = 100;
+      a->compressedSize = -1;
+      if (seed % 2) {
+        a->location.locationType = QX_LOC_FILENAME;
+        a->location.u.fileName = HeapText("/tmp/a b.txt");
+      } else {  // more than one line of base64
+        a->location.locationType = QX_LOC_BUFFER;
+        a->location.u.buf.bufferSize = 100;
+        a->location.u.buf.buffer = static_cast<unsigned char *>(QXHeapAlloc(100));
+        for (int i = 0; i < 100; ++i) a->location.u.buf.buffer[i] = static_cast<unsigned char>(i * 37);
+      }
+      break;
+    }
+    case QX_DATA_TYPE_DATE: v->value.dateValue = 2460000; break;
+    case QX_DATA_TYPE_TIME_OF_DAY: v->value.timeOfDay = 86399; break;
+    case QX_DATA_TYPE_ULONG: v->value.unsignedValue = 4294967295u; break;
+    case QX_DATA_TYPE_COORDS:
+      v->value.coordList = NewRecord<QXCoordList>();
+      v->value.coordList->count = 2;
+      v->value.coordList->items = static_cast<QXCoordStruct *>(QXHeapCalloc(2, sizeof(QXCoordStruct)));
+      v->value.coordList->items[0] = {-5, 7};
+      v->value.coordList->items[1] = {2147483647, -2147483647 - 1};
+      break;
+    case QX_DATA_TYPE_VIEW: v->value.text = HeapText("<b>view</b>"); break;
+    case QX_DATA_TYPE_DISPLAY: v->value.text = HeapText("display"); break;
+    default: break;
+  }
+}
+
+constexpr size_t kValueTypeCount = sizeof kQualifierValueTypes / sizeof kQualifierValueTypes[0];
+constexpr uint32_t kOperandTags[] = {1, 2, 3, 4, 5, 50, 51, 52, 53, 99};
+
+QXQualifierStruct *NewLeaf(int seed);
+
+void SetOperand(QXFieldValueOrArithStruct *o, uint32_t tag, int seed) {
+  o->tag = tag;
+  switch (tag) {
+    case 2: SetQualifierValue(&o->u.value, kQualifierValueTypes[seed % kValueTypeCount], seed); break;
+    case 3: {
+      QXArithOpStruct *a = o->u.arithOp = NewRecord<QXArithOpStruct>();
+      a->operation = 1 + seed % 6;
+      if (a->operation != 6) SetOperand(&a->operandLeft, 1, seed);  // negate has no left operand
+      SetOperand(&a->operandRight, 2, seed + 2);
+      break;
+    }
+    case 4: o->u.statusHistory = {static_cast<uint32_t>(seed), 1u + seed % 2}; break;
+    case 5:
+      o->u.valueSet.count = kValueTypeCount;
+      o->u.valueSet.items = static_cast<QXValueStruct *>(QXHeapCalloc(kValueTypeCount, sizeof(QXValueStruct)));
+      for (size_t i = 0; i < kValueTypeCount; ++i) SetQualifierValue(&o->u.valueSet.items[i], kQualifierValueTypes[i], seed);
+      break;
+    case 52: o->u.variableNumber = static_cast<uint32_t>(seed); break;
+    case 53: {
+      QXQueryOperand *q = o->u.query = NewRecord<QXQueryOperand>();
+      std::strcpy(q->schema, "Form \xC3\xA9");
+      std::strcpy(q->server, "srv");
+      q->qualifier = seed % 4 ? NewLeaf(seed + 1) : nullptr;
+      q->valueField = 8;
+      q->multiValueCode = 1 + seed % 3;
+      break;
+    }
+    default: o->u.fieldId = 1000u + static_cast<uint32_t>(seed); break;  // 1, 50, 51, 99
+  }
+}
+
+// A relational operation between two operands whose tags follow the seed.
+QXQualifierStruct *NewLeaf(int seed) {
+  QXQualifierStruct *q = NewRecord<QXQualifierStruct>();
+  q->operation = 4;
+  QXRelOpStruct *r = q->u.relationalOperation = NewRecord<QXRelOpStruct>();
+  r->operation = 1 + seed % 8;
+  SetOperand(&r->operandLeft, kOperandTags[seed % 10], seed);
+  SetOperand(&r->operandRight, kOperandTags[(seed + 3) % 10], seed + 1);
+  return q;
+}
+
+// Levels cycle through AND, OR and NOT; each AND and OR holds a leaf on the
+// right. The deepest level is a field operation.
+void SetChain(QXQualifierStruct *q, int levels) {
+  for (int i = 0; i < levels; ++i) {
+    q->operation = 1 + i % 3;
+    QXQualifierStruct *next = NewRecord<QXQualifierStruct>();
+    if (q->operation == 3) {
+      q->u.notQualifier = next;
+    } else {
+      q->u.andor.left = next;
+      q->u.andor.right = NewLeaf(i);
+    }
+    q = next;
+  }
+  q->operation = 5;
+  q->u.fieldId = 536;
+}
+
+using PushList = std::function<int(QXXMLOutputDoc *, const QXQualifierStruct *, QXStatusList *)>;
+using PullList = std::function<int(QXXMLInputDoc *, QXQualifierStruct *, QXStatusList *)>;
+struct ListOp {
+  const char *name;
+  PushList push;
+  PullList pull;
+};
+const std::vector<ListOp> &ListOps() {
+  static const std::vector<ListOp> ops = {
+      {"GetListEntry",
+       [](QXXMLOutputDoc *d, const QXQualifierStruct *q, QXStatusList *s) {
+         return PushGetListEntryToXML(d, 0, "HD:Case", q, nullptr, nullptr, 0, 0, nullptr, 0, nullptr, nullptr, s);
+       },
+       [](QXXMLInputDoc *in, QXQualifierStruct *q, QXStatusList *s) {
+         char form[QX_MAX_NAME_SIZE];
+         int32_t version = 0;
+         return PullGetListEntryFromXML(in, form, q, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &version, s);
+       }},
+      {"GetListEntryWithFields",
+       [](QXXMLOutputDoc *d, const QXQualifierStruct *q, QXStatusList *s) {
+         return PushGetListEntryWithFieldsToXML(d, 0, "HD:Case", q, nullptr, nullptr, 0, 0, nullptr, 0, nullptr,
+                                                nullptr, s);
+       },
+       [](QXXMLInputDoc *in, QXQualifierStruct *q, QXStatusList *s) {
+         char form[QX_MAX_NAME_SIZE];
+         int32_t version = 0;
+         return PullGetListEntryWithFieldsFromXML(in, form, q, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                  &version, s);
+       }},
+  };
+  return ops;
+}
+
+// Every operation, operand tag and value type, 50 levels deep, reads back
+// equal by record image through both list operations.
+TEST_F(EntryDocs, QualifierTreesReadBackWhatWasPushed) {
+  Owner<QXQualifierStruct> sent;
+  SetChain(sent.get(), 50);
+  for (const ListOp &op : ListOps()) {
+    SCOPED_TRACE(op.name);
+    Status status;
+    Out out;
+    ASSERT_EQ(0, op.push(&out.doc, sent.get(), &status.list)) << status.Entries();
+    In in(out.Text());
+    Owner<QXQualifierStruct> got;
+    ASSERT_EQ(0, op.pull(&in.doc, got.get(), &status.list)) << status.Entries();
+    EXPECT_EQ(Image(*sent.get()), Image(*got.get()));
+  }
+}
+
+// The tree stands in `qualifier` of the request, spelt as the definition
+// documents spell qualifiers.
+TEST_F(EntryDocs, QualifierIsWrittenInsideTheRequest) {
+  Owner<QXQualifierStruct> q;
+  q->operation = 1;
+  q->u.andor.left = NewRecord<QXQualifierStruct>();
+  q->u.andor.left->operation = 4;
+  QXRelOpStruct *r = q->u.andor.left->u.relationalOperation = NewRecord<QXRelOpStruct>();
+  r->operation = 3;
+  r->operandLeft.tag = 1;
+  r->operandLeft.u.fieldId = 7;
+  r->operandRight.tag = 3;
+  r->operandRight.u.arithOp = NewRecord<QXArithOpStruct>();
+  r->operandRight.u.arithOp->operation = 6;
+  r->operandRight.u.arithOp->operandRight.tag = 2;
+  r->operandRight.u.arithOp->operandRight.u.value.dataType = QX_DATA_TYPE_INTEGER;
+  r->operandRight.u.arithOp->operandRight.u.value.value.integerValue = 10;
+  q->u.andor.right = NewRecord<QXQualifierStruct>();
+  q->u.andor.right->operation = 3;
+  q->u.andor.right->u.notQualifier = NewRecord<QXQualifierStruct>();
+  q->u.andor.right->u.notQualifier->operation = 5;
+  q->u.andor.right->u.notQualifier->u.fieldId = 3;
+  Status status;
+  Out out;
+  ASSERT_EQ(0, PushGetListEntryToXML(&out.doc, 0, "HD:Case", q.get(), nullptr, nullptr, 0, 0, nullptr, 0, nullptr,
+                                     nullptr, &status.list));
+  EXPECT_TRUE(xmltest::CanonicallyEqual(
+      out.Text(),
+      "<qxGetListEntry" + std::string(kRootAttributes) +
+          "><getListEntryRequest chunkSize=\"0\" maxRetrival=\"0\"><qualifier><qxQualifierStruct><and><left>"
+          "<relationalOperation><operation>greaterEqual</operation><left><fieldID>7</fieldID></left><right>"
+          "<arithmeticOperation><operation>negate</operation><right><value><integerValue>10</integerValue></value>"
+          "</right></arithmeticOperation></right></relationalOperation></left><right><not><fieldID>3</fieldID></not>"
+          "</right></and></qxQualifierStruct></qualifier></getListEntryRequest>"
+          "<getListEntryReply numMatches=\"0\"/></qxGetListEntry>"))
+      << out.Text();
+}
+
+// The readers' rules on hand-written trees; `check` sees the tree read.
+struct QualifierCase {
+  const char *name;
+  std::string qualifier;  // content of `qualifier`
+  bool read;
+  std::function<void(const QXQualifierStruct &)> check;
+};
+
+// A relational operation "field 1 equal <right operand>".
+std::string Compare(const std::string &right) {
+  return "<qxQualifierStruct><relationalOperation><operation>equal</operation><left><fieldID>1</fieldID></left>"
+         "<right>" + right + "</right></relationalOperation></qxQualifierStruct>";
+}
+const QXFieldValueOrArithStruct &RightOf(const QXQualifierStruct &q) {
+  return q.u.relationalOperation->operandRight;
+}
+const QXValueStruct &ValueOf(const QXQualifierStruct &q) { return RightOf(q).u.value; }
+
+TEST_F(EntryDocs, QualifierReaderRules) {
+  const std::string e9 = "\xC3\xA9";
+  std::string splitName = "x";
+  for (int i = 0; i < 150; ++i) splitName += e9;
+  const std::vector<QualifierCase> cases = {
+      {"no operation", "<qxQualifierStruct/>", true, [](auto &q) { EXPECT_EQ(0u, q.operation); }},
+      {"and without right", "<qxQualifierStruct><and><left/></and></qxQualifierStruct>", false, nullptr},
+      {"and without left", "<qxQualifierStruct><and><right/></and></qxQualifierStruct>", false, nullptr},
+      {"not holding a relation",
+       "<qxQualifierStruct><not><relationalOperation><operation>like</operation><left><fieldID>2</fieldID></left>"
+       "<right><variable>4</variable></right></relationalOperation></not></qxQualifierStruct>",
+       true,
+       [](auto &q) {
+         ASSERT_EQ(3u, q.operation);
+         ASSERT_EQ(4u, q.u.notQualifier->operation);
+         EXPECT_EQ(7u, q.u.notQualifier->u.relationalOperation->operation);
+         EXPECT_EQ(52u, q.u.notQualifier->u.relationalOperation->operandRight.tag);
+         EXPECT_EQ(4u, q.u.notQualifier->u.relationalOperation->operandRight.u.variableNumber);
+       }},
+      // One keyword table for every kind: "add" and "first" as operators.
+      {"arithmetic word as operator",
+       "<qxQualifierStruct><relationalOperation><operation>add</operation><left/><right/></relationalOperation>"
+       "</qxQualifierStruct>",
+       true, [](auto &q) { EXPECT_EQ(1u, q.u.relationalOperation->operation); }},
+      {"match word as operator",
+       "<qxQualifierStruct><relationalOperation><operation>first</operation><left/><right/></relationalOperation>"
+       "</qxQualifierStruct>",
+       true, [](auto &q) { EXPECT_EQ(2u, q.u.relationalOperation->operation); }},
+      {"unknown operator",
+       "<qxQualifierStruct><relationalOperation><operation>Equal</operation><left/><right/></relationalOperation>"
+       "</qxQualifierStruct>",
+       true, [](auto &q) { EXPECT_EQ(0u, q.u.relationalOperation->operation); }},
+      {"operator without text",
+       "<qxQualifierStruct><relationalOperation><operation/><left/><right/></relationalOperation></qxQualifierStruct>",
+       false, nullptr},
+      {"negate without left",
+       Compare("<arithmeticOperation><operation>negate</operation><right><fieldID>9</fieldID></right>"
+               "</arithmeticOperation>"),
+       true,
+       [](auto &q) {
+         const QXArithOpStruct *a = RightOf(q).u.arithOp;
+         EXPECT_EQ(6u, a->operation);
+         EXPECT_EQ(0u, a->operandLeft.tag);
+         EXPECT_EQ(9u, a->operandRight.u.fieldId);
+       }},
+      {"add without left",
+       Compare("<arithmeticOperation><operation>add</operation><right><fieldID>9</fieldID></right>"
+               "</arithmeticOperation>"),
+       false, nullptr},
+      {"later operand child wins", Compare("<fieldID>5</fieldID><value><integerValue>6</integerValue></value>"), true,
+       [](auto &q) {
+         EXPECT_EQ(2u, RightOf(q).tag);
+         EXPECT_EQ(6, ValueOf(q).value.integerValue);
+       }},
+      {"text in CDATA is not read", Compare("<fieldID><![CDATA[5]]></fieldID>"), false, nullptr},
+      {"status history", Compare("<statusHistoryValue><statusState>-1</statusState><statusInfo>time</statusInfo>"
+                                 "</statusHistoryValue>"),
+       true,
+       [](auto &q) {
+         EXPECT_EQ(4294967295u, RightOf(q).u.statusHistory.enumValue);
+         EXPECT_EQ(2u, RightOf(q).u.statusHistory.userOrTime);
+       }},
+      {"status history without part", Compare("<statusHistoryValue><statusState>1</statusState></statusHistoryValue>"),
+       false, nullptr},
+      {"names cut to their fields",
+       Compare("<queryValue><formName>" + std::string(300, 'f') + "</formName><serverName>" + splitName +
+               "</serverName><multipleMatchOption>set</multipleMatchOption><valueFieldID>4</valueFieldID>"
+               "<queryQualification><fieldID>2</fieldID></queryQualification></queryValue>"),
+       true,
+       [&](auto &q) {
+         const QXQueryOperand *query = RightOf(q).u.query;
+         EXPECT_EQ(std::string(254, 'f'), query->schema);
+         std::string server = "x";  // 64 bytes would split the 32nd character
+         for (int i = 0; i < 31; ++i) server += e9;
+         EXPECT_EQ(server, query->server);
+         EXPECT_EQ(3u, query->multiValueCode);
+         EXPECT_EQ(4u, query->valueField);
+         EXPECT_EQ(5u, query->qualifier->operation);
+       }},
+      {"value list with another element",
+       Compare("<valueList><value><integerValue>1</integerValue></value><other/><value><characterValue>c"
+               "</characterValue></value></valueList>"),
+       true,
+       [](auto &q) {
+         const QXValueList &list = RightOf(q).u.valueSet;
+         ASSERT_EQ(3u, list.count);
+         EXPECT_EQ(1, list.items[0].value.integerValue);
+         EXPECT_STREQ("c", list.items[1].value.text);
+         EXPECT_EQ(0u, list.items[2].dataType);
+       }},
+      // Typed values.
+      {"empty value", Compare("<value/>"), true, [](auto &q) { EXPECT_EQ(0u, ValueOf(q).dataType); }},
+      {"later value child wins", Compare("<value><integerValue>5</integerValue><characterValue>x</characterValue>"
+                                         "</value>"),
+       true, [](auto &q) { EXPECT_STREQ("x", ValueOf(q).value.text); }},
+      {"character value without text", Compare("<value><characterValue/></value>"), true,
+       [](auto &q) {
+         EXPECT_EQ(QX_DATA_TYPE_CHAR, ValueOf(q).dataType);
+         EXPECT_STREQ("", ValueOf(q).value.text);
+       }},
+      {"integer without text", Compare("<value><integerValue/></value>"), false, nullptr},
+      {"real", Compare("<value><realValue>2.500000</realValue></value>"), true,
+       [](auto &q) { EXPECT_EQ(2.5, ValueOf(q).value.realValue); }},
+      {"time of -1", Compare("<value><timeValue>-1</timeValue></value>"), true,
+       [](auto &q) { EXPECT_EQ(-1, ValueOf(q).value.timeValue); }},
+      {"currency is not read", Compare("<value><currency><currencyValue>1</currencyValue></currency></value>"), true,
+       [](auto &q) { EXPECT_EQ(0u, ValueOf(q).dataType); }},
+      {"byte list of an unknown type", Compare("<value><byteList type=\"GIF\"><bytes>YWJj</bytes></byteList></value>"),
+       true,
+       [](auto &q) {
+         const QXByteList *b = ValueOf(q).value.byteList;
+         EXPECT_EQ(0u, b->type);
+         ASSERT_EQ(3u, b->count);
+         EXPECT_EQ(0, std::memcmp("abc", b->bytes, 3));
+       }},
+      // The writer leaves `bytes` out of an empty list.
+      {"byte list without bytes", Compare("<value><byteList type=\"TIFF\"/></value>"), true,
+       [](auto &q) {
+         EXPECT_EQ(3u, ValueOf(q).value.byteList->type);
+         EXPECT_EQ(0u, ValueOf(q).value.byteList->count);
+       }},
+      {"byte list without type", Compare("<value><byteList><bytes>YWJj</bytes></byteList></value>"), false, nullptr},
+      {"byte list with empty bytes", Compare("<value><byteList type=\"PCX\"><bytes/></byteList></value>"), false,
+       nullptr},
+      {"coordinates with another element",
+       Compare("<value><coordinateList><coordinate><X>-3</X><Y>4</Y></coordinate><other/>"
+               "<coordinate><X>5</X><Y>6</Y></coordinate></coordinateList></value>"),
+       true,
+       [](auto &q) {
+         const QXCoordList *c = ValueOf(q).value.coordList;
+         ASSERT_EQ(3u, c->count);
+         EXPECT_EQ(-3, c->items[0].x);
+         EXPECT_EQ(6, c->items[1].y);
+         EXPECT_EQ(0, c->items[2].x);
+         EXPECT_EQ(0, c->items[2].y);
+       }},
+      {"coordinate without Y", Compare("<value><coordinateList><coordinate><X>1</X></coordinate></coordinateList>"
+                                       "</value>"),
+       false, nullptr},
+      {"attachment with file and data",
+       Compare("<value><attachmentValue originalSize=\"3\" compressedSize=\"2\"><attachmentName>a</attachmentName>"
+               "<fileName>/f</fileName><attachmentData>YWJj</attachmentData></attachmentValue></value>"),
+       true,
+       [](auto &q) {
+         const QXAttachStruct *a = ValueOf(q).value.attachment;
+         EXPECT_STREQ("a", a->name);
+         EXPECT_EQ(QX_LOC_FILENAME, a->location.locationType);
+         EXPECT_STREQ("/f", a->location.u.fileName);
+         EXPECT_EQ(3, a->originalSize);
+         EXPECT_EQ(2, a->compressedSize);
+       }},
+      {"attachment without name",
+       Compare("<value><attachmentValue originalSize=\"3\" compressedSize=\"2\"><fileName>/f</fileName>"
+               "</attachmentValue></value>"),
+       false, nullptr},
+      {"attachment without size",
+       Compare("<value><attachmentValue originalSize=\"3\"><attachmentName>a</attachmentName>"
+               "<attachmentData>YWJj</attachmentData></attachmentValue></value>"),
+       false, nullptr},
+  };
+  for (const QualifierCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    In in("<qxGetListEntry><getListEntryRequest><qualifier>" + c.qualifier +
+          "</qualifier></getListEntryRequest></qxGetListEntry>");
+    Owner<QXQualifierStruct> q;
+    Status status;
+    const PullList &pull = ListOps()[0].pull;
+    if (!c.read) {
+      EXPECT_EQ(2, pull(&in.doc, q.get(), &status.list));
+      EXPECT_EQ("2 8941 There is not Qualifier Value in the XML Document.\n", status.Entries());
+      EXPECT_EQ(Image(QXQualifierStruct{}), Image(*q.get()));  // what was read is released
+      continue;
+    }
+    ASSERT_EQ(0, pull(&in.doc, q.get(), &status.list)) << status.Entries();
+    c.check(*q.get());
+  }
+}
+
+// Trees deeper than the limit are refused on both sides, before the stack
+// is at risk: a tree of `not`s, each level one element or record deeper.
+TEST_F(EntryDocs, QualifierDepthIsBounded) {
+  for (int levels : {qx::xml::kMaxQualifierDepth - 1, qx::xml::kMaxQualifierDepth, 10000}) {
+    SCOPED_TRACE(levels);
+    qx::xml::dom::OwnedDocument doc = qx::xml::dom::NewDocument(u"qxQualifierStruct");
+    qx::xml::dom::DOMNode *at = doc->getDocumentElement();
+    for (int i = 0; i < levels; ++i) at = qx::xml::dom::AppendElement(at, u"not");
+    Owner<QXQualifierStruct> q;
+    Status status;
+    bool read = qx::xml::ReadQualifier(doc->getDocumentElement(), q.get(), &status.list, 0);
+    EXPECT_EQ(levels < qx::xml::kMaxQualifierDepth, read);
+    if (read) {
+      int depth = 0;
+      for (const QXQualifierStruct *n = q.get(); n->operation == 3; n = n->u.notQualifier) ++depth;
+      EXPECT_EQ(levels, depth);
+      EXPECT_EQ("", status.Entries());
+    } else {
+      EXPECT_EQ("2 8941 The qualifier is nested deeper than 256 levels.\n", status.Entries());
+      EXPECT_EQ(0u, q->operation);
+    }
+  }
+  // The writer counts as the reader does; a deeper tree writes nothing. A
+  // query's qualifier stands two levels below its operand.
+  for (int levels : {qx::xml::kMaxQualifierDepth - 1, qx::xml::kMaxQualifierDepth}) {
+    SCOPED_TRACE(levels);
+    Owner<QXQualifierStruct> q;
+    QXQualifierStruct *at = q.get();
+    for (int i = 0; i < levels; ++i) {
+      at->operation = 3;
+      at = at->u.notQualifier = NewRecord<QXQualifierStruct>();
+    }
+    Status status;
+    Out out;
+    EXPECT_EQ(levels < qx::xml::kMaxQualifierDepth ? 0 : 2,
+              PushGetListEntryToXML(&out.doc, 0, "F", q.get(), nullptr, nullptr, 0, 0, nullptr, 0, nullptr, nullptr,
+                                    &status.list));
+    if (levels >= qx::xml::kMaxQualifierDepth) {
+      EXPECT_EQ("2 8941 \n", status.Entries());
+      EXPECT_EQ(nullptr, out.doc.u.text);
+    }
+  }
+  {
+    Owner<QXQualifierStruct> q;
+    QXQualifierStruct *at = q.get();
+    for (int i = 0; i < qx::xml::kMaxQualifierDepth - 3; ++i) {
+      at->operation = 3;
+      at = at->u.notQualifier = NewRecord<QXQualifierStruct>();
+    }
+    at->operation = 4;  // the relation's operand is one level down, its query's qualifier three
+    at->u.relationalOperation = NewRecord<QXRelOpStruct>();
+    at->u.relationalOperation->operandRight.tag = 53;
+    at->u.relationalOperation->operandRight.u.query = NewRecord<QXQueryOperand>();
+    at->u.relationalOperation->operandRight.u.query->qualifier = NewRecord<QXQualifierStruct>();
+    Status status;
+    Out out;
+    EXPECT_EQ(2, PushGetListEntryToXML(&out.doc, 0, "F", q.get(), nullptr, nullptr, 0, 0, nullptr, 0, nullptr, nullptr,
+                                       &status.list));
+  }
+}
+
+// Every row of the keyword table, and texts outside it.
+TEST_F(EntryDocs, EntryKeywordsShareOneTable) {
+  const std::vector<std::pair<const char *, uint32_t>> rows = {
+      {"equal", 1}, {"greater", 2}, {"greaterEqual", 3}, {"less", 4}, {"lessEqual", 5}, {"notEqual", 6},
+      {"like", 7}, {"in", 8}, {"add", 1}, {"subtract", 2}, {"multiply", 3}, {"divide", 4}, {"modulo", 5},
+      {"negate", 6}, {"userDefined", 0}, {"windowsBitmap", 1}, {"JPEG", 2}, {"TIFF", 3}, {"TARGA", 4},
+      {"PCX", 5}, {"localizedFile", 6}, {"authenticationString", 7}, {"user", 1}, {"time", 2}, {"error", 1},
+      {"first", 2}, {"set", 3},
+      // not in the table
+      {"Equal", 0}, {"jpeg", 0}, {"equal ", 0}, {"", 0}, {"GIF", 0}, {"greaterequal", 0}};
+  for (const auto &row : rows) EXPECT_EQ(row.second, qx::xml::EntryKeywordToCode(row.first)) << row.first;
+  EXPECT_EQ(0u, qx::xml::EntryKeywordToCode(nullptr));
 }
 
 }  // namespace
