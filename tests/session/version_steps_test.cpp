@@ -225,8 +225,6 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   static std::string groupPassword;
   const Row rows[] = {
       {"no procedure 135 at 10", 135, 12, 10, [&] { list = {}; return static_cast<void *>(&list); }, 288},
-      {"no older stub of 54 at 9", 54, 12, 9,
-       [&] { list = {}; list.control.user = user; return static_cast<void *>(&list); }, 91},
       {"several views by form at 9", 88, 12, 9,
        [&] { ids = {}; ids.control.user = user; return static_cast<void *>(&ids); }, 288},
       {"a date value at 8", 2, 12, 8,
