@@ -182,4 +182,34 @@ public class Proxy {
 
   public native Escalation[] QXGetListEscalationObjects(QXServerUser user, WorkflowObjectListCriteria listCriteria,
       CriteriaFlags criteria) throws QXException;
+
+  public native void QXCreateMenu(QXServerUser user, Menu object) throws QXException;
+
+  public native void QXSetMenu(QXServerUser user, Menu object, boolean[] criteria) throws QXException;
+
+  public native void QXGetMenu(QXServerUser user, NameID name, CriteriaFlags criteria, Menu object)
+      throws QXException;
+
+  public native void QXDeleteMenu(QXServerUser user, NameID name, int deleteOption) throws QXException;
+
+  public native MenuKey[] QXGetListMenu(QXServerUser user, MenuListCriteria criteria) throws QXException;
+
+  public native Menu[] QXGetListMenuObjects(QXServerUser user, MenuListCriteria listCriteria, CriteriaFlags criteria)
+      throws QXException;
+
+  public native void QXCreateView(QXServerUser user, View object) throws QXException;
+
+  public native void QXSetView(QXServerUser user, View object, boolean[] criteria) throws QXException;
+
+  public native void QXGetView(QXServerUser user, ViewKey key, CriteriaFlags criteria, View object)
+      throws QXException;
+
+  public native void QXDeleteView(QXServerUser user, NameID form, long vuiId) throws QXException;
+
+  public native InternalID[] QXGetListView(QXServerUser user, ViewListCriteria criteria) throws QXException;
+
+  public native View[] QXGetListViewObjects(QXServerUser user, ViewListCriteria listCriteria, CriteriaFlags criteria)
+      throws QXException;
+
+  public native ProcessResult QXExecuteProcess(QXServerUser user, String command, int wait) throws QXException;
 }

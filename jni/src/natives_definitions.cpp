@@ -1,0 +1,347 @@
+// The definition natives of Proxy for character menus and views: Create,
+// Set, Get, Delete, GetList and GetList...Objects, one engine for the types.
+// A type's row adapts its API calls to a key (a name, or a form and an id),
+// a Java object and the criteria bytes; the converter units read and set
+// the objects. Every API call is reported once, with its own status.
+#include <string.h>
+
+#include "com_mirovex_qxsys_api_Proxy.h"
+#include "jni_calls.h"
+#include "native_call.h"
+#include "qx/api/char_menus.h"
+#include "qx/api/vuis.h"
+#include "qx/qxfree.h"
+#include "qx/qxstatus.h"
+#include "struct_units.h"
+#include "units.h"
+
+using namespace qxjni;
+
+namespace {
+
+// What names one object: a name (menus) or a form and an id (views).
+struct Key {
+  QXName name = "";
+  QXName form = "";
+  QXInternalId id = 0;
+};
+
+// The names or ids a list call gives.
+struct Listed {
+  QXNameList names{0, nullptr};
+  QXInternalIdList ids{0, nullptr};
+  Listed() = default;
+  ~Listed() {
+    FreeQXNameList(&names, 0);
+    FreeQXInternalIdList(&ids, 0);
+  }
+  Listed(const Listed &) = delete;
+  Listed &operator=(const Listed &) = delete;
+  int Count() const { return static_cast<int>(names.count > 0 ? names.count : ids.count); }
+  Key At(int i, const char *form) const {
+    Key k;
+    if (i < static_cast<int>(names.count)) memcpy(k.name, names.items[i], sizeof(QXName));
+    if (i < static_cast<int>(ids.count)) k.id = ids.items[i];
+    memcpy(k.form, form, sizeof(QXName));
+    return k;
+  }
+};
+
+// The ObjectBase parts that the create and set calls send.
+struct BaseParts {
+  QXName newName;
+  char *helpText;
+  QXName owner;
+  char *diary;
+};
+const MemberDesc kBase[] = {
+    QX_UNIT_READ(Name, BaseParts, newName, row::ObjectBase::getNewName),
+    QX_UNIT_READ(Text, BaseParts, helpText, row::ObjectBase::getHelpText),
+    QX_UNIT_READ(AccessName, BaseParts, owner, row::ObjectBase::getOwner),
+    QX_UNIT_READ(Text, BaseParts, diary, row::ObjectBase::getDiary),
+};
+const UnitDesc kBaseUnit{&cache::ObjectBase, -1, kBase, static_cast<int>(sizeof(kBase) / sizeof(kBase[0]))};
+
+struct Base : BaseParts {
+  QXName name;
+  explicit Base(jobject object) : BaseParts{} {
+    name[0] = '\0';
+    GetUnitRecord(kBaseUnit, object, static_cast<BaseParts *>(this));
+    jobject n = IsInstance(object, cache::ObjectBase)
+                    ? CallObject(object, Mid(cache::ObjectBase, row::ObjectBase::getName))
+                    : nullptr;
+    NameOf(n, name, static_cast<int>(sizeof(QXName)));
+    DeleteLocal(n);
+  }
+  ~Base() {
+    QXHeapFree(helpText);
+    QXHeapFree(diary);
+  }
+  Base(const Base &) = delete;
+  Base &operator=(const Base &) = delete;
+};
+
+// The positions the Set arrays of every type share.
+enum SetPosition { kNewName = 0, kHelpText = 2, kOwner = 3, kDiary = 4 };
+
+// The bytes of a Java boolean array (0 or 1), or none for null.
+struct Flags {
+  uint8_t *bytes = nullptr;
+  int count = 0;
+  bool given = false;
+  explicit Flags(jbooleanArray array) {
+    if (array == nullptr) return;
+    given = true;
+    count = ArrayLength(array);
+    if (count <= 0) return;
+    bytes = static_cast<uint8_t *>(QXHeapCalloc(static_cast<size_t>(count), 1));
+    if (bytes == nullptr) {
+      count = 0;
+      return;
+    }
+    GetJNIEnv()->GetBooleanArrayRegion(array, 0, count, bytes);
+    for (int i = 0; i < count; ++i) bytes[i] = bytes[i] ? 1 : 0;
+  }
+  // From a CriteriaFlags (none for null).
+  explicit Flags(jobject criteria, bool) {
+    if (criteria == nullptr) return;
+    given = true;
+    unsigned char *b = nullptr;
+    JCriteriaFlags::getParameters(criteria, &b, &count);
+    bytes = b;
+  }
+  ~Flags() { QXHeapFree(bytes); }
+  Flags(const Flags &) = delete;
+  Flags &operator=(const Flags &) = delete;
+  bool Set(int position) const { return position < count && bytes[position] == 1; }
+};
+
+// Base parts a Set sends: those whose position is set, null otherwise.
+struct Sent {
+  const char *newName, *helpText, *owner, *diary;
+  Sent(const Base &b, const Flags &f)
+      : newName(f.Set(kNewName) ? b.newName : nullptr),
+        helpText(f.Set(kHelpText) ? (b.helpText != nullptr ? b.helpText : "") : nullptr),
+        owner(f.Set(kOwner) ? b.owner : nullptr),
+        diary(f.Set(kDiary) ? (b.diary != nullptr ? b.diary : "") : nullptr) {}
+};
+
+// A menu definition nested deeper than the server takes is refused before
+// any call.
+int32_t MenuTooDeep(QXStatusList *s) {
+  AppendStatus(s, QX_MSG_ERROR, 321, "menu deeper than 15 levels");
+  return 2;
+}
+static_assert(kMaxCharMenuDepth == 15, "the refusal names the limit");
+
+// ---- the type rows ----------------------------------------------------------------------
+
+struct DefinitionType {
+  bool keyedById;  // views: a form and an id
+  MultipleKind kind;
+  ClassCache *cls;  // the objects' class
+  int32_t (*create)(QXControlStruct *, jobject object, QXStatusList *);
+  int32_t (*set)(QXControlStruct *, jobject object, const Flags &, QXStatusList *);
+  int32_t (*read)(QXControlStruct *, jobject object, const Key &, const Flags &, QXStatusList *);
+  int32_t (*remove)(QXControlStruct *, const Key &, uint32_t option, QXStatusList *);
+  int32_t (*list)(QXControlStruct *, const ListRequest &, Listed &, QXStatusList *);
+  jobjectArray (*keys)(const Listed &);  // the GetList result, null when empty
+  jobject (*blank)(const Key &);         // the object a per-object Get fills
+};
+
+// Character menus. Set positions beyond the shared ones: 5 refresh code,
+// 6 menu definition, 7 properties.
+const DefinitionType kMenuType = {
+    false,
+    MultipleKind::CharMenus,
+    &cache::Menu,
+    [](QXControlStruct *c, jobject object, QXStatusList *s) {
+      Base b(object);
+      MenuDefinition d;
+      if (!GetMenuDefinition(object, d)) return MenuTooDeep(s);
+      return QXCreateCharMenu(c, b.name, d.refreshCode, &d.menu, b.helpText, b.owner, b.diary, &d.properties, s);
+    },
+    [](QXControlStruct *c, jobject object, const Flags &f, QXStatusList *s) {
+      Base b(object);
+      MenuDefinition d;
+      if (!GetMenuDefinition(object, d)) return MenuTooDeep(s);
+      Sent sent(b, f);
+      return QXSetCharMenu(c, b.name, sent.newName, f.Set(5) ? &d.refreshCode : nullptr, f.Set(6) ? &d.menu : nullptr,
+                           sent.helpText, sent.owner, sent.diary, f.Set(7) ? &d.properties : nullptr, s);
+    },
+    [](QXControlStruct *c, jobject object, const Key &k, const Flags &f, QXStatusList *s) {
+      return ReadMenuParts(c, object, k.name, f.bytes, f.count, s);
+    },
+    [](QXControlStruct *c, const Key &k, uint32_t option, QXStatusList *s) {
+      return QXDeleteCharMenu(c, k.name, option, s);
+    },
+    [](QXControlStruct *c, const ListRequest &r, Listed &out, QXStatusList *s) {
+      QXNameList forms = r.names, links = r.activeLinks;
+      return QXGetListCharMenu(c, r.changedSince, &forms, &links, nullptr, &out.names, s);
+    },
+    [](const Listed &l) { return l.names.count == 0 ? nullptr : NewMenuKeys(&l.names); },
+    [](const Key &k) { return NewMenuObject(k.name); },
+};
+
+// Views. Set positions beyond the shared ones: 5 display properties,
+// 6 locale, 7 view type; the new name is the view's label.
+const DefinitionType kViewType = {
+    true,
+    MultipleKind::Views,
+    &cache::View,
+    [](QXControlStruct *c, jobject object, QXStatusList *s) {
+      Base b(object);
+      ViewDefinition d;
+      GetViewDefinition(object, d);
+      int32_t rc = QXCreateVUI(c, d.form, &d.vuiId, b.name, d.locale, d.vuiType, &d.properties, b.helpText, b.owner,
+                               b.diary, s);
+      if (rc < 2)
+        CallVoid(object, Mid(cache::View, row::View::setLongVUIId), static_cast<jlong>(static_cast<int32_t>(d.vuiId)));
+      return rc;
+    },
+    [](QXControlStruct *c, jobject object, const Flags &f, QXStatusList *s) {
+      Base b(object);
+      ViewDefinition d;
+      GetViewDefinition(object, d);
+      Sent sent(b, f);
+      return QXSetVUI(c, d.form, d.vuiId, sent.newName, f.Set(6) ? d.locale : nullptr, f.Set(7) ? &d.vuiType : nullptr,
+                      f.Set(5) ? &d.properties : nullptr, sent.helpText, sent.owner, sent.diary, s);
+    },
+    [](QXControlStruct *c, jobject object, const Key &k, const Flags &f, QXStatusList *s) {
+      return ReadViewParts(c, object, k.form, k.id, f.bytes, f.count, s);
+    },
+    [](QXControlStruct *c, const Key &k, uint32_t, QXStatusList *s) { return QXDeleteVUI(c, k.form, k.id, s); },
+    [](QXControlStruct *c, const ListRequest &r, Listed &out, QXStatusList *s) {
+      return QXGetListVUI(c, r.form, r.changedSince, &out.ids, s);
+    },
+    [](const Listed &l) { return l.ids.count == 0 ? nullptr : NewInternalIDs(&l.ids); },
+    [](const Key &k) {
+      jobject view = NewViewObject("", k.id);
+      jobject form = NewNameID(k.form);
+      if (view != nullptr) CallVoid(view, Mid(cache::View, row::View::setSchemaName), form);
+      DeleteLocal(form);
+      return view;
+    },
+};
+
+// ---- the engine ---------------------------------------------------------------------------
+
+void Create(const DefinitionType &t, jobject proxy, jobject user, jobject object) {
+  Call call(proxy, user);
+  Finish(user, call, t.create(&call.control, object, &call.status));
+}
+
+// A null array changes nothing and calls nothing.
+void Set(const DefinitionType &t, jobject proxy, jobject user, jobject object, jbooleanArray criteria) {
+  Flags flags(criteria);
+  if (!flags.given) return;
+  Call call(proxy, user);
+  Finish(user, call, t.set(&call.control, object, flags, &call.status));
+}
+
+// A null criteria does nothing at all.
+void Get(const DefinitionType &t, jobject proxy, jobject user, const Key &key, jobject criteria, jobject object) {
+  Flags flags(criteria, true);
+  if (!flags.given) return;
+  Call call(proxy, user);
+  Finish(user, call, t.read(&call.control, object, key, flags, &call.status));
+}
+
+void Delete(const DefinitionType &t, jobject proxy, jobject user, const Key &key, jint option) {
+  Call call(proxy, user);
+  int rc = t.remove(&call.control, key, static_cast<uint32_t>(option), &call.status);
+  Finish(user, call, rc);
+}
+
+// The listed keys, then, with criteria, one Get per listed object; the loop
+// goes on past a failing Get, whose object stays unfilled.
+jobjectArray Objects(const DefinitionType &t, jobject proxy, jobject user, jobject listCriteria, jobject criteria,
+                     bool withObjects) {
+  ListRequest request;
+  GetListCriteria(listCriteria, request);
+  Listed listed;
+  {
+    Call call(proxy, user);
+    int rc = t.list(&call.control, request, listed, &call.status);
+    Finish(user, call, rc);
+    if (rc >= 2) return nullptr;
+  }
+  if (!withObjects) return t.keys(listed);
+  int count = listed.Count();
+  if (count == 0) return nullptr;
+  Flags flags(criteria, true);
+  if (!flags.given) return nullptr;
+  jobjectArray array = ::NewObjects(t.cls->ref, count);
+  if (array == nullptr || !PushFrame(4)) return array;
+  JNIEnv *env = Env();
+  for (int i = 0; i < count; ++i) {
+    Key key = listed.At(i, request.form);
+    jobject object = t.blank(key);
+    if (object == nullptr) break;
+    Call call(proxy, user);
+    Finish(user, call, t.read(&call.control, object, key, flags, &call.status));
+    if (env != nullptr) TakeException(env, false);
+    if (!StoreElement(array, i, object)) break;  // which releases the object's reference
+  }
+  PopFrame(nullptr);
+  return array;
+}
+
+Key NameKey(jobject name) {
+  Key k;
+  NameOf(name, k.name, static_cast<int>(sizeof(QXName)));
+  return k;
+}
+
+Key ViewKeyOf(jobject form, jlong id) {
+  Key k;
+  NameOf(form, k.form, static_cast<int>(sizeof(QXName)));
+  k.id = static_cast<QXInternalId>(id);
+  return k;
+}
+
+}  // namespace
+
+// The natives whose arguments are the same for every type: one row per type.
+#define QX_DEFINITION_TYPES(X) X(Menu, kMenuType) X(View, kViewType)
+
+#define QX_DEFINITION_NATIVES(Name, type)                                                                     \
+  JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXCreate##Name(JNIEnv *, jobject proxy, jobject user, \
+                                                                          jobject object) {                    \
+    Create(type, proxy, user, object);                                                                         \
+  }                                                                                                            \
+  JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXSet##Name(JNIEnv *, jobject proxy, jobject user,    \
+                                                                       jobject object, jbooleanArray criteria) { \
+    Set(type, proxy, user, object, criteria);                                                                  \
+  }                                                                                                            \
+  JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetList##Name(JNIEnv *, jobject proxy,      \
+                                                                                   jobject user,               \
+                                                                                   jobject criteria) {         \
+    return Objects(type, proxy, user, criteria, nullptr, false);                                               \
+  }                                                                                                            \
+  JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetList##Name##Objects(                    \
+      JNIEnv *, jobject proxy, jobject user, jobject listCriteria, jobject criteria) {                          \
+    return Objects(type, proxy, user, listCriteria, criteria, true);                                           \
+  }
+QX_DEFINITION_TYPES(QX_DEFINITION_NATIVES)
+#undef QX_DEFINITION_NATIVES
+
+// Get and Delete take each type's key.
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetMenu(JNIEnv *, jobject proxy, jobject user, jobject name,
+                                                                 jobject criteria, jobject menu) {
+  Get(kMenuType, proxy, user, NameKey(name), criteria, menu);
+}
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXDeleteMenu(JNIEnv *, jobject proxy, jobject user,
+                                                                    jobject name, jint option) {
+  Delete(kMenuType, proxy, user, NameKey(name), option);
+}
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetView(JNIEnv *, jobject proxy, jobject user, jobject key,
+                                                                 jobject criteria, jobject view) {
+  Key k;
+  GetViewKey(key, k.form, &k.id);
+  Get(kViewType, proxy, user, k, criteria, view);
+}
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXDeleteView(JNIEnv *, jobject proxy, jobject user,
+                                                                    jobject form, jlong id) {
+  Delete(kViewType, proxy, user, ViewKeyOf(form, id), 0);
+}

@@ -1,0 +1,230 @@
+package com.mirovex.qxsys.bridgetest;
+
+import static org.junit.Assert.assertArrayEquals;
+import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertNotNull;
+import static org.junit.Assert.assertNull;
+import static org.junit.Assert.assertTrue;
+import static org.junit.Assert.fail;
+
+import com.mirovex.qxsys.api.CharMenuInfo;
+import com.mirovex.qxsys.api.CharMenuItemInfo;
+import com.mirovex.qxsys.api.CharMenuListInfo;
+import com.mirovex.qxsys.api.CriteriaFlags;
+import com.mirovex.qxsys.api.InternalID;
+import com.mirovex.qxsys.api.Menu;
+import com.mirovex.qxsys.api.MenuKey;
+import com.mirovex.qxsys.api.MenuListCriteria;
+import com.mirovex.qxsys.api.NameID;
+import com.mirovex.qxsys.api.ProcessResult;
+import com.mirovex.qxsys.api.QXException;
+import com.mirovex.qxsys.api.StatusInfo;
+import com.mirovex.qxsys.api.View;
+import com.mirovex.qxsys.api.ViewKey;
+import com.mirovex.qxsys.api.ViewListCriteria;
+import java.util.ArrayList;
+import java.util.List;
+import org.junit.Test;
+
+// Character menus and views created, read, changed by position, listed and
+// deleted through the natives of Proxy against the loopback server, and the
+// administration natives that refuse their input before any call.
+public class DefinitionNativesTest extends ServerSession {
+  private static CriteriaFlags positions(int count, int... set) {
+    CriteriaFlags flags = new CriteriaFlags();
+    flags.m_criteria = new boolean[count];
+    for (int p : set) flags.m_criteria[p] = true;
+    return flags;
+  }
+
+  private static boolean[] changes(int count, int... set) {
+    boolean[] flags = new boolean[count];
+    for (int p : set) flags[p] = true;
+    return flags;
+  }
+
+  private static CharMenuInfo list(CharMenuItemInfo... items) {
+    return new CharMenuListInfo(items);
+  }
+
+  private static CharMenuItemInfo value(String label) {
+    return new CharMenuItemInfo(new NameID(label), label + " value");
+  }
+
+  // The labels of a list menu, a sub-menu as label{...}.
+  private static String shape(CharMenuInfo menu) {
+    StringBuilder out = new StringBuilder();
+    CharMenuItemInfo[] items = ((CharMenuListInfo) menu).getItems();
+    for (int i = 0; i < items.length; ++i) {
+      if (i > 0) out.append(", ");
+      out.append(items[i].getLabel().toString());
+      if (items[i].getContents() instanceof CharMenuInfo)
+        out.append('{').append(shape((CharMenuInfo) items[i].getContents())).append('}');
+    }
+    return out.toString();
+  }
+
+  private static CharMenuInfo nested(int levels) {
+    CharMenuInfo menu = list(value("leaf"));
+    for (int i = 1; i < levels; ++i) menu = list(new CharMenuItemInfo(new NameID("L" + i), menu));
+    return menu;
+  }
+
+  private static String[] names(NameID[] ids) {
+    if (ids == null) return null;
+    List<String> out = new ArrayList<>();
+    for (NameID id : ids) out.add(id.toString());
+    return out.toArray(new String[0]);
+  }
+
+  private interface Native {
+    void run() throws QXException;
+  }
+
+  private static StatusInfo refusal(Native call) {
+    try {
+      call.run();
+    } catch (QXException e) {
+      return e.getLastStatus()[0];
+    }
+    fail("no QXException");
+    return null;
+  }
+
+  private Menu menu(String name, int refresh, CharMenuInfo definition) {
+    Menu menu = new Menu(new NameID(name));
+    menu.setRefreshCode(refresh);
+    menu.setMenuDefinition(definition);
+    menu.setHelpText(name + " help");
+    return menu;
+  }
+
+  @Test
+  public void aMenuIsCreatedReadChangedByPositionListedAndDeleted() throws QXException {
+    proxy.QXCreateMenu(user, menu("Colours", 2, list(new CharMenuItemInfo(new NameID("A"), list(value("B"))),
+                                                      value("C"))));
+    Menu got = new Menu(new NameID("Colours"));
+    proxy.QXGetMenu(user, new NameID("Colours"), positions(8, 0, 1, 2), got);
+    assertEquals(2, got.getRefreshCode());
+    assertEquals("A{B}, C", shape(got.getMenuDefinition()));
+    assertEquals("Colours help", got.getHelpText());
+
+    // Only the parts asked for are set: the help text stays as it was.
+    Menu onlyRefresh = new Menu(new NameID("Colours"));
+    onlyRefresh.setHelpText("untouched");
+    proxy.QXGetMenu(user, new NameID("Colours"), positions(8, 0), onlyRefresh);
+    assertEquals("untouched", onlyRefresh.getHelpText());
+    assertNull(onlyRefresh.getMenuDefinition());
+
+    // Position 5 sends the refresh code alone; the definition and help text stay.
+    Menu change = menu("Colours", 3, list(value("Z")));
+    change.setHelpText("changed help");
+    proxy.QXSetMenu(user, change, changes(8, 5));
+    Menu after = new Menu(new NameID("Colours"));
+    proxy.QXGetMenu(user, new NameID("Colours"), positions(8, 0, 1, 2), after);
+    assertEquals(3, after.getRefreshCode());
+    assertEquals("A{B}, C", shape(after.getMenuDefinition()));
+    assertEquals("Colours help", after.getHelpText());
+
+    proxy.QXCreateMenu(user, menu("Sizes", 1, list(value("S"))));
+    MenuKey[] keys = proxy.QXGetListMenu(user, new MenuListCriteria());
+    assertArrayEquals(new String[] {"Colours", "Sizes"}, names(keys));
+    Menu[] objects = proxy.QXGetListMenuObjects(user, new MenuListCriteria(), positions(8, 1));
+    assertEquals(2, objects.length);
+    assertEquals("A{B}, C", shape(objects[0].getMenuDefinition()));
+    assertEquals("S", shape(objects[1].getMenuDefinition()));
+
+    proxy.QXDeleteMenu(user, new NameID("Colours"), 0);
+    proxy.QXDeleteMenu(user, new NameID("Sizes"), 0);
+    assertNull(proxy.QXGetListMenu(user, new MenuListCriteria()));  // null, not an empty array
+    assertNull(proxy.QXGetListMenuObjects(user, new MenuListCriteria(), positions(8, 1)));
+    StatusInfo missing = refusal(() -> proxy.QXGetMenu(user, new NameID("Colours"), positions(8, 0), new Menu()));
+    assertEquals(2, missing.getMessageType());
+  }
+
+  @Test
+  public void menusNestedDeeperThanTheServerTakesAreRefusedBeforeAnyCall() throws QXException {
+    proxy.QXCreateMenu(user, menu("Fifteen", 1, nested(15)));
+    StatusInfo refused = refusal(() -> proxy.QXCreateMenu(user, menu("Sixteen", 1, nested(16))));
+    assertEquals(321, refused.getMessageNum());
+    refusal(() -> proxy.QXSetMenu(user, menu("Fifteen", 1, nested(100000)), changes(8, 6)));
+    assertArrayEquals(new String[] {"Fifteen"}, names(proxy.QXGetListMenu(user, new MenuListCriteria())));
+    proxy.QXDeleteMenu(user, new NameID("Fifteen"), 0);
+  }
+
+  @Test
+  public void nullCriteriaReadAndChangeNothing() throws QXException {
+    proxy.QXCreateMenu(user, menu("Kept", 2, list(value("K"))));
+    Menu untouched = new Menu(new NameID("Kept"));
+    proxy.QXGetMenu(user, new NameID("Kept"), null, untouched);
+    assertEquals(0, untouched.getRefreshCode());
+    proxy.QXSetMenu(user, menu("Kept", 3, list(value("X"))), null);
+    proxy.QXGetMenu(user, new NameID("Kept"), positions(8, 0), untouched);
+    assertEquals(2, untouched.getRefreshCode());
+    // A Get of nothing missing by name: no call, no exception.
+    proxy.QXGetMenu(user, new NameID("Nowhere"), null, new Menu());
+    proxy.QXDeleteMenu(user, new NameID("Kept"), 0);
+  }
+
+  @Test
+  public void aViewGetsItsNewIdAndIsReadChangedListedAndDeleted() throws QXException {
+    View first = new View(new NameID("Main view"), 0);
+    first.setSchemaName(new NameID("View form"));
+    first.setLocale("en_US");
+    first.setVUIType(1);
+    proxy.QXCreateView(user, first);
+    long id = first.getInternalIDAsLong();
+    assertTrue(id != 0);
+    View second = new View(new NameID("Second view"), 0);
+    second.setSchemaName(new NameID("View form"));
+    proxy.QXCreateView(user, second);
+    assertTrue(second.getInternalIDAsLong() != id);
+
+    View got = new View();
+    proxy.QXGetView(user, new ViewKey(new NameID("View form"), id), positions(9, 0, 7, 8), got);
+    assertEquals("Main view", got.getName().toString());
+    assertEquals("en_US", got.getLocale());
+    assertEquals(1, got.getVUIType());
+    assertEquals(id, got.getInternalIDAsLong());
+
+    // Position 6 sends the locale alone.
+    View change = new View(new NameID("Renamed"), id);
+    change.setSchemaName(new NameID("View form"));
+    change.setLocale("fr_FR");
+    change.setVUIType(5);
+    proxy.QXSetView(user, change, changes(8, 6));
+    View after = new View();
+    proxy.QXGetView(user, new ViewKey(new NameID("View form"), id), positions(9, 0, 7, 8), after);
+    assertEquals("Main view", after.getName().toString());
+    assertEquals("fr_FR", after.getLocale());
+    assertEquals(1, after.getVUIType());
+
+    ViewListCriteria onForm = new ViewListCriteria(new NameID("View form"), 0);
+    InternalID[] ids = proxy.QXGetListView(user, onForm);
+    assertEquals(2, ids.length);
+    View[] views = proxy.QXGetListViewObjects(user, onForm, positions(9, 0));
+    assertEquals(2, views.length);
+    assertEquals("Main view", views[0].getName().toString());
+    assertEquals("Second view", views[1].getName().toString());
+    assertEquals("View form", views[1].getSchemaName().toString());
+    assertEquals(second.getInternalIDAsLong(), views[1].getInternalIDAsLong());
+
+    proxy.QXDeleteView(user, new NameID("View form"), id);
+    proxy.QXDeleteView(user, new NameID("View form"), second.getInternalIDAsLong());
+    assertNull(proxy.QXGetListView(user, onForm));
+  }
+
+  @Test
+  public void aProcessWithoutACommandIsRefusedBeforeAnyCall() throws QXException {
+    StatusInfo refused = refusal(() -> proxy.QXExecuteProcess(user, null, 1));
+    assertEquals(2, refused.getMessageType());
+    assertEquals(444, refused.getMessageNum());
+    assertTrue(refused.getAppendedText().endsWith("QXExecuteProcess():invalidCommand"));
+    // An empty command is not the bridge's to refuse: the API's own check answers.
+    assertEquals(117, refusal(() -> proxy.QXExecuteProcess(user, "", 1)).getMessageNum());
+    // The result comes back only when waited for.
+    ProcessResult waited = proxy.QXExecuteProcess(user, "echo", 1);
+    assertNotNull(waited);
+    assertNull(proxy.QXExecuteProcess(user, "echo", 0));
+  }
+}
