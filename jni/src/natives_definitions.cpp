@@ -1,14 +1,17 @@
-// The definition natives of Proxy for character menus and views: Create,
-// Set, Get, Delete, GetList and GetList...Objects, one engine for the types.
-// A type's row adapts its API calls to a key (a name, or a form and an id),
-// a Java object and the criteria bytes; the converter units read and set
-// the objects. Every API call is reported once, with its own status.
+// The definition natives of Proxy for character menus, views and support
+// files: Create, Set, Get, Delete, GetList and GetList...Objects, one engine
+// for the types. A type's row adapts its API calls to a key (a name, a form
+// and an id, or a support file's four parts), a Java object and the criteria
+// bytes; the converter units read and set the objects. Every API call is
+// reported once, with its own status.
+#include <stdio.h>
 #include <string.h>
 
 #include "com_mirovex_qxsys_api_Proxy.h"
 #include "jni_calls.h"
 #include "native_call.h"
 #include "qx/api/char_menus.h"
+#include "qx/api/support_file.h"
 #include "qx/api/vuis.h"
 #include "qx/qxfree.h"
 #include "qx/qxstatus.h"
@@ -19,11 +22,14 @@ using namespace qxjni;
 
 namespace {
 
-// What names one object: a name (menus) or a form and an id (views).
+// What names one object: a name (menus), a form and an id (views), or a
+// file type, name, field id and file id (support files, the name in `form`).
 struct Key {
   QXName name = "";
   QXName form = "";
   QXInternalId id = 0;
+  uint32_t fileType = 0;
+  QXInternalId fieldId = 0;
 };
 
 // The names or ids a list call gives.
@@ -38,11 +44,13 @@ struct Listed {
   Listed(const Listed &) = delete;
   Listed &operator=(const Listed &) = delete;
   int Count() const { return static_cast<int>(names.count > 0 ? names.count : ids.count); }
-  Key At(int i, const char *form) const {
+  Key At(int i, const ListRequest &r) const {
     Key k;
     if (i < static_cast<int>(names.count)) memcpy(k.name, names.items[i], sizeof(QXName));
     if (i < static_cast<int>(ids.count)) k.id = ids.items[i];
-    memcpy(k.form, form, sizeof(QXName));
+    memcpy(k.form, r.form, sizeof(QXName));
+    k.fileType = r.fileType;
+    k.fieldId = r.fieldId;
     return k;
   }
 };
@@ -137,9 +145,8 @@ static_assert(kMaxCharMenuDepth == 15, "the refusal names the limit");
 // ---- the type rows ----------------------------------------------------------------------
 
 struct DefinitionType {
-  bool keyedById;  // views: a form and an id
-  MultipleKind kind;
-  ClassCache *cls;  // the objects' class
+  bool stopOnFailure;  // a failing Get of the per-object path ends it
+  ClassCache *cls;     // the objects' class
   int32_t (*create)(QXControlStruct *, jobject object, QXStatusList *);
   int32_t (*set)(QXControlStruct *, jobject object, const Flags &, QXStatusList *);
   int32_t (*read)(QXControlStruct *, jobject object, const Key &, const Flags &, QXStatusList *);
@@ -153,7 +160,6 @@ struct DefinitionType {
 // 6 menu definition, 7 properties.
 const DefinitionType kMenuType = {
     false,
-    MultipleKind::CharMenus,
     &cache::Menu,
     [](QXControlStruct *c, jobject object, QXStatusList *s) {
       Base b(object);
@@ -186,8 +192,7 @@ const DefinitionType kMenuType = {
 // Views. Set positions beyond the shared ones: 5 display properties,
 // 6 locale, 7 view type; the new name is the view's label.
 const DefinitionType kViewType = {
-    true,
-    MultipleKind::Views,
+    false,
     &cache::View,
     [](QXControlStruct *c, jobject object, QXStatusList *s) {
       Base b(object);
@@ -224,6 +229,99 @@ const DefinitionType kViewType = {
     },
 };
 
+// Support files: the contents travel through a file the native opens
+// itself; Set and Get move them only when position 0 is set, and Get asks
+// for the time of last change with position 1. A Get without a file name
+// writes into a new private temporary file, whose name it then sets.
+Key SupportKeyOf(jobject key) {
+  SupportFileKeyParts parts;
+  GetSupportFileKey(key, parts);
+  Key k;
+  k.fileType = parts.fileType;
+  memcpy(k.form, parts.name, sizeof(QXName));
+  k.fieldId = parts.fieldId;
+  k.id = parts.fileId;
+  return k;
+}
+
+Key SupportKeyOfFile(jobject file) {
+  jobject key = IsInstance(file, cache::SupportFile)
+                    ? CallObject(file, Mid(cache::SupportFile, row::SupportFile::getKey))
+                    : nullptr;
+  Key k = SupportKeyOf(key);
+  DeleteLocal(key);
+  return k;
+}
+
+// The file of a SupportFile opened in `mode` when `wanted`, closed and
+// released when done; a file that cannot be opened is none.
+struct SupportStream {
+  char *path = nullptr;
+  FILE *file = nullptr;
+  SupportStream(jobject object, const char *mode, bool makeTemporary, bool wanted) {
+    if (!wanted) return;
+    path = GetSupportFilePath(object, makeTemporary);
+    if (path != nullptr && path[0] != '\0') file = fopen(path, mode);
+  }
+  ~SupportStream() { Close(); QXHeapFree(path); }
+  void Close() {
+    if (file != nullptr) fclose(file);
+    file = nullptr;
+  }
+  SupportStream(const SupportStream &) = delete;
+  SupportStream &operator=(const SupportStream &) = delete;
+};
+
+const DefinitionType kSupportFileType = {
+    true,
+    &cache::SupportFile,
+    [](QXControlStruct *c, jobject object, QXStatusList *s) {
+      Key k = SupportKeyOfFile(object);
+      SupportStream in(object, "rb", false, true);
+      return QXCreateSupportFile(c, k.fileType, k.form, k.fieldId, k.id, in.file, s);
+    },
+    [](QXControlStruct *c, jobject object, const Flags &f, QXStatusList *s) {
+      Key k = SupportKeyOfFile(object);
+      SupportStream in(object, "rb", false, f.Set(0));
+      return QXSetSupportFile(c, k.fileType, k.form, k.fieldId, k.id, in.file, s);
+    },
+    [](QXControlStruct *c, jobject object, const Key &k, const Flags &f, QXStatusList *s) {
+      SupportStream out(object, "wb", true, f.Set(0));
+      QXTimestamp time = 0;
+      int32_t rc = QXGetSupportFile(c, k.fileType, k.form, k.fieldId, k.id, out.file, f.Set(1) ? &time : nullptr, s);
+      out.Close();
+      if (rc < 2) {
+        SupportFileKeyParts parts;
+        parts.fileType = k.fileType;
+        memcpy(parts.name, k.form, sizeof(QXName));
+        parts.fieldId = k.fieldId;
+        parts.fileId = k.id;
+        SetSupportFileParts(object, parts, out.path, time);
+      }
+      return rc;
+    },
+    [](QXControlStruct *c, const Key &k, uint32_t, QXStatusList *s) {
+      return QXDeleteSupportFile(c, k.fileType, k.form, k.fieldId, k.id, s);
+    },
+    [](QXControlStruct *c, const ListRequest &r, Listed &out, QXStatusList *s) {
+      return QXGetListSupportFile(c, r.fileType, r.form[0] != '\0' ? r.form : nullptr, r.fieldId, r.changedSince,
+                                  &out.ids, s);
+    },
+    [](const Listed &l) { return NewInternalIDs(&l.ids); },
+    [](const Key &k) {
+      jobject file = Construct(cache::SupportFile, row::SupportFile::init);
+      SupportFileKeyParts parts;
+      parts.fileType = k.fileType;
+      memcpy(parts.name, k.form, sizeof(QXName));
+      parts.fieldId = k.fieldId;
+      parts.fileId = k.id;
+      jobject key = NewSupportFileKey(parts);
+      if (file != nullptr) CallVoid(file, Mid(cache::SupportFile, row::SupportFile::setKey), key);
+      DeleteLocal(key);
+      return file;
+    },
+};
+
 // ---- the engine ---------------------------------------------------------------------------
 
 void Create(const DefinitionType &t, jobject proxy, jobject user, jobject object) {
@@ -231,9 +329,8 @@ void Create(const DefinitionType &t, jobject proxy, jobject user, jobject object
   Finish(user, call, t.create(&call.control, object, &call.status));
 }
 
-// A null array changes nothing and calls nothing.
-void Set(const DefinitionType &t, jobject proxy, jobject user, jobject object, jbooleanArray criteria) {
-  Flags flags(criteria);
+// A null criteria changes nothing and calls nothing.
+void Set(const DefinitionType &t, jobject proxy, jobject user, jobject object, const Flags &flags) {
   if (!flags.given) return;
   Call call(proxy, user);
   Finish(user, call, t.set(&call.control, object, flags, &call.status));
@@ -247,14 +344,18 @@ void Get(const DefinitionType &t, jobject proxy, jobject user, const Key &key, j
   Finish(user, call, t.read(&call.control, object, key, flags, &call.status));
 }
 
-void Delete(const DefinitionType &t, jobject proxy, jobject user, const Key &key, jint option) {
+// `reportOnly`: the delete writes back no cache id or operation time.
+void Delete(const DefinitionType &t, jobject proxy, jobject user, const Key &key, jint option,
+            bool reportOnly = false) {
   Call call(proxy, user);
   int rc = t.remove(&call.control, key, static_cast<uint32_t>(option), &call.status);
-  Finish(user, call, rc);
+  if (reportOnly) VerifyStatus(user, &call.status, rc);
+  else Finish(user, call, rc);
 }
 
-// The listed keys, then, with criteria, one Get per listed object; the loop
-// goes on past a failing Get, whose object stays unfilled.
+// The listed keys, then, with criteria, one Get per listed object. A
+// failing Get either ends the loop, its exception cleared and the objects
+// not fetched left null, or the loop goes on and its object stays unfilled.
 jobjectArray Objects(const DefinitionType &t, jobject proxy, jobject user, jobject listCriteria, jobject criteria,
                      bool withObjects) {
   ListRequest request;
@@ -275,12 +376,20 @@ jobjectArray Objects(const DefinitionType &t, jobject proxy, jobject user, jobje
   if (array == nullptr || !PushFrame(4)) return array;
   JNIEnv *env = Env();
   for (int i = 0; i < count; ++i) {
-    Key key = listed.At(i, request.form);
+    Key key = listed.At(i, request);
     jobject object = t.blank(key);
     if (object == nullptr) break;
-    Call call(proxy, user);
-    Finish(user, call, t.read(&call.control, object, key, flags, &call.status));
+    int rc;
+    {
+      Call call(proxy, user);
+      rc = t.read(&call.control, object, key, flags, &call.status);
+      Finish(user, call, rc);
+    }
     if (env != nullptr) TakeException(env, false);
+    if (rc >= 2 && t.stopOnFailure) {
+      DeleteLocal(object);
+      break;
+    }
     if (!StoreElement(array, i, object)) break;  // which releases the object's reference
   }
   PopFrame(nullptr);
@@ -312,7 +421,7 @@ Key ViewKeyOf(jobject form, jlong id) {
   }                                                                                                            \
   JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXSet##Name(JNIEnv *, jobject proxy, jobject user,    \
                                                                        jobject object, jbooleanArray criteria) { \
-    Set(type, proxy, user, object, criteria);                                                                  \
+    Set(type, proxy, user, object, Flags(criteria));                                                           \
   }                                                                                                            \
   JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetList##Name(JNIEnv *, jobject proxy,      \
                                                                                    jobject user,               \
@@ -344,4 +453,30 @@ JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetView(JNIEnv *, jobj
 JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXDeleteView(JNIEnv *, jobject proxy, jobject user,
                                                                     jobject form, jlong id) {
   Delete(kViewType, proxy, user, ViewKeyOf(form, id), 0);
+}
+
+// Support files: Set takes a CriteriaFlags, and the key is a SupportFileKey.
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXCreateSupportFile(JNIEnv *, jobject proxy, jobject user,
+                                                                           jobject file) {
+  Create(kSupportFileType, proxy, user, file);
+}
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXSetSupportFile(JNIEnv *, jobject proxy, jobject user,
+                                                                        jobject file, jobject criteria) {
+  Set(kSupportFileType, proxy, user, file, Flags(criteria, true));
+}
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetSupportFile(JNIEnv *, jobject proxy, jobject user,
+                                                                        jobject key, jobject criteria, jobject file) {
+  Get(kSupportFileType, proxy, user, SupportKeyOf(key), criteria, file);
+}
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXDeleteSupportFile(JNIEnv *, jobject proxy, jobject user,
+                                                                           jobject key) {
+  Delete(kSupportFileType, proxy, user, SupportKeyOf(key), 0, true);
+}
+JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetListSupportFile(JNIEnv *, jobject proxy,
+                                                                                    jobject user, jobject criteria) {
+  return Objects(kSupportFileType, proxy, user, criteria, nullptr, false);
+}
+JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetListSupportFileObjects(
+    JNIEnv *, jobject proxy, jobject user, jobject listCriteria, jobject criteria) {
+  return Objects(kSupportFileType, proxy, user, listCriteria, criteria, true);
 }

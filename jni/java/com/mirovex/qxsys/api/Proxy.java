@@ -212,4 +212,20 @@ public class Proxy {
       throws QXException;
 
   public native ProcessResult QXExecuteProcess(QXServerUser user, String command, int wait) throws QXException;
+
+  public native void QXCreateSupportFile(QXServerUser user, SupportFile object) throws QXException;
+
+  public native void QXSetSupportFile(QXServerUser user, SupportFile object, CriteriaFlags criteria)
+      throws QXException;
+
+  public native void QXGetSupportFile(QXServerUser user, SupportFileKey key, CriteriaFlags criteria,
+      SupportFile object) throws QXException;
+
+  public native void QXDeleteSupportFile(QXServerUser user, SupportFileKey key) throws QXException;
+
+  public native InternalID[] QXGetListSupportFile(QXServerUser user, SupportFileListCriteria criteria)
+      throws QXException;
+
+  public native SupportFile[] QXGetListSupportFileObjects(QXServerUser user, SupportFileListCriteria listCriteria,
+      CriteriaFlags criteria) throws QXException;
 }

@@ -19,9 +19,16 @@ import com.mirovex.qxsys.api.NameID;
 import com.mirovex.qxsys.api.ProcessResult;
 import com.mirovex.qxsys.api.QXException;
 import com.mirovex.qxsys.api.StatusInfo;
+import com.mirovex.qxsys.api.SupportFile;
+import com.mirovex.qxsys.api.SupportFileKey;
+import com.mirovex.qxsys.api.SupportFileListCriteria;
 import com.mirovex.qxsys.api.View;
 import com.mirovex.qxsys.api.ViewKey;
 import com.mirovex.qxsys.api.ViewListCriteria;
+import java.io.File;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
 import java.util.List;
 import org.junit.Test;
@@ -226,5 +233,52 @@ public class DefinitionNativesTest extends ServerSession {
     ProcessResult waited = proxy.QXExecuteProcess(user, "echo", 1);
     assertNotNull(waited);
     assertNull(proxy.QXExecuteProcess(user, "echo", 0));
+  }
+
+  private static SupportFileKey supportKey(String form, long fileId) {
+    SupportFileKey key = new SupportFileKey(1, form, 0, fileId);
+    key.m_name = new NameID(form);
+    return key;
+  }
+
+  @Test
+  public void supportFilesTravelThroughFilesTheNativesOpen() throws Exception {
+    byte[] contents = new byte[3000];
+    for (int i = 0; i < contents.length; ++i) contents[i] = (byte) (i * 7);
+    Path source = Files.createTempFile("support", ".bin");
+    Files.write(source, contents);
+    SupportFile file = new SupportFile();
+    file.setKey(supportKey("Support form", 5));
+    file.m_fileNameWithPath = source.toString();
+    proxy.QXCreateSupportFile(user, file);
+    Files.delete(source);
+
+    // Without a file name the contents go to a new private "sf" file.
+    SupportFile got = new SupportFile();
+    proxy.QXGetSupportFile(user, supportKey("Support form", 5), positions(2, 0, 1), got);
+    Path written = new File(got.m_fileNameWithPath).toPath();
+    try {
+      assertTrue(written.getFileName().toString().startsWith("sf"));
+      assertEquals("rw-------", PosixFilePermissions.toString(Files.getPosixFilePermissions(written)));
+      assertArrayEquals(contents, Files.readAllBytes(written));
+      assertEquals(5, got.getKey().getFileId());
+      assertEquals("Support form", got.getKey().getName().toString());
+    } finally {
+      Files.deleteIfExists(written);
+    }
+
+    SupportFileListCriteria onForm = new SupportFileListCriteria();
+    onForm.m_fileType = 1;
+    onForm.m_name = new NameID("Support form");
+    InternalID[] ids = proxy.QXGetListSupportFile(user, onForm);
+    assertEquals(1, ids.length);
+    SupportFile[] objects = proxy.QXGetListSupportFileObjects(user, onForm, positions(2, 1));
+    assertEquals(1, objects.length);
+    assertEquals(5, objects[0].getKey().getFileId());
+    assertNull(objects[0].m_fileNameWithPath);  // contents not asked for: no file made
+
+    proxy.QXDeleteSupportFile(user, supportKey("Support form", 5));
+    assertEquals(2, refusal(() -> proxy.QXGetSupportFile(user, supportKey("Support form", 5), positions(2, 1),
+                                                                new SupportFile())).getMessageType());
   }
 }
