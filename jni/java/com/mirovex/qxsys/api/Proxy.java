@@ -228,4 +228,9 @@ public class Proxy {
 
   public native SupportFile[] QXGetListSupportFileObjects(QXServerUser user, SupportFileListCriteria listCriteria,
       CriteriaFlags criteria) throws QXException;
+
+  public native AlertMessageInfo QXDecodeAlertMessage(QXServerUser user, CriteriaFlags criteria, Object message,
+      int length) throws QXException;
+
+  public native CharMenuInfo QXConvertBufferToListMenu(String text);
 }

@@ -281,4 +281,32 @@ public class DefinitionNativesTest extends ServerSession {
     assertEquals(2, refusal(() -> proxy.QXGetSupportFile(user, supportKey("Support form", 5), positions(2, 1),
                                                                 new SupportFile())).getMessageType());
   }
+
+  @Test
+  public void menuTextBecomesAListMenuNestedByTabs() {
+    assertEquals("A{B}, C", shape(proxy.QXConvertBufferToListMenu("A\n\tB\nC")));
+    // Carriage returns end lines too; empty and comment lines vanish; a
+    // backslash splits label and value.
+    CharMenuInfo split = proxy.QXConvertBufferToListMenu("# heading\r\nRed\\r\r\n\r\nBlue\\b");
+    assertEquals("Red, Blue", shape(split));
+    assertEquals("r", ((CharMenuListInfo) split).getItems()[0].getContents());
+    // Fifteen levels are read; a sixteenth ends the reading there.
+    StringBuilder text = new StringBuilder();
+    String tabs = "";
+    for (int level = 0; level < 16; ++level, tabs += "\t") text.append(tabs).append("L").append(level).append('\n');
+    text.append("After\n");
+    CharMenuInfo deep = proxy.QXConvertBufferToListMenu(text.toString());
+    String expected = "L14";
+    for (int level = 13; level >= 0; --level) expected = "L" + level + "{" + expected + "}";
+    assertEquals(expected, shape(deep));
+  }
+
+  @Test
+  public void anAlertMessageGivenAsTextIsRefusedBeforeAnyCall() throws QXException {
+    assertEquals(2205, refusal(() -> proxy.QXDecodeAlertMessage(user, positions(9, 0), "message", 7)).getMessageNum());
+    // Bytes go to the API, which judges them.
+    byte[] junk = {'x', 'y', 'z'};
+    long number = refusal(() -> proxy.QXDecodeAlertMessage(user, positions(9, 0), junk, 3)).getMessageNum();
+    assertTrue(number != 2205);
+  }
 }
