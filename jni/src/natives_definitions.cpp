@@ -1,5 +1,5 @@
-// The definition natives of Proxy for character menus, views and support
-// files: Create, Set, Get, Delete, GetList and GetList...Objects, one engine
+// The definition natives of Proxy for character menus, forms, views and
+// support files: Create, Set, Get, Delete, GetList and GetList...Objects, one engine
 // for the types. A type's row adapts its API calls to a key (a name, a form
 // and an id, or a support file's four parts), a Java object and the criteria
 // bytes; the converter units read and set the objects. Every API call is
@@ -11,6 +11,7 @@
 #include "jni_calls.h"
 #include "native_call.h"
 #include "qx/api/char_menus.h"
+#include "qx/api/forms.h"
 #include "qx/api/support_file.h"
 #include "qx/api/vuis.h"
 #include "qx/qxfree.h"
@@ -61,12 +62,14 @@ struct BaseParts {
   char *helpText;
   QXName owner;
   char *diary;
+  QXPermissionList permissions;
 };
 const MemberDesc kBase[] = {
     QX_UNIT_READ(Name, BaseParts, newName, row::ObjectBase::getNewName),
     QX_UNIT_READ(Text, BaseParts, helpText, row::ObjectBase::getHelpText),
     QX_UNIT_READ(AccessName, BaseParts, owner, row::ObjectBase::getOwner),
     QX_UNIT_READ(Text, BaseParts, diary, row::ObjectBase::getDiary),
+    QX_UNIT_READ(Permissions, BaseParts, permissions, row::ObjectBase::getPermissions),
 };
 const UnitDesc kBaseUnit{&cache::ObjectBase, -1, kBase, static_cast<int>(sizeof(kBase) / sizeof(kBase[0]))};
 
@@ -84,6 +87,7 @@ struct Base : BaseParts {
   ~Base() {
     QXHeapFree(helpText);
     QXHeapFree(diary);
+    FreeQXPermissionList(&permissions, 0);
   }
   Base(const Base &) = delete;
   Base &operator=(const Base &) = delete;
@@ -187,6 +191,47 @@ const DefinitionType kMenuType = {
     },
     [](const Listed &l) { return l.names.count == 0 ? nullptr : NewMenuKeys(&l.names); },
     [](const Key &k) { return NewMenuObject(k.name); },
+};
+
+// Forms. Set positions beyond the shared ones (1 permissions): 5 form type
+// and its details, 6 administrator groups, 7 entry-list fields, 8 sort
+// list, 9 indexes, 10 archive, 11 audit, 12 default view, 13 properties.
+const DefinitionType kSchemaType = {
+    false,
+    &cache::Schema,
+    [](QXControlStruct *c, jobject object, QXStatusList *s) {
+      Base b(object);
+      SchemaDefinition d;
+      GetSchemaDefinition(object, d);
+      return QXCreateSchema(c, b.name, &d.compound, nullptr, &b.permissions, &d.groups, &d.listFields, &d.sorts,
+                            &d.indexes, &d.archive, &d.audit, d.defaultVui, b.helpText, b.owner, b.diary,
+                            &d.properties, s);
+    },
+    [](QXControlStruct *c, jobject object, const Flags &f, QXStatusList *s) {
+      Base b(object);
+      SchemaDefinition d;
+      GetSchemaDefinition(object, d);
+      Sent sent(b, f);
+      return QXSetSchema(c, b.name, sent.newName, f.Set(5) ? &d.compound : nullptr, nullptr,
+                         f.Set(1) ? &b.permissions : nullptr, f.Set(6) ? &d.groups : nullptr,
+                         f.Set(7) ? &d.listFields : nullptr, f.Set(8) ? &d.sorts : nullptr,
+                         f.Set(9) ? &d.indexes : nullptr, f.Set(10) ? &d.archive : nullptr,
+                         f.Set(11) ? &d.audit : nullptr, f.Set(12) ? d.defaultVui : nullptr, sent.helpText,
+                         sent.owner, sent.diary, f.Set(13) ? &d.properties : nullptr, nullptr, s);
+    },
+    [](QXControlStruct *c, jobject object, const Key &k, const Flags &f, QXStatusList *s) {
+      return ReadSchemaParts(c, object, k.name, f.bytes, f.count, s);
+    },
+    [](QXControlStruct *c, const Key &k, uint32_t option, QXStatusList *s) {
+      return QXDeleteSchema(c, k.name, option, s);
+    },
+    [](QXControlStruct *c, const ListRequest &r, Listed &out, QXStatusList *s) {
+      QXInternalIdList ids = r.fieldIds;
+      return QXGetListSchema(c, r.changedSince, r.formType, r.form[0] != '\0' ? r.form : nullptr, &ids, nullptr,
+                             &out.names, s);
+    },
+    [](const Listed &l) { return l.names.count == 0 ? nullptr : NewSchemaKeys(&l.names); },
+    [](const Key &k) { return NewSchemaObject(k.name); },
 };
 
 // Views. Set positions beyond the shared ones: 5 display properties,
@@ -412,7 +457,7 @@ Key ViewKeyOf(jobject form, jlong id) {
 }  // namespace
 
 // The natives whose arguments are the same for every type: one row per type.
-#define QX_DEFINITION_TYPES(X) X(Menu, kMenuType) X(View, kViewType)
+#define QX_DEFINITION_TYPES(X) X(Menu, kMenuType) X(Schema, kSchemaType) X(View, kViewType)
 
 #define QX_DEFINITION_NATIVES(Name, type)                                                                     \
   JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXCreate##Name(JNIEnv *, jobject proxy, jobject user, \
@@ -443,6 +488,14 @@ JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetMenu(JNIEnv *, jobj
 JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXDeleteMenu(JNIEnv *, jobject proxy, jobject user,
                                                                     jobject name, jint option) {
   Delete(kMenuType, proxy, user, NameKey(name), option);
+}
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetSchema(JNIEnv *, jobject proxy, jobject user,
+                                                                   jobject name, jobject criteria, jobject schema) {
+  Get(kSchemaType, proxy, user, NameKey(name), criteria, schema);
+}
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXDeleteSchema(JNIEnv *, jobject proxy, jobject user,
+                                                                      jobject name, jint option) {
+  Delete(kSchemaType, proxy, user, NameKey(name), option);
 }
 JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetView(JNIEnv *, jobject proxy, jobject user, jobject key,
                                                                  jobject criteria, jobject view) {

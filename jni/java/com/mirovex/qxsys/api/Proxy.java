@@ -233,4 +233,18 @@ public class Proxy {
       int length) throws QXException;
 
   public native CharMenuInfo QXConvertBufferToListMenu(String text);
+
+  public native void QXCreateSchema(QXServerUser user, Schema object) throws QXException;
+
+  public native void QXSetSchema(QXServerUser user, Schema object, boolean[] criteria) throws QXException;
+
+  public native void QXGetSchema(QXServerUser user, NameID name, CriteriaFlags criteria, Schema object)
+      throws QXException;
+
+  public native void QXDeleteSchema(QXServerUser user, NameID name, int deleteOption) throws QXException;
+
+  public native SchemaKey[] QXGetListSchema(QXServerUser user, SchemaListCriteria criteria) throws QXException;
+
+  public native Schema[] QXGetListSchemaObjects(QXServerUser user, SchemaListCriteria listCriteria,
+      CriteriaFlags criteria) throws QXException;
 }

@@ -10,6 +10,7 @@ import static org.junit.Assert.fail;
 import com.mirovex.qxsys.api.CharMenuInfo;
 import com.mirovex.qxsys.api.CharMenuItemInfo;
 import com.mirovex.qxsys.api.CharMenuListInfo;
+import com.mirovex.qxsys.api.CompoundSchemaInfo;
 import com.mirovex.qxsys.api.CriteriaFlags;
 import com.mirovex.qxsys.api.InternalID;
 import com.mirovex.qxsys.api.Menu;
@@ -18,6 +19,9 @@ import com.mirovex.qxsys.api.MenuListCriteria;
 import com.mirovex.qxsys.api.NameID;
 import com.mirovex.qxsys.api.ProcessResult;
 import com.mirovex.qxsys.api.QXException;
+import com.mirovex.qxsys.api.Schema;
+import com.mirovex.qxsys.api.SchemaKey;
+import com.mirovex.qxsys.api.SchemaListCriteria;
 import com.mirovex.qxsys.api.StatusInfo;
 import com.mirovex.qxsys.api.SupportFile;
 import com.mirovex.qxsys.api.SupportFileKey;
@@ -30,6 +34,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import org.junit.Test;
 
@@ -308,5 +313,39 @@ public class DefinitionNativesTest extends ServerSession {
     byte[] junk = {'x', 'y', 'z'};
     long number = refusal(() -> proxy.QXDecodeAlertMessage(user, positions(9, 0), junk, 3)).getMessageNum();
     assertTrue(number != 2205);
+  }
+
+  @Test
+  public void aFormIsCreatedReadChangedByPositionListedAndDeleted() throws QXException {
+    Schema form = new Schema(new NameID("Trips form"));
+    form.setCompoundSchema(new CompoundSchemaInfo(1));
+    form.setHelpText("trips");
+    form.setDiary("first");
+    proxy.QXCreateSchema(user, form);
+
+    Schema got = new Schema(new NameID("Trips form"));
+    proxy.QXGetSchema(user, new NameID("Trips form"), positions(14, 0, 6), got);
+    assertEquals(1, got.getSchemaType());
+    assertEquals("trips", got.getHelpText());
+
+    // Position 2 sends the help text alone.
+    Schema change = new Schema(new NameID("Trips form"));
+    change.setHelpText("changed");
+    change.setCompoundSchema(new CompoundSchemaInfo(3));
+    proxy.QXSetSchema(user, change, changes(14, 2));
+    Schema after = new Schema(new NameID("Trips form"));
+    proxy.QXGetSchema(user, new NameID("Trips form"), positions(14, 0, 6), after);
+    assertEquals("changed", after.getHelpText());
+    assertEquals(1, after.getSchemaType());
+
+    assertTrue(Arrays.asList(names(proxy.QXGetListSchema(user, new SchemaListCriteria()))).contains("Trips form"));
+    Schema[] objects = proxy.QXGetListSchemaObjects(user, new SchemaListCriteria(), positions(14, 6));
+    boolean found = false;
+    for (Schema o : objects) found |= o.getName().toString().equals("Trips form") && "changed".equals(o.getHelpText());
+    assertTrue(found);
+
+    proxy.QXDeleteSchema(user, new NameID("Trips form"), 0);
+    SchemaKey[] left = proxy.QXGetListSchema(user, new SchemaListCriteria());
+    assertTrue(left == null || !Arrays.asList(names(left)).contains("Trips form"));
   }
 }
