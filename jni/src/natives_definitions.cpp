@@ -1,5 +1,5 @@
-// The definition natives of Proxy for character menus, forms, views and
-// support files: Create, Set, Get, Delete, GetList and GetList...Objects, one engine
+// The definition natives of Proxy for character menus, fields, forms, views
+// and support files: Create, Set, Get, Delete, GetList and GetList...Objects, one engine
 // for the types. A type's row adapts its API calls to a key (a name, a form
 // and an id, or a support file's four parts), a Java object and the criteria
 // bytes; the converter units read and set the objects. Every API call is
@@ -11,6 +11,7 @@
 #include "jni_calls.h"
 #include "native_call.h"
 #include "qx/api/char_menus.h"
+#include "qx/api/fields.h"
 #include "qx/api/forms.h"
 #include "qx/api/support_file.h"
 #include "qx/api/vuis.h"
@@ -33,10 +34,11 @@ struct Key {
   QXInternalId fieldId = 0;
 };
 
-// The names or ids a list call gives.
+// The names or ids a list call gives, and the rest of their keys.
 struct Listed {
   QXNameList names{0, nullptr};
   QXInternalIdList ids{0, nullptr};
+  Key base;
   Listed() = default;
   ~Listed() {
     FreeQXNameList(&names, 0);
@@ -45,13 +47,10 @@ struct Listed {
   Listed(const Listed &) = delete;
   Listed &operator=(const Listed &) = delete;
   int Count() const { return static_cast<int>(names.count > 0 ? names.count : ids.count); }
-  Key At(int i, const ListRequest &r) const {
-    Key k;
+  Key At(int i) const {
+    Key k = base;
     if (i < static_cast<int>(names.count)) memcpy(k.name, names.items[i], sizeof(QXName));
     if (i < static_cast<int>(ids.count)) k.id = ids.items[i];
-    memcpy(k.form, r.form, sizeof(QXName));
-    k.fileType = r.fileType;
-    k.fieldId = r.fieldId;
     return k;
   }
 };
@@ -114,6 +113,13 @@ struct Flags {
     GetJNIEnv()->GetBooleanArrayRegion(array, 0, count, bytes);
     for (int i = 0; i < count; ++i) bytes[i] = bytes[i] ? 1 : 0;
   }
+  // From bytes read already (given).
+  Flags(const uint8_t *raw, int n) : given(true) {
+    bytes = static_cast<uint8_t *>(QXHeapCalloc(static_cast<size_t>(n > 0 ? n : 1), 1));
+    if (bytes == nullptr) return;
+    count = n;
+    for (int i = 0; i < n; ++i) bytes[i] = raw[i] == 1 ? 1 : 0;
+  }
   // From a CriteriaFlags (none for null).
   explicit Flags(jobject criteria, bool) {
     if (criteria == nullptr) return;
@@ -155,9 +161,15 @@ struct DefinitionType {
   int32_t (*set)(QXControlStruct *, jobject object, const Flags &, QXStatusList *);
   int32_t (*read)(QXControlStruct *, jobject object, const Key &, const Flags &, QXStatusList *);
   int32_t (*remove)(QXControlStruct *, const Key &, uint32_t option, QXStatusList *);
-  int32_t (*list)(QXControlStruct *, const ListRequest &, Listed &, QXStatusList *);
+  // The list call; the request is read from the criteria of every class
+  // but fields, whose row reads `criteria` itself.
+  int32_t (*list)(QXControlStruct *, const ListRequest &, jobject criteria, Listed &, QXStatusList *);
   jobjectArray (*keys)(const Listed &);  // the GetList result, null when empty
   jobject (*blank)(const Key &);         // the object a per-object Get fills
+  // The get-multiple call, null for a type fetched by one Get per object,
+  // and the kind of its support answer.
+  int32_t (*multiple)(QXControlStruct *, Listed &, const Flags &, jobjectArray *, QXStatusList *);
+  MultipleKind kind;
 };
 
 // Character menus. Set positions beyond the shared ones: 5 refresh code,
@@ -185,12 +197,14 @@ const DefinitionType kMenuType = {
     [](QXControlStruct *c, const Key &k, uint32_t option, QXStatusList *s) {
       return QXDeleteCharMenu(c, k.name, option, s);
     },
-    [](QXControlStruct *c, const ListRequest &r, Listed &out, QXStatusList *s) {
+    [](QXControlStruct *c, const ListRequest &r, jobject, Listed &out, QXStatusList *s) {
       QXNameList forms = r.names, links = r.activeLinks;
       return QXGetListCharMenu(c, r.changedSince, &forms, &links, nullptr, &out.names, s);
     },
     [](const Listed &l) { return l.names.count == 0 ? nullptr : NewMenuKeys(&l.names); },
     [](const Key &k) { return NewMenuObject(k.name); },
+    nullptr,
+    MultipleKind::CharMenus,
 };
 
 // Forms. Set positions beyond the shared ones (1 permissions): 5 form type
@@ -225,13 +239,15 @@ const DefinitionType kSchemaType = {
     [](QXControlStruct *c, const Key &k, uint32_t option, QXStatusList *s) {
       return QXDeleteSchema(c, k.name, option, s);
     },
-    [](QXControlStruct *c, const ListRequest &r, Listed &out, QXStatusList *s) {
+    [](QXControlStruct *c, const ListRequest &r, jobject, Listed &out, QXStatusList *s) {
       QXInternalIdList ids = r.fieldIds;
       return QXGetListSchema(c, r.changedSince, r.formType, r.form[0] != '\0' ? r.form : nullptr, &ids, nullptr,
                              &out.names, s);
     },
     [](const Listed &l) { return l.names.count == 0 ? nullptr : NewSchemaKeys(&l.names); },
     [](const Key &k) { return NewSchemaObject(k.name); },
+    nullptr,
+    MultipleKind::Fields,  // forms have no get-multiple call
 };
 
 // Views. Set positions beyond the shared ones: 5 display properties,
@@ -261,7 +277,7 @@ const DefinitionType kViewType = {
       return ReadViewParts(c, object, k.form, k.id, f.bytes, f.count, s);
     },
     [](QXControlStruct *c, const Key &k, uint32_t, QXStatusList *s) { return QXDeleteVUI(c, k.form, k.id, s); },
-    [](QXControlStruct *c, const ListRequest &r, Listed &out, QXStatusList *s) {
+    [](QXControlStruct *c, const ListRequest &r, jobject, Listed &out, QXStatusList *s) {
       return QXGetListVUI(c, r.form, r.changedSince, &out.ids, s);
     },
     [](const Listed &l) { return l.ids.count == 0 ? nullptr : NewInternalIDs(&l.ids); },
@@ -272,6 +288,8 @@ const DefinitionType kViewType = {
       DeleteLocal(form);
       return view;
     },
+    nullptr,
+    MultipleKind::Views,
 };
 
 // Support files: the contents travel through a file the native opens
@@ -348,7 +366,7 @@ const DefinitionType kSupportFileType = {
     [](QXControlStruct *c, const Key &k, uint32_t, QXStatusList *s) {
       return QXDeleteSupportFile(c, k.fileType, k.form, k.fieldId, k.id, s);
     },
-    [](QXControlStruct *c, const ListRequest &r, Listed &out, QXStatusList *s) {
+    [](QXControlStruct *c, const ListRequest &r, jobject, Listed &out, QXStatusList *s) {
       return QXGetListSupportFile(c, r.fileType, r.form[0] != '\0' ? r.form : nullptr, r.fieldId, r.changedSince,
                                   &out.ids, s);
     },
@@ -365,6 +383,62 @@ const DefinitionType kSupportFileType = {
       DeleteLocal(key);
       return file;
     },
+    nullptr,
+    MultipleKind::Fields,  // support files have no get-multiple call
+};
+
+// Fields. Set positions beyond the shared ones (1 permissions): 5 mapping,
+// 6 option, 7 create mode, 8 audit option, 9 default value, 10 limits,
+// 11 display instances. Reads take the field criteria's 14 positions.
+struct FieldAsked {
+  uint8_t at[FieldParts::kParts] = {};
+  explicit FieldAsked(const Flags &f) {
+    for (int k = 0; k < FieldParts::kParts; ++k) at[k] = f.Set(k) ? 1 : 0;
+  }
+};
+
+const DefinitionType kFieldType = {
+    false,
+    &cache::Field,
+    [](QXControlStruct *c, jobject object, QXStatusList *s) {
+      Base b(object);
+      FieldDefinition d;
+      GetFieldDefinition(object, d);
+      QXInternalId id = d.fieldId;
+      return QXCreateField(c, d.form, &id, d.reservedIdOk, b.name, &d.mapping, d.dataType, d.fieldOption,
+                           d.createMode, d.auditOption, &d.defaultValue, &b.permissions, &d.limit, &d.display,
+                           b.helpText, b.owner, b.diary, s);
+    },
+    [](QXControlStruct *c, jobject object, const Flags &f, QXStatusList *s) {
+      Base b(object);
+      FieldDefinition d;
+      GetFieldDefinition(object, d);
+      Sent sent(b, f);
+      return QXSetField(c, d.form, d.fieldId, sent.newName, f.Set(5) ? &d.mapping : nullptr,
+                        f.Set(6) ? &d.fieldOption : nullptr, f.Set(7) ? &d.createMode : nullptr,
+                        f.Set(8) ? &d.auditOption : nullptr, f.Set(9) ? &d.defaultValue : nullptr,
+                        f.Set(1) ? &b.permissions : nullptr, f.Set(10) ? &d.limit : nullptr,
+                        f.Set(11) ? &d.display : nullptr, sent.helpText, sent.owner, sent.diary, d.setFieldOptions,
+                        s);
+    },
+    [](QXControlStruct *c, jobject object, const Key &k, const Flags &f, QXStatusList *s) {
+      return ReadOneField(c, object, k.form, k.id, FieldAsked(f).at, s);
+    },
+    [](QXControlStruct *c, const Key &k, uint32_t option, QXStatusList *s) {
+      return QXDeleteField(c, k.form, k.id, option, s);
+    },
+    [](QXControlStruct *c, const ListRequest &, jobject criteria, Listed &out, QXStatusList *s) {
+      FieldListRequest r;
+      GetFieldListCriteria(criteria, r);
+      memcpy(out.base.form, r.form, sizeof(QXName));
+      return QXGetListField(c, r.form, r.fieldType, r.changedSince, &out.ids, s);
+    },
+    [](const Listed &l) { return l.ids.count == 0 ? nullptr : NewInternalIDs(&l.ids); },
+    [](const Key &k) { return NewFieldObject(k.form, k.id); },
+    [](QXControlStruct *c, Listed &l, const Flags &f, jobjectArray *fields, QXStatusList *s) {
+      return ReadManyFields(c, l.base.form, &l.ids, FieldAsked(f).at, fields, s);
+    },
+    MultipleKind::Fields,
 };
 
 // ---- the engine ---------------------------------------------------------------------------
@@ -382,8 +456,7 @@ void Set(const DefinitionType &t, jobject proxy, jobject user, jobject object, c
 }
 
 // A null criteria does nothing at all.
-void Get(const DefinitionType &t, jobject proxy, jobject user, const Key &key, jobject criteria, jobject object) {
-  Flags flags(criteria, true);
+void Get(const DefinitionType &t, jobject proxy, jobject user, const Key &key, const Flags &flags, jobject object) {
   if (!flags.given) return;
   Call call(proxy, user);
   Finish(user, call, t.read(&call.control, object, key, flags, &call.status));
@@ -398,30 +471,33 @@ void Delete(const DefinitionType &t, jobject proxy, jobject user, const Key &key
   else Finish(user, call, rc);
 }
 
-// The listed keys, then, with criteria, one Get per listed object. A
-// failing Get either ends the loop, its exception cleared and the objects
-// not fetched left null, or the loop goes on and its object stays unfilled.
-jobjectArray Objects(const DefinitionType &t, jobject proxy, jobject user, jobject listCriteria, jobject criteria,
-                     bool withObjects) {
-  ListRequest request;
-  GetListCriteria(listCriteria, request);
-  Listed listed;
-  {
-    Call call(proxy, user);
-    int rc = t.list(&call.control, request, listed, &call.status);
-    Finish(user, call, rc);
-    if (rc >= 2) return nullptr;
-  }
-  if (!withObjects) return t.keys(listed);
+// The listed keys (no flags), or the listed objects fetched whole: with
+// the type's get-multiple call when the server has it, else one Get per
+// object. A failing Get of the per-object path either ends the loop, its
+// exception cleared and the objects not fetched left null, or the loop goes
+// on and its object stays unfilled.
+jobjectArray Fetch(const DefinitionType &t, jobject proxy, jobject user, Listed &listed, const Flags &flags) {
   int count = listed.Count();
-  if (count == 0) return nullptr;
-  Flags flags(criteria, true);
-  if (!flags.given) return nullptr;
+  if (count == 0 || !flags.given) return nullptr;
+  if (t.multiple != nullptr) {
+    int supported = JQXServerUser::getGetMultipleSupported(user, t.kind);
+    if (supported < 0) {
+      Call decide(proxy, user);
+      supported = DecideGetMultipleSupport(t.kind, &decide.control, user) ? 1 : 0;
+    }
+    if (supported == 1) {
+      jobjectArray array = nullptr;
+      Call call(proxy, user);
+      int rc = t.multiple(&call.control, listed, flags, &array, &call.status);
+      Finish(user, call, rc);
+      return array;
+    }
+  }
   jobjectArray array = ::NewObjects(t.cls->ref, count);
   if (array == nullptr || !PushFrame(4)) return array;
   JNIEnv *env = Env();
   for (int i = 0; i < count; ++i) {
-    Key key = listed.At(i, request);
+    Key key = listed.At(i);
     jobject object = t.blank(key);
     if (object == nullptr) break;
     int rc;
@@ -439,6 +515,23 @@ jobjectArray Objects(const DefinitionType &t, jobject proxy, jobject user, jobje
   }
   PopFrame(nullptr);
   return array;
+}
+
+jobjectArray Objects(const DefinitionType &t, jobject proxy, jobject user, jobject listCriteria, const Flags *flags) {
+  ListRequest request;
+  GetListCriteria(listCriteria, request);
+  Listed listed;
+  memcpy(listed.base.form, request.form, sizeof(QXName));
+  listed.base.fileType = request.fileType;
+  listed.base.fieldId = request.fieldId;
+  {
+    Call call(proxy, user);
+    int rc = t.list(&call.control, request, listCriteria, listed, &call.status);
+    Finish(user, call, rc);
+    if (rc >= 2) return nullptr;
+  }
+  if (flags == nullptr) return t.keys(listed);
+  return Fetch(t, proxy, user, listed, *flags);
 }
 
 Key NameKey(jobject name) {
@@ -471,11 +564,12 @@ Key ViewKeyOf(jobject form, jlong id) {
   JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetList##Name(JNIEnv *, jobject proxy,      \
                                                                                    jobject user,               \
                                                                                    jobject criteria) {         \
-    return Objects(type, proxy, user, criteria, nullptr, false);                                               \
+    return Objects(type, proxy, user, criteria, nullptr);                                                      \
   }                                                                                                            \
   JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetList##Name##Objects(                    \
       JNIEnv *, jobject proxy, jobject user, jobject listCriteria, jobject criteria) {                          \
-    return Objects(type, proxy, user, listCriteria, criteria, true);                                           \
+    Flags flags(criteria, true);                                                                               \
+    return Objects(type, proxy, user, listCriteria, &flags);                                                   \
   }
 QX_DEFINITION_TYPES(QX_DEFINITION_NATIVES)
 #undef QX_DEFINITION_NATIVES
@@ -483,7 +577,7 @@ QX_DEFINITION_TYPES(QX_DEFINITION_NATIVES)
 // Get and Delete take each type's key.
 JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetMenu(JNIEnv *, jobject proxy, jobject user, jobject name,
                                                                  jobject criteria, jobject menu) {
-  Get(kMenuType, proxy, user, NameKey(name), criteria, menu);
+  Get(kMenuType, proxy, user, NameKey(name), Flags(criteria, true), menu);
 }
 JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXDeleteMenu(JNIEnv *, jobject proxy, jobject user,
                                                                     jobject name, jint option) {
@@ -491,7 +585,7 @@ JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXDeleteMenu(JNIEnv *, j
 }
 JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetSchema(JNIEnv *, jobject proxy, jobject user,
                                                                    jobject name, jobject criteria, jobject schema) {
-  Get(kSchemaType, proxy, user, NameKey(name), criteria, schema);
+  Get(kSchemaType, proxy, user, NameKey(name), Flags(criteria, true), schema);
 }
 JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXDeleteSchema(JNIEnv *, jobject proxy, jobject user,
                                                                       jobject name, jint option) {
@@ -501,7 +595,7 @@ JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetView(JNIEnv *, jobj
                                                                  jobject criteria, jobject view) {
   Key k;
   GetViewKey(key, k.form, &k.id);
-  Get(kViewType, proxy, user, k, criteria, view);
+  Get(kViewType, proxy, user, k, Flags(criteria, true), view);
 }
 JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXDeleteView(JNIEnv *, jobject proxy, jobject user,
                                                                     jobject form, jlong id) {
@@ -519,7 +613,7 @@ JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXSetSupportFile(JNIEnv 
 }
 JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetSupportFile(JNIEnv *, jobject proxy, jobject user,
                                                                         jobject key, jobject criteria, jobject file) {
-  Get(kSupportFileType, proxy, user, SupportKeyOf(key), criteria, file);
+  Get(kSupportFileType, proxy, user, SupportKeyOf(key), Flags(criteria, true), file);
 }
 JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXDeleteSupportFile(JNIEnv *, jobject proxy, jobject user,
                                                                            jobject key) {
@@ -527,9 +621,84 @@ JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXDeleteSupportFile(JNIE
 }
 JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetListSupportFile(JNIEnv *, jobject proxy,
                                                                                     jobject user, jobject criteria) {
-  return Objects(kSupportFileType, proxy, user, criteria, nullptr, false);
+  return Objects(kSupportFileType, proxy, user, criteria, nullptr);
 }
 JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetListSupportFileObjects(
     JNIEnv *, jobject proxy, jobject user, jobject listCriteria, jobject criteria) {
-  return Objects(kSupportFileType, proxy, user, listCriteria, criteria, true);
+  Flags flags(criteria, true);
+  return Objects(kSupportFileType, proxy, user, listCriteria, &flags);
+}
+
+// Fields: the key is a form and an id, reads take a FieldCriteria or a
+// boolean array, and the Set a boolean array.
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXCreateField(JNIEnv *, jobject proxy, jobject user,
+                                                                     jobject field) {
+  Create(kFieldType, proxy, user, field);
+}
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXSetField(JNIEnv *, jobject proxy, jobject user,
+                                                                  jobject field, jbooleanArray criteria) {
+  Set(kFieldType, proxy, user, field, Flags(criteria));
+}
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetField(JNIEnv *, jobject proxy, jobject user, jobject key,
+                                                                  jobject criteria, jobject field) {
+  if (criteria == nullptr) return;
+  uint8_t asked[FieldParts::kParts];
+  FieldCriteriaBytes(criteria, asked);
+  Key k;
+  GetFieldKey(key, k.form, &k.id);
+  Get(kFieldType, proxy, user, k, Flags(asked, FieldParts::kParts), field);
+}
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXDeleteField(JNIEnv *, jobject proxy, jobject user,
+                                                                     jobject form, jlong id, jint option) {
+  Delete(kFieldType, proxy, user, ViewKeyOf(form, id), option);
+}
+JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetListField(JNIEnv *, jobject proxy, jobject user,
+                                                                              jobject criteria) {
+  return Objects(kFieldType, proxy, user, criteria, nullptr);
+}
+JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetListFieldObjects(JNIEnv *, jobject proxy,
+                                                                                     jobject user,
+                                                                                     jobject listCriteria,
+                                                                                     jbooleanArray criteria) {
+  Flags flags(criteria);
+  return Objects(kFieldType, proxy, user, listCriteria, &flags);
+}
+// The fields of the criteria's ids, fetched like the listed ones.
+JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetMultipleFields(JNIEnv *, jobject proxy,
+                                                                                   jobject user, jobject criteria,
+                                                                                   jbooleanArray asked) {
+  FieldListRequest request;
+  GetFieldListCriteria(criteria, request);
+  Listed listed;
+  memcpy(listed.base.form, request.form, sizeof(QXName));
+  listed.ids = request.ids;  // the list moves over
+  request.ids = QXInternalIdList{0, nullptr};
+  return Fetch(kFieldType, proxy, user, listed, Flags(asked));
+}
+
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXDeleteMultipleFields(JNIEnv *, jobject proxy, jobject user,
+                                                                              jobject form, jobjectArray ids,
+                                                                              jint option) {
+  QXName name = "";
+  NameOf(form, name, static_cast<int>(sizeof(QXName)));
+  QXInternalIdList list{0, nullptr};
+  GetInternalIdList(ids, &list);
+  Call call(proxy, user);
+  int rc = QXDeleteMultipleFields(&call.control, name, &list, static_cast<uint32_t>(option), &call.status);
+  FreeQXInternalIdList(&list, 0);
+  Finish(user, call, rc);
+}
+
+// A character menu expanded by the server or the client, as a new object.
+JNIEXPORT jobject JNICALL Java_com_mirovex_qxsys_api_Proxy_QXExpandMenu(JNIEnv *, jobject proxy, jobject user,
+                                                                       jobject menu) {
+  QXCharMenuStruct given{}, expanded{};
+  Call call(proxy, user);
+  int32_t rc = GetCharMenu(menu, &given) ? QXExpandCharMenu(&call.control, &given, &expanded, &call.status)
+                                         : MenuTooDeep(&call.status);
+  jobject result = rc < 2 ? NewCharMenuObject(&expanded) : nullptr;
+  FreeQXCharMenuStruct(&given, 0);
+  FreeQXCharMenuStruct(&expanded, 0);
+  Finish(user, call, rc);
+  return result;
 }

@@ -247,4 +247,27 @@ public class Proxy {
 
   public native Schema[] QXGetListSchemaObjects(QXServerUser user, SchemaListCriteria listCriteria,
       CriteriaFlags criteria) throws QXException;
+
+  public native void QXCreateField(QXServerUser user, Field object) throws QXException;
+
+  public native void QXSetField(QXServerUser user, Field object, boolean[] criteria) throws QXException;
+
+  public native void QXGetField(QXServerUser user, FieldKey key, FieldCriteria criteria, Field object)
+      throws QXException;
+
+  public native void QXDeleteField(QXServerUser user, NameID form, long fieldId, int deleteOption)
+      throws QXException;
+
+  public native InternalID[] QXGetListField(QXServerUser user, FieldListCriteria criteria) throws QXException;
+
+  public native Field[] QXGetListFieldObjects(QXServerUser user, FieldListCriteria listCriteria, boolean[] criteria)
+      throws QXException;
+
+  public native Field[] QXGetMultipleFields(QXServerUser user, FieldListCriteria criteria, boolean[] wanted)
+      throws QXException;
+
+  public native void QXDeleteMultipleFields(QXServerUser user, NameID form, FieldID[] fieldIds, int deleteOption)
+      throws QXException;
+
+  public native CharMenuInfo QXExpandMenu(QXServerUser user, CharMenuInfo menu) throws QXException;
 }

@@ -12,6 +12,11 @@ import com.mirovex.qxsys.api.CharMenuItemInfo;
 import com.mirovex.qxsys.api.CharMenuListInfo;
 import com.mirovex.qxsys.api.CompoundSchemaInfo;
 import com.mirovex.qxsys.api.CriteriaFlags;
+import com.mirovex.qxsys.api.Field;
+import com.mirovex.qxsys.api.FieldCriteria;
+import com.mirovex.qxsys.api.FieldID;
+import com.mirovex.qxsys.api.FieldKey;
+import com.mirovex.qxsys.api.FieldListCriteria;
 import com.mirovex.qxsys.api.InternalID;
 import com.mirovex.qxsys.api.Menu;
 import com.mirovex.qxsys.api.MenuKey;
@@ -347,5 +352,93 @@ public class DefinitionNativesTest extends ServerSession {
     proxy.QXDeleteSchema(user, new NameID("Trips form"), 0);
     SchemaKey[] left = proxy.QXGetListSchema(user, new SchemaListCriteria());
     assertTrue(left == null || !Arrays.asList(names(left)).contains("Trips form"));
+  }
+
+  private static final String FIELD_FORM = "Field form";
+  private static final long FIRST = 536870913L, SECOND = 536870914L, MISSING = 536870999L;
+
+  private static Field field(long id) {
+    Field f = new Field(new NameID(FIELD_FORM), id);
+    f.setName(new NameID("F" + id));
+    f.setIntDataType(2);
+    f.setFieldOption(1);
+    f.setCreateMode(1);
+    f.setHelpText("help " + id);
+    return f;
+  }
+
+  private Field readField(long id, boolean[] asked) throws QXException {
+    Field got = new Field(new NameID(FIELD_FORM), id);
+    proxy.QXGetField(user, new FieldKey(new NameID(FIELD_FORM), id), new FieldCriteria(asked), got);
+    return got;
+  }
+
+  private static String nameOf(Field f) {
+    return f == null || f.getName() == null ? null : f.getName().toString();
+  }
+
+  @Test
+  public void fieldsAreCreatedReadChangedListedAndFetchedEitherWay() throws QXException {
+    Schema form = new Schema(new NameID(FIELD_FORM));
+    form.setCompoundSchema(new CompoundSchemaInfo(1));
+    proxy.QXCreateSchema(user, form);
+    proxy.QXCreateField(user, field(FIRST));  // no mapping: a regular field
+    proxy.QXCreateField(user, field(SECOND));
+
+    Field got = readField(FIRST, changes(14, 0, 1, 2, 9));
+    assertEquals("F" + FIRST, nameOf(got));
+    assertEquals(2, got.getDataTypeAsInt());
+    assertNotNull(got.getFieldMap());
+    assertEquals("help " + FIRST, got.getHelpText());
+    // A null criteria calls nothing and fills nothing.
+    Field untouched = new Field(new NameID(FIELD_FORM), FIRST);
+    proxy.QXGetField(user, new FieldKey(new NameID(FIELD_FORM), FIRST), null, untouched);
+    assertNull(untouched.getName());
+
+    // Position 2 sends the help text alone.
+    Field change = field(FIRST);
+    change.setHelpText("changed");
+    change.setIntDataType(4);
+    proxy.QXSetField(user, change, changes(12, 2));
+    Field after = readField(FIRST, changes(14, 2, 9));
+    assertEquals("changed", after.getHelpText());
+    assertEquals(2, after.getDataTypeAsInt());
+
+    FieldListCriteria onForm = new FieldListCriteria(new NameID(FIELD_FORM), null, 0, 0);
+    List<Long> listed = new ArrayList<>();
+    for (InternalID id : proxy.QXGetListField(user, onForm)) listed.add(id.getValue());
+    assertTrue(listed.contains(FIRST) && listed.contains(SECOND));
+
+    FieldListCriteria two = new FieldListCriteria(new NameID(FIELD_FORM),
+        new FieldID[] {new FieldID(SECOND), new FieldID(MISSING)}, 0, 0);
+    for (int supported : new int[] {0, 1}) {
+      user.setIsGetMultipleFieldSupported(supported);
+      Field[] all = proxy.QXGetListFieldObjects(user, onForm, changes(14, 0, 9));
+      List<String> names = new ArrayList<>();
+      for (Field f : all) names.add(nameOf(f));
+      assertTrue(names.contains("F" + FIRST) && names.contains("F" + SECOND));
+      // A missing id keeps its place.
+      Field[] picked = proxy.QXGetMultipleFields(user, two, changes(14, 0));
+      assertEquals(2, picked.length);
+      assertEquals("F" + SECOND, nameOf(picked[0]));
+      assertEquals(MISSING, picked[1].getFieldID().getValue());
+      assertNull(nameOf(picked[1]));
+      if (supported == 1) assertTrue(!picked[1].isPresent());
+    }
+
+    proxy.QXDeleteMultipleFields(user, new NameID(FIELD_FORM), new FieldID[] {new FieldID(FIRST), new FieldID(SECOND)},
+                                 0);
+    InternalID[] left = proxy.QXGetListField(user, onForm);
+    if (left != null)
+      for (InternalID id : left) assertTrue(id.getValue() != FIRST && id.getValue() != SECOND);
+    proxy.QXDeleteSchema(user, new NameID(FIELD_FORM), 0);
+  }
+
+  @Test
+  public void aListMenuExpandsToItself() throws QXException {
+    CharMenuInfo expanded = proxy.QXExpandMenu(user, list(new CharMenuItemInfo(new NameID("A"), list(value("B"))),
+                                                          value("C")));
+    assertEquals("A{B}, C", shape(expanded));
+    assertEquals(321, refusal(() -> proxy.QXExpandMenu(user, nested(16))).getMessageNum());
   }
 }
