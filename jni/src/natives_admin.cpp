@@ -1,5 +1,5 @@
-// The administration natives of Proxy: server processes, alert messages and
-// menu text. Each that calls the API follows the common shape of a native: one control record
+// The administration natives of Proxy: direct SQL, server processes, alert
+// messages and menu text. Each that calls the API follows the common shape of a native: one control record
 // and status list per call, written back and reported once.
 #include "com_mirovex_qxsys_api_Proxy.h"
 #include "jni_calls.h"
@@ -13,6 +13,29 @@
 #include "units.h"
 
 using namespace qxjni;
+
+// Runs an SQL command on the server; the match count is asked for only
+// when `countWanted` is 1, and set when it is not 0.
+JNIEXPORT jobject JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetListSQL(JNIEnv *, jobject proxy, jobject user,
+                                                                       jstring sql, jint maxRows, jint countWanted) {
+  char *text = nullptr;
+  if (sql != nullptr) jStringToChars(sql, &text);
+  Call call(proxy, user);
+  QXValueListList rows{0, nullptr};
+  uint32_t matches = 0;
+  bool counted = countWanted == 1;
+  int32_t rc = QXGetListSQL(&call.control, text, static_cast<uint32_t>(maxRows), &rows, counted ? &matches : nullptr,
+                            &call.status);
+  jobject result = nullptr;
+  if (rc < 2) {
+    result = NewSQLResult(&rows);
+    if (counted && matches != 0) SetSQLResultTotal(result, static_cast<int32_t>(matches));
+  }
+  FreeQXValueListList(&rows, 0);
+  QXHeapFree(text);
+  Finish(user, call, rc);
+  return result;
+}
 
 // Runs a command on the server. A null command is refused before any call;
 // the status and output are asked for, and returned, only when `wait` is 1.

@@ -270,4 +270,7 @@ public class Proxy {
       throws QXException;
 
   public native CharMenuInfo QXExpandMenu(QXServerUser user, CharMenuInfo menu) throws QXException;
+
+  public native SQLResult QXGetListSQL(QXServerUser user, String sql, int maxRows, int countWanted)
+      throws QXException;
 }

@@ -23,6 +23,7 @@ import com.mirovex.qxsys.api.MenuKey;
 import com.mirovex.qxsys.api.MenuListCriteria;
 import com.mirovex.qxsys.api.NameID;
 import com.mirovex.qxsys.api.ProcessResult;
+import com.mirovex.qxsys.api.SQLResult;
 import com.mirovex.qxsys.api.QXException;
 import com.mirovex.qxsys.api.Schema;
 import com.mirovex.qxsys.api.SchemaKey;
@@ -440,5 +441,20 @@ public class DefinitionNativesTest extends ServerSession {
                                                           value("C")));
     assertEquals("A{B}, C", shape(expanded));
     assertEquals(321, refusal(() -> proxy.QXExpandMenu(user, nested(16))).getMessageNum());
+  }
+
+  @Test
+  public void anSQLCommandGivesAResultOfItsRows() throws QXException {
+    // The loopback server keeps no rows: a result of none, its total not set.
+    SQLResult result = proxy.QXGetListSQL(user, "select 1", 10, 1);
+    assertNotNull(result);
+    assertEquals(0, result.getTotalNumberOfMatches());
+    assertEquals(0, length(result.getContents()));
+    // No command: the API's own check refuses it.
+    assertEquals(2, refusal(() -> proxy.QXGetListSQL(user, null, 10, 0)).getMessageType());
+  }
+
+  private static int length(Object[] array) {
+    return array == null ? 0 : array.length;
   }
 }
