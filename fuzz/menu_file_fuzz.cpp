@@ -1,8 +1,10 @@
-// Menu files (from the client disk or fetched from the server): any bytes
-// read as the lines of a menu file; the tree that comes back is walked and
+// Menu files (from the client disk or fetched from the server) and menu
+// text (from Java callers): any bytes read as the lines of a menu file, and
+// as a text split at line ends; each tree that comes back is walked and
 // freed.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "fuzz_support.h"
 #include "ops/definitions/menu_tree.h"
@@ -32,5 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::fclose(file);
   Walk(menu, 1);
   FreeQXCharMenuStruct(&menu, 0);
+  std::string text(reinterpret_cast<const char *>(data), size);
+  QXCharMenuStruct fromText{};
+  ReadMenuText(text.c_str(), &fromText);
+  Walk(fromText, 1);
+  FreeQXCharMenuStruct(&fromText, 0);
   return 0;
 }

@@ -164,6 +164,26 @@ int32_t ReadMenuFile(FILE *file, QXCharMenuStruct *top) {
   return result;
 }
 
+}  // namespace menus
+
+int32_t ReadMenuText(const char *text, QXCharMenuStruct *top) {
+  menus::MenuFileReader reader(top);
+  if (text == nullptr) return 0;
+  const char *p = text;
+  while (*p != '\0') {
+    size_t length = std::strcspn(p, "\r\n");
+    if (length > 0) {
+      int32_t result = reader.Line(std::string(p, length));
+      if (result != 0) return result;
+    }
+    p += length;
+    while (*p == '\r' || *p == '\n') ++p;
+  }
+  return 0;
+}
+
+namespace menus {
+
 std::vector<std::string> MenuFileCandidates(const char *name, const char *locale,
                                             bool localized) {
   std::vector<std::string> names;

@@ -49,6 +49,16 @@ class MenuFileReader {
 // or the first line's error.
 int32_t ReadMenuFile(FILE *file, QXCharMenuStruct *top);
 
+}  // namespace menus
+
+// Menu text as a list menu in `top` (emptied first): the text is split into
+// lines at every carriage return and line feed, empty lines vanish, and each
+// line is read as a menu-file line until the first one refused. 0, or the
+// refused line's error (130 for text nested deeper than kMaxMenuLevels).
+extern "C" QX_EXPORT int32_t ReadMenuText(const char *text, QXCharMenuStruct *top);
+
+namespace menus {
+
 // The names a menu file is looked for under, in order: "name.ll_CC",
 // "name.ll" (each when the locale has that part) and "name"; only "name"
 // for a server that is not localized.

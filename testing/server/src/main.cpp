@@ -1,7 +1,8 @@
 // Runs the loopback test server in the foreground until SIGINT or SIGTERM.
 // It answers the first contact and keeps entries (the entry store), server
 // maintenance settings (full text, currency ratio sets), definitions (the
-// definition store) and workflow rules (the rule store) in memory, so that a client session can run
+// definition store), workflow rules (the rule store) and support files (the
+// support store) in memory, so that a client session can run
 // against it. The definition store starts with three entry points: "Close
 // Desk" (type 3, every part filled) and "Open Desk" (type 1, a label) of
 // the application "Desk", and "New Trip" (type 2) of "Fleet".
@@ -25,6 +26,7 @@
 #include "qxtest/rpc_server.h"
 #include "qxtest/rule_store.h"
 #include "qxtest/server_records.h"
+#include "qxtest/support_store.h"
 #include "tw_containers.h"
 
 namespace {
@@ -112,6 +114,7 @@ int main(int argc, char **argv) {
   qxtest::MaintenanceStore maintenance;
   qxtest::DefinitionStore definitions;
   qxtest::RuleStore rules;
+  qxtest::SupportStore support;
   qxtest::RpcServer server;
   server.SetVersions(low, high);
   server.SetCallLogLimit(0);
@@ -119,6 +122,7 @@ int main(int argc, char **argv) {
   maintenance.Install(server);
   definitions.Install(server);
   rules.Install(server);
+  support.Install(server);
   SeedEntryPoints(definitions);
   if (!server.Start(static_cast<uint16_t>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1%s%s\n", port != 0 ? ":" : "",

@@ -190,4 +190,95 @@ public class Proxy {
 
   public native String QXGetQualifierString(QXServerUser user, QualifierInfo qualifier, Field[] localFields,
       Field[] remoteFields, int mode, int noPrefixes) throws QXException;
+
+  public native void QXCreateMenu(QXServerUser user, Menu object) throws QXException;
+
+  public native void QXSetMenu(QXServerUser user, Menu object, boolean[] criteria) throws QXException;
+
+  public native void QXGetMenu(QXServerUser user, NameID name, CriteriaFlags criteria, Menu object)
+      throws QXException;
+
+  public native void QXDeleteMenu(QXServerUser user, NameID name, int deleteOption) throws QXException;
+
+  public native MenuKey[] QXGetListMenu(QXServerUser user, MenuListCriteria criteria) throws QXException;
+
+  public native Menu[] QXGetListMenuObjects(QXServerUser user, MenuListCriteria listCriteria, CriteriaFlags criteria)
+      throws QXException;
+
+  public native void QXCreateView(QXServerUser user, View object) throws QXException;
+
+  public native void QXSetView(QXServerUser user, View object, boolean[] criteria) throws QXException;
+
+  public native void QXGetView(QXServerUser user, ViewKey key, CriteriaFlags criteria, View object)
+      throws QXException;
+
+  public native void QXDeleteView(QXServerUser user, NameID form, long vuiId) throws QXException;
+
+  public native InternalID[] QXGetListView(QXServerUser user, ViewListCriteria criteria) throws QXException;
+
+  public native View[] QXGetListViewObjects(QXServerUser user, ViewListCriteria listCriteria, CriteriaFlags criteria)
+      throws QXException;
+
+  public native ProcessResult QXExecuteProcess(QXServerUser user, String command, int wait) throws QXException;
+
+  public native void QXCreateSupportFile(QXServerUser user, SupportFile object) throws QXException;
+
+  public native void QXSetSupportFile(QXServerUser user, SupportFile object, CriteriaFlags criteria)
+      throws QXException;
+
+  public native void QXGetSupportFile(QXServerUser user, SupportFileKey key, CriteriaFlags criteria,
+      SupportFile object) throws QXException;
+
+  public native void QXDeleteSupportFile(QXServerUser user, SupportFileKey key) throws QXException;
+
+  public native InternalID[] QXGetListSupportFile(QXServerUser user, SupportFileListCriteria criteria)
+      throws QXException;
+
+  public native SupportFile[] QXGetListSupportFileObjects(QXServerUser user, SupportFileListCriteria listCriteria,
+      CriteriaFlags criteria) throws QXException;
+
+  public native AlertMessageInfo QXDecodeAlertMessage(QXServerUser user, CriteriaFlags criteria, Object message,
+      int length) throws QXException;
+
+  public native CharMenuInfo QXConvertBufferToListMenu(String text);
+
+  public native void QXCreateSchema(QXServerUser user, Schema object) throws QXException;
+
+  public native void QXSetSchema(QXServerUser user, Schema object, boolean[] criteria) throws QXException;
+
+  public native void QXGetSchema(QXServerUser user, NameID name, CriteriaFlags criteria, Schema object)
+      throws QXException;
+
+  public native void QXDeleteSchema(QXServerUser user, NameID name, int deleteOption) throws QXException;
+
+  public native SchemaKey[] QXGetListSchema(QXServerUser user, SchemaListCriteria criteria) throws QXException;
+
+  public native Schema[] QXGetListSchemaObjects(QXServerUser user, SchemaListCriteria listCriteria,
+      CriteriaFlags criteria) throws QXException;
+
+  public native void QXCreateField(QXServerUser user, Field object) throws QXException;
+
+  public native void QXSetField(QXServerUser user, Field object, boolean[] criteria) throws QXException;
+
+  public native void QXGetField(QXServerUser user, FieldKey key, FieldCriteria criteria, Field object)
+      throws QXException;
+
+  public native void QXDeleteField(QXServerUser user, NameID form, long fieldId, int deleteOption)
+      throws QXException;
+
+  public native InternalID[] QXGetListField(QXServerUser user, FieldListCriteria criteria) throws QXException;
+
+  public native Field[] QXGetListFieldObjects(QXServerUser user, FieldListCriteria listCriteria, boolean[] criteria)
+      throws QXException;
+
+  public native Field[] QXGetMultipleFields(QXServerUser user, FieldListCriteria criteria, boolean[] wanted)
+      throws QXException;
+
+  public native void QXDeleteMultipleFields(QXServerUser user, NameID form, FieldID[] fieldIds, int deleteOption)
+      throws QXException;
+
+  public native CharMenuInfo QXExpandMenu(QXServerUser user, CharMenuInfo menu) throws QXException;
+
+  public native SQLResult QXGetListSQL(QXServerUser user, String sql, int maxRows, int countWanted)
+      throws QXException;
 }

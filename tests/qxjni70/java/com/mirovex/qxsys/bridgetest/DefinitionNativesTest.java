@@ -1,0 +1,460 @@
+package com.mirovex.qxsys.bridgetest;
+
+import static org.junit.Assert.assertArrayEquals;
+import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertNotNull;
+import static org.junit.Assert.assertNull;
+import static org.junit.Assert.assertTrue;
+import static org.junit.Assert.fail;
+
+import com.mirovex.qxsys.api.CharMenuInfo;
+import com.mirovex.qxsys.api.CharMenuItemInfo;
+import com.mirovex.qxsys.api.CharMenuListInfo;
+import com.mirovex.qxsys.api.CompoundSchemaInfo;
+import com.mirovex.qxsys.api.CriteriaFlags;
+import com.mirovex.qxsys.api.Field;
+import com.mirovex.qxsys.api.FieldCriteria;
+import com.mirovex.qxsys.api.FieldID;
+import com.mirovex.qxsys.api.FieldKey;
+import com.mirovex.qxsys.api.FieldListCriteria;
+import com.mirovex.qxsys.api.InternalID;
+import com.mirovex.qxsys.api.Menu;
+import com.mirovex.qxsys.api.MenuKey;
+import com.mirovex.qxsys.api.MenuListCriteria;
+import com.mirovex.qxsys.api.NameID;
+import com.mirovex.qxsys.api.ProcessResult;
+import com.mirovex.qxsys.api.SQLResult;
+import com.mirovex.qxsys.api.QXException;
+import com.mirovex.qxsys.api.Schema;
+import com.mirovex.qxsys.api.SchemaKey;
+import com.mirovex.qxsys.api.SchemaListCriteria;
+import com.mirovex.qxsys.api.StatusInfo;
+import com.mirovex.qxsys.api.SupportFile;
+import com.mirovex.qxsys.api.SupportFileKey;
+import com.mirovex.qxsys.api.SupportFileListCriteria;
+import com.mirovex.qxsys.api.View;
+import com.mirovex.qxsys.api.ViewKey;
+import com.mirovex.qxsys.api.ViewListCriteria;
+import java.io.File;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.attribute.PosixFilePermissions;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import org.junit.Test;
+
+// Character menus and views created, read, changed by position, listed and
+// deleted through the natives of Proxy against the loopback server, and the
+// administration natives that refuse their input before any call.
+public class DefinitionNativesTest extends ServerSession {
+  private static CriteriaFlags positions(int count, int... set) {
+    CriteriaFlags flags = new CriteriaFlags();
+    flags.m_criteria = new boolean[count];
+    for (int p : set) flags.m_criteria[p] = true;
+    return flags;
+  }
+
+  private static boolean[] changes(int count, int... set) {
+    boolean[] flags = new boolean[count];
+    for (int p : set) flags[p] = true;
+    return flags;
+  }
+
+  private static CharMenuInfo list(CharMenuItemInfo... items) {
+    return new CharMenuListInfo(items);
+  }
+
+  private static CharMenuItemInfo value(String label) {
+    return new CharMenuItemInfo(new NameID(label), label + " value");
+  }
+
+  // The labels of a list menu, a sub-menu as label{...}.
+  private static String shape(CharMenuInfo menu) {
+    StringBuilder out = new StringBuilder();
+    CharMenuItemInfo[] items = ((CharMenuListInfo) menu).getItems();
+    for (int i = 0; i < items.length; ++i) {
+      if (i > 0) out.append(", ");
+      out.append(items[i].getLabel().toString());
+      if (items[i].getContents() instanceof CharMenuInfo)
+        out.append('{').append(shape((CharMenuInfo) items[i].getContents())).append('}');
+    }
+    return out.toString();
+  }
+
+  private static CharMenuInfo nested(int levels) {
+    CharMenuInfo menu = list(value("leaf"));
+    for (int i = 1; i < levels; ++i) menu = list(new CharMenuItemInfo(new NameID("L" + i), menu));
+    return menu;
+  }
+
+  private static String[] names(NameID[] ids) {
+    if (ids == null) return null;
+    List<String> out = new ArrayList<>();
+    for (NameID id : ids) out.add(id.toString());
+    return out.toArray(new String[0]);
+  }
+
+  private interface Native {
+    void run() throws QXException;
+  }
+
+  private static StatusInfo refusal(Native call) {
+    try {
+      call.run();
+    } catch (QXException e) {
+      return e.getLastStatus()[0];
+    }
+    fail("no QXException");
+    return null;
+  }
+
+  private Menu menu(String name, int refresh, CharMenuInfo definition) {
+    Menu menu = new Menu(new NameID(name));
+    menu.setRefreshCode(refresh);
+    menu.setMenuDefinition(definition);
+    menu.setHelpText(name + " help");
+    return menu;
+  }
+
+  @Test
+  public void aMenuIsCreatedReadChangedByPositionListedAndDeleted() throws QXException {
+    proxy.QXCreateMenu(user, menu("Colours", 2, list(new CharMenuItemInfo(new NameID("A"), list(value("B"))),
+                                                      value("C"))));
+    Menu got = new Menu(new NameID("Colours"));
+    proxy.QXGetMenu(user, new NameID("Colours"), positions(8, 0, 1, 2), got);
+    assertEquals(2, got.getRefreshCode());
+    assertEquals("A{B}, C", shape(got.getMenuDefinition()));
+    assertEquals("Colours help", got.getHelpText());
+
+    // Only the parts asked for are set: the help text stays as it was.
+    Menu onlyRefresh = new Menu(new NameID("Colours"));
+    onlyRefresh.setHelpText("untouched");
+    proxy.QXGetMenu(user, new NameID("Colours"), positions(8, 0), onlyRefresh);
+    assertEquals("untouched", onlyRefresh.getHelpText());
+    assertNull(onlyRefresh.getMenuDefinition());
+
+    // Position 5 sends the refresh code alone; the definition and help text stay.
+    Menu change = menu("Colours", 3, list(value("Z")));
+    change.setHelpText("changed help");
+    proxy.QXSetMenu(user, change, changes(8, 5));
+    Menu after = new Menu(new NameID("Colours"));
+    proxy.QXGetMenu(user, new NameID("Colours"), positions(8, 0, 1, 2), after);
+    assertEquals(3, after.getRefreshCode());
+    assertEquals("A{B}, C", shape(after.getMenuDefinition()));
+    assertEquals("Colours help", after.getHelpText());
+
+    proxy.QXCreateMenu(user, menu("Sizes", 1, list(value("S"))));
+    MenuKey[] keys = proxy.QXGetListMenu(user, new MenuListCriteria());
+    assertArrayEquals(new String[] {"Colours", "Sizes"}, names(keys));
+    Menu[] objects = proxy.QXGetListMenuObjects(user, new MenuListCriteria(), positions(8, 1));
+    assertEquals(2, objects.length);
+    assertEquals("A{B}, C", shape(objects[0].getMenuDefinition()));
+    assertEquals("S", shape(objects[1].getMenuDefinition()));
+
+    proxy.QXDeleteMenu(user, new NameID("Colours"), 0);
+    proxy.QXDeleteMenu(user, new NameID("Sizes"), 0);
+    assertNull(proxy.QXGetListMenu(user, new MenuListCriteria()));  // null, not an empty array
+    assertNull(proxy.QXGetListMenuObjects(user, new MenuListCriteria(), positions(8, 1)));
+    StatusInfo missing = refusal(() -> proxy.QXGetMenu(user, new NameID("Colours"), positions(8, 0), new Menu()));
+    assertEquals(2, missing.getMessageType());
+  }
+
+  @Test
+  public void menusNestedDeeperThanTheServerTakesAreRefusedBeforeAnyCall() throws QXException {
+    proxy.QXCreateMenu(user, menu("Fifteen", 1, nested(15)));
+    StatusInfo refused = refusal(() -> proxy.QXCreateMenu(user, menu("Sixteen", 1, nested(16))));
+    assertEquals(321, refused.getMessageNum());
+    refusal(() -> proxy.QXSetMenu(user, menu("Fifteen", 1, nested(100000)), changes(8, 6)));
+    assertArrayEquals(new String[] {"Fifteen"}, names(proxy.QXGetListMenu(user, new MenuListCriteria())));
+    proxy.QXDeleteMenu(user, new NameID("Fifteen"), 0);
+  }
+
+  @Test
+  public void nullCriteriaReadAndChangeNothing() throws QXException {
+    proxy.QXCreateMenu(user, menu("Kept", 2, list(value("K"))));
+    Menu untouched = new Menu(new NameID("Kept"));
+    proxy.QXGetMenu(user, new NameID("Kept"), null, untouched);
+    assertEquals(0, untouched.getRefreshCode());
+    proxy.QXSetMenu(user, menu("Kept", 3, list(value("X"))), null);
+    proxy.QXGetMenu(user, new NameID("Kept"), positions(8, 0), untouched);
+    assertEquals(2, untouched.getRefreshCode());
+    // A Get of nothing missing by name: no call, no exception.
+    proxy.QXGetMenu(user, new NameID("Nowhere"), null, new Menu());
+    proxy.QXDeleteMenu(user, new NameID("Kept"), 0);
+  }
+
+  @Test
+  public void aViewGetsItsNewIdAndIsReadChangedListedAndDeleted() throws QXException {
+    View first = new View(new NameID("Main view"), 0);
+    first.setSchemaName(new NameID("View form"));
+    first.setLocale("en_US");
+    first.setVUIType(1);
+    proxy.QXCreateView(user, first);
+    long id = first.getInternalIDAsLong();
+    assertTrue(id != 0);
+    View second = new View(new NameID("Second view"), 0);
+    second.setSchemaName(new NameID("View form"));
+    proxy.QXCreateView(user, second);
+    assertTrue(second.getInternalIDAsLong() != id);
+
+    View got = new View();
+    proxy.QXGetView(user, new ViewKey(new NameID("View form"), id), positions(9, 0, 7, 8), got);
+    assertEquals("Main view", got.getName().toString());
+    assertEquals("en_US", got.getLocale());
+    assertEquals(1, got.getVUIType());
+    assertEquals(id, got.getInternalIDAsLong());
+
+    // Position 6 sends the locale alone.
+    View change = new View(new NameID("Renamed"), id);
+    change.setSchemaName(new NameID("View form"));
+    change.setLocale("fr_FR");
+    change.setVUIType(5);
+    proxy.QXSetView(user, change, changes(8, 6));
+    View after = new View();
+    proxy.QXGetView(user, new ViewKey(new NameID("View form"), id), positions(9, 0, 7, 8), after);
+    assertEquals("Main view", after.getName().toString());
+    assertEquals("fr_FR", after.getLocale());
+    assertEquals(1, after.getVUIType());
+
+    ViewListCriteria onForm = new ViewListCriteria(new NameID("View form"), 0);
+    InternalID[] ids = proxy.QXGetListView(user, onForm);
+    assertEquals(2, ids.length);
+    View[] views = proxy.QXGetListViewObjects(user, onForm, positions(9, 0));
+    assertEquals(2, views.length);
+    assertEquals("Main view", views[0].getName().toString());
+    assertEquals("Second view", views[1].getName().toString());
+    assertEquals("View form", views[1].getSchemaName().toString());
+    assertEquals(second.getInternalIDAsLong(), views[1].getInternalIDAsLong());
+
+    proxy.QXDeleteView(user, new NameID("View form"), id);
+    proxy.QXDeleteView(user, new NameID("View form"), second.getInternalIDAsLong());
+    assertNull(proxy.QXGetListView(user, onForm));
+  }
+
+  @Test
+  public void aProcessWithoutACommandIsRefusedBeforeAnyCall() throws QXException {
+    StatusInfo refused = refusal(() -> proxy.QXExecuteProcess(user, null, 1));
+    assertEquals(2, refused.getMessageType());
+    assertEquals(444, refused.getMessageNum());
+    assertTrue(refused.getAppendedText().endsWith("QXExecuteProcess():invalidCommand"));
+    // An empty command is not the bridge's to refuse: the API's own check answers.
+    assertEquals(117, refusal(() -> proxy.QXExecuteProcess(user, "", 1)).getMessageNum());
+    // The result comes back only when waited for.
+    ProcessResult waited = proxy.QXExecuteProcess(user, "echo", 1);
+    assertNotNull(waited);
+    assertNull(proxy.QXExecuteProcess(user, "echo", 0));
+  }
+
+  private static SupportFileKey supportKey(String form, long fileId) {
+    SupportFileKey key = new SupportFileKey(1, form, 0, fileId);
+    key.m_name = new NameID(form);
+    return key;
+  }
+
+  @Test
+  public void supportFilesTravelThroughFilesTheNativesOpen() throws Exception {
+    byte[] contents = new byte[3000];
+    for (int i = 0; i < contents.length; ++i) contents[i] = (byte) (i * 7);
+    Path source = Files.createTempFile("support", ".bin");
+    Files.write(source, contents);
+    SupportFile file = new SupportFile();
+    file.setKey(supportKey("Support form", 5));
+    file.m_fileNameWithPath = source.toString();
+    proxy.QXCreateSupportFile(user, file);
+    Files.delete(source);
+
+    // Without a file name the contents go to a new private "sf" file.
+    SupportFile got = new SupportFile();
+    proxy.QXGetSupportFile(user, supportKey("Support form", 5), positions(2, 0, 1), got);
+    Path written = new File(got.m_fileNameWithPath).toPath();
+    try {
+      assertTrue(written.getFileName().toString().startsWith("sf"));
+      assertEquals("rw-------", PosixFilePermissions.toString(Files.getPosixFilePermissions(written)));
+      assertArrayEquals(contents, Files.readAllBytes(written));
+      assertEquals(5, got.getKey().getFileId());
+      assertEquals("Support form", got.getKey().getName().toString());
+    } finally {
+      Files.deleteIfExists(written);
+    }
+
+    SupportFileListCriteria onForm = new SupportFileListCriteria();
+    onForm.m_fileType = 1;
+    onForm.m_name = new NameID("Support form");
+    InternalID[] ids = proxy.QXGetListSupportFile(user, onForm);
+    assertEquals(1, ids.length);
+    SupportFile[] objects = proxy.QXGetListSupportFileObjects(user, onForm, positions(2, 1));
+    assertEquals(1, objects.length);
+    assertEquals(5, objects[0].getKey().getFileId());
+    assertNull(objects[0].m_fileNameWithPath);  // contents not asked for: no file made
+
+    proxy.QXDeleteSupportFile(user, supportKey("Support form", 5));
+    assertEquals(2, refusal(() -> proxy.QXGetSupportFile(user, supportKey("Support form", 5), positions(2, 1),
+                                                                new SupportFile())).getMessageType());
+  }
+
+  @Test
+  public void menuTextBecomesAListMenuNestedByTabs() {
+    assertEquals("A{B}, C", shape(proxy.QXConvertBufferToListMenu("A\n\tB\nC")));
+    // Carriage returns end lines too; empty and comment lines vanish; a
+    // backslash splits label and value.
+    CharMenuInfo split = proxy.QXConvertBufferToListMenu("# heading\r\nRed\\r\r\n\r\nBlue\\b");
+    assertEquals("Red, Blue", shape(split));
+    assertEquals("r", ((CharMenuListInfo) split).getItems()[0].getContents());
+    // Fifteen levels are read; a sixteenth ends the reading there.
+    StringBuilder text = new StringBuilder();
+    String tabs = "";
+    for (int level = 0; level < 16; ++level, tabs += "\t") text.append(tabs).append("L").append(level).append('\n');
+    text.append("After\n");
+    CharMenuInfo deep = proxy.QXConvertBufferToListMenu(text.toString());
+    String expected = "L14";
+    for (int level = 13; level >= 0; --level) expected = "L" + level + "{" + expected + "}";
+    assertEquals(expected, shape(deep));
+  }
+
+  @Test
+  public void anAlertMessageGivenAsTextIsRefusedBeforeAnyCall() throws QXException {
+    assertEquals(2205, refusal(() -> proxy.QXDecodeAlertMessage(user, positions(9, 0), "message", 7)).getMessageNum());
+    // Bytes go to the API, which judges them.
+    byte[] junk = {'x', 'y', 'z'};
+    long number = refusal(() -> proxy.QXDecodeAlertMessage(user, positions(9, 0), junk, 3)).getMessageNum();
+    assertTrue(number != 2205);
+  }
+
+  @Test
+  public void aFormIsCreatedReadChangedByPositionListedAndDeleted() throws QXException {
+    Schema form = new Schema(new NameID("Trips form"));
+    form.setCompoundSchema(new CompoundSchemaInfo(1));
+    form.setHelpText("trips");
+    form.setDiary("first");
+    proxy.QXCreateSchema(user, form);
+
+    Schema got = new Schema(new NameID("Trips form"));
+    proxy.QXGetSchema(user, new NameID("Trips form"), positions(14, 0, 6), got);
+    assertEquals(1, got.getSchemaType());
+    assertEquals("trips", got.getHelpText());
+
+    // Position 2 sends the help text alone.
+    Schema change = new Schema(new NameID("Trips form"));
+    change.setHelpText("changed");
+    change.setCompoundSchema(new CompoundSchemaInfo(3));
+    proxy.QXSetSchema(user, change, changes(14, 2));
+    Schema after = new Schema(new NameID("Trips form"));
+    proxy.QXGetSchema(user, new NameID("Trips form"), positions(14, 0, 6), after);
+    assertEquals("changed", after.getHelpText());
+    assertEquals(1, after.getSchemaType());
+
+    assertTrue(Arrays.asList(names(proxy.QXGetListSchema(user, new SchemaListCriteria()))).contains("Trips form"));
+    Schema[] objects = proxy.QXGetListSchemaObjects(user, new SchemaListCriteria(), positions(14, 6));
+    boolean found = false;
+    for (Schema o : objects) found |= o.getName().toString().equals("Trips form") && "changed".equals(o.getHelpText());
+    assertTrue(found);
+
+    proxy.QXDeleteSchema(user, new NameID("Trips form"), 0);
+    SchemaKey[] left = proxy.QXGetListSchema(user, new SchemaListCriteria());
+    assertTrue(left == null || !Arrays.asList(names(left)).contains("Trips form"));
+  }
+
+  private static final String FIELD_FORM = "Field form";
+  private static final long FIRST = 536870913L, SECOND = 536870914L, MISSING = 536870999L;
+
+  private static Field field(long id) {
+    Field f = new Field(new NameID(FIELD_FORM), id);
+    f.setName(new NameID("F" + id));
+    f.setIntDataType(2);
+    f.setFieldOption(1);
+    f.setCreateMode(1);
+    f.setHelpText("help " + id);
+    return f;
+  }
+
+  private Field readField(long id, boolean[] asked) throws QXException {
+    Field got = new Field(new NameID(FIELD_FORM), id);
+    proxy.QXGetField(user, new FieldKey(new NameID(FIELD_FORM), id), new FieldCriteria(asked), got);
+    return got;
+  }
+
+  private static String nameOf(Field f) {
+    return f == null || f.getName() == null ? null : f.getName().toString();
+  }
+
+  @Test
+  public void fieldsAreCreatedReadChangedListedAndFetchedEitherWay() throws QXException {
+    Schema form = new Schema(new NameID(FIELD_FORM));
+    form.setCompoundSchema(new CompoundSchemaInfo(1));
+    proxy.QXCreateSchema(user, form);
+    proxy.QXCreateField(user, field(FIRST));  // no mapping: a regular field
+    proxy.QXCreateField(user, field(SECOND));
+
+    Field got = readField(FIRST, changes(14, 0, 1, 2, 9));
+    assertEquals("F" + FIRST, nameOf(got));
+    assertEquals(2, got.getDataTypeAsInt());
+    assertNotNull(got.getFieldMap());
+    assertEquals("help " + FIRST, got.getHelpText());
+    // A null criteria calls nothing and fills nothing.
+    Field untouched = new Field(new NameID(FIELD_FORM), FIRST);
+    proxy.QXGetField(user, new FieldKey(new NameID(FIELD_FORM), FIRST), null, untouched);
+    assertNull(untouched.getName());
+
+    // Position 2 sends the help text alone.
+    Field change = field(FIRST);
+    change.setHelpText("changed");
+    change.setIntDataType(4);
+    proxy.QXSetField(user, change, changes(12, 2));
+    Field after = readField(FIRST, changes(14, 2, 9));
+    assertEquals("changed", after.getHelpText());
+    assertEquals(2, after.getDataTypeAsInt());
+
+    FieldListCriteria onForm = new FieldListCriteria(new NameID(FIELD_FORM), null, 0, 0);
+    List<Long> listed = new ArrayList<>();
+    for (InternalID id : proxy.QXGetListField(user, onForm)) listed.add(id.getValue());
+    assertTrue(listed.contains(FIRST) && listed.contains(SECOND));
+
+    FieldListCriteria two = new FieldListCriteria(new NameID(FIELD_FORM),
+        new FieldID[] {new FieldID(SECOND), new FieldID(MISSING)}, 0, 0);
+    for (int supported : new int[] {0, 1}) {
+      user.setIsGetMultipleFieldSupported(supported);
+      Field[] all = proxy.QXGetListFieldObjects(user, onForm, changes(14, 0, 9));
+      List<String> names = new ArrayList<>();
+      for (Field f : all) names.add(nameOf(f));
+      assertTrue(names.contains("F" + FIRST) && names.contains("F" + SECOND));
+      // A missing id keeps its place.
+      Field[] picked = proxy.QXGetMultipleFields(user, two, changes(14, 0));
+      assertEquals(2, picked.length);
+      assertEquals("F" + SECOND, nameOf(picked[0]));
+      assertEquals(MISSING, picked[1].getFieldID().getValue());
+      assertNull(nameOf(picked[1]));
+      if (supported == 1) assertTrue(!picked[1].isPresent());
+    }
+
+    proxy.QXDeleteMultipleFields(user, new NameID(FIELD_FORM), new FieldID[] {new FieldID(FIRST), new FieldID(SECOND)},
+                                 0);
+    InternalID[] left = proxy.QXGetListField(user, onForm);
+    if (left != null)
+      for (InternalID id : left) assertTrue(id.getValue() != FIRST && id.getValue() != SECOND);
+    proxy.QXDeleteSchema(user, new NameID(FIELD_FORM), 0);
+  }
+
+  @Test
+  public void aListMenuExpandsToItself() throws QXException {
+    CharMenuInfo expanded = proxy.QXExpandMenu(user, list(new CharMenuItemInfo(new NameID("A"), list(value("B"))),
+                                                          value("C")));
+    assertEquals("A{B}, C", shape(expanded));
+    assertEquals(321, refusal(() -> proxy.QXExpandMenu(user, nested(16))).getMessageNum());
+  }
+
+  @Test
+  public void anSQLCommandGivesAResultOfItsRows() throws QXException {
+    // The loopback server keeps no rows: a result of none, its total not set.
+    SQLResult result = proxy.QXGetListSQL(user, "select 1", 10, 1);
+    assertNotNull(result);
+    assertEquals(0, result.getTotalNumberOfMatches());
+    assertEquals(0, length(result.getContents()));
+    // No command: the API's own check refuses it.
+    assertEquals(2, refusal(() -> proxy.QXGetListSQL(user, null, 10, 0)).getMessageType());
+  }
+
+  private static int length(Object[] array) {
+    return array == null ? 0 : array.length;
+  }
+}
