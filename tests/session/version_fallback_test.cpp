@@ -923,6 +923,8 @@ struct CaseRun {
 // Whether protocol `version` offers the procedure of a case (GetMultipleVUIs
 // by form and ids has no protocol-9 form).
 bool Offered(uint32_t procedure, uint32_t version) {
+  if (version == 7 && procedure > 81 && (procedure < 90 || procedure > 94) && procedure != 100)
+    return false;
   if (procedure == 136) return version >= 12;
   if (procedure == 135) return version >= 11;
   if (procedure >= 124 && procedure <= 134) return version >= 10;
@@ -931,6 +933,13 @@ bool Offered(uint32_t procedure, uint32_t version) {
 }
 
 // Calls whose layouts of protocols 9 and 8 are not built yet.
+// Protocol 7: the procedures whose layouts are built, and those refused
+// with 288 (GetListSchemaWithAlias is emulated there, and not yet built).
+bool Protocol7Built(uint32_t procedure) {
+  static const std::set<uint32_t> built{1, 2, 3, 4, 5, 46};
+  return built.count(procedure) != 0 || (!Offered(procedure, 7) && procedure != 101);
+}
+
 bool OlderLayoutsBelow10Pending(uint32_t procedure) {
   static const std::set<uint32_t> pending{16, 18, 20, 87};
   return pending.count(procedure) != 0;
@@ -1038,8 +1047,9 @@ TEST_F(VersionMatrixTest, EveryCallAtOlderProtocolsGivesWhatProtocol12Gives) {
     ASSERT_NE(sent, nullptr);
     std::vector<uint8_t> newestBody =
         c.withControl ? BodyAfterNewestControl(sent->arguments) : sent->arguments;
-    for (uint32_t version : {11u, 10u, 9u, 8u}) {
+    for (uint32_t version : {11u, 10u, 9u, 8u, 7u}) {
       if (version < 10 && OlderLayoutsBelow10Pending(c.procedure)) continue;
+      if (version == 7 && !Protocol7Built(c.procedure)) continue;
       SCOPED_TRACE(version);
       CaseRun older = RunCase(c, version);
       if (!Offered(c.procedure, version)) {

@@ -18,6 +18,7 @@
 #include "tw_older_admin.h"
 #include "tw_older_rules.h"
 #include "tw_older_definitions.h"
+#include "tw_older_v7.h"
 
 namespace qxtest {
 
@@ -223,6 +224,8 @@ enum class Form {
   EscalationsV9,
   EscalationV8,  // filter actions of 8
   EscalationsV8,
+  ListEntryV7,   // protocol 7: the version-7 qualifier, no match-count word
+  ListUserV7,    // protocol 7: no changed-since time
 };
 
 struct Row {
@@ -317,6 +320,12 @@ const std::pair<uint32_t, Form> kBelow9[] = {
     {49, Form::EscalationV8},       {50, Form::EscalationV8},
 };
 
+// The requests of protocol 7 that differ from protocol 8 in more than the
+// bounds of their names (a name within the older bound reads the same).
+const std::pair<uint32_t, Form> kBelow8[] = {
+    {5, Form::ListEntryV7},         {46, Form::ListUserV7},
+};
+
 // The replies of protocols 9 and 8 that differ from protocol 10.
 const std::pair<uint32_t, Form> kRepliesBelow10[] = {
     {33, Form::GroupsV7},           {7, Form::SchemaV8},       {86, Form::SchemasV8},
@@ -344,6 +353,9 @@ Form ReplyForm(const Row &row, uint32_t version) {
 }
 
 Form RequestForm(const Row &row, uint32_t version) {
+  if (version <= 7)
+    for (const auto &[procedure, form] : kBelow8)
+      if (procedure == row.procedure) return form;
   if (version <= 8)
     for (const auto &[procedure, form] : kBelow9)
       if (procedure == row.procedure) return form;
@@ -873,6 +885,77 @@ bool WidenCreateField(const Bytes &in, Generation g, Bytes &out, OlderCall *seen
       });
 }
 
+// ---- the version-7 qualifier, widened to protocol 12's ----------------------
+
+template <typename T>
+T *Keep(Kept &kept) {
+  kept.emplace_back(sizeof(T), 0);
+  return reinterpret_cast<T *>(kept.back().data());
+}
+
+tw_qualifier *WidenQualifier(const tw_qualifier_v7 *from, Kept &kept);
+
+tw_relop *WidenRelop(const tw_relop_v7 *from, Kept &kept);
+
+void WidenOperand(const tw_operand_v7 &from, tw_operand &to, Kept &kept) {
+  auto &f = from.tw_operand_v7_u;
+  auto &t = to.tw_operand_u;
+  to.tag = from.tag;
+  switch (from.tag) {
+    case 0: break;
+    case 2: t.value = f.value; break;
+    case 3: t.arith = WidenRelop(f.arith, kept); break;
+    case 4: t.history = f.history; break;
+    case 5:
+      t.value_set.value_set_len = f.value_set.value_set_len;
+      t.value_set.value_set_val = f.value_set.value_set_val;
+      break;
+    case 52: t.variable = f.variable; break;
+    case 53:
+      if (f.query != nullptr) {
+        t.query = Keep<tw_query>(kept);
+        std::memcpy(t.query->form, f.query->form, sizeof f.query->form);
+        std::memcpy(t.query->server, f.query->server, sizeof f.query->server);
+        t.query->qualifier = WidenQualifier(f.query->qualifier, kept);
+        t.query->value_field = f.query->value_field;
+        t.query->multi_match = f.query->multi_match;
+      }
+      break;
+    default: t.field_id = f.field_id; break;
+  }
+}
+
+tw_relop *WidenRelop(const tw_relop_v7 *from, Kept &kept) {
+  if (from == nullptr) return nullptr;
+  auto *to = Keep<tw_relop>(kept);
+  to->operation = from->operation;
+  WidenOperand(from->left, to->left, kept);
+  WidenOperand(from->right, to->right, kept);
+  return to;
+}
+
+void WidenQualifier(const tw_qualifier_v7 &from, tw_qualifier &to, Kept &kept) {
+  auto &f = from.tw_qualifier_v7_u;
+  auto &t = to.tw_qualifier_u;
+  to.operation = from.operation;
+  switch (from.operation) {
+    case 1: case 2:
+      t.both.left = WidenQualifier(f.both.left, kept);
+      t.both.right = WidenQualifier(f.both.right, kept);
+      break;
+    case 3: t.negated = WidenQualifier(f.negated, kept); break;
+    case 4: t.relation = WidenRelop(f.relation, kept); break;
+    default: break;
+  }
+}
+
+tw_qualifier *WidenQualifier(const tw_qualifier_v7 *from, Kept &kept) {
+  if (from == nullptr) return nullptr;
+  auto *to = Keep<tw_qualifier>(kept);
+  WidenQualifier(*from, *to, kept);
+  return to;
+}
+
 bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCall *seen) {
   Kept kept;
   switch (form) {
@@ -931,6 +1014,19 @@ bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCal
             TW_SAME(to, from, first);
             TW_SAME(to, from, max);
             TW_SAME(to, from, want_matches);
+          });
+    case Form::ListEntryV7:
+      return WidenRequest<tw_list_entry_body_v7, tw_list_entry_body_v12>(
+          in, g, out, seen, CODEC(tw_list_entry_body_v7), CODEC(tw_list_entry_body_v12),
+          [&kept](const tw_list_entry_body_v7 &from, tw_list_entry_body_v12 &to) {
+            TW_SAME(to, from, form);
+            WidenQualifier(from.qualifier, to.qualifier, kept);
+            TW_SAME_LIST(to, from, fields);
+            TW_SAME_LIST(to, from, sort);
+            TW_SAME(to, from, first);
+            TW_SAME(to, from, max);
+            // The protocol-7 reply always carries the number of matches.
+            to.want_matches = 1;
           });
     case Form::ListSchemaV8:
       return WidenRequest<tw_list_schema_body_v8, tw_list_schema_body_v12>(
@@ -1675,6 +1771,7 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     case Form::SetField:
     case Form::CreateField:
     case Form::ListEntryV8:
+    case Form::ListEntryV7:
     case Form::ListSchemaV8:
     case Form::ListSchemaAliasV8:
     case Form::ListContainerV8:
@@ -1697,6 +1794,15 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
       return Whole<tw_get_list_group_args_v8>(CODEC(tw_get_list_group_args_v8), in) &&
              ControlToNewest(in, 0, g, &at, *out, seen) && Widen(in, at, *out) &&
              (Rest(in, at + kName31Wire, *out), true);
+    case Form::ListUserV7: {
+      // The changed-since time protocol 7 lacks: none.
+      if (!Whole<tw_get_list_user_args_v7>(CODEC(tw_get_list_user_args_v7), in) ||
+          !ControlToNewest(in, 0, g, &at, *out, seen))
+        return false;
+      Rest(in, at, *out);
+      out->insert(out->end(), 4, 0);
+      return true;
+    }
     case Form::CreateUserV7:
       return CreateUserToNewest(in, *out);
     case Form::CreateGroupV7:
