@@ -326,6 +326,11 @@ const std::pair<uint32_t, Form> kBelow8[] = {
     {5, Form::ListEntryV7},         {46, Form::ListUserV7},
 };
 
+// The replies of protocol 7 that differ from protocol 8.
+const std::pair<uint32_t, Form> kRepliesBelow8[] = {
+    {5, Form::ListEntryV7},
+};
+
 // The replies of protocols 9 and 8 that differ from protocol 10.
 const std::pair<uint32_t, Form> kRepliesBelow10[] = {
     {33, Form::GroupsV7},           {7, Form::SchemaV8},       {86, Form::SchemasV8},
@@ -343,6 +348,9 @@ const std::pair<uint32_t, Form> kRepliesBelow9[] = {
 };
 
 Form ReplyForm(const Row &row, uint32_t version) {
+  if (version <= 7)
+    for (const auto &[procedure, form] : kRepliesBelow8)
+      if (procedure == row.procedure) return form;
   if (version <= 8)
     for (const auto &[procedure, form] : kRepliesBelow9)
       if (procedure == row.procedure) return form;
@@ -1720,6 +1728,24 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
     case Form::FieldCandidates:
       return NarrowCandidatesReply<tw_field_candidates_body_v11, tw_field_limit_v10>(
           in, g, out, CODEC(tw_field_candidates_body_v11));
+    case Form::ListEntryV7:
+      return NarrowReply<tw_list_entry_result_v12, tw_list_entry_reply_body_v7>(
+          in, g, out, CODEC(tw_list_entry_result_v12), CODEC(tw_list_entry_reply_body_v7),
+          [](const tw_list_entry_result_v12 &from, tw_list_entry_reply_body_v7 &to, Kept &kept) {
+            constexpr size_t kDescriptionChars = 129;
+            to.entries.entries_len = from.entries.entries_len;
+            to.entries.entries_val = NarrowList<tw_entry_list_item_v7>(
+                from.entries.entries_val, from.entries.entries_len, kept,
+                [&kept](const tw_entry_list_item &item, tw_entry_list_item_v7 &older) {
+                  older.ids.ids_len = item.ids.ids_len;
+                  older.ids.ids_val = item.ids.ids_val;
+                  const char *text = item.description != nullptr ? item.description : "";
+                  kept.emplace_back(text, text + strnlen(text, kDescriptionChars));
+                  kept.back().push_back('\0');
+                  older.description = kept.back().data();
+                });
+            to.matches = from.matches;
+          });
     case Form::FieldCandidatesV8:
       return NarrowCandidatesReply<tw_field_candidates_body_v8, tw_field_limit_v8>(
           in, g, out, CODEC(tw_field_candidates_body_v8));
@@ -1855,6 +1881,7 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
     case Form::FieldV8:
     case Form::FieldsV8:
     case Form::FieldCandidatesV8:
+    case Form::ListEntryV7:
     case Form::FilterV9:
     case Form::FiltersV9:
     case Form::FilterV8:
