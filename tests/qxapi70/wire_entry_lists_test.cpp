@@ -32,14 +32,26 @@ QXRelOpStruct eightIsFive;
 QXInternalId nine = 9;
 QXInternalId eight = 8;
 
+// A relational operation of a field against a value.
+QXRelOpStruct FieldAgainst(uint32_t operation, QXInternalId field, const QXValueStruct &value) {
+  QXRelOpStruct relation{};
+  relation.operation = operation;
+  relation.operandLeft.tag = 1;
+  relation.operandLeft.u.fieldId = field;
+  relation.operandRight.tag = 2;
+  relation.operandRight.u.value = value;
+  return relation;
+}
+
+QXValueStruct Integer(int32_t number) {
+  QXValueStruct value{};
+  value.dataType = static_cast<QXDataType>(2);
+  value.value.integerValue = number;
+  return value;
+}
+
 QXQualifierStruct EightIsFive() {
-  eightIsFive = QXRelOpStruct{};
-  eightIsFive.operation = QX_REL_OP_EQUAL;
-  eightIsFive.operandLeft.tag = 1;
-  eightIsFive.operandLeft.u.fieldId = 8;
-  eightIsFive.operandRight.tag = 2;
-  eightIsFive.operandRight.u.value.dataType = static_cast<QXDataType>(2);
-  eightIsFive.operandRight.u.value.value.integerValue = 5;
+  eightIsFive = FieldAgainst(QX_REL_OP_EQUAL, 8, Integer(5));
   QXQualifierStruct q{};
   q.operation = 4;
   q.u.relationalOperation = &eightIsFive;
@@ -173,20 +185,11 @@ TEST_F(WireEntryLists, AProtocol7SearchIsPinnedReadAndWidenedByTheServer) {
       "00000001 00000008  00000002 00000002 00000003 ";            // field 8, 3
   const std::string tail = kForm + qualifier + "00000000 00000000 0000000a 00000014";
   auto fill = [](ListEntryArgs *r) {
-    sevenIsX = QXRelOpStruct{};
-    sevenIsX.operation = QX_REL_OP_EQUAL;
-    sevenIsX.operandLeft.tag = 1;
-    sevenIsX.operandLeft.u.fieldId = 7;
-    sevenIsX.operandRight.tag = 2;
-    sevenIsX.operandRight.u.value.dataType = static_cast<QXDataType>(QX_DATA_TYPE_CHAR);
-    sevenIsX.operandRight.u.value.value.text = S("x");
-    eightBelowThree = QXRelOpStruct{};
-    eightBelowThree.operation = QX_REL_OP_LESS;
-    eightBelowThree.operandLeft.tag = 1;
-    eightBelowThree.operandLeft.u.fieldId = 8;
-    eightBelowThree.operandRight.tag = 2;
-    eightBelowThree.operandRight.u.value.dataType = static_cast<QXDataType>(2);
-    eightBelowThree.operandRight.u.value.value.integerValue = 3;
+    QXValueStruct x{};
+    x.dataType = static_cast<QXDataType>(QX_DATA_TYPE_CHAR);
+    x.value.text = S("x");
+    sevenIsX = FieldAgainst(QX_REL_OP_EQUAL, 7, x);
+    eightBelowThree = FieldAgainst(QX_REL_OP_LESS, 8, Integer(3));
     sevenIsXQ = QXQualifierStruct{4, {}};
     sevenIsXQ.u.relationalOperation = &sevenIsX;
     eightBelowThreeQ = QXQualifierStruct{4, {}};
