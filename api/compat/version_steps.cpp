@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ops/users_internal.h"
 #include "session/password_fields.h"
@@ -274,6 +275,96 @@ const Check SetEntryValues = EntryValuesKnownToV8<SetEntryArgs>;
 const Check CreateEntryValues = EntryValuesKnownToV8<CreateEntryArgs>;
 const Check MergeEntryValues = EntryValuesKnownToV8<MergeEntryArgs>;
 
+// Protocol 7 knows none of the data types that protocol 8 lacks, nor 37
+// (attachment pool), 42 (view) and 43 (display).
+bool TypeKnownToV7(QXDataType dataType) {
+  uint32_t type = static_cast<uint32_t>(dataType);
+  return TypeKnownToV8(dataType) && type != 37 && type != 42 && type != 43;
+}
+
+// The step 8 -> 7 of the entry calls: a form name of at most 31 characters
+// (103), and values of data types protocol 7 knows (283).
+template <typename R>
+int32_t EntryFormV7(const Step &step, void *args) {
+  return BoundedNames<R, &R::form>(step, args);
+}
+const Check GetEntryFormV7 = EntryFormV7<GetEntryArgs>;
+const Check DeleteEntryFormV7 = EntryFormV7<DeleteEntryArgs>;
+
+template <typename R>
+int32_t EntryValuesKnownToV7(const Step &step, void *args) {
+  int32_t error = EntryFormV7<R>(step, args);
+  if (error != 0) return error;
+  return FieldValuesKnownToV7(&static_cast<R *>(args)->values) ? 0 : kMsgDataTypeUnknown;
+}
+const Check SetEntryValuesV7 = EntryValuesKnownToV7<SetEntryArgs>;
+const Check CreateEntryValuesV7 = EntryValuesKnownToV7<CreateEntryArgs>;
+
+// Whether an operand of a version-7 qualifier can travel: tags of fields,
+// values, arithmetic, status history, value sets, variables and queries;
+// values of data types protocol 7 knows; query forms of at most 30 bytes.
+int32_t OperandKnownToV7(const QXFieldValueOrArithStruct &operand,
+                         std::vector<const QXFieldValueOrArithStruct *> &operands,
+                         std::vector<const QXQualifierStruct *> &qualifiers) {
+  uint32_t tag = operand.tag;
+  if (tag == 6 || (tag >= 24 && tag <= 26) || (tag >= 54 && tag <= 56)) return kMsgUnknownKind;
+  if (tag == 2 && !TypeKnownToV7(operand.u.value.dataType)) return kMsgDataTypeUnknown;
+  if (tag == 5)
+    for (uint32_t i = 0; i < operand.u.valueSet.count; ++i)
+      if (!TypeKnownToV7(operand.u.valueSet.items[i].dataType)) return kMsgDataTypeUnknown;
+  if (tag == 3 && operand.u.arithOp != nullptr) {
+    operands.push_back(&operand.u.arithOp->operandLeft);
+    operands.push_back(&operand.u.arithOp->operandRight);
+  }
+  if (tag == 53 && operand.u.query != nullptr) {
+    if (!Fits(operand.u.query->schema, kFixedNameChars)) return kMsgNameTooLong;
+    qualifiers.push_back(operand.u.query->qualifier);
+  }
+  return 0;
+}
+
+// Walks a qualifier tree without recursion (a tree may be very deep): an
+// operation 5 (a qualification held in a field) or an operand the version-7
+// form lacks is refused with 310 rather than sent as something else.
+int32_t QualifierKnownToV7(const QXQualifierStruct *root) {
+  std::vector<const QXQualifierStruct *> qualifiers{root};
+  std::vector<const QXFieldValueOrArithStruct *> operands;
+  while (!qualifiers.empty() || !operands.empty()) {
+    if (!operands.empty()) {
+      const QXFieldValueOrArithStruct *operand = operands.back();
+      operands.pop_back();
+      int32_t error = OperandKnownToV7(*operand, operands, qualifiers);
+      if (error != 0) return error;
+      continue;
+    }
+    const QXQualifierStruct *qualifier = qualifiers.back();
+    qualifiers.pop_back();
+    if (qualifier == nullptr) continue;
+    switch (qualifier->operation) {
+      case 0: break;
+      case 1: case 2:
+        qualifiers.push_back(qualifier->u.andor.left);
+        qualifiers.push_back(qualifier->u.andor.right);
+        break;
+      case 3: qualifiers.push_back(qualifier->u.notQualifier); break;
+      case 4:
+        if (qualifier->u.relationalOperation != nullptr) {
+          operands.push_back(&qualifier->u.relationalOperation->operandLeft);
+          operands.push_back(&qualifier->u.relationalOperation->operandRight);
+        }
+        break;
+      default: return kMsgUnknownKind;
+    }
+  }
+  return 0;
+}
+
+int32_t ListEntryV7(const Step &step, void *args) {
+  int32_t error = EntryFormV7<ListEntryArgs>(step, args);
+  if (error != 0) return error;
+  return QualifierKnownToV7(&static_cast<ListEntryArgs *>(args)->qualifier);
+}
+
 // An export below protocol 10 carries no workflow lock: a request that asks
 // for one is refused rather than sent without it.
 constexpr int32_t kMsgLockNotExported = 8830;
@@ -368,6 +459,13 @@ const StepRow *FindStep(uint32_t from, uint32_t procedure, Action action) {
 }
 
 }  // namespace
+
+bool FieldValuesKnownToV7(const QXFieldValueList *values) {
+  if (values == nullptr) return true;
+  for (uint32_t i = 0; i < values->count; ++i)
+    if (!TypeKnownToV7(values->items[i].value.dataType)) return false;
+  return true;
+}
 
 const StubInfo *FailedCallStub() { return &kFailedCall; }
 

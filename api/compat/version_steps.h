@@ -35,6 +35,10 @@ const StubInfo *FailedCallStub();
 // stub. Returns `number`.
 int32_t QXFailCall(QXSessionState *session, const StubInfo **stub, int32_t number);
 
+// Whether every value of `values` (none when null) has a data type that
+// protocol 7 knows: not 12 to 14, 37, 42 or 43.
+bool FieldValuesKnownToV7(const QXFieldValueList *values);
+
 // Whether protocol `version` offers `procedure`.
 bool ProcedureInVersion(uint32_t procedure, uint32_t version);
 

@@ -18,8 +18,11 @@ using Form = M<&R::form, WireString<255>>;
 
 // Every layout takes the generation of its control record: the entry
 // procedures differ between protocols 10, 11 and 12 in nothing else.
-template <WireControlCodec G>
+// Protocol 7 bounds the form name at 31 characters.
+template <WireControlCodec G, uint32_t FormChars = 255>
 struct Entry {
+  template <typename R>
+  using Form = M<&R::form, WireString<FormChars>>;
   template <typename R>
   using C = Control<R, G>;
 
@@ -63,6 +66,15 @@ struct Entry {
   // Protocols 8 and 9: no locale flag before the match-count word.
   using ListEntryLayoutV8 = SearchWith<Absent>;
   using ListEntryBlocksLayout = Search<M<&ListEntryArgs::blockSize, xdr_QXUInt>>;
+  // Protocol 7: the qualifier in its version-7 form, and neither the locale
+  // flag nor the match-count word.
+  using ListEntryLayoutV7 =
+      Layout<C<ListEntryArgs>, Form<ListEntryArgs>,
+             M<&ListEntryArgs::qualifier, xdr_QXQualifierStruct_v7>,
+             M<&ListEntryArgs::fields, xdr_QXEntryListFieldList>,
+             M<&ListEntryArgs::sort, xdr_QXSortList>,
+             M<&ListEntryArgs::firstRetrieve, xdr_QXUInt>,
+             M<&ListEntryArgs::maxRetrieve, xdr_QXUInt>>;
   using ListEntryResultLayout =
       Layout<C<ListEntryResult>, M<&ListEntryResult::entries, xdr_QXEntryListList>,
              M<&ListEntryResult::matches, xdr_QXUInt>, Status<ListEntryResult>>;
@@ -111,6 +123,9 @@ using GetEntryBLOBLayout = Entry<G3>::GetEntryBLOBLayout;
 using ListEntryLayout = Entry<G3>::ListEntryLayout;
 using ListEntryBlocksLayout = Entry<G3>::ListEntryBlocksLayout;
 using ListEntryResultLayout = Entry<G3>::ListEntryResultLayout;
+using ListEntryResultLayoutV7 =
+    Layout<Control<ListEntryResult, G1>, M<&ListEntryResult::entries, xdr_QXEntryListList_v7>,
+           M<&ListEntryResult::matches, xdr_QXUInt>, Status<ListEntryResult>>;
 using ListEntryBlocksResultLayout = Entry<G3>::ListEntryBlocksResultLayout;
 using EntryStatisticsLayout = Entry<G3>::EntryStatisticsLayout;
 using EntryStatisticsResultLayout = Entry<G3>::EntryStatisticsResultLayout;

@@ -103,6 +103,11 @@ using GetListUserLayout =
     Layout<M<&GetListUserArgs::control, C>, M<&GetListUserArgs::listKind, xdr_QXUInt>,
            M<&GetListUserArgs::changedSince, xdr_QXTimestamp>>;
 
+// Protocol 7: no changed-since time.
+template <auto C>
+using GetListUserLayout7 =
+    Layout<M<&GetListUserArgs::control, C>, M<&GetListUserArgs::listKind, xdr_QXUInt>>;
+
 template <auto C, auto UserName>
 using ImpersonateLayout =
     Layout<M<&SetImpersonatedUserArgs::control, C>, M<&SetImpersonatedUserArgs::user, UserName>,

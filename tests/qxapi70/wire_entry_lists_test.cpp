@@ -7,13 +7,16 @@
 
 #include "rpc/wire_entry_records.h"
 #include "rpc/wire_qualifiers.h"
+#include "qxtest/older_layouts.h"
 #include "tw_lists.h"
+#include "tw_older_v7.h"
 
 namespace {
 
 char *S(const char *text) { return const_cast<char *>(text); }
 
 const std::string kBlank = "00x96 00000001 ";
+const std::string kBlank1 = "00x136 00000001 ";  // generation 1 (protocols 7 to 10)
 const std::string kForm = "00000001 'F' 000000 ";
 // Field 8 equal to the integer 5: relational, present, EQUAL, field tag 1
 // with id 8, value tag 2 with data type 2 and 5.
@@ -29,14 +32,26 @@ QXRelOpStruct eightIsFive;
 QXInternalId nine = 9;
 QXInternalId eight = 8;
 
+// A relational operation of a field against a value.
+QXRelOpStruct FieldAgainst(uint32_t operation, QXInternalId field, const QXValueStruct &value) {
+  QXRelOpStruct relation{};
+  relation.operation = operation;
+  relation.operandLeft.tag = 1;
+  relation.operandLeft.u.fieldId = field;
+  relation.operandRight.tag = 2;
+  relation.operandRight.u.value = value;
+  return relation;
+}
+
+QXValueStruct Integer(int32_t number) {
+  QXValueStruct value{};
+  value.dataType = static_cast<QXDataType>(2);
+  value.value.integerValue = number;
+  return value;
+}
+
 QXQualifierStruct EightIsFive() {
-  eightIsFive = QXRelOpStruct{};
-  eightIsFive.operation = QX_REL_OP_EQUAL;
-  eightIsFive.operandLeft.tag = 1;
-  eightIsFive.operandLeft.u.fieldId = 8;
-  eightIsFive.operandRight.tag = 2;
-  eightIsFive.operandRight.u.value.dataType = static_cast<QXDataType>(2);
-  eightIsFive.operandRight.u.value.value.integerValue = 5;
+  eightIsFive = FieldAgainst(QX_REL_OP_EQUAL, 8, Integer(5));
   QXQualifierStruct q{};
   q.operation = 4;
   q.u.relationalOperation = &eightIsFive;
@@ -54,12 +69,13 @@ void Search(ListEntryArgs *r) {
 }
 
 template <typename T>
-Bytes Pinned(Codec<T> codec, const std::function<void(T *)> &fill, const std::string &tail) {
+Bytes Pinned(Codec<T> codec, const std::function<void(T *)> &fill, const std::string &tail,
+             const std::string &blank = kBlank) {
   T record;
   std::memset(&record, 0, sizeof record);
   record.control.controlByte = 1;
   fill(&record);
-  Bytes bytes = Hex(kBlank + tail);
+  Bytes bytes = Hex(blank + tail);
   ExpectBothWays(codec, &record, bytes);
   return bytes;
 }
@@ -152,6 +168,76 @@ TEST_F(WireEntryLists, SearchRequestsAndRepliesPinnedAndReadByTheServer) {
 }
 
 // The arms of qualifiers and operands, one row each.
+// Protocol 7: "field 7 = 'x' AND NOT field 8 < 3", first 10, max 20, in the
+// version-7 qualifier form, with a generation-1 control record and no
+// locale flag or match-count word. The test server reads it and hands its
+// protocol-12 handler the same search (a protocol-7 reply always counts).
+QXRelOpStruct sevenIsX, eightBelowThree;
+QXQualifierStruct sevenIsXQ, eightBelowThreeQ, notEightBelowThree;
+
+TEST_F(WireEntryLists, AProtocol7SearchIsPinnedReadAndWidenedByTheServer) {
+  const std::string qualifier =
+      "00000001 "                                                  // AND
+      "00000001  00000004 00000001 00000001 "                      // left: =
+      "00000001 00000007  00000002 00000004 00000001 'x' 000000 "  // field 7, 'x'
+      "00000001  00000003 00000001 "                               // right: NOT
+      "00000004 00000001 00000004 "                                // <
+      "00000001 00000008  00000002 00000002 00000003 ";            // field 8, 3
+  const std::string tail = kForm + qualifier + "00000000 00000000 0000000a 00000014";
+  auto fill = [](ListEntryArgs *r) {
+    QXValueStruct x{};
+    x.dataType = static_cast<QXDataType>(QX_DATA_TYPE_CHAR);
+    x.value.text = S("x");
+    sevenIsX = FieldAgainst(QX_REL_OP_EQUAL, 7, x);
+    eightBelowThree = FieldAgainst(QX_REL_OP_LESS, 8, Integer(3));
+    sevenIsXQ = QXQualifierStruct{4, {}};
+    sevenIsXQ.u.relationalOperation = &sevenIsX;
+    eightBelowThreeQ = QXQualifierStruct{4, {}};
+    eightBelowThreeQ.u.relationalOperation = &eightBelowThree;
+    notEightBelowThree = QXQualifierStruct{3, {}};
+    notEightBelowThree.u.notQualifier = &eightBelowThreeQ;
+    r->form = S("F");
+    r->qualifier.operation = 1;
+    r->qualifier.u.andor.left = &sevenIsXQ;
+    r->qualifier.u.andor.right = &notEightBelowThree;
+    r->firstRetrieve = 10;
+    r->maxRetrieve = 20;
+    r->useLocale = 1;    // not in the version-7 layout
+    r->wantMatches = 1;  // nor this
+  };
+  ListEntryArgs record;
+  std::memset(&record, 0, sizeof record);
+  record.control.controlByte = 1;
+  fill(&record);
+  const Bytes bytes = Hex(kBlank1 + tail);
+  bool ok = false;
+  EXPECT_EQ(Encode(xdr_GetListEntryArgs_v7, &record, &ok), bytes);
+  ASSERT_TRUE(ok);
+  ExpectServerAgrees(SERVER(tw_list_entry_args_v7), bytes);
+
+  std::vector<uint8_t> newest;
+  ASSERT_TRUE(qxtest::OlderRequestToNewest(5, 7, bytes, &newest, nullptr));
+  const Bytes body = Hex(tail.substr(0, tail.size() - 17) + " 0000000a 00000014 00000000 00000001");
+  ASSERT_GE(newest.size(), body.size());
+  EXPECT_EQ(Bytes(newest.end() - static_cast<std::ptrdiff_t>(body.size()), newest.end()), body);
+
+  // The version-7 entry list: descriptions of at most 129 characters.
+  QXEntryListStruct item{{1, &entryId}, S("Entry")};
+  ExpectServerAgrees(SERVER(tw_list_entry_result_v7),
+                     Pinned<ListEntryResult>(xdr_GetListEntryResult_v7, [&](ListEntryResult *r) {
+                       r->entries = {1, &item};
+                       r->matches = 3;
+                     }, "00000001 00000001 '000000000000001' 00 00000005 'Entry' 000000 "
+                        "00000003 00000000", kBlank1));
+  std::string long130(130, 'd');
+  item.shortDescription = &long130[0];
+  ListEntryResult tooLong;
+  std::memset(&tooLong, 0, sizeof tooLong);
+  tooLong.entries = {1, &item};
+  Encode(xdr_GetListEntryResult_v7, &tooLong, &ok);
+  EXPECT_FALSE(ok);
+}
+
 struct QualifierRow {
   const char *what;
   std::function<QXQualifierStruct()> make;

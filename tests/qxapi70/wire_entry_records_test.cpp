@@ -79,17 +79,31 @@ TEST_F(WireEntryRecords, RequestsAndRepliesPinnedBothWays) {
 }
 
 TEST_F(WireEntryRecords, FormNameLongerThanTheWireBoundIsRefused) {
-  std::string name(256, 'f');
+  // Protocol 7 bounds the form name at 31 characters, later ones at 255.
+  const std::pair<Codec<DeleteEntryArgs>, size_t> bounds[] = {{xdr_DeleteEntryArgs_v12, 255},
+                                                              {xdr_DeleteEntryArgs_v7, 31}};
+  for (const auto &[codec, bound] : bounds) {
+    SCOPED_TRACE(bound);
+    std::string name(bound + 1, 'f');
+    DeleteEntryArgs record;
+    std::memset(&record, 0, sizeof record);
+    record.form = S(name.c_str());
+    bool ok = true;
+    Encode(codec, &record, &ok);
+    EXPECT_FALSE(ok);
+    name.resize(bound);
+    record.form = S(name.c_str());
+    Encode(codec, &record, &ok);
+    EXPECT_TRUE(ok);
+  }
+  // A 31-byte name arrives whole in the version-7 bounded string.
   DeleteEntryArgs record;
   std::memset(&record, 0, sizeof record);
+  record.control.controlByte = 1;
+  const std::string name(31, 'f');
   record.form = S(name.c_str());
-  bool ok = true;
-  Encode(xdr_DeleteEntryArgs_v12, &record, &ok);
-  EXPECT_FALSE(ok);
-  name.resize(255);
-  record.form = S(name.c_str());
-  Encode(xdr_DeleteEntryArgs_v12, &record, &ok);
-  EXPECT_TRUE(ok);
+  ExpectBothWays(xdr_DeleteEntryArgs_v7, &record,
+                 Hex("00x136 00000001 0000001f '" + name + "' 00 00000000 00000000"));
 }
 
 WireControlRecord Blank() {

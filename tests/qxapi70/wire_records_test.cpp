@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "rpc/wire_shared_records.h"
+#include "tw_older_v7.h"
 #include "tw_wire.h"
 
 namespace {
@@ -100,6 +101,13 @@ std::vector<Row> Rows() {
           "user list kind v7 (no time)", xdr_ControlUIntArgs_v7,
           [](ControlUIntArgs *r) { r->value = 2; }, b1 + "00000002",
           SERVER(tw_control_uint_args_v7)),
+      MakeRow<GetListUserArgs>(
+          "user list v7 (no changed-since time)", xdr_GetListUserArgs_v7,
+          [](GetListUserArgs *r) {
+            r->listKind = 1;
+            r->changedSince = 5;
+          },
+          b1 + "00000001", SERVER(tw_get_list_user_args_v7)),
       MakeRow<GetListUserArgs>(
           "user list v8", xdr_GetListUserArgs_v8,
           [](GetListUserArgs *r) {

@@ -957,11 +957,20 @@ struct CaseRun {
 // Whether protocol `version` offers the procedure of a case (GetMultipleVUIs
 // by form and ids has no protocol-9 form).
 bool Offered(uint32_t procedure, uint32_t version) {
+  if (version == 7 && procedure > 81 && (procedure < 90 || procedure > 94) && procedure != 100)
+    return false;
   if (procedure == 136) return version >= 12;
   if (procedure == 135) return version >= 11;
   if (procedure >= 124 && procedure <= 134) return version >= 10;
   if (procedure == 88) return version >= 10;
   return true;
+}
+
+// Protocol 7: the procedures whose layouts are built, and those refused
+// with 288 (GetListSchemaWithAlias is emulated there, and not yet built).
+bool Protocol7Built(uint32_t procedure) {
+  static const std::set<uint32_t> built{1, 2, 3, 4, 5, 46};
+  return built.count(procedure) != 0 || (!Offered(procedure, 7) && procedure != 101);
 }
 
 class VersionMatrixTest : public VersionFallbackTest {
@@ -1066,7 +1075,8 @@ TEST_F(VersionMatrixTest, EveryCallAtOlderProtocolsGivesWhatProtocol12Gives) {
     ASSERT_NE(sent, nullptr);
     std::vector<uint8_t> newestBody =
         c.withControl ? BodyAfterNewestControl(sent->arguments) : sent->arguments;
-    for (uint32_t version : {11u, 10u, 9u, 8u}) {
+    for (uint32_t version : {11u, 10u, 9u, 8u, 7u}) {
+      if (version == 7 && !Protocol7Built(c.procedure)) continue;
       SCOPED_TRACE(version);
       CaseRun older = RunCase(c, version);
       if (!Offered(c.procedure, version)) {

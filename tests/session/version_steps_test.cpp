@@ -96,6 +96,8 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
     bool offered;
   } rows[] = {
       {1, 7, true},     {26, 9, true},    {26, 10, false},  {82, 7, false},  {82, 8, true},
+      {88, 7, false},   {95, 7, false},   {102, 7, false},  {108, 7, false}, {118, 7, false},
+      {94, 7, true},    {100, 7, true},
       {89, 12, false},  {99, 7, false},   {99, 8, true},    {105, 12, false}, {114, 7, false},
       {119, 8, false},  {119, 9, true},   {124, 9, false},  {124, 10, true}, {130, 12, false},
       {134, 10, true},  {135, 10, false}, {135, 11, true},  {136, 11, false}, {136, 12, true},
@@ -223,6 +225,37 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   static TimestampListArgs times;
   static GetListGroupArgs group;
   static std::string groupPassword;
+  static CreateEntryArgs create;
+  static QXFieldValueStruct typed;
+  static QXQualifierStruct inner;
+  static QXRelOpStruct relation;
+  static QXCurrencyPart currency;
+  static QXQueryOperand query;
+  char form32[33];
+  std::memset(form32, 'f', 32);
+  form32[32] = '\0';
+  // A search whose qualifier is NOT `inner`.
+  auto search = [&](QXQualifierStruct made) {
+    list = {};
+    list.control.user = user;
+    list.form = const_cast<char *>("F");
+    inner = made;
+    list.qualifier.operation = 3;
+    list.qualifier.u.notQualifier = &inner;
+    return static_cast<void *>(&list);
+  };
+  // A search comparing field 1 with `operand`.
+  auto comparing = [&](QXFieldValueOrArithStruct operand) {
+    relation = {};
+    relation.operation = 1;
+    relation.operandLeft.tag = 1;
+    relation.operandLeft.u.fieldId = 1;
+    relation.operandRight = operand;
+    QXQualifierStruct q{};
+    q.operation = 4;
+    q.u.relationalOperation = &relation;
+    return search(q);
+  };
   const Row rows[] = {
       {"no procedure 135 at 10", 135, 12, 10, [&] { list = {}; return static_cast<void *>(&list); }, 288},
       {"several views by form at 9", 88, 12, 9,
@@ -275,6 +308,32 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
       {"a group password that is no enciphered block", 33, 12, 9,
        [&] { group = {}; group.control.user = user; groupPassword.assign(40, 'x');
              group.password = &groupPassword[0]; return static_cast<void *>(&group); }, 9004},
+      // Protocol 7.
+      {"an attachment-pool value at 7", 2, 12, 7,
+       [&] { set = {}; set.control.user = user; set.form = const_cast<char *>("F");
+             typed = {}; typed.fieldId = 9; typed.value.dataType = static_cast<QXDataType>(37);
+             set.values = {1, &typed}; return static_cast<void *>(&set); }, 283},
+      {"a view value at 7", 3, 12, 7,
+       [&] { create = {}; create.control.user = user; create.form = const_cast<char *>("F");
+             typed = {}; typed.fieldId = 9; typed.value.dataType = static_cast<QXDataType>(42);
+             create.values = {1, &typed}; return static_cast<void *>(&create); }, 283},
+      {"a form name of 32 bytes at 7", 1, 12, 7,
+       [&] { entry = {}; entry.control.user = user; entry.form = form32;
+             return static_cast<void *>(&entry); }, 103},
+      {"a qualifier held in a field at 7", 5, 12, 7,
+       [&] { QXQualifierStruct q{}; q.operation = 5; q.u.fieldId = 4; return search(q); }, 310},
+      {"a currency operand at 7", 5, 12, 7,
+       [&] { QXFieldValueOrArithStruct o{}; o.tag = 6; currency = {};
+             o.u.currencyField = &currency; return comparing(o); }, 310},
+      {"a date operand at 7", 5, 12, 7,
+       [&] { QXFieldValueOrArithStruct o{}; o.tag = 2;
+             o.u.value.dataType = static_cast<QXDataType>(13); return comparing(o); }, 283},
+      {"a query on a form of 31 bytes at 7", 5, 12, 7,
+       [&] { QXFieldValueOrArithStruct o{}; o.tag = 53; query = {};
+             std::memset(query.schema, 'q', 31); o.u.query = &query; return comparing(o); },
+       103},
+      {"a procedure new in 8 at 7", 83, 12, 7,
+       [&] { list = {}; return static_cast<void *>(&list); }, 288},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -289,6 +348,52 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   const StubInfo *stub = nullptr;
   EXPECT_EQ(Step(1, 12, 11, &entry, &stub), 0);
   EXPECT_EQ(stub, FindStub(1, 11));
+}
+
+// Protocol 7 takes a form name that fills its bounded string, and a search
+// whose qualifier is far deeper than any stack would allow to recurse.
+TEST_F(StepEngineTest, Protocol7TakesWholeNamesAndWalksDeepQualifiersWithoutRecursion) {
+  char user[] = "Demo";
+  std::string form31(31, 'f');
+  GetEntryArgs entry{};
+  entry.control.user = user;
+  entry.form = &form31[0];
+  const StubInfo *stub = nullptr;
+  EXPECT_EQ(Step(1, 12, 7, &entry, &stub), 0);
+  EXPECT_EQ(stub, FindStub(1, 7));
+  EXPECT_STREQ(entry.form, form31.c_str());
+
+  // 100000 nested NOTs around a qualifier held in a field, then around
+  // nothing.
+  std::vector<QXQualifierStruct> chain(100000);
+  for (size_t i = 0; i + 1 < chain.size(); ++i) {
+    chain[i].operation = 3;
+    chain[i].u.notQualifier = &chain[i + 1];
+  }
+  for (uint32_t last : {5u, 0u}) {
+    SCOPED_TRACE(last);
+    chain.back() = QXQualifierStruct{};
+    chain.back().operation = last;
+    ListEntryArgs list{};
+    list.control.user = user;
+    list.form = const_cast<char *>("F");
+    list.qualifier = chain.front();
+    EXPECT_EQ(Step(5, 12, 7, &list, &stub), last == 5 ? 310 : 0);
+  }
+}
+
+TEST(VersionStepsTest, FieldValuesKnownToV7RefuseTheTypesProtocol7Lacks) {
+  EXPECT_TRUE(qx::compat::FieldValuesKnownToV7(nullptr));
+  QXFieldValueList none{};
+  EXPECT_TRUE(qx::compat::FieldValuesKnownToV7(&none));
+  for (uint32_t type : {0u, 2u, 4u, 11u, 12u, 13u, 14u, 34u, 37u, 40u, 42u, 43u}) {
+    SCOPED_TRACE(type);
+    QXFieldValueStruct items[3]{};
+    items[1].value.dataType = static_cast<QXDataType>(type);
+    QXFieldValueList values{3, items};
+    bool refused = type == 12 || type == 13 || type == 14 || type == 37 || type == 42 || type == 43;
+    EXPECT_EQ(qx::compat::FieldValuesKnownToV7(&values), !refused);
+  }
 }
 
 // The name of procedure 58 goes to protocol 10 in at most 31 bytes, cut at

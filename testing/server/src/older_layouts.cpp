@@ -19,6 +19,7 @@
 #include "tw_older_rules.h"
 #include "tw_older_definitions.h"
 #include "tw_older_menus.h"
+#include "tw_older_v7.h"
 
 namespace qxtest {
 
@@ -232,6 +233,8 @@ enum class Form {
   EscalationsV9,
   EscalationV8,  // filter actions of 8
   EscalationsV8,
+  ListEntryV7,   // protocol 7: the version-7 qualifier, no match-count word
+  ListUserV7,    // protocol 7: no changed-since time
 };
 
 struct Row {
@@ -329,6 +332,17 @@ const std::pair<uint32_t, Form> kBelow9[] = {
     {49, Form::EscalationV8},       {50, Form::EscalationV8},
 };
 
+// The requests of protocol 7 that differ from protocol 8 in more than the
+// bounds of their names (a name within the older bound reads the same).
+const std::pair<uint32_t, Form> kBelow8[] = {
+    {5, Form::ListEntryV7},         {46, Form::ListUserV7},
+};
+
+// The replies of protocol 7 that differ from protocol 8.
+const std::pair<uint32_t, Form> kRepliesBelow8[] = {
+    {5, Form::ListEntryV7},
+};
+
 // The replies of protocols 9 and 8 that differ from protocol 10.
 const std::pair<uint32_t, Form> kRepliesBelow10[] = {
     {33, Form::GroupsV7},           {7, Form::SchemaV8},       {86, Form::SchemasV8},
@@ -348,6 +362,9 @@ const std::pair<uint32_t, Form> kRepliesBelow9[] = {
 };
 
 Form ReplyForm(const Row &row, uint32_t version) {
+  if (version <= 7)
+    for (const auto &[procedure, form] : kRepliesBelow8)
+      if (procedure == row.procedure) return form;
   if (version <= 8)
     for (const auto &[procedure, form] : kRepliesBelow9)
       if (procedure == row.procedure) return form;
@@ -358,6 +375,9 @@ Form ReplyForm(const Row &row, uint32_t version) {
 }
 
 Form RequestForm(const Row &row, uint32_t version) {
+  if (version <= 7)
+    for (const auto &[procedure, form] : kBelow8)
+      if (procedure == row.procedure) return form;
   if (version <= 8)
     for (const auto &[procedure, form] : kBelow9)
       if (procedure == row.procedure) return form;
@@ -986,6 +1006,75 @@ bool WidenMenuDefinition(const Bytes &in, Generation g, Bytes &out, OlderCall *s
         TW_SAME(to, from, diary);
         TW_SAME(to, from, props);
       });
+// ---- the version-7 qualifier, widened to protocol 12's ----------------------
+
+template <typename T>
+T *Keep(Kept &kept) {
+  kept.emplace_back(sizeof(T), 0);
+  return reinterpret_cast<T *>(kept.back().data());
+}
+
+tw_qualifier *WidenQualifier(const tw_qualifier_v7 *from, Kept &kept);
+
+tw_relop *WidenRelop(const tw_relop_v7 *from, Kept &kept);
+
+void WidenOperand(const tw_operand_v7 &from, tw_operand &to, Kept &kept) {
+  auto &f = from.tw_operand_v7_u;
+  auto &t = to.tw_operand_u;
+  to.tag = from.tag;
+  switch (from.tag) {
+    case 0: break;
+    case 2: t.value = f.value; break;
+    case 3: t.arith = WidenRelop(f.arith, kept); break;
+    case 4: t.history = f.history; break;
+    case 5:
+      t.value_set.value_set_len = f.value_set.value_set_len;
+      t.value_set.value_set_val = f.value_set.value_set_val;
+      break;
+    case 52: t.variable = f.variable; break;
+    case 53:
+      if (f.query != nullptr) {
+        t.query = Keep<tw_query>(kept);
+        std::memcpy(t.query->form, f.query->form, sizeof f.query->form);
+        std::memcpy(t.query->server, f.query->server, sizeof f.query->server);
+        t.query->qualifier = WidenQualifier(f.query->qualifier, kept);
+        t.query->value_field = f.query->value_field;
+        t.query->multi_match = f.query->multi_match;
+      }
+      break;
+    default: t.field_id = f.field_id; break;
+  }
+}
+
+tw_relop *WidenRelop(const tw_relop_v7 *from, Kept &kept) {
+  if (from == nullptr) return nullptr;
+  auto *to = Keep<tw_relop>(kept);
+  to->operation = from->operation;
+  WidenOperand(from->left, to->left, kept);
+  WidenOperand(from->right, to->right, kept);
+  return to;
+}
+
+void WidenQualifier(const tw_qualifier_v7 &from, tw_qualifier &to, Kept &kept) {
+  auto &f = from.tw_qualifier_v7_u;
+  auto &t = to.tw_qualifier_u;
+  to.operation = from.operation;
+  switch (from.operation) {
+    case 1: case 2:
+      t.both.left = WidenQualifier(f.both.left, kept);
+      t.both.right = WidenQualifier(f.both.right, kept);
+      break;
+    case 3: t.negated = WidenQualifier(f.negated, kept); break;
+    case 4: t.relation = WidenRelop(f.relation, kept); break;
+    default: break;
+  }
+}
+
+tw_qualifier *WidenQualifier(const tw_qualifier_v7 *from, Kept &kept) {
+  if (from == nullptr) return nullptr;
+  auto *to = Keep<tw_qualifier>(kept);
+  WidenQualifier(*from, *to, kept);
+  return to;
 }
 
 bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCall *seen) {
@@ -1046,6 +1135,19 @@ bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCal
             TW_SAME(to, from, first);
             TW_SAME(to, from, max);
             TW_SAME(to, from, want_matches);
+          });
+    case Form::ListEntryV7:
+      return WidenRequest<tw_list_entry_body_v7, tw_list_entry_body_v12>(
+          in, g, out, seen, CODEC(tw_list_entry_body_v7), CODEC(tw_list_entry_body_v12),
+          [&kept](const tw_list_entry_body_v7 &from, tw_list_entry_body_v12 &to) {
+            TW_SAME(to, from, form);
+            WidenQualifier(from.qualifier, to.qualifier, kept);
+            TW_SAME_LIST(to, from, fields);
+            TW_SAME_LIST(to, from, sort);
+            TW_SAME(to, from, first);
+            TW_SAME(to, from, max);
+            // The protocol-7 reply always carries the number of matches.
+            to.want_matches = 1;
           });
     case Form::ListSchemaV8:
       return WidenRequest<tw_list_schema_body_v8, tw_list_schema_body_v12>(
@@ -1811,6 +1913,24 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
     case Form::FieldCandidates:
       return NarrowCandidatesReply<tw_field_candidates_body_v11, tw_field_limit_v10>(
           in, g, out, CODEC(tw_field_candidates_body_v11));
+    case Form::ListEntryV7:
+      return NarrowReply<tw_list_entry_result_v12, tw_list_entry_reply_body_v7>(
+          in, g, out, CODEC(tw_list_entry_result_v12), CODEC(tw_list_entry_reply_body_v7),
+          [](const tw_list_entry_result_v12 &from, tw_list_entry_reply_body_v7 &to, Kept &kept) {
+            constexpr size_t kDescriptionChars = 129;
+            to.entries.entries_len = from.entries.entries_len;
+            to.entries.entries_val = NarrowList<tw_entry_list_item_v7>(
+                from.entries.entries_val, from.entries.entries_len, kept,
+                [&kept](const tw_entry_list_item &item, tw_entry_list_item_v7 &older) {
+                  older.ids.ids_len = item.ids.ids_len;
+                  older.ids.ids_val = item.ids.ids_val;
+                  const char *text = item.description != nullptr ? item.description : "";
+                  kept.emplace_back(text, text + strnlen(text, kDescriptionChars));
+                  kept.back().push_back('\0');
+                  older.description = kept.back().data();
+                });
+            to.matches = from.matches;
+          });
     case Form::FieldCandidatesV8:
       return NarrowCandidatesReply<tw_field_candidates_body_v8, tw_field_limit_v8>(
           in, g, out, CODEC(tw_field_candidates_body_v8));
@@ -1862,6 +1982,7 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     case Form::SetField:
     case Form::CreateField:
     case Form::ListEntryV8:
+    case Form::ListEntryV7:
     case Form::ListSchemaV8:
     case Form::ListSchemaAliasV8:
     case Form::ListContainerV8:
@@ -1889,6 +2010,15 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
       return Whole<tw_get_list_group_args_v8>(CODEC(tw_get_list_group_args_v8), in) &&
              ControlToNewest(in, 0, g, &at, *out, seen) && Widen(in, at, *out) &&
              (Rest(in, at + kName31Wire, *out), true);
+    case Form::ListUserV7: {
+      // The changed-since time protocol 7 lacks: none.
+      if (!Whole<tw_get_list_user_args_v7>(CODEC(tw_get_list_user_args_v7), in) ||
+          !ControlToNewest(in, 0, g, &at, *out, seen))
+        return false;
+      Rest(in, at, *out);
+      out->insert(out->end(), 4, 0);
+      return true;
+    }
     case Form::CreateUserV7:
       return CreateUserToNewest(in, *out);
     case Form::CreateGroupV7:
@@ -1945,6 +2075,7 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
     case Form::MenuItemsV8:
     case Form::MenuBodyV8:
     case Form::FieldCandidatesV8:
+    case Form::ListEntryV7:
     case Form::FilterV9:
     case Form::FiltersV9:
     case Form::FilterV8:
