@@ -39,6 +39,8 @@ TEST(XmlLibraryExports, FoundByTheNameTheApiLibraryLoads) {
             reinterpret_cast<void *>(GetProcAddress(library, MAKEINTRESOURCEA(1))));
   EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(library, "GetOptionsDocFromXML")),
             reinterpret_cast<void *>(GetProcAddress(library, MAKEINTRESOURCEA(55))));
+  EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(library, "FreeComplexEntryList")),
+            reinterpret_cast<void *>(GetProcAddress(library, MAKEINTRESOURCEA(56))));
 
   // A body still to come reports 8940 through its last parameter.
   using ThreeArgs = int (*)(QXXMLArg, QXXMLArg, QXXMLArg);
