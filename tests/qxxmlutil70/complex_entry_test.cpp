@@ -210,6 +210,8 @@ TEST_F(ComplexEntries, Particles) {
       "<fieldMapping qxFieldId=\"4\"/></attribute>"
       "<attribute name=\"d\" default=\"dflt\" dataType=\"string\"><fieldMapping qxFieldId=\"10\"/>"
       "<fieldMapping qxFieldId=\"11\"/></attribute>";
+  const std::string nestedForm =
+      "<formMapping><form formName=\"G\" primaryKeyId=\"\" foreignKeyId=\"\"/><element name=\"sub\"/></formMapping>";
   const std::vector<ParticleCase> rows = {
       {"sequence", OneForm(ab), "<doc><a>1</a><b>2</b></doc>", "1=c1;2=c2"},
       {"optional element absent", OneForm(optionalB), "<doc><a>1</a></doc>", "1=c1"},
@@ -217,6 +219,10 @@ TEST_F(ComplexEntries, Particles) {
            "<formMapping><form formName=\"G\" primaryKeyId=\"\" foreignKeyId=\"\"/>"
            "<element name=\"opt\" minOccurs=\"0\"/></formMapping></qxDocMapping>",
        "<top>t</top>", "no item"},
+      {"form mapping left over at the end of its parent", OneForm(Field("a", 1, "string") + nestedForm),
+       "<doc><a>1</a></doc>", "1=c1"},
+      {"required form element before another element", OneForm(Field("a", 1, "string") + nestedForm),
+       "<doc><a>1</a><zzz/></doc>", "8961 <sub>"},
       {"minOccurs 00 is required", OneForm(Field("a", 1, "string") + Field("b", 2, "string", " minOccurs=\"00\"")),
        "<doc><a>1</a></doc>", "8961 <b>"},
       {"required element absent before another", OneForm(ab), "<doc><b>2</b></doc>", "8961 <a>"},
@@ -535,7 +541,7 @@ TEST_F(ComplexEntries, HostileDocumentsFailCleanly) {
   EXPECT_EQ(std::string::npos, external.Error().find("TOP-SECRET"));
   std::remove(secret.c_str());
 
-  // A walk deeper than its bound is refused even where the parser allows it.
+  // Declarations nested through choices are refused cleanly, never by stack.
   std::string deepDecl, deepInstance;
   for (int i = 0; i < 200; ++i) deepDecl += "<element name=\"e\"><choice><fieldMapping/>";
   for (int i = 0; i < 200; ++i) deepDecl += "</choice></element>";

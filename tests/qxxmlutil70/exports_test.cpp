@@ -42,7 +42,8 @@ TEST(XmlLibraryExports, FoundByTheNameTheApiLibraryLoads) {
   EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(library, "FreeComplexEntryList")),
             reinterpret_cast<void *>(GetProcAddress(library, MAKEINTRESOURCEA(56))));
 
-  // A body still to come reports 8940 through its last parameter.
+  // A body still to come, and the complex-entry reader given no documents,
+  // report 8940 through the last parameter.
   using ThreeArgs = int (*)(QXXMLArg, QXXMLArg, QXXMLArg);
   QXStatusList status{0, nullptr};
   using FiveArgs = int (*)(QX_XML_ARGS_5);
