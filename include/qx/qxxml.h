@@ -383,6 +383,58 @@ typedef uintptr_t QXXMLArg;
 #include "qx/qxxml_pending.def"
 #undef QX_XML_PENDING
 
+/* ---- complex entries ----
+ * A mapping document ties one instance document to entries of several
+ * forms. The readers give a tree of items: `items` of a ComplexEntryList
+ * points to `count` ComplexEntryItems (creation) or ComplexEntrySetItems
+ * (modification), zero-filled on the API heap; release the tree with
+ * FreeComplexEntryList. */
+typedef struct ComplexEntryList {
+  uint32_t count;
+  void *items; /* null when count is 0 */
+} ComplexEntryList;
+
+typedef struct ComplexEntryItem {
+  char formName[320];
+  uint32_t foreignKeyId;
+  struct ComplexEntryItem *parent; /* null at the top level */
+  ComplexEntryList children;       /* of ComplexEntryItems */
+  QXFieldValueList fieldValues;
+  uint32_t primaryKeyId;
+  QXValueStruct primaryKeyValue; /* NULL when the primary key id is 1 */
+  uint32_t distinguishingKeyId;
+  QXValueStruct distinguishingKeyValue; /* NULL when that id is 1 */
+  unsigned char reserved[16];
+} ComplexEntryItem;
+
+typedef struct ComplexEntrySetItem {
+  char formName[320];
+  uint32_t primaryKeyId;
+  QXValueStruct primaryKeyValue;
+  uint32_t distinguishingKeyId;
+  QXValueStruct distinguishingKeyValue;
+  uint32_t foreignKeyId;
+  struct ComplexEntrySetItem *parent; /* null at the top level */
+  ComplexEntryList children;          /* of ComplexEntrySetItems */
+  QXFieldValueList fieldValues;
+} ComplexEntrySetItem;
+
+/* Item kinds of FreeComplexEntryList. */
+#define QX_COMPLEX_CREATE_ITEMS 0u
+#define QX_COMPLEX_SET_ITEMS 1u
+
+/* Read the instance text through the mapping text (both zero-terminated XML
+ * documents) into `list`. `operationTag` is null or "XMLCE"/"XMLSE" (the
+ * password field is then stored as its salted digest). Return 0 or 2, 4
+ * without a status list; after an error the list is empty. */
+QX_EXPORT int GetComplexEntryCreateFromXML(const char *mapping, const char *instance, const char *operationTag,
+                                           ComplexEntryList *list, QXStatusList *status);
+QX_EXPORT int GetComplexEntrySetFromXML(const char *mapping, const char *instance, const char *operationTag,
+                                        ComplexEntryList *list, QXStatusList *status);
+/* Releases the items of the list, their children, values and key values,
+ * and leaves the list empty; the list record itself stays the caller's. */
+QX_EXPORT void FreeComplexEntryList(ComplexEntryList *list, uint32_t itemKind);
+
 QX_EXTERN_C_END
 
 #endif /* QX_QXXML_H */

@@ -934,13 +934,7 @@ TEST_F(EntryDocs, HostileDocumentsReadNothingFromOutside) {
 
 TEST_F(EntryDocs, MalformedDocumentsFailCleanlyAndFillNothing) {
   // Each level refers to the previous one ten times.
-  std::string laughs = "<!DOCTYPE qxGetEntry [<!ENTITY a \"aaaaaaaaaa\">";
-  for (char c = 'b'; c <= 'k'; ++c) {
-    laughs += std::string("<!ENTITY ") + c + " \"";
-    for (int i = 0; i < 10; ++i) laughs += std::string("&") + static_cast<char>(c - 1) + ";";
-    laughs += "\">";
-  }
-  laughs += "]><qxGetEntry form=\"&k;\"/>";
+  std::string laughs = xmltest::EntityBomb("qxGetEntry", "<qxGetEntry form=\"", "\"/>");
   std::string nested = "<qxGetListEntry><qualifier><qxQualifierStruct>";
   for (int i = 0; i < 10000; ++i) nested += "<not>";
   std::string valueList = "<qxGetEntry><entryId>a</entryId><fieldIds>1</fieldIds><field id=\"1\" type=\"CHAR\">";

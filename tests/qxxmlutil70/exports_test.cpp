@@ -39,8 +39,11 @@ TEST(XmlLibraryExports, FoundByTheNameTheApiLibraryLoads) {
             reinterpret_cast<void *>(GetProcAddress(library, MAKEINTRESOURCEA(1))));
   EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(library, "GetOptionsDocFromXML")),
             reinterpret_cast<void *>(GetProcAddress(library, MAKEINTRESOURCEA(55))));
+  EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(library, "FreeComplexEntryList")),
+            reinterpret_cast<void *>(GetProcAddress(library, MAKEINTRESOURCEA(56))));
 
-  // A body still to come reports 8940 through its last parameter.
+  // A body still to come, and the complex-entry reader given no documents,
+  // report 8940 through the last parameter.
   using ThreeArgs = int (*)(QXXMLArg, QXXMLArg, QXXMLArg);
   QXStatusList status{0, nullptr};
   using FiveArgs = int (*)(QX_XML_ARGS_5);

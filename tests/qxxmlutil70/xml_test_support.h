@@ -25,6 +25,19 @@ inline std::string StatusTexts(const QXStatusList &status) {
   return all;
 }
 
+// A document of element `root` whose attribute or text `&k;` expands ten
+// levels of ten references each ("billion laughs"): `head` + "&k;" + `tail`
+// follows the internal subset.
+inline std::string EntityBomb(const std::string &root, const std::string &head, const std::string &tail) {
+  std::string text = "<!DOCTYPE " + root + " [<!ENTITY a \"aaaaaaaaaa\">";
+  for (char c = 'b'; c <= 'k'; ++c) {
+    text += std::string("<!ENTITY ") + c + " \"";
+    for (int i = 0; i < 10; ++i) text += std::string("&") + static_cast<char>(c - 1) + ";";
+    text += "\">";
+  }
+  return text + "]>" + head + "&k;" + tail;
+}
+
 inline std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
 
 inline std::string TempFile(const std::string &name, const std::string &content) {

@@ -160,6 +160,8 @@ int32_t NumberOf(const QXValueStruct &v) {
 }
 void SetNumber(QXValueStruct *v, int32_t n) { std::memcpy(&v->value, &n, sizeof n); }
 
+}  // namespace
+
 // Shortest text that reads back to the same double, whatever the locale.
 std::string RealText(double value) {
   char text[40];
@@ -181,6 +183,8 @@ double RealOf(std::string text) {
   std::from_chars(p, text.c_str() + text.size(), value);
   return value;
 }
+
+namespace {
 
 // Decodes a diary or status-history text and appends one element per item;
 // a text that does not decode has already been reported and writes none.

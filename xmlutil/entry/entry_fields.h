@@ -5,6 +5,7 @@
 #define QX_XMLUTIL_ENTRY_ENTRY_FIELDS_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "entry/dom_adapter.h"
@@ -23,6 +24,12 @@ constexpr QXInternalId kStatusHistoryField = 15;
 // decode leaves the output empty.
 uint32_t DecodeStatusHistoryText(const char *text, QXStatusHistoryList *out, QXStatusList *status);
 uint32_t DecodeDiaryText(const char *text, QXDiaryList *out, QXStatusList *status);
+
+// The shortest text that reads back to the same double, whatever the locale,
+// and a decimal text read with the "C" conventions (a single comma stands for
+// the point in texts of old comma-locale writers).
+std::string RealText(double value);
+double RealOf(std::string text);
 
 // Appends one `field` element per value of a supported data type; values
 // of other types are left out. Decoder errors go to the status list and the

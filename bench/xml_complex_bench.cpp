@@ -1,0 +1,112 @@
+// Complex entries at size: GetComplexEntryCreateFromXML of an order with
+// 50,000 lines (about 50 MB) against a bare XercesDOMParser parse of the same
+// text. Counters: "ratio" of BM_CreateAgainstBareParse is the bare parse's
+// time over the read's (0.5 or more passes); "growth" of
+// BM_CreateTwiceTheLines is the time for 100,000 lines over the time for
+// 50,000 (2.2 or less: no append is quadratic).
+#include <benchmark/benchmark.h>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "qx/qxfree.h"
+#include "qx/qxxml.h"
+#include "qx/utl/charset.h"
+
+namespace {
+
+const char kMapping[] =
+    "<qxDocMapping><formMapping><form formName=\"Order\" primaryKeyId=\"179\" foreignKeyId=\"\"/>"
+    "<element name=\"order\">"
+    "<attribute name=\"id\" dataType=\"string\"><fieldMapping qxFieldId=\"179\"/></attribute>"
+    "<formMapping><form formName=\"Line\" primaryKeyId=\"\" foreignKeyId=\"536870913\"/>"
+    "<element name=\"line\">"
+    "<element name=\"key\" dataType=\"string\"><fieldMapping qxFieldId=\"1\"/></element>"
+    "<element name=\"pos\" dataType=\"int\"><fieldMapping qxFieldId=\"536870914\"/></element>"
+    "<element name=\"when\" dataType=\"dateTime\"><fieldMapping qxFieldId=\"536870915\"/></element>"
+    "<element name=\"note\" dataType=\"string\"><fieldMapping qxFieldId=\"536870916\"/></element>"
+    "</element></formMapping></element></formMapping></qxDocMapping>";
+
+// About 1 KB a line.
+const std::string &Instance(int lines) {
+  static std::map<int, std::string> made;
+  auto found = made.find(lines);
+  if (found != made.end()) return found->second;
+  InitXMLParser(nullptr);
+  InitMbutilExt(CS_UTF8);
+  std::string text = "<order id=\"A-1\">\n";
+  const std::string note = "Printer on floor 3 does not print &amp; shows &lt;error&gt; " + std::string(900, 'x');
+  for (int k = 0; k < lines; ++k)
+    text += " <line><key>K" + std::to_string(k) + "</key><pos>" + std::to_string(k) +
+            "</pos><when>2004-03-01T12:00:00Z</when><note>" + note + "</note></line>\n";
+  return made[lines] = text + "</order>";
+}
+
+size_t Create(const std::string &text) {
+  ComplexEntryList list{0, nullptr};
+  QXStatusList status{0, nullptr};
+  GetComplexEntryCreateFromXML(kMapping, text.c_str(), nullptr, &list, &status);
+  size_t count = list.count ? static_cast<ComplexEntryItem *>(list.items)[0].children.count : 0;
+  FreeComplexEntryList(&list, QX_COMPLEX_CREATE_ITEMS);
+  FreeQXStatusList(&status, 0);
+  return count;
+}
+
+size_t BareParse(const std::string &text) {
+  xercesc::XercesDOMParser parser;
+  parser.setDoNamespaces(true);
+  xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(text.data()), text.size(), u"", false);
+  parser.parse(source);
+  return parser.getDocument() != nullptr;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void BM_CreateFromXML(benchmark::State &state) {
+  const std::string &text = Instance(50000);
+  for (auto _ : state) benchmark::DoNotOptimize(Create(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_CreateFromXML)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Both on the same text in one iteration; ratio = bare parse time / read time.
+void BM_CreateAgainstBareParse(benchmark::State &state) {
+  const std::string &text = Instance(50000);
+  double read = 0, parse = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(Create(text));
+    read += Seconds(t0);
+    auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(BareParse(text));
+    parse += Seconds(t1);
+  }
+  state.counters["ratio"] = read > 0 ? parse / read : 0;
+}
+BENCHMARK(BM_CreateAgainstBareParse)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// growth = time of 100,000 lines / time of 50,000.
+void BM_CreateTwiceTheLines(benchmark::State &state) {
+  const std::string &once = Instance(50000), &twice = Instance(100000);
+  double one = 0, two = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(Create(once));
+    one += Seconds(t0);
+    auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(Create(twice));
+    two += Seconds(t1);
+  }
+  state.counters["growth"] = one > 0 ? two / one : 0;
+}
+BENCHMARK(BM_CreateTwiceTheLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
