@@ -1006,6 +1006,8 @@ bool WidenMenuDefinition(const Bytes &in, Generation g, Bytes &out, OlderCall *s
         TW_SAME(to, from, diary);
         TW_SAME(to, from, props);
       });
+}
+
 // ---- the version-7 qualifier, widened to protocol 12's ----------------------
 
 template <typename T>
