@@ -18,6 +18,7 @@
 #include <libdeflate.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -55,7 +56,20 @@ uint32_t GetLe32(const unsigned char *p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-// A malloc'd block released on scope exit unless released to the caller.
+// A large fresh buffer is otherwise faulted in one small page at a time as
+// it is first written, which can cost more than the compression or
+// expansion that fills it: ask for large pages over its aligned interior.
+// Only a hint; where the system does not give them, nothing changes.
+void AskForLargePages(unsigned char *p, size_t n) {
+  constexpr size_t kLarge = size_t{2} << 20;
+  if (n < 2 * kLarge) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kLarge - 1);
+  if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// A malloc'd block released on scope exit unless released to the caller;
+// large ones are backed by large pages where the system offers them.
 class HeapBlock {
  public:
   HeapBlock() = default;
@@ -64,6 +78,7 @@ class HeapBlock {
   ~HeapBlock() { free(p_); }
   bool Allocate(size_t n) {
     p_ = static_cast<unsigned char *>(malloc(n == 0 ? 1 : n));
+    if (p_ != nullptr) AskForLargePages(p_, n);
     return p_ != nullptr;
   }
   unsigned char *get() const { return p_; }
