@@ -7,7 +7,7 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake pkg-config python3 \
-  zlib1g-dev libssl-dev openssl libicu-dev libtirpc-dev rpcbind \
+  zlib1g-dev libdeflate-dev libssl-dev openssl libicu-dev libtirpc-dev rpcbind \
   libxerces-c-dev libxalan-c-dev libxml2-utils \
   openjdk-17-jdk-headless junit4 \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \

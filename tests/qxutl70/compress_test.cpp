@@ -363,6 +363,9 @@ TEST(CompressBlock, DamagedAndHostileBlocks) {
       {"trailer cut short", with([&](Bytes &b) { b.resize(b.size() - 1); }), 3006, 3006, kAnnounced},
       {"stream cut short", with([&](Bytes &b) { b.resize(b.size() / 2); }), 3006, 3006, kAnnounced},
       {"reserved block type", with([&](Bytes &b) { b[8] |= 0x06; }), 3006, 3006, kAnnounced},
+      {"stream bit flipped mid-way", with([&](Bytes &b) { b[b.size() / 2] ^= 0x08; }), 3006, 3006, kAnnounced},
+      // Bytes after the trailer are not looked at.
+      {"bytes after the trailer", with([&](Bytes &b) { b.insert(b.end(), {0x00, 0xFF, 0x1F}); }), 0, 0, kProduced},
       // Announced lengths the data cannot hold: never an allocation of that
       // size in memory, the stream simply ends early on a descriptor.
       {"announced 0xFFFFFFFF", with([&](Bytes &b) { PutLe32(b, 4, 0xFFFFFFFFu); }), 3007, 3005, kNone},
@@ -399,6 +402,38 @@ TEST(CompressBlock, DamagedAndHostileBlocks) {
       }
     }
   }
+}
+
+TEST(CompressBlock, ThreadsExpandAtOnce) {
+  // Each thread expands its own blocks, good and damaged in turn, while the
+  // others do the same: a decoder shared between threads mixes their output.
+  constexpr int kThreads = 4;
+  std::vector<Bytes> plains, blocks;
+  for (int t = 0; t < kThreads; ++t) {
+    plains.push_back(t % 2 ? Noise(100000 + t, t + 1) : SampleText(300000 + t, t + 1));
+    blocks.push_back(Compress(plains.back()));
+  }
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      Bytes damaged = blocks[t];
+      damaged.resize(damaged.size() / 2);
+      for (int round = 0; round < 20; ++round) {
+        char *out = nullptr;
+        int n = 0;
+        if (cmpexpandbuffer(damaged.data(), static_cast<int>(damaged.size()), &out, &n) != 3006) ++wrong[t];
+        free(out);
+        out = nullptr;
+        if (cmpexpandbuffer(blocks[t].data(), static_cast<int>(blocks[t].size()), &out, &n) != 0 ||
+            Bytes(out, out + n) != plains[t])
+          ++wrong[t];
+        free(out);
+      }
+    });
+  }
+  for (auto &th : threads) th.join();
+  EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 TEST(CompressBlock, TrailerIsZlibCrc32ForEveryLengthAndAlignment) {

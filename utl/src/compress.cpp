@@ -6,13 +6,19 @@
 // the CRC-32 trailer to a sink; expansion inflates into exactly the announced
 // room, checks the trailer and the length, and reports which of the two went
 // wrong.
+//
+// Compression stays on zlib, whose bytes the block format fixes. Expansion
+// into memory knows the whole output size from the header, so it decodes in
+// one whole-buffer call of libdeflate; expansion into a descriptor streams
+// through zlib's inflate in chunks, so that a large block never needs its
+// expanded size in memory.
 #include "qx/utl/compress.h"
 
-#include "crc32.h"
-
 #include <errno.h>
+#include <libdeflate.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -50,7 +56,20 @@ uint32_t GetLe32(const unsigned char *p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-// A malloc'd block released on scope exit unless released to the caller.
+// A large fresh buffer is otherwise faulted in one small page at a time as
+// it is first written, which can cost more than the compression or
+// expansion that fills it: ask for large pages over its aligned interior.
+// Only a hint; where the system does not give them, nothing changes.
+void AskForLargePages(unsigned char *p, size_t n) {
+  constexpr size_t kLarge = size_t{2} << 20;
+  if (n < 2 * kLarge) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kLarge - 1);
+  if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// A malloc'd block released on scope exit unless released to the caller;
+// large ones are backed by large pages where the system offers them.
 class HeapBlock {
  public:
   HeapBlock() = default;
@@ -59,6 +78,7 @@ class HeapBlock {
   ~HeapBlock() { free(p_); }
   bool Allocate(size_t n) {
     p_ = static_cast<unsigned char *>(malloc(n == 0 ? 1 : n));
+    if (p_ != nullptr) AskForLargePages(p_, n);
     return p_ != nullptr;
   }
   unsigned char *get() const { return p_; }
@@ -299,7 +319,7 @@ int Compress(unsigned int level, Source &src, uint64_t n, Sink &sink) {
       if (size == 0) {
         inputDone = true;
       } else {
-        crc = qxutl::Crc32(crc, p, size);
+        crc = libdeflate_crc32(crc, p, size);
         zs.next_in = const_cast<Bytef *>(p);
         zs.avail_in = static_cast<uInt>(size);
         left -= size;
@@ -397,6 +417,15 @@ int ReadRest(int fd, uint64_t rest, HeapBlock *buf, size_t *got) {
   return kOk;
 }
 
+// After a stream that ended `consumed` bytes into the deflate data: the
+// trailer must follow and match the produced bytes' CRC-32 (3006), and the
+// produced length must be the announced one (3005).
+int CheckEnd(const unsigned char *in, size_t inLength, size_t consumed, uint32_t crc, uint64_t produced,
+             uint64_t announced) {
+  if (inLength - consumed < kTrailerSize || GetLe32(in + consumed) != crc) return QX_CMP_DAMAGED;
+  return produced == announced ? kOk : QX_CMP_LENGTH_MISMATCH;
+}
+
 // Inflates the deflate data (stream and trailer) into exactly `announced`
 // bytes of the sink. *produced receives the number of bytes produced.
 int Expand(const unsigned char *in, size_t inLength, uint64_t announced, Sink &sink, uint64_t *produced) {
@@ -437,7 +466,7 @@ int Expand(const unsigned char *in, size_t inLength, uint64_t announced, Sink &s
       break;
     }
     if (got > 0) {
-      crc = qxutl::Crc32(crc, out, got);
+      crc = libdeflate_crc32(crc, out, got);
       done += got;
       status = sink.Commit(got);
       if (status != kOk) break;
@@ -462,9 +491,39 @@ int Expand(const unsigned char *in, size_t inLength, uint64_t announced, Sink &s
   *produced = done;
   if (status == kOk) status = sink.Flush();
   if (status != kOk) return status;
+  return CheckEnd(in, inLength, consumed, crc, done, announced);
+}
 
-  if (inLength - consumed < kTrailerSize || GetLe32(in + consumed) != crc) return QX_CMP_DAMAGED;
-  return done == announced ? kOk : QX_CMP_LENGTH_MISMATCH;
+// The thread's whole-buffer decompressor, allocated on first use and kept:
+// it holds no state between calls.
+class ThreadInflater {
+ public:
+  ~ThreadInflater() { libdeflate_free_decompressor(d_); }
+  libdeflate_decompressor *Get() {
+    if (d_ == nullptr) d_ = libdeflate_alloc_decompressor();
+    return d_;
+  }
+
+ private:
+  libdeflate_decompressor *d_ = nullptr;
+};
+
+thread_local ThreadInflater tInflater;
+
+// Expands the deflate data (stream and trailer) in one call into exactly
+// `announced` bytes at `out`, with the same verdicts as the streaming form:
+// a stream that is damaged, cut short or longer than announced is 3006.
+int ExpandWhole(const unsigned char *in, size_t inLength, uint32_t announced, unsigned char *out,
+                uint64_t *produced) {
+  *produced = 0;
+  libdeflate_decompressor *d = tInflater.Get();
+  if (d == nullptr) return QX_CMP_NO_MEMORY;
+  size_t consumed = 0;
+  size_t got = 0;
+  if (libdeflate_deflate_decompress_ex(d, in, inLength, out, announced, &consumed, &got) != LIBDEFLATE_SUCCESS)
+    return QX_CMP_DAMAGED;
+  *produced = got;
+  return CheckEnd(in, inLength, consumed, libdeflate_crc32(0, out, got), got, announced);
 }
 
 // Expansion into a new buffer of the announced length plus a NUL. The
@@ -488,10 +547,7 @@ int ExpandToMemory(uint32_t announced, const unsigned char *in, uint64_t inLengt
     in = fileData.get();
   }
   uint64_t produced = 0;
-  if (status == kOk) {
-    MemorySink sink(out.get(), announced);
-    status = Expand(in, length, announced, sink, &produced);
-  }
+  if (status == kOk) status = ExpandWhole(in, length, announced, out.get(), &produced);
   int resultLength = static_cast<int>(announced);
   if (status == QX_CMP_LENGTH_MISMATCH) {
     resultLength = static_cast<int>(produced);
