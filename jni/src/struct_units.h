@@ -260,10 +260,8 @@ void GetListCriteria(jobject criteria, ListRequest &request);
 // Form aliases: element i from form i and alias i (null when either list is).
 jobjectArray NewSchemaAliasInfos(const QXNameList *forms, const QXNameList *aliases);
 
-jobject NewWorkflowConnectObject(const QXWorkflowConnectStruct *connect);
-// The record's list is new (FreeQXWorkflowConnectStruct); a null object
-// leaves the record.
-void GetWorkflowConnect(jobject object, QXWorkflowConnectStruct *connect);
+// Workflow connections convert through NewWorkflowConnect and
+// GetWorkflowConnect of the rule units (rule_units.h).
 jobject NewWorkflowLockObject(const QXWorkflowLockStruct *lock);
 void GetWorkflowLock(jobject object, QXWorkflowLockStruct *lock);  // zeroed first; key cut to 30 bytes
 

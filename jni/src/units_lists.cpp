@@ -99,22 +99,6 @@ jobjectArray NewSchemaAliasInfos(const QXNameList *forms, const QXNameList *alia
   });
 }
 
-jobject NewWorkflowConnectObject(const QXWorkflowConnectStruct *connect) {
-  if (connect == nullptr) return nullptr;
-  const ClassCache &c = cache::WorkflowConnectInfo;
-  jobject object = Construct(c, row::WorkflowConnectInfo::init);
-  if (object == nullptr) return nullptr;
-  CallVoid(object, Mid(c, row::WorkflowConnectInfo::setType), static_cast<jint>(connect->type));
-  jobjectArray forms = connect->u.formList != nullptr ? JNameID::NewObjects(connect->u.formList) : nullptr;
-  CallVoid(object, Mid(c, row::WorkflowConnectInfo::setSchemaList), forms);
-  DeleteLocal(forms);
-  return object;
-}
-
-// GetWorkflowConnect is the rule units' (units_rules.cpp): it zeroes the
-// record and gives a form list to type 1 alone, the only type whose list the
-// record's free routine releases.
-
 jobject NewWorkflowLockObject(const QXWorkflowLockStruct *lock) { return NewUnitObject(kLockUnit, lock); }
 
 void GetWorkflowLock(jobject object, QXWorkflowLockStruct *lock) {

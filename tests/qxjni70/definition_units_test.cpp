@@ -21,6 +21,7 @@
 #include "qx/api/vuis.h"
 #include "qx/qxfree.h"
 #include "record_fixture.h"
+#include "rule_units.h"
 #include "struct_units.h"
 #include "units.h"
 
@@ -955,7 +956,7 @@ TEST_F(DefinitionUnits, AliasesLinksLocksAndKeys) {
   QXWorkflowConnectStruct connect{};
   connect.type = 1;
   connect.u.formList = linked;
-  ExpectRoundTrip(*qx::rec::dWorkflowConnectList.item, connect, NewWorkflowConnectObject, GetWorkflowConnect);
+  ExpectRoundTrip(*qx::rec::dWorkflowConnectList.item, connect, NewWorkflowConnect, GetWorkflowConnect);
 
   QXWorkflowLockStruct lock{};
   lock.lockType = 2;
