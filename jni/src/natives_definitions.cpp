@@ -1,8 +1,8 @@
-// The definition natives of Proxy for character menus, fields, forms, views
-// and support files: Create, Set, Get, Delete, GetList and GetList...Objects, one engine
+// The definition natives of Proxy for character menus, containers, fields,
+// forms, views and support files: Create, Set, Get, Delete, GetList and GetList...Objects, one engine
 // for the types. A type's row adapts its API calls to a key (a name, a form
 // and an id, or a support file's four parts), a Java object and the criteria
-// bytes; the converter units read and set the objects. Every API call is
+// bytes (with the reference types of a container criteria); the converter units read and set the objects. Every API call is
 // reported once, with its own status.
 #include <stdio.h>
 #include <string.h>
@@ -11,6 +11,7 @@
 #include "jni_calls.h"
 #include "native_call.h"
 #include "qx/api/char_menus.h"
+#include "qx/api/containers.h"
 #include "qx/api/fields.h"
 #include "qx/api/forms.h"
 #include "qx/api/support_file.h"
@@ -39,10 +40,15 @@ struct Listed {
   QXNameList names{0, nullptr};
   QXInternalIdList ids{0, nullptr};
   Key base;
+  QXTimestamp since = 0;
+  // Containers: the list criteria and the rows the list call gave.
+  ContainerListRequest containerRequest;
+  QXContainerInfoList containers{0, nullptr};
   Listed() = default;
   ~Listed() {
     FreeQXNameList(&names, 0);
     FreeQXInternalIdList(&ids, 0);
+    FreeQXContainerInfoList(&containers, 0);
   }
   Listed(const Listed &) = delete;
   Listed &operator=(const Listed &) = delete;
@@ -128,7 +134,12 @@ struct Flags {
     JCriteriaFlags::getParameters(criteria, &b, &count);
     bytes = b;
   }
-  ~Flags() { QXHeapFree(bytes); }
+  // The reference types a container read asks for.
+  QXReferenceTypeList referenceTypes{0, nullptr};
+  ~Flags() {
+    QXHeapFree(bytes);
+    FreeQXReferenceTypeList(&referenceTypes, 0);
+  }
   Flags(const Flags &) = delete;
   Flags &operator=(const Flags &) = delete;
   bool Set(int position) const { return position < count && bytes[position] == 1; }
@@ -152,10 +163,45 @@ int32_t MenuTooDeep(QXStatusList *s) {
 }
 static_assert(kMaxCharMenuDepth == 15, "the refusal names the limit");
 
+// The name of a Container's key.
+Key ContainerKeyOf(jobject container) {
+  Key k;
+  jobject key = IsInstance(container, cache::Container)
+                    ? CallObject(container, Mid(cache::Container, row::Container::getKey))
+                    : nullptr;
+  NameOf(key, k.name, static_cast<int>(sizeof(QXName)));
+  DeleteLocal(key);
+  return k;
+}
+
+// The criteria of a container read: its bytes and reference types.
+void ReadContainerCriteria(jobject criteria, Flags &flags) {
+  GetContainerReferenceTypes(criteria, flags.referenceTypes);
+}
+
+// The names of listed containers, for the reads that follow.
+bool ContainerNames(const QXContainerInfoList &containers, QXNameList &names) {
+  if (containers.count == 0) return true;
+  names.items = static_cast<QXName *>(QXHeapCalloc(containers.count, sizeof(QXName)));
+  if (names.items == nullptr) return false;
+  names.count = containers.count;
+  for (uint32_t i = 0; i < containers.count; ++i) memcpy(names.items[i], containers.items[i].name, sizeof(QXName));
+  return true;
+}
+
+int32_t MemoryFailure(QXStatusList *s) {
+  AppendStatus(s, QX_MSG_ERROR, 154, "");
+  return 2;
+}
+
 // ---- the type rows ----------------------------------------------------------------------
 
+// What a failing Get of the per-object path does: the loop goes on, or it
+// ends with the exception cleared, or with the exception pending.
+enum class OnFailure { Continue, StopCleared, StopPending };
+
 struct DefinitionType {
-  bool stopOnFailure;  // a failing Get of the per-object path ends it
+  OnFailure onFailure;
   ClassCache *cls;     // the objects' class
   int32_t (*create)(QXControlStruct *, jobject object, QXStatusList *);
   int32_t (*set)(QXControlStruct *, jobject object, const Flags &, QXStatusList *);
@@ -175,7 +221,7 @@ struct DefinitionType {
 // Character menus. Set positions beyond the shared ones: 5 refresh code,
 // 6 menu definition, 7 properties.
 const DefinitionType kMenuType = {
-    false,
+    OnFailure::Continue,
     &cache::Menu,
     [](QXControlStruct *c, jobject object, QXStatusList *s) {
       Base b(object);
@@ -203,7 +249,9 @@ const DefinitionType kMenuType = {
     },
     [](const Listed &l) { return l.names.count == 0 ? nullptr : NewMenuKeys(&l.names); },
     [](const Key &k) { return NewMenuObject(k.name); },
-    nullptr,
+    [](QXControlStruct *c, Listed &l, const Flags &f, jobjectArray *menus, QXStatusList *s) {
+      return ReadManyMenus(c, l.since, &l.names, f.bytes, f.count, menus, s);
+    },
     MultipleKind::CharMenus,
 };
 
@@ -211,7 +259,7 @@ const DefinitionType kMenuType = {
 // and its details, 6 administrator groups, 7 entry-list fields, 8 sort
 // list, 9 indexes, 10 archive, 11 audit, 12 default view, 13 properties.
 const DefinitionType kSchemaType = {
-    false,
+    OnFailure::Continue,
     &cache::Schema,
     [](QXControlStruct *c, jobject object, QXStatusList *s) {
       Base b(object);
@@ -253,7 +301,7 @@ const DefinitionType kSchemaType = {
 // Views. Set positions beyond the shared ones: 5 display properties,
 // 6 locale, 7 view type; the new name is the view's label.
 const DefinitionType kViewType = {
-    false,
+    OnFailure::Continue,
     &cache::View,
     [](QXControlStruct *c, jobject object, QXStatusList *s) {
       Base b(object);
@@ -281,14 +329,10 @@ const DefinitionType kViewType = {
       return QXGetListVUI(c, r.form, r.changedSince, &out.ids, s);
     },
     [](const Listed &l) { return l.ids.count == 0 ? nullptr : NewInternalIDs(&l.ids); },
-    [](const Key &k) {
-      jobject view = NewViewObject("", k.id);
-      jobject form = NewNameID(k.form);
-      if (view != nullptr) CallVoid(view, Mid(cache::View, row::View::setSchemaName), form);
-      DeleteLocal(form);
-      return view;
+    [](const Key &k) { return NewFormViewObject(k.form, k.id); },
+    [](QXControlStruct *c, Listed &l, const Flags &f, jobjectArray *views, QXStatusList *s) {
+      return ReadManyViews(c, l.base.form, &l.ids, l.since, f.bytes, f.count, views, s);
     },
-    nullptr,
     MultipleKind::Views,
 };
 
@@ -336,7 +380,7 @@ struct SupportStream {
 };
 
 const DefinitionType kSupportFileType = {
-    true,
+    OnFailure::StopCleared,
     &cache::SupportFile,
     [](QXControlStruct *c, jobject object, QXStatusList *s) {
       Key k = SupportKeyOfFile(object);
@@ -398,7 +442,7 @@ struct FieldAsked {
 };
 
 const DefinitionType kFieldType = {
-    false,
+    OnFailure::Continue,
     &cache::Field,
     [](QXControlStruct *c, jobject object, QXStatusList *s) {
       Base b(object);
@@ -441,6 +485,55 @@ const DefinitionType kFieldType = {
     MultipleKind::Fields,
 };
 
+// Containers. The Set takes the object alone and sends every part, its new
+// name and its remove flag; the name then becomes the new one. The Get
+// and get-multiple positions are those of GetContainerCriteriaFlags; a
+// Container has no help text, owner or diary to send.
+const DefinitionType kContainerType = {
+    OnFailure::StopPending,
+    &cache::Container,
+    [](QXControlStruct *c, jobject object, QXStatusList *s) {
+      Key k = ContainerKeyOf(object);
+      ContainerDefinition d;
+      GetContainerDefinition(object, d);
+      return QXCreateContainer(c, k.name, nullptr, &d.groups, &d.owners, d.label, d.description, d.type,
+                               &d.references, d.removeFlag, nullptr, nullptr, nullptr, &d.properties, s);
+    },
+    [](QXControlStruct *c, jobject object, const Flags &, QXStatusList *s) {
+      Key k = ContainerKeyOf(object);
+      ContainerDefinition d;
+      GetContainerDefinition(object, d);
+      bool renamed = d.newName[0] != '\0';
+      int32_t rc = QXSetContainer(c, k.name, renamed ? d.newName : nullptr, nullptr, &d.groups, &d.owners, d.label,
+                                  d.description, &d.type, &d.references, d.removeFlag, nullptr, nullptr, nullptr,
+                                  &d.properties, s);
+      if (rc < 2 && renamed) SetContainerName(object, d.newName);
+      return rc;
+    },
+    [](QXControlStruct *c, jobject object, const Key &k, const Flags &f, QXStatusList *s) {
+      QXReferenceTypeList types = f.referenceTypes;
+      return ReadOneContainer(c, object, k.name, &types, f.bytes, f.count, s);
+    },
+    [](QXControlStruct *c, const Key &k, uint32_t option, QXStatusList *s) {
+      return QXDeleteContainer(c, k.name, option, s);
+    },
+    [](QXControlStruct *c, const ListRequest &, jobject criteria, Listed &out, QXStatusList *s) {
+      ContainerListRequest &r = out.containerRequest;
+      GetContainerListCriteria(criteria, r);
+      out.since = r.changedSince;
+      int32_t rc = QXGetListContainer(c, r.changedSince, &r.types, r.attribute, &r.owners, nullptr, &out.containers, s);
+      if (rc < 2 && !ContainerNames(out.containers, out.names)) return MemoryFailure(s);
+      return rc;
+    },
+    [](const Listed &l) { return NewContainerListInfos(&l.containers); },
+    [](const Key &k) { return NewContainerObject(k.name, ContainerParts{}); },
+    [](QXControlStruct *c, Listed &l, const Flags &f, jobjectArray *containers, QXStatusList *s) {
+      QXReferenceTypeList types = f.referenceTypes;
+      return ReadManyContainers(c, l.containerRequest, &l.names, &types, f.bytes, f.count, containers, s);
+    },
+    MultipleKind::Containers,
+};
+
 // ---- the engine ---------------------------------------------------------------------------
 
 void Create(const DefinitionType &t, jobject proxy, jobject user, jobject object) {
@@ -476,22 +569,26 @@ void Delete(const DefinitionType &t, jobject proxy, jobject user, const Key &key
 // object. A failing Get of the per-object path either ends the loop, its
 // exception cleared and the objects not fetched left null, or the loop goes
 // on and its object stays unfilled.
+// The support answer of the type's get-multiple call, decided from the
+// server's version when not known yet.
+bool MultipleSupported(const DefinitionType &t, jobject proxy, jobject user) {
+  int supported = JQXServerUser::getGetMultipleSupported(user, t.kind);
+  if (supported < 0) {
+    Call decide(proxy, user);
+    supported = DecideGetMultipleSupport(t.kind, &decide.control, user) ? 1 : 0;
+  }
+  return supported == 1;
+}
+
 jobjectArray Fetch(const DefinitionType &t, jobject proxy, jobject user, Listed &listed, const Flags &flags) {
   int count = listed.Count();
   if (count == 0 || !flags.given) return nullptr;
-  if (t.multiple != nullptr) {
-    int supported = JQXServerUser::getGetMultipleSupported(user, t.kind);
-    if (supported < 0) {
-      Call decide(proxy, user);
-      supported = DecideGetMultipleSupport(t.kind, &decide.control, user) ? 1 : 0;
-    }
-    if (supported == 1) {
-      jobjectArray array = nullptr;
-      Call call(proxy, user);
-      int rc = t.multiple(&call.control, listed, flags, &array, &call.status);
-      Finish(user, call, rc);
-      return array;
-    }
+  if (t.multiple != nullptr && MultipleSupported(t, proxy, user)) {
+    jobjectArray array = nullptr;
+    Call call(proxy, user);
+    int rc = t.multiple(&call.control, listed, flags, &array, &call.status);
+    Finish(user, call, rc);
+    return array;
   }
   jobjectArray array = ::NewObjects(t.cls->ref, count);
   if (array == nullptr || !PushFrame(4)) return array;
@@ -506,8 +603,9 @@ jobjectArray Fetch(const DefinitionType &t, jobject proxy, jobject user, Listed 
       rc = t.read(&call.control, object, key, flags, &call.status);
       Finish(user, call, rc);
     }
-    if (env != nullptr) TakeException(env, false);
-    if (rc >= 2 && t.stopOnFailure) {
+    bool stop = rc >= 2 && t.onFailure != OnFailure::Continue;
+    if (env != nullptr && !(stop && t.onFailure == OnFailure::StopPending)) TakeException(env, false);
+    if (stop) {
       DeleteLocal(object);
       break;
     }
@@ -524,6 +622,7 @@ jobjectArray Objects(const DefinitionType &t, jobject proxy, jobject user, jobje
   memcpy(listed.base.form, request.form, sizeof(QXName));
   listed.base.fileType = request.fileType;
   listed.base.fieldId = request.fieldId;
+  listed.since = request.changedSince;
   {
     Call call(proxy, user);
     int rc = t.list(&call.control, request, listCriteria, listed, &call.status);
@@ -627,6 +726,92 @@ JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetListSupport
     JNIEnv *, jobject proxy, jobject user, jobject listCriteria, jobject criteria) {
   Flags flags(criteria, true);
   return Objects(kSupportFileType, proxy, user, listCriteria, &flags);
+}
+
+// Containers: the Set takes the object alone, reads a ContainerCriteria,
+// and the list rows are ContainerListInfo.
+namespace {
+// The bytes and reference types of a ContainerCriteria, none for null.
+struct ContainerFlags {
+  jbooleanArray parameters;
+  Flags flags;
+  explicit ContainerFlags(jobject criteria) : parameters(GetContainerCriteriaFlags(criteria)), flags(parameters) {
+    DeleteLocal(parameters);
+    ReadContainerCriteria(criteria, flags);
+  }
+};
+}  // namespace
+
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXCreateContainer(JNIEnv *, jobject proxy, jobject user,
+                                                                         jobject container) {
+  Create(kContainerType, proxy, user, container);
+}
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXSetContainer(JNIEnv *, jobject proxy, jobject user,
+                                                                      jobject container) {
+  Set(kContainerType, proxy, user, container, Flags(nullptr, 0));
+}
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetContainer(JNIEnv *, jobject proxy, jobject user,
+                                                                      jobject name, jobject criteria,
+                                                                      jobject container) {
+  ContainerFlags c(criteria);
+  Get(kContainerType, proxy, user, NameKey(name), c.flags, container);
+}
+JNIEXPORT void JNICALL Java_com_mirovex_qxsys_api_Proxy_QXDeleteContainer(JNIEnv *, jobject proxy, jobject user,
+                                                                         jobject name, jint option) {
+  Delete(kContainerType, proxy, user, NameKey(name), option);
+}
+JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetListContainer(JNIEnv *, jobject proxy,
+                                                                                  jobject user, jobject criteria) {
+  return Objects(kContainerType, proxy, user, criteria, nullptr);
+}
+JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetListContainerObjects(JNIEnv *, jobject proxy,
+                                                                                         jobject user,
+                                                                                         jobject listCriteria,
+                                                                                         jobject criteria) {
+  ContainerFlags c(criteria);
+  return Objects(kContainerType, proxy, user, listCriteria, &c.flags);
+}
+// The named containers (every one when none is named): in one call when
+// the server has it, else one Get per name after a list when none is named,
+// the calls' statuses joined into one report.
+JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetMultipleContainerObjects(
+    JNIEnv *, jobject proxy, jobject user, jobject multiCriteria, jobject criteria) {
+  ContainerFlags c(criteria);
+  if (!c.flags.given) return nullptr;
+  Listed listed;
+  ContainerListRequest &r = listed.containerRequest;
+  GetContainerListCriteria(multiCriteria, r);
+  listed.names = r.names;  // the list moves over
+  r.names = QXNameList{0, nullptr};
+  if (MultipleSupported(kContainerType, proxy, user)) {
+    jobjectArray array = nullptr;
+    Call call(proxy, user);
+    int rc = kContainerType.multiple(&call.control, listed, c.flags, &array, &call.status);
+    Finish(user, call, rc);
+    return array;
+  }
+  Call call(proxy, user);
+  int worst = 0;
+  if (listed.names.count == 0) {
+    worst = QXGetListContainer(&call.control, r.changedSince, &r.types, r.attribute, &r.owners, nullptr,
+                               &listed.containers, &call.status);
+    if (worst < 2 && !ContainerNames(listed.containers, listed.names)) worst = MemoryFailure(&call.status);
+  }
+  jobjectArray array = nullptr;
+  if (worst < 2 && listed.Count() > 0) {
+    array = BuildArray(cache::Container, listed.Count(), 4, OnMissing::Skip, [&](int i) {
+      Key key = listed.At(i);
+      jobject object = kContainerType.blank(key);
+      QXStatusList one{0, nullptr};
+      int rc = kContainerType.read(&call.control, object, key, c.flags, &one);
+      MergeStatusLists(&one, &call.status, &call.status);
+      FreeQXStatusList(&one, 0);
+      if (rc > worst) worst = rc;
+      return object;
+    });
+  }
+  Finish(user, call, worst);
+  return array;
 }
 
 // Fields: the key is a form and an id, reads take a FieldCriteria or a

@@ -126,6 +126,11 @@ struct PartSetter {
   int row;
 };
 void ApplyParts(jobject object, const PartSetter *setters, int count, const void *const *parts);
+// Item i of a list {count, items} as a part pointer; null past its end.
+template <typename List>
+const void *ListItem(const List &list, uint32_t i) {
+  return i < list.count && list.items != nullptr ? static_cast<const void *>(&list.items[i]) : nullptr;
+}
 // The parts every workflow object's read gives in this order: help text
 // (char *), time of last change, owner and last changed by (255 bytes each),
 // change diary (char *).
@@ -302,6 +307,21 @@ struct ObjectBaseParts {
 void GetObjectBaseParts(jobject object, ObjectBaseParts &parts);
 
 // ---- menus, forms and views --------------------------------------------------------------
+// The lists that the get-multiple reads of menus, views and containers
+// share: which objects exist, and the common parts. Freed together.
+struct MultipleBaseLists {
+  QXBooleanList exists{0, nullptr};
+  QXTextStringList help{0, nullptr}, diaries{0, nullptr};
+  QXTimestampList times{0, nullptr};
+  QXAccessNameList owners{0, nullptr}, changed{0, nullptr};
+  QXPropListList props{0, nullptr};
+  MultipleBaseLists() = default;
+  ~MultipleBaseLists();
+  MultipleBaseLists(const MultipleBaseLists &) = delete;
+  MultipleBaseLists &operator=(const MultipleBaseLists &) = delete;
+  bool Present(uint32_t i) const { return i < exists.count && exists.items[i] != 0; }
+};
+
 
 // What the create and set natives take from a Menu, a Schema or a View.
 // Each owns its records.
@@ -374,6 +394,16 @@ void LoadMenuObject(jobject proxy, jobject user, jobject menu, const char *name,
 void LoadSchemaObject(jobject proxy, jobject user, jobject schema, const char *name, const uint8_t *asked, int count);
 void LoadViewObject(jobject proxy, jobject user, jobject view, const char *form, QXInternalId vuiId,
                     const uint8_t *asked, int count);
+// A new View of a form and an id, without a name.
+jobject NewFormViewObject(const char *form, QXInternalId vuiId);
+// The get-multiple reads: one new object per name or id asked, in order,
+// with the parts of the criteria bytes set as the Read forms set them; an
+// object the server lacks keeps only its key. Both return the API's code;
+// the array is made only below 2.
+int32_t ReadManyMenus(QXControlStruct *control, QXTimestamp changedSince, QXNameList *names, const uint8_t *asked,
+                      int count, jobjectArray *menus, QXStatusList *status);
+int32_t ReadManyViews(QXControlStruct *control, const char *form, QXInternalIdList *ids, QXTimestamp changedSince,
+                      const uint8_t *asked, int count, jobjectArray *views, QXStatusList *status);
 
 // ---- administration results -----------------------------------------------------------------
 
@@ -443,6 +473,24 @@ struct ContainerListRequest {
 };
 void GetContainerListCriteria(jobject criteria, ContainerListRequest &request);
 void GetContainerReferenceTypes(jobject criteria, QXReferenceTypeList &types);
+// The criteria bytes of a ContainerCriteria (null for none): 0 permissions,
+// 1 administrator groups, 2 owner objects, 3 label, 4 description, 5 type,
+// 6 references, 7 help text, 8 owner, 9 timestamp, 10 last changed by,
+// 11 change diary, 12 properties.
+constexpr int kContainerCriteria = 13;
+jbooleanArray GetContainerCriteriaFlags(jobject criteria);
+// The container reads ask for the parts whose byte is 1 and set every part
+// a Container holds, those not asked for empty. ReadManyContainers makes one
+// new Container per name (every container when none is named), one the
+// server lacks keeping only its name. Both return the API's code; the
+// array is made only below 2.
+int32_t ReadOneContainer(QXControlStruct *control, jobject container, const char *name,
+                         QXReferenceTypeList *referenceTypes, const uint8_t *asked, int count, QXStatusList *status);
+int32_t ReadManyContainers(QXControlStruct *control, ContainerListRequest &request, QXNameList *names,
+                           QXReferenceTypeList *referenceTypes, const uint8_t *asked, int count,
+                           jobjectArray *containers, QXStatusList *status);
+// Gives a Container the key of `name`.
+void SetContainerName(jobject container, const char *name);
 
 // The criteria of the field reads: part k is asked for when byte k is 1.
 void FieldCriteriaBytes(jobject criteria, uint8_t asked[FieldParts::kParts]);

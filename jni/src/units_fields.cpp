@@ -361,11 +361,6 @@ struct FieldLists {
   }
 };
 
-// Item i of a list as the part pointer (null past its end).
-template <typename List>
-const void *ItemOf(const List &list, uint32_t i) {
-  return i < list.count ? static_cast<const void *>(&list.items[i]) : nullptr;
-}
 template <typename List>
 const void *TextOf(const List &list, uint32_t i) {
   return i < list.count ? static_cast<const void *>(list.items[i]) : nullptr;
@@ -395,10 +390,10 @@ int32_t ReadManyFields(QXControlStruct *control, const char *form, QXInternalIdL
     }
     FieldParts parts;
     const void *got[FieldParts::kParts] = {
-        ItemOf(l.names, i),  ItemOf(l.mappings, i), ItemOf(l.dataTypes, i), ItemOf(l.options, i),
-        ItemOf(l.createModes, i), ItemOf(l.values, i), ItemOf(l.permissions, i), ItemOf(l.limits, i),
-        ItemOf(l.display, i), ItemOf(l.helpTexts, i), ItemOf(l.times, i), ItemOf(l.owners, i),
-        ItemOf(l.lastChanged, i), ItemOf(l.diaries, i)};
+        ListItem(l.names, i),  ListItem(l.mappings, i), ListItem(l.dataTypes, i), ListItem(l.options, i),
+        ListItem(l.createModes, i), ListItem(l.values, i), ListItem(l.permissions, i), ListItem(l.limits, i),
+        ListItem(l.display, i), ListItem(l.helpTexts, i), ListItem(l.times, i), ListItem(l.owners, i),
+        ListItem(l.lastChanged, i), ListItem(l.diaries, i)};
     for (int k = 0; k < FieldParts::kParts; ++k) parts.part[k] = asked[k] == 1 ? got[k] : nullptr;
     SetFieldParts(field, parts);
     return field;

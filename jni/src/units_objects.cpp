@@ -121,7 +121,9 @@ void Ask(void *const *outputs, const uint8_t *asked, int count, int parts, void 
 }
 
 // The menu definition goes only to a menu object that converts.
-void SetMenuParts(jobject menu, void **want) {
+void SetMenuParts(jobject menu, const void *const *parts) {
+  const void *want[kMenuParts];
+  for (int k = 0; k < kMenuParts; ++k) want[k] = parts[k];
   const QXCharMenuStruct *definition = static_cast<const QXCharMenuStruct *>(want[1]);
   if (definition != nullptr) {
     jobject probe = NewCharMenuObject(definition);
@@ -129,6 +131,18 @@ void SetMenuParts(jobject menu, void **want) {
     DeleteLocal(probe);
   }
   ApplyParts(menu, kMenuSetters, kMenuParts, want);
+}
+
+// The parts of item i of parallel lists: those asked for (`want` not null)
+// that the lists hold.
+void ItemParts(void *const *want, const void *const *items, int parts, const void **got) {
+  for (int k = 0; k < parts; ++k) got[k] = want[k] != nullptr ? items[k] : nullptr;
+}
+
+// A name of a list as text.
+std::string NameAt(const QXNameList *names, uint32_t i) {
+  if (names == nullptr || i >= names->count || names->items == nullptr) return std::string();
+  return std::string(names->items[i], strnlen(names->items[i], sizeof(QXName)));
 }
 
 jobjectArray NewKeys(ClassCache &c, int constructor, const QXNameList *names) {
@@ -143,6 +157,16 @@ jobjectArray NewKeys(ClassCache &c, int constructor, const QXNameList *names) {
 }
 
 }  // namespace
+
+MultipleBaseLists::~MultipleBaseLists() {
+  FreeQXBooleanList(&exists, 0);
+  FreeQXTextStringList(&help, 0);
+  FreeQXTextStringList(&diaries, 0);
+  FreeQXTimestampList(&times, 0);
+  FreeQXAccessNameList(&owners, 0);
+  FreeQXAccessNameList(&changed, 0);
+  FreeQXPropListList(&props, 0);
+}
 
 ObjectBaseParts::~ObjectBaseParts() {
   QXHeapFree(helpText);
@@ -307,6 +331,94 @@ int32_t ReadViewParts(QXControlStruct *control, jobject view, const char *form, 
   FreeQXPropList(&props, 0);
   QXHeapFree(help);
   QXHeapFree(diary);
+  return rc;
+}
+
+jobject NewFormViewObject(const char *form, QXInternalId vuiId) {
+  jobject view = NewViewObject("", vuiId);
+  jobject name = NewNameID(form);
+  if (view != nullptr) CallVoid(view, Mid(cache::View, row::View::setSchemaName), name);
+  DeleteLocal(name);
+  return view;
+}
+
+int32_t ReadManyMenus(QXControlStruct *control, QXTimestamp changedSince, QXNameList *names, const uint8_t *asked,
+                      int count, jobjectArray *menus, QXStatusList *status) {
+  MultipleBaseLists l;
+  QXNameList got{0, nullptr};
+  QXUnsignedIntList refresh{0, nullptr};
+  QXCharMenuStructList definitions{0, nullptr};
+  void *const out[kMenuParts] = {&refresh, &definitions, &l.help, &l.times, &l.owners, &l.changed, &l.diaries, &l.props};
+  void *want[kMenuParts];
+  Ask(out, asked, count, kMenuParts, want);
+  int32_t rc = QXGetMultipleCharMenus(
+      control, changedSince, names, &l.exists, &got, static_cast<QXUnsignedIntList *>(want[0]),
+      static_cast<QXCharMenuStructList *>(want[1]), static_cast<QXTextStringList *>(want[2]),
+      static_cast<QXTimestampList *>(want[3]), static_cast<QXAccessNameList *>(want[4]),
+      static_cast<QXAccessNameList *>(want[5]), static_cast<QXTextStringList *>(want[6]),
+      static_cast<QXPropListList *>(want[7]), status);
+  if (rc < 2 && menus != nullptr) {
+    *menus = BuildArray(cache::Menu, static_cast<int>(l.exists.count), 12, OnMissing::Skip, [&](int at) {
+      uint32_t i = static_cast<uint32_t>(at);
+      bool present = l.Present(i);
+      jobject menu = NewMenuObject(NameAt(present && i < got.count ? &got : names, i).c_str());
+      if (!present || menu == nullptr) return menu;
+      const void *items[kMenuParts] = {ListItem(refresh, i),   ListItem(definitions, i), ListItem(l.help, i),
+                                       ListItem(l.times, i),   ListItem(l.owners, i),    ListItem(l.changed, i),
+                                       ListItem(l.diaries, i), ListItem(l.props, i)};
+      const void *parts[kMenuParts];
+      ItemParts(want, items, kMenuParts, parts);
+      SetMenuParts(menu, parts);
+      return menu;
+    });
+  }
+  FreeQXNameList(&got, 0);
+  FreeQXUnsignedIntList(&refresh, 0);
+  FreeQXCharMenuStructList(&definitions, 0);
+  return rc;
+}
+
+int32_t ReadManyViews(QXControlStruct *control, const char *form, QXInternalIdList *ids, QXTimestamp changedSince,
+                      const uint8_t *asked, int count, jobjectArray *views, QXStatusList *status) {
+  MultipleBaseLists l;
+  QXInternalIdList got{0, nullptr};
+  QXNameList names{0, nullptr};
+  QXLocaleList locales{0, nullptr};
+  QXUnsignedIntList types{0, nullptr};
+  void *const out[kViewParts] = {&names,     &l.props,   &l.help,  &l.times, &l.owners,
+                                 &l.changed, &l.diaries, &locales, &types};
+  void *want[kViewParts];
+  Ask(out, asked, count, kViewParts, want);
+  int32_t rc = QXGetMultipleVUIs(control, form, ids, changedSince, &l.exists, &got, static_cast<QXNameList *>(want[0]),
+                                 static_cast<QXLocaleList *>(want[7]), static_cast<QXUnsignedIntList *>(want[8]),
+                                 static_cast<QXPropListList *>(want[1]), static_cast<QXTextStringList *>(want[2]),
+                                 static_cast<QXTimestampList *>(want[3]), static_cast<QXAccessNameList *>(want[4]),
+                                 static_cast<QXAccessNameList *>(want[5]), static_cast<QXTextStringList *>(want[6]),
+                                 status);
+  if (rc < 2 && views != nullptr) {
+    *views = BuildArray(cache::View, static_cast<int>(l.exists.count), 12, OnMissing::Skip, [&](int at) {
+      uint32_t i = static_cast<uint32_t>(at);
+      bool present = l.Present(i);
+      const QXInternalIdList *from = present && i < got.count ? &got : ids;
+      QXInternalId id = from != nullptr && i < from->count ? from->items[i] : 0;
+      jobject view = NewFormViewObject(form, id);
+      if (!present || view == nullptr) return view;
+      // A locale is set as text: its part is the address of a pointer.
+      const char *locale = i < locales.count ? locales.items[i] : nullptr;
+      const void *items[kViewParts] = {ListItem(names, i),     ListItem(l.props, i),   ListItem(l.help, i),
+                                       ListItem(l.times, i),   ListItem(l.owners, i),  ListItem(l.changed, i),
+                                       ListItem(l.diaries, i), locale != nullptr ? &locale : nullptr,
+                                       ListItem(types, i)};
+      const void *parts[kViewParts];
+      ItemParts(want, items, kViewParts, parts);
+      ApplyParts(view, kViewSetters, kViewParts, parts);
+      return view;
+    });
+  }
+  FreeQXInternalIdList(&got, 0);
+  FreeQXNameList(&names, 0);
+  FreeQXLocaleList(&locales, 0);
+  FreeQXUnsignedIntList(&types, 0);
   return rc;
 }
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs the JUnit suite of the Java bridge under -Xcheck:jni against a
-# loopback test server that it starts and stops.
+# loopback test server that it starts and stops. The server answers as its
+# version the text a test writes into "$QX_TEST_WORK/server-version".
 #   run_junit.sh <java> <classpath> <library dir> <test server> <work dir> <asan runtime or "-">
 #                [-Dname=value...] <test classes...>
 set -u
@@ -10,7 +11,7 @@ props=""
 while [ $# -gt 0 ] && [ "${1#-D}" != "$1" ]; do props="$props $1"; shift; done
 rm -rf "$work" && mkdir -p "$work/registry" || exit 1
 
-"$server" > "$work/server.out" 2>&1 &
+"$server" --version-file "$work/server-version" > "$work/server.out" 2>&1 &
 server_pid=$!
 stop_server() { kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; }
 trap stop_server EXIT

@@ -3,6 +3,7 @@
 // and encodes its result the same way.
 #include "qxtest/entry_store.h"
 
+#include <fstream>
 #include <rpc/rpc.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <cstdint>
 #include <deque>
+#include <fstream>
 #include <type_traits>
 #include <utility>
 
@@ -62,14 +64,15 @@ std::string KeyOf(const char *form, const tw_entry_id *ids, u_int count) {
 
 // First-contact answers: the server's locale, version and alert-events form
 // as texts, no encryption (policy 2), 0 for anything else.
-tw_info_item InfoItem(uint32_t option, const std::string &locale, const std::string &alertForm) {
+tw_info_item InfoItem(uint32_t option, const std::string &locale, const std::string &alertForm,
+                      const std::string &version) {
   tw_info_item item{};
   item.option = option;
   if (option == 55 || option == 4 || option == 139) {
     item.value.data_type = 4;
     item.value.tw_value_u.text = const_cast<char *>(option == 55    ? locale.c_str()
                                                     : option == 139 ? alertForm.c_str()
-                                                                    : "12.1.0");
+                                                                    : version.c_str());
   } else {
     item.value.data_type = 2;
     item.value.tw_value_u.integer = option == 133 ? 2 : 0;
@@ -676,9 +679,15 @@ Reply EntryStore::WithFields(const RpcCall &call) {
 Reply EntryStore::Info(const RpcCall &call) {
   Decoded<tw_info_args_v12> args(CODEC(tw_info_args_v12), call.arguments);
   if (!args.ok()) return kGarbage;
+  std::string version = versionText;
+  if (!versionFile.empty()) {
+    std::ifstream in(versionFile);
+    std::string line;
+    if (std::getline(in, line) && !line.empty()) version = line;
+  }
   std::vector<tw_info_item> items;
   for (u_int i = 0; i < args->options.options_len; ++i)
-    items.push_back(InfoItem(args->options.options_val[i], serverLocale, alertForm));
+    items.push_back(InfoItem(args->options.options_val[i], serverLocale, alertForm, version));
   tw_info_result_v12 result{};
   EmptyTexts(&result.control);
   result.items = {static_cast<u_int>(items.size()), items.data()};

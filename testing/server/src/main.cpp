@@ -7,7 +7,11 @@
 // Desk" (type 3, every part filled) and "Open Desk" (type 1, a label) of
 // the application "Desk", and "New Trip" (type 2) of "Fleet".
 //
-//   qxtestserver [--versions LOW-HIGH] [--port N]
+//   qxtestserver [--versions LOW-HIGH] [--port N] [--version-file PATH]
+//
+// With --version-file, server information answers as the server's version
+// the first line of that file when it has one (read at each request, so a
+// test can change it while the server runs).
 //
 // Listens on 127.0.0.1 only, on port N (taken again at once after a server
 // before it stopped) or on a free one. Prints "listening on
@@ -82,6 +86,7 @@ void SeedEntryPoints(qxtest::DefinitionStore &store) {
 int main(int argc, char **argv) {
   unsigned low = 7, high = 12;
   unsigned port = 0;
+  const char *versionFile = nullptr;
   for (int i = 1; i < argc; ++i) {
     char end = 0;
     if (std::strcmp(argv[i], "--versions") == 0 && i + 1 < argc &&
@@ -94,7 +99,11 @@ int main(int argc, char **argv) {
       ++i;
       continue;
     }
-    std::fprintf(stderr, "usage: %s [--versions LOW-HIGH] [--port N]\n", argv[0]);
+    if (std::strcmp(argv[i], "--version-file") == 0 && i + 1 < argc) {
+      versionFile = argv[++i];
+      continue;
+    }
+    std::fprintf(stderr, "usage: %s [--versions LOW-HIGH] [--port N] [--version-file PATH]\n", argv[0]);
     return 2;
   }
   // Wait for the stop signal synchronously; block it before any thread
@@ -111,6 +120,7 @@ int main(int argc, char **argv) {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
   qxtest::EntryStore store;
+  if (versionFile != nullptr) store.versionFile = versionFile;
   qxtest::MaintenanceStore maintenance;
   qxtest::DefinitionStore definitions;
   qxtest::RuleStore rules;

@@ -94,6 +94,11 @@ class EntryStore {
   std::string serverLocale = "en_US.UTF-8";
   // The alert-events form that server information (option 139) names.
   std::string alertForm = "Alert Events";
+  // The server version that server information (option 4) answers: the
+  // first line of `versionFile` when it names a file with one, else
+  // `versionText`.
+  std::string versionText = "12.1.0";
+  std::string versionFile;
 
   // What procedure 80 hands out: the whole transfer (header and data) in
   // chunks of `blobChunk` bytes; the continuation word is the offset. With

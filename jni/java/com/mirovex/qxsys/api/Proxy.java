@@ -219,6 +219,24 @@ public class Proxy {
   public native View[] QXGetListViewObjects(QXServerUser user, ViewListCriteria listCriteria, CriteriaFlags criteria)
       throws QXException;
 
+  public native void QXCreateContainer(QXServerUser user, Container object) throws QXException;
+
+  public native void QXSetContainer(QXServerUser user, Container object) throws QXException;
+
+  public native void QXGetContainer(QXServerUser user, NameID name, ContainerCriteria criteria, Container object)
+      throws QXException;
+
+  public native void QXDeleteContainer(QXServerUser user, NameID name, int deleteOption) throws QXException;
+
+  public native ContainerListInfo[] QXGetListContainer(QXServerUser user, ContainerListCriteria criteria)
+      throws QXException;
+
+  public native Container[] QXGetListContainerObjects(QXServerUser user, ContainerListCriteria listCriteria,
+      ContainerCriteria criteria) throws QXException;
+
+  public native Container[] QXGetMultipleContainerObjects(QXServerUser user, ContainerMultiCriteria listCriteria,
+      ContainerCriteria criteria) throws QXException;
+
   public native ProcessResult QXExecuteProcess(QXServerUser user, String command, int wait) throws QXException;
 
   public native void QXCreateSupportFile(QXServerUser user, SupportFile object) throws QXException;

@@ -11,6 +11,14 @@ import com.mirovex.qxsys.api.CharMenuInfo;
 import com.mirovex.qxsys.api.CharMenuItemInfo;
 import com.mirovex.qxsys.api.CharMenuListInfo;
 import com.mirovex.qxsys.api.CompoundSchemaInfo;
+import com.mirovex.qxsys.api.Container;
+import com.mirovex.qxsys.api.ContainerCriteria;
+import com.mirovex.qxsys.api.ContainerKey;
+import com.mirovex.qxsys.api.ContainerListCriteria;
+import com.mirovex.qxsys.api.ContainerListInfo;
+import com.mirovex.qxsys.api.ContainerMultiCriteria;
+import com.mirovex.qxsys.api.ContainerOwner;
+import com.mirovex.qxsys.api.ContainerType;
 import com.mirovex.qxsys.api.CriteriaFlags;
 import com.mirovex.qxsys.api.Field;
 import com.mirovex.qxsys.api.FieldCriteria;
@@ -44,9 +52,11 @@ import java.util.Arrays;
 import java.util.List;
 import org.junit.Test;
 
-// Character menus and views created, read, changed by position, listed and
-// deleted through the natives of Proxy against the loopback server, and the
-// administration natives that refuse their input before any call.
+// Character menus, containers, forms, fields, views and support files
+// created, read, changed by position, listed and deleted through the
+// natives of Proxy against the loopback server, both ways of fetching the
+// objects of a list, and the administration natives that refuse their
+// input before any call.
 public class DefinitionNativesTest extends ServerSession {
   private static CriteriaFlags positions(int count, int... set) {
     CriteriaFlags flags = new CriteriaFlags();
@@ -456,5 +466,156 @@ public class DefinitionNativesTest extends ServerSession {
 
   private static int length(Object[] array) {
     return array == null ? 0 : array.length;
+  }
+
+  // ---- containers ------------------------------------------------------------------
+
+  private static ContainerCriteria containerParts(int... set) {
+    boolean[] flags = new boolean[13];
+    for (int p : set) flags[p] = true;
+    return new ContainerCriteria(flags, null);
+  }
+
+  private static Container container(String name, int type, String label) {
+    Container c = new Container(new NameID(name));
+    c.setContainerTypeInt(type);
+    c.setLabel(label);
+    c.setDescription(name + " description");
+    c.setContainerOwner(new ContainerOwner[] {new ContainerOwner(1, new NameID("Owner form"))});
+    return c;
+  }
+
+  private static String label(Container c) {
+    return c.getLabel() == null ? null : new String(c.getLabel());
+  }
+
+  private static String containerNames(Container[] objects) {
+    StringBuilder out = new StringBuilder();
+    for (Container c : objects) out.append(c.getKey()).append('=').append(label(c)).append(';');
+    return out.toString();
+  }
+
+  @Test
+  public void aContainerIsCreatedReadRenamedListedAndDeleted() throws QXException {
+    // 200 two-byte characters: the label is cut to 254 bytes on a character.
+    StringBuilder wide = new StringBuilder();
+    for (int i = 0; i < 200; ++i) wide.append('\u00e9');
+    proxy.QXCreateContainer(user, container("Desk", 1, wide.toString()));
+    proxy.QXCreateContainer(user, container("Guide", 2, "Guide label"));
+
+    Container got = new Container(new NameID("Desk"));
+    got.setDescription("stale");
+    proxy.QXGetContainer(user, new NameID("Desk"), containerParts(3, 5), got);
+    assertEquals(wide.substring(0, 127), label(got));
+    assertEquals(1, got.getContainerTypeInt());
+    // Every part is set: those not asked for come back empty.
+    assertNull(got.getDescription());
+    assertEquals(0, length(got.getContainerOwner()));
+    Container owners = new Container(new NameID("Desk"));
+    proxy.QXGetContainer(user, new NameID("Desk"), containerParts(2, 4), owners);
+    assertEquals("Owner form", owners.getContainerOwner()[0].getName().toString());
+    assertEquals("Desk description", new String(owners.getDescription()));
+    // A null criteria calls nothing, even for a container that does not exist.
+    Container untouched = new Container();
+    proxy.QXGetContainer(user, new NameID("Nowhere"), null, untouched);
+    assertNull(untouched.getLabel());
+
+    // The Set sends every part and gives the object its new name.
+    Container change = container("Desk", 3, "New label");
+    change.setNewname(new NameID("Office"));
+    proxy.QXSetContainer(user, change);
+    assertEquals("Office", change.getKey().toString());
+
+    ContainerListInfo[] listed = proxy.QXGetListContainer(user, new ContainerListCriteria());
+    assertEquals(2, listed.length);
+    assertEquals("Guide", listed[0].getKey().toString());
+    assertEquals("Office", listed[1].getKey().toString());
+    assertEquals(3, listed[1].m_containerType);
+    assertEquals("Owner form", listed[1].m_containerOwner[0].getName().toString());
+    ContainerListCriteria guides = new ContainerListCriteria();
+    guides.setTypes(new ContainerType[] {new ContainerType(2)});
+    assertEquals(1, proxy.QXGetListContainer(user, guides).length);
+
+    ContainerMultiCriteria office = new ContainerMultiCriteria();
+    office.setContainerKeys(new ContainerKey[] {new ContainerKey("Office")});
+    ContainerMultiCriteria everyOne = new ContainerMultiCriteria();
+    for (int supported : new int[] {1, 0}) {
+      user.setIsGetMultipleContainersSupported(supported);
+      Container[] objects = proxy.QXGetListContainerObjects(user, new ContainerListCriteria(), containerParts(3, 5));
+      assertEquals("support " + supported, "Guide=Guide label;Office=New label;", containerNames(objects));
+      assertEquals(3, objects[1].getContainerTypeInt());
+      assertEquals(1, proxy.QXGetListContainerObjects(user, guides, containerParts(3)).length);
+      assertEquals("Office=New label;", containerNames(proxy.QXGetMultipleContainerObjects(user, office,
+                                                                                         containerParts(3))));
+      // No name: every container.
+      assertEquals("Guide=Guide label;Office=New label;",
+                   containerNames(proxy.QXGetMultipleContainerObjects(user, everyOne, containerParts(3))));
+    }
+    // A name the server lacks: in one call an object with its name alone;
+    // one Get per name joins the calls' statuses, the failure among them.
+    ContainerMultiCriteria missing = new ContainerMultiCriteria();
+    missing.setContainerKeys(new ContainerKey[] {new ContainerKey("Office"), new ContainerKey("Nowhere")});
+    user.setIsGetMultipleContainersSupported(1);
+    assertEquals("Office=New label;Nowhere=null;",
+                 containerNames(proxy.QXGetMultipleContainerObjects(user, missing, containerParts(3))));
+    user.setIsGetMultipleContainersSupported(0);
+    assertEquals(2, refusal(() -> proxy.QXGetMultipleContainerObjects(user, missing, containerParts(3)))
+                        .getMessageType());
+
+    proxy.QXDeleteContainer(user, new NameID("Office"), 0);
+    proxy.QXDeleteContainer(user, new NameID("Guide"), 0);
+    assertNull(proxy.QXGetListContainer(user, new ContainerListCriteria()));
+    assertNull(proxy.QXGetListContainerObjects(user, new ContainerListCriteria(), containerParts(3)));
+    assertEquals(2, refusal(() -> proxy.QXDeleteContainer(user, new NameID("Office"), 0)).getMessageType());
+  }
+
+  // ---- the fetch the server's version selects -----------------------------------------
+
+  @Test
+  public void theSameListsComeBackWhateverVersionTheServerReports() throws Exception {
+    proxy.QXCreateMenu(user, menu("Versioned menu", 2, list(value("M"))));
+    Schema form = new Schema(new NameID(FIELD_FORM));
+    form.setCompoundSchema(new CompoundSchemaInfo(1));
+    proxy.QXCreateSchema(user, form);
+    proxy.QXCreateField(user, field(FIRST));
+    View view = new View(new NameID("Versioned view"), 0);
+    view.setSchemaName(new NameID(FIELD_FORM));
+    view.setLocale("de_DE");
+    proxy.QXCreateView(user, view);
+    proxy.QXCreateContainer(user, container("Versioned", 2, "Versioned label"));
+    FieldListCriteria fields = new FieldListCriteria(new NameID(FIELD_FORM), null, 0, 0);
+
+    // 7.0 and 10.0 are at least every type's version by number; 4.0 is below all.
+    String[][] cases = {{"7.0", "1"}, {"10.0", "1"}, {"4.0", "0"}};
+    String first = null;
+    for (String[] c : cases) {
+      serverReportsVersion(c[0]);
+      StringBuilder seen = new StringBuilder();
+      for (Menu m : proxy.QXGetListMenuObjects(user, new MenuListCriteria(), positions(8, 0, 1, 2)))
+        seen.append(m.getName()).append(m.getRefreshCode()).append(shape(m.getMenuDefinition()))
+            .append(m.getHelpText()).append(';');
+      for (View v : proxy.QXGetListViewObjects(user, new ViewListCriteria(new NameID(FIELD_FORM), 0),
+                                               positions(9, 0, 7)))
+        seen.append(v.getName()).append(v.getLocale()).append(v.getInternalIDAsLong()).append(';');
+      for (Field f : proxy.QXGetListFieldObjects(user, fields, changes(14, 0, 2, 9)))
+        seen.append(nameOf(f)).append(f.getDataTypeAsInt()).append(f.getHelpText()).append(';');
+      seen.append(containerNames(proxy.QXGetListContainerObjects(user, new ContainerListCriteria(),
+                                                                 containerParts(3))));
+      assertEquals(c[0], user.getVersionString());  // asked of the server once
+      int expected = Integer.parseInt(c[1]);
+      int[] answers = {user.isGetMultipleCharMenusSupported(), user.isGetMultipleVuisSupported(),
+                       user.isGetMultipleFieldSupported(), user.isGetMultipleContainersSupported()};
+      for (int answer : answers) assertEquals(c[0], expected, answer);
+      if (first == null) first = seen.toString();
+      else assertEquals(c[0], first, seen.toString());
+    }
+    assertTrue(first, first.contains("Versioned menu2MVersioned menu help;"));
+    assertTrue(first, first.contains("Versioned viewde_DE") && first.contains("Versioned=Versioned label;"));
+
+    proxy.QXDeleteMenu(user, new NameID("Versioned menu"), 0);
+    proxy.QXDeleteView(user, new NameID(FIELD_FORM), view.getInternalIDAsLong());
+    proxy.QXDeleteContainer(user, new NameID("Versioned"), 0);
+    proxy.QXDeleteField(user, new NameID(FIELD_FORM), FIRST, 0);
+    proxy.QXDeleteSchema(user, new NameID(FIELD_FORM), 0);
   }
 }

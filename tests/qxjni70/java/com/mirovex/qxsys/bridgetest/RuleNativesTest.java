@@ -205,6 +205,49 @@ public class RuleNativesTest extends ServerSession {
   }
 
   @Test
+  public void theVersionTheServerReportsPicksTheFetchOfEachRuleType() throws Exception {
+    createFilter("Reported", 30, 1);
+    ActiveLink link = new ActiveLink();
+    link.setName(new NameID("Reported link"));
+    link.setOrder(4);
+    link.setGroupList(new InternalID[] {new InternalID(0)});
+    link.setWorkflowConnect(onForm(FORM));
+    ActiveLinkActionInfo open = new ActiveLinkActionInfo();
+    open.setAction(3);
+    open.setProcess("open");
+    link.setActionList(new ActiveLinkActionInfo[] {open});
+    proxy.QXCreateActiveLink(user, link);
+    Escalation escalation = new Escalation();
+    escalation.setName(new NameID("Reported escalation"));
+    EscalationTmInfo hourly = new EscalationTmInfo();
+    hourly.setEscalationTmType(1);
+    hourly.setInterval(3600);
+    escalation.setEscalationTm(hourly);
+    escalation.setWorkflowConnect(onForm(FORM));
+    escalation.setActionList(new FilterActionInfo[] {process("escalate")});
+    proxy.QXCreateEscalation(user, escalation);
+    WorkflowObjectListCriteria criteria = new WorkflowObjectListCriteria();
+    criteria.setSchema(new NameID(FORM));
+    String[][] cases = {{"7.0", "1"}, {"10.0", "1"}, {"4.0", "0"}};
+    for (String[] c : cases) {
+      serverReportsVersion(c[0]);
+      Filter[] filters = proxy.QXGetListFilterObjects(user, criteria, all(15));
+      ActiveLink[] links = proxy.QXGetListActiveLinkObjects(user, criteria, all(17));
+      Escalation[] escalations = proxy.QXGetListEscalationObjects(user, criteria, all(14));
+      assertEquals(c[0], 30, filters[0].getOrder());
+      assertEquals(c[0], 4, links[0].getOrder());
+      assertEquals(c[0], "escalate", escalations[0].getActionList()[0].getProcess());
+      int expected = Integer.parseInt(c[1]);
+      assertEquals(c[0], expected, user.isGetMultipleFiltersSupported());
+      assertEquals(c[0], expected, user.isGetMultipleActlinkSupported());
+      assertEquals(c[0], expected, user.isGetMultipleEscalationsSupported());
+    }
+    proxy.QXDeleteFilter(user, new NameID("Reported"), 0);
+    proxy.QXDeleteActiveLink(user, new NameID("Reported link"), 0);
+    proxy.QXDeleteEscalation(user, new NameID("Reported escalation"), 0);
+  }
+
+  @Test
   public void activeLinksAndEscalationsTravelWithTheirOwnParts() throws QXException {
     ActiveLink link = new ActiveLink();
     link.setName(new NameID("Link"));

@@ -7,6 +7,11 @@ import com.mirovex.qxsys.api.AccessNameID;
 import com.mirovex.qxsys.api.Proxy;
 import com.mirovex.qxsys.api.QXException;
 import com.mirovex.qxsys.api.QXServerUser;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
 import org.junit.After;
 import org.junit.Before;
 
@@ -30,7 +35,26 @@ public abstract class ServerSession {
   }
 
   @After
-  public void close() throws QXException {
+  public void close() throws QXException, IOException {
     if (proxy.getSessionId() != 0) proxy.QXTermination(user);
+    Files.deleteIfExists(versionFile());
+  }
+
+  private static Path versionFile() {
+    return Paths.get(System.getenv("QX_TEST_WORK"), "server-version");
+  }
+
+  // Makes the server report `version` from now on, and leaves the session
+  // to learn it again: no version known, no get-multiple support decided.
+  protected void serverReportsVersion(String version) throws IOException {
+    Files.write(versionFile(), (version + "\n").getBytes(StandardCharsets.UTF_8));
+    user.setVersionString(null);
+    user.setIsGetMultipleFieldSupported(-1);
+    user.setIsGetMultipleActlinkSupported(-1);
+    user.setIsGetMultipleEscalationsSupported(-1);
+    user.setIsGetMultipleFiltersSupported(-1);
+    user.setIsGetMultipleContainersSupported(-1);
+    user.setIsGetMultipleCharMenusSupported(-1);
+    user.setIsGetMultipleVuisSupported(-1);
   }
 }
