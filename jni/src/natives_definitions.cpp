@@ -1,9 +1,10 @@
 // The definition natives of Proxy for character menus, containers, fields,
-// forms, views and support files: Create, Set, Get, Delete, GetList and GetList...Objects, one engine
-// for the types. A type's row adapts its API calls to a key (a name, a form
-// and an id, or a support file's four parts), a Java object and the criteria
-// bytes (with the reference types of a container criteria); the converter units read and set the objects. Every API call is
-// reported once, with its own status.
+// forms, views and support files: Create, Set, Get, Delete, GetList and
+// GetList...Objects, one engine for the types. A type's row adapts its API
+// calls to a key (a name, a form and an id, or a support file's four
+// parts), a Java object and the criteria bytes (with the reference types of
+// a container criteria); the converter units read and set the objects.
+// Every API call is reported once, with its own status.
 #include <stdio.h>
 #include <string.h>
 

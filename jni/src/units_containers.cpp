@@ -235,8 +235,9 @@ int32_t ReadManyContainers(QXControlStruct *control, ContainerListRequest &reque
       char name[sizeof(QXName) + 1] = {};
       if (from != nullptr && i < from->count) memcpy(name, from->items[i], sizeof(QXName));
       if (!present) return NewContainerObject(name, ContainerParts{});
-      const void *items[ContainerParts::kParts] = {ListItem(labels, i), ListItem(descriptions, i), ListItem(owners, i),
-                                                   ListItem(types, i),  ListItem(l.props, i),        ListItem(references, i),
+      const void *items[ContainerParts::kParts] = {ListItem(labels, i),     ListItem(descriptions, i),
+                                                   ListItem(owners, i),     ListItem(types, i),
+                                                   ListItem(l.props, i),    ListItem(references, i),
                                                    ListItem(groups, i)};
       return NewContainerObject(name, AllParts(asked, count, items));
     });

@@ -348,7 +348,8 @@ int32_t ReadManyMenus(QXControlStruct *control, QXTimestamp changedSince, QXName
   QXNameList got{0, nullptr};
   QXUnsignedIntList refresh{0, nullptr};
   QXCharMenuStructList definitions{0, nullptr};
-  void *const out[kMenuParts] = {&refresh, &definitions, &l.help, &l.times, &l.owners, &l.changed, &l.diaries, &l.props};
+  void *const out[kMenuParts] = {&refresh,  &definitions, &l.help,    &l.times,
+                                 &l.owners, &l.changed,   &l.diaries, &l.props};
   void *want[kMenuParts];
   Ask(out, asked, count, kMenuParts, want);
   int32_t rc = QXGetMultipleCharMenus(
