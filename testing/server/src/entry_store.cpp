@@ -3,7 +3,6 @@
 // and encodes its result the same way.
 #include "qxtest/entry_store.h"
 
-#include <fstream>
 #include <rpc/rpc.h>
 
 #include <algorithm>
