@@ -969,7 +969,10 @@ bool Offered(uint32_t procedure, uint32_t version) {
 // Protocol 7: the procedures whose layouts are built, and those refused
 // with 288 (GetListSchemaWithAlias is emulated there, and not yet built).
 bool Protocol7Built(uint32_t procedure) {
-  static const std::set<uint32_t> built{1, 2, 3, 4, 5, 46};
+  static const std::set<uint32_t> built{1, 2, 3, 4, 5, 46,
+                                        // entry, administration, user and group calls
+                                        6, 32, 33, 34, 35, 37, 44, 45, 53, 54, 58, 59, 60,
+                                        61, 67, 73, 80, 81, 90, 91, 92, 93, 94, 100};
   return built.count(procedure) != 0 || (!Offered(procedure, 7) && procedure != 101);
 }
 
@@ -1100,7 +1103,11 @@ TEST_F(VersionMatrixTest, EveryCallAtOlderProtocolsGivesWhatProtocol12Gives) {
       }
       EXPECT_EQ(seen->user, "Demo");
       EXPECT_EQ(seen->password, "secret");
-      EXPECT_EQ(BodyAfterNewestControl(seen->newest), newestBody);
+      std::vector<uint8_t> wanted = newestBody;
+      // Protocol 7's form-cache check sends two times: the third reads as none.
+      if (version == 7 && c.procedure == 94 && wanted.size() >= 4)
+        std::fill(wanted.end() - 4, wanted.end(), 0);
+      EXPECT_EQ(BodyAfterNewestControl(seen->newest), wanted);
     }
   }
 }
