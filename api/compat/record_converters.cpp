@@ -184,6 +184,24 @@ using namespace qx::rec;
 #include "compat/record_converters.def"
 #undef QX_CONVERTER
 
+namespace {
+
+template <class T>
+int widenList(const TypeDesc &type, const T *source, T *target) {
+  int rc = convert(type, target, source);
+  return rc == kConvertNoMemory ? kConvertListNoMemory : rc;
+}
+
+}  // namespace
+
+int ConvertQXUserInfoListV7ToV8(const QXUserInfoList *source, QXUserInfoList *target) {
+  return widenList(dUserInfoList, source, target);
+}
+
+int ConvertQXEntryListV7ToV8(const QXEntryListList *source, QXEntryListList *target) {
+  return widenList(dEntryListList, source, target);
+}
+
 const ConverterRow kConverters[] = {
 #define QX_CONVERTER(name, type, desc)                                                \
   {#name, &desc, sizeof(type), [](void *target, const void *source) {                 \

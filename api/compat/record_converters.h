@@ -40,6 +40,16 @@ extern const qx::rec::TypeDesc dShortNameList;
 #include "compat/record_converters.def"
 #undef QX_CONVERTER
 
+// The lists that protocol-7 replies carry, in the form of protocol 8: the
+// user list (31-byte user names) and the entry list (descriptions of at most
+// 129 characters). The protocol-7 codecs decode straight into the same
+// records, so a list widens by a deep copy. Source first, target second;
+// 0, 233 for a missing source or target, or 154 when memory runs out: the
+// target is then empty and owns nothing, never an empty list with 0.
+constexpr int kConvertListNoMemory = 154;
+int ConvertQXUserInfoListV7ToV8(const QXUserInfoList *source, QXUserInfoList *target);
+int ConvertQXEntryListV7ToV8(const QXEntryListList *source, QXEntryListList *target);
+
 // One row per converter, for callers that walk the family (tests).
 struct ConverterRow {
   const char *name;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ops/users_internal.h"
@@ -323,12 +324,15 @@ int32_t OperandKnownToV7(const QXFieldValueOrArithStruct &operand,
   return 0;
 }
 
-// Walks a qualifier tree without recursion (a tree may be very deep): an
-// operation 5 (a qualification held in a field) or an operand the version-7
-// form lacks is refused with 310 rather than sent as something else.
-int32_t QualifierKnownToV7(const QXQualifierStruct *root) {
+// Walks a qualifier tree and an operand (either may be null) without
+// recursion (a tree may be very deep): an operation 5 (a qualification held
+// in a field) or an operand the version-7 form lacks is refused with 310
+// rather than sent as something else.
+int32_t QualifierKnownToV7(const QXQualifierStruct *root,
+                           const QXFieldValueOrArithStruct *operand = nullptr) {
   std::vector<const QXQualifierStruct *> qualifiers{root};
   std::vector<const QXFieldValueOrArithStruct *> operands;
+  if (operand != nullptr) operands.push_back(operand);
   while (!qualifiers.empty() || !operands.empty()) {
     if (!operands.empty()) {
       const QXFieldValueOrArithStruct *operand = operands.back();
@@ -364,6 +368,84 @@ int32_t ListEntryV7(const Step &step, void *args) {
   if (error != 0) return error;
   return QualifierKnownToV7(&static_cast<ListEntryArgs *>(args)->qualifier);
 }
+
+// The rest of the step 8 -> 7 of the entry procedures: merges carry values
+// of the data types protocol 7 knows; the statistics' qualifier and the
+// operand they compute travel in their version-7 forms.
+const Check MergeEntryValuesV7 = EntryValuesKnownToV7<MergeEntryArgs>;
+const Check MultipleEntriesFormV7 = EntryFormV7<MultipleEntriesArgs>;
+const Check EntryBLOBFormV7 = EntryFormV7<GetEntryBLOBArgs>;
+
+int32_t EntryStatisticsV7(const Step &step, void *args) {
+  int32_t error = EntryFormV7<EntryStatisticsArgs>(step, args);
+  if (error != 0) return error;
+  auto *request = static_cast<EntryStatisticsArgs *>(args);
+  return QualifierKnownToV7(&request->qualifier, &request->target);
+}
+
+// Names of at most 31 characters: procedure 60's name and the form of the
+// form-cache check.
+const Check NameV7 = BoundedNames<NameArgs, &NameArgs::name>;
+const Check FormCacheFormV7 = BoundedNames<ValidateFormCacheArgs, &ValidateFormCacheArgs::form>;
+
+// The items of an export or import for protocol 7: a name of at most 30
+// bytes in its fixed field (103), and no selected elements, which the
+// version-7 item cannot carry (310: the whole object would travel instead).
+template <typename R>
+int32_t StructItemsV7(const Step &, void *args) {
+  const WireStructItemList &items = static_cast<R *>(args)->items;
+  for (uint32_t i = 0; items.items != nullptr && i < items.count; ++i) {
+    if (strnlen(items.items[i].itemName, sizeof(QXName)) > kFixedNameChars) return kMsgNameTooLong;
+    if (items.items[i].selectedElements.count != 0) return kMsgUnknownKind;
+  }
+  return 0;
+}
+const Check ExportItemsV7 = StructItemsV7<ExportArgs>;
+const Check ImportItemsV7 = StructItemsV7<ImportArgs>;
+
+// The password block of an SQL or process command for protocol 7: a
+// command that begins with "+" carries the user's password in its bytes 1
+// to 30, scrambled under a key of the byte sum of the text from byte 31 on,
+// or 30 blanks for an empty password. The block is written into the
+// session's own copy of the command, which the request then points to; the
+// caller's text is never written. A "+" command shorter than 31 bytes has
+// no room for the block (310). A request that already points to the copy
+// (a retry) keeps it.
+constexpr int32_t kMsgNoMemory = 154;
+constexpr size_t kPasswordBlockEnd = 31;
+
+template <typename R>
+int32_t PasswordBlockV7(const Step &step, void *args) {
+  auto *request = static_cast<R *>(args);
+  const char *command = request->command;
+  char *&copy = step.session->passwordBlockCommand;
+  if (command == nullptr || command[0] != '+' || command == copy) return 0;
+  size_t length = std::strlen(command);
+  if (length < kPasswordBlockEnd) return kMsgUnknownKind;
+  int sum = AccumulateAsciiForStr(command + kPasswordBlockEnd);
+  if (sum < 0) return kMsgNoMemory;
+  auto *made = static_cast<char *>(std::malloc(length + 1));
+  if (made == nullptr) return kMsgNoMemory;
+  std::memcpy(made, command, length + 1);
+  char password[kFixedNameChars + 1] = {};
+  std::memcpy(password, request->control.password31, kFixedNameChars);
+  qx::crypto::UnscrambleText(qx::crypto::OperationTimeScrambleKey(request->control.operationTime),
+                             password);
+  if (password[0] == '\0') {
+    std::memset(made + 1, ' ', kFixedNameChars);
+  } else {
+    std::string sumText = std::to_string(sum);
+    qx::crypto::ScrambleText(qx::crypto::ScrambleKeyFromText(sumText.c_str()), password);
+    std::memcpy(made + 1, password, kFixedNameChars);
+  }
+  OPENSSL_cleanse(password, sizeof password);
+  ReleasePasswordBlock(step.session);
+  copy = made;
+  request->command = made;
+  return 0;
+}
+const Check SqlPasswordBlockV7 = PasswordBlockV7<GetListSQLArgs>;
+const Check ProcessPasswordBlockV7 = PasswordBlockV7<ExecuteProcessArgs>;
 
 // An export below protocol 10 carries no workflow lock: a request that asks
 // for one is refused rather than sent without it.
@@ -459,6 +541,14 @@ const StepRow *FindStep(uint32_t from, uint32_t procedure, Action action) {
 }
 
 }  // namespace
+
+void ReleasePasswordBlock(QXSessionState *session) {
+  char *&copy = session->passwordBlockCommand;
+  if (copy == nullptr) return;
+  OPENSSL_cleanse(copy, std::strlen(copy));
+  std::free(copy);
+  copy = nullptr;
+}
 
 bool FieldValuesKnownToV7(const QXFieldValueList *values) {
   if (values == nullptr) return true;

@@ -39,6 +39,10 @@ int32_t QXFailCall(QXSessionState *session, const StubInfo **stub, int32_t numbe
 // protocol 7 knows: not 12 to 14, 37, 42 or 43.
 bool FieldValuesKnownToV7(const QXFieldValueList *values);
 
+// Wipes and frees the session's copy of the last SQL or process command
+// whose password block a step to protocol 7 rewrote (session end).
+void ReleasePasswordBlock(QXSessionState *session);
+
 // Whether protocol `version` offers `procedure`.
 bool ProcedureInVersion(uint32_t procedure, uint32_t version);
 

@@ -97,6 +97,35 @@ bool_t xdr_TextItem(XDR *stream, char **item) {
 
 QX_WIRE_LIST(xdr_QXTextStringList, QXTextStringList, xdr_TextItem)
 
+namespace {
+// One name of a version-7 name list, held as a counted text with its NUL:
+// a fixed field of 31 bytes on the wire. A received name is terminated
+// even when its 31 bytes are not; a name of more than 30 bytes does not
+// travel.
+bool_t xdr_Name31Text(XDR *stream, QXCountedText *text) {
+  if (stream->x_op == XDR_FREE) return xdr_QXCountedText(stream, text);
+  QXName name{};
+  if (stream->x_op == XDR_ENCODE) {
+    size_t length = text->text != nullptr ? strnlen(text->text, text->length) : 0;
+    if (length > 30) return FALSE;
+    if (length > 0) std::memcpy(name, text->text, length);
+    return xdr_QXName31(stream, &name);
+  }
+  if (!xdr_QXName31(stream, &name)) return FALSE;
+  size_t length = strnlen(name, 31);
+  char *copy = static_cast<char *>(std::malloc(length + 1));
+  if (copy == nullptr) return FALSE;
+  std::memcpy(copy, name, length);
+  copy[length] = '\0';
+  std::free(text->text);
+  text->text = copy;
+  text->length = static_cast<uint32_t>(length + 1);
+  return TRUE;
+}
+}  // namespace
+
+QX_WIRE_LIST(xdr_QXCountedTextList_v7, QXCountedTextList, xdr_Name31Text)
+
 QX_WIRE_LIST(xdr_QXBooleanList, QXBooleanList, xdr_QXBoolean)
 QX_WIRE_LIST(xdr_QXInternalIdList, QXInternalIdList, xdr_QXInternalId)
 QX_WIRE_LIST(xdr_QXInternalIdListList, QXInternalIdListList, xdr_QXInternalIdList)

@@ -85,6 +85,9 @@ bool_t xdr_QXLocale16(XDR *stream, QXLocale *locale);
 // A counted text; a decoded text always ends with a NUL beyond its length.
 bool_t xdr_QXCountedText(XDR *stream, QXCountedText *text);
 bool_t xdr_QXCountedTextList(XDR *stream, QXCountedTextList *list);
+// The name lists of protocol-7 replies (31-byte fixed names) held as the
+// counted texts that later protocols send: each text ends with its NUL.
+bool_t xdr_QXCountedTextList_v7(XDR *stream, QXCountedTextList *list);
 // A list of texts held as plain pointers (null items allowed), each a
 // counted text with its NUL on the wire.
 bool_t xdr_QXTextStringList(XDR *stream, QXTextStringList *list);

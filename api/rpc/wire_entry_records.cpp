@@ -88,6 +88,14 @@ struct Entry {
              M<&EntryStatisticsArgs::target, xdr_QXFieldValueOrArithStruct>,
              M<&EntryStatisticsArgs::statistic, xdr_QXUInt>,
              M<&EntryStatisticsArgs::groupBy, xdr_QXInternalIdList>>;
+  // Protocol 7: the qualifier and the operand to compute in their
+  // version-7 forms.
+  using EntryStatisticsLayoutV7 =
+      Layout<C<EntryStatisticsArgs>, Form<EntryStatisticsArgs>,
+             M<&EntryStatisticsArgs::qualifier, xdr_QXQualifierStruct_v7>,
+             M<&EntryStatisticsArgs::target, xdr_QXFieldValueOrArithStruct_v7>,
+             M<&EntryStatisticsArgs::statistic, xdr_QXUInt>,
+             M<&EntryStatisticsArgs::groupBy, xdr_QXInternalIdList>>;
   using EntryStatisticsResultLayout =
       Layout<C<EntryStatisticsResult>,
              M<&EntryStatisticsResult::results, xdr_QXStatisticsResultList>,

@@ -50,6 +50,23 @@ using ValidateFormCacheResultLayout =
            M<&R::changedActiveLinks, xdr_QXInt>, M<&R::changedMenus, xdr_QXCountedTextList>,
            M<&R::groupsLastChanged, xdr_QXTimestamp>, M<&R::userLastChanged, xdr_QXTimestamp>,
            M<&R::changedGuides, xdr_QXCountedTextList>, Status<R>>;
+// Protocol 7: two times after a form name of at most 31 characters; the
+// reply's changed menus as version-7 names and no changed guides.
+bool_t WireTwoTimes(XDR *stream, QXTimestamp (*times)[3]) {
+  return xdr_QXTimestamp(stream, &(*times)[0]) && xdr_QXTimestamp(stream, &(*times)[1]);
+}
+using ValidateFormCacheArgsLayoutV7 =
+    Layout<Control<ValidateFormCacheArgs, G1>, M<&ValidateFormCacheArgs::form, WireString<31>>,
+           M<&ValidateFormCacheArgs::times, WireTwoTimes>>;
+using ValidateFormCacheResultLayoutV7 =
+    Layout<Control<ValidateFormCacheResult, G1>,
+           M<&ValidateFormCacheResult::formLastChanged, xdr_QXTimestamp>,
+           M<&ValidateFormCacheResult::activeLinks, xdr_QXInt>,
+           M<&ValidateFormCacheResult::changedActiveLinks, xdr_QXInt>,
+           M<&ValidateFormCacheResult::changedMenus, xdr_QXCountedTextList_v7>,
+           M<&ValidateFormCacheResult::groupsLastChanged, xdr_QXTimestamp>,
+           M<&ValidateFormCacheResult::userLastChanged, xdr_QXTimestamp>,
+           Status<ValidateFormCacheResult>>;
 template <WireControlCodec G = G3, auto Schemas = xdr_QXCompoundSchemaList>
 using ExtSchemaCandidatesLayout =
     Layout<Control<ExtSchemaCandidatesResult, G>,

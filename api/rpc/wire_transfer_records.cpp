@@ -12,9 +12,16 @@ bool_t StructItem(XDR *stream, WireStructItem *item) {
                     M<&WireStructItem::selectedElements, xdr_QXCountedTextList>>(stream, item);
 }
 
+// Protocol 7: the type and a 31-byte name; no selected elements.
+bool_t StructItemV7(XDR *stream, WireStructItem *item) {
+  return WireRecord<M<&WireStructItem::itemType, xdr_QXUInt>,
+                    M<&WireStructItem::itemName, xdr_QXName31>>(stream, item);
+}
+
 }  // namespace
 
 QX_WIRE_LIST(xdr_QXStructItemList_v8, WireStructItemList, StructItem)
+QX_WIRE_LIST(xdr_QXStructItemList_v7, WireStructItemList, StructItemV7)
 
 bool_t xdr_QXWorkflowLockStruct(XDR *stream, QXWorkflowLockStruct *lock) {
   return WireRecord<M<&QXWorkflowLockStruct::lockType, xdr_QXInt>,
@@ -32,6 +39,13 @@ using ExportLayoutOf =
     Layout<Control<ExportArgs, G>, M<&ExportArgs::items, xdr_QXStructItemList_v8>,
            M<&ExportArgs::displayTag, WireString<255>>, M<&ExportArgs::vuiType, xdr_QXUInt>,
            Lock...>;
+// Protocol 7: the version-7 items, and no view type after the display tag.
+using ExportLayoutV7 =
+    Layout<Control<ExportArgs, G1>, M<&ExportArgs::items, xdr_QXStructItemList_v7>,
+           M<&ExportArgs::displayTag, WireString<255>>>;
+using ImportLayoutV7 =
+    Layout<Control<ImportArgs, G1>, M<&ImportArgs::items, xdr_QXStructItemList_v7>,
+           M<&ImportArgs::buffer, xdr_QXCountedText>, M<&ImportArgs::option, xdr_QXUInt>>;
 template <WireControlCodec G = G3>
 using ExportLayout = ExportLayoutOf<G, M<&ExportArgs::lock, xdr_QXWorkflowLockStruct>>;
 template <WireControlCodec G = G3>

@@ -31,6 +31,8 @@ struct ImportArgs {  // 35 and 124
 
 // Items: type, opaque[255] name, selected elements as counted texts.
 bool_t xdr_QXStructItemList_v8(XDR *stream, WireStructItemList *list);
+// Protocol 7: type and opaque[31] name only.
+bool_t xdr_QXStructItemList_v7(XDR *stream, WireStructItemList *list);
 // Lock type, then the key as opaque[31].
 bool_t xdr_QXWorkflowLockStruct(XDR *stream, QXWorkflowLockStruct *lock);
 

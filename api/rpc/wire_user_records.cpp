@@ -51,6 +51,9 @@ using Older = Users<G2, xdr_QXName31>;
 using Oldest = Users<G1, xdr_QXName31>;
 // Protocols 8 and 9: the group-list password in its scrambled form.
 using Scrambled = Users<G1, xdr_QXName31, 31>;
+// Protocol 7: the user name alone, no password.
+using GetListGroupLayoutV7 =
+    Layout<Control<GetListGroupArgs, G1>, M<&GetListGroupArgs::user, xdr_QXName31>>;
 using VerifyUserLayout = Users<>::VerifyUserLayout;
 using GetListGroupLayout = Users<>::GetListGroupLayout;
 using GetListRoleLayout = Users<>::GetListRoleLayout;

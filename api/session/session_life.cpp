@@ -19,6 +19,7 @@
 #include "recording/result_log.h"
 #include "ops/xml_binding.h"
 #include "compat/action_converters.h"
+#include "compat/version_steps.h"
 #include "session_state.h"
 
 namespace qxapi {
@@ -37,6 +38,7 @@ void FreeSession(QXSessionState *session) {
   }
   OPENSSL_cleanse(session->groupPassword31, sizeof session->groupPassword31);
   qx::compat::ReleaseActionScratch(session);
+  qx::compat::ReleasePasswordBlock(session);
   if (session->providerStarted) qx::crypto::ProviderTerm(&session->providerData);
   if (session->rpcInstance != nullptr) {
     DestroyRpcInstance(session->rpcInstance);

@@ -159,6 +159,10 @@ struct QXSessionState {
   // The action lists that the request steps below protocol 10 rebuilt,
   // reused from call to call; released when the session ends.
   struct QXActionScratch *actionScratch;
+  // The session's copy of the last SQL or process command whose password
+  // block the step to protocol 7 rewrote; wiped and freed when the session
+  // ends or the next such command is rewritten.
+  char *passwordBlockCommand;
   // The caller's texts that the last bound call carried in its control
   // record: a sign-off, which runs on a record of its own, carries the same.
   struct {

@@ -592,4 +592,70 @@ TEST(RecordConverters, ByteCopiedListsCopyEveryItemExactly) {
   qx::rec::clearRecord(qx::rec::dCurrencyDetailList, &detailTarget);
 }
 
+// The lists of protocol-7 replies widen into copies of their own; out of
+// memory at any allocation gives 154 and an empty target, never an empty
+// list with 0.
+TEST(RecordConverters, Protocol7ReplyListsWidenIntoCopiesOr154) {
+  QXUserInfoStruct users[2] = {{"Ann", 10, 20, 1, const_cast<char *>("ann@example.com")},
+                               {"Bob", 11, 21, 2, nullptr}};
+  QXUserInfoList userSource{2, users};
+  char id1[] = "000000000000001", id2[] = "000000000000002";
+  QXEntryId ids[2];
+  std::memcpy(ids[0], id1, sizeof ids[0]);
+  std::memcpy(ids[1], id2, sizeof ids[1]);
+  QXEntryListStruct entries[2] = {{{1, &ids[0]}, const_cast<char *>("First")},
+                                  {{1, &ids[1]}, nullptr}};
+  QXEntryListList entrySource{2, entries};
+
+  struct Case {
+    const char *name;
+    std::function<int()> convert;
+    std::function<void()> check;  // the target after a conversion with 0
+    std::function<bool()> empty;
+    std::function<void()> release;
+  };
+  QXUserInfoList userTarget{};
+  QXEntryListList entryTarget{};
+  const Case cases[] = {
+      {"users", [&] { return qx::compat::ConvertQXUserInfoListV7ToV8(&userSource, &userTarget); },
+       [&] {
+         ASSERT_EQ(userTarget.count, 2u);
+         EXPECT_NE(userTarget.items, users);
+         EXPECT_STREQ(userTarget.items[0].userName, "Ann");
+         EXPECT_EQ(userTarget.items[1].lastAccess, 21);
+         EXPECT_STREQ(userTarget.items[0].emailAddress, "ann@example.com");
+         EXPECT_NE(userTarget.items[0].emailAddress, users[0].emailAddress);
+       },
+       [&] { return userTarget.count == 0 && userTarget.items == nullptr; },
+       [&] { FreeQXUserInfoList(&userTarget, 0); }},
+      {"entries", [&] { return qx::compat::ConvertQXEntryListV7ToV8(&entrySource, &entryTarget); },
+       [&] {
+         ASSERT_EQ(entryTarget.count, 2u);
+         EXPECT_STREQ(entryTarget.items[0].shortDescription, "First");
+         EXPECT_NE(entryTarget.items[0].shortDescription, entries[0].shortDescription);
+         ASSERT_EQ(entryTarget.items[1].entryId.count, 1u);
+         EXPECT_EQ(std::memcmp(entryTarget.items[1].entryId.items[0], id2, sizeof ids[1]), 0);
+       },
+       [&] { return entryTarget.count == 0 && entryTarget.items == nullptr; },
+       [&] { FreeQXEntryListList(&entryTarget, 0); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t start = qx::rec::heapAllocations();
+    ASSERT_EQ(c.convert(), 0);
+    uint64_t allocations = qx::rec::heapAllocations() - start;
+    c.check();
+    c.release();
+    for (uint64_t n = 1; n <= allocations; ++n) {
+      qx::rec::heapFailAt(n);
+      int rc = c.convert();
+      qx::rec::heapFailAt(0);
+      EXPECT_EQ(rc, 154) << "allocation " << n << " of " << allocations;
+      EXPECT_TRUE(c.empty()) << "allocation " << n;
+    }
+  }
+  EXPECT_EQ(qx::compat::ConvertQXUserInfoListV7ToV8(nullptr, &userTarget), kMissing);
+  EXPECT_EQ(qx::compat::ConvertQXEntryListV7ToV8(&entrySource, nullptr), kMissing);
+}
+
 }  // namespace

@@ -7,7 +7,12 @@
 #include <type_traits>
 #include <utility>
 
+#include "rpc/wire_admin_records.h"
+#include "rpc/wire_entry_records.h"
+#include "rpc/wire_maintenance_records.h"
 #include "rpc/wire_shared_records.h"
+#include "rpc/wire_transfer_records.h"
+#include "rpc/wire_user_records.h"
 #include "tw_older_v7.h"
 #include "tw_wire.h"
 
@@ -263,10 +268,116 @@ std::vector<Row> Rows() {
   };
 }
 
+// The protocol-7 records of the entry statistics, the group list, export
+// and import, the form-cache check and procedures 26 and 27.
+QXInternalId id8[] = {8};
+char textAb[] = "ab";
+char textC[] = "c";
+
+std::vector<Row> Protocol7Rows() {
+  std::string b1 = kBlank1;
+  return {
+      MakeRow<EntryStatisticsArgs>(
+          "statistics v7", xdr_GetEntryStatisticsArgs_v7,
+          [](EntryStatisticsArgs *r) {
+            r->form = S("F");
+            r->target.tag = 1;
+            r->target.u.fieldId = 8;
+            r->statistic = 1;
+            r->groupBy = {1, id8};
+          },
+          b1 + "00000001 'F' 000000 00000000 00000001 00000008 00000001 00000001 00000008",
+          SERVER(tw_statistics_args_v7)),
+      MakeRow<GetListGroupArgs>(
+          "group list v7 (no password)", xdr_GetListGroupArgs_v7,
+          [](GetListGroupArgs *r) {
+            std::strcpy(r->user, "Ann");
+            r->password = S("p");
+          },
+          b1 + "'Ann' 00x29", SERVER(tw_get_list_group_args_v7)),
+      MakeRow<ExportArgs>(
+          "export v7 (no view type)", xdr_ExportArgs_v7,
+          [](ExportArgs *r) {
+            static WireStructItem item{1, "Form", {}};
+            r->items = {1, &item};
+            r->displayTag = S("");
+            r->vuiType = 3;
+          },
+          b1 + "00000001 00000001 'Form' 00x28 00000000", SERVER(tw_export_args_v7)),
+      MakeRow<ImportArgs>(
+          "import v7", xdr_ImportArgs_v7,
+          [](ImportArgs *r) {
+            static WireStructItem item{5, "A", {}};
+            r->items = {1, &item};
+            r->buffer = {1, textC};
+            r->option = 2;
+          },
+          b1 + "00000001 00000005 'A' 00x31 00000001 'c' 000000 00000002",
+          SERVER(tw_import_args_v7)),
+      MakeRow<ValidateFormCacheArgs>(
+          "form cache v7 (two times)", xdr_ValidateFormCacheArgs_v7,
+          [](ValidateFormCacheArgs *r) {
+            r->form = S("F");
+            r->times[0] = 1;
+            r->times[1] = 2;
+            r->times[2] = 3;
+          },
+          b1 + "00000001 'F' 000000 00000001 00000002", SERVER(tw_form_cache_args_v7)),
+      MakeRow<ValidateFormCacheResult>(
+          "form cache reply v7 (31-byte menus, no guides)", xdr_ValidateFormCacheResult_v7,
+          [](ValidateFormCacheResult *r) {
+            static QXCountedText menu{3, textAb};
+            r->formLastChanged = 7;
+            r->activeLinks = 1;
+            r->changedActiveLinks = 2;
+            r->changedMenus = {1, &menu};
+            r->groupsLastChanged = 4;
+            r->userLastChanged = 5;
+          },
+          b1 + "00000007 00000001 00000002 00000001 'ab' 00x30 00000004 00000005 00000000",
+          SERVER(tw_form_cache_result_v7)),
+      MakeRow<Proc26Result>(
+          "procedure 26 reply", xdr_Proc26Result_v7,
+          [](Proc26Result *r) {
+            r->ids = {1, id8};
+            r->shortText = {2, textAb};
+            r->text = {1, textC};
+            r->time = 9;
+            std::strcpy(r->firstName, "x");
+            std::strcpy(r->secondName, "y");
+          },
+          b1 + "00000001 00000008 00000002 'ab' 0000 00000001 'c' 000000 00000009 'x' 00x31 "
+               "'y' 00x31 00000000 00000000",
+          SERVER(tw_proc26_result_v7)),
+      MakeRow<Proc27Args>(
+          "procedure 27 request", xdr_Proc27Args_v7,
+          [](Proc27Args *r) {
+            r->name = S("n");
+            r->option = 2;
+            r->secondName = S("m");
+            r->texts.ids = {1, id8};
+            r->texts.shortText = S("");
+            r->texts.text = S("t");
+            r->texts.shortName = S("");
+            r->texts.lastText = S("");
+          },
+          b1 + "00000001 'n' 000000 00000002 00000001 'm' 000000 00000001 00000008 00000000 "
+               "00000001 't' 000000 00000000 00000000",
+          SERVER(tw_proc27_args_v7)),
+  };
+}
+
 using WireRecords = WireTest;
 
 TEST_F(WireRecords, SharedRecordsPinnedBothWaysAndServerAgrees) {
   for (const Row &row : Rows()) {
+    SCOPED_TRACE(row.name);
+    row.check();
+  }
+}
+
+TEST_F(WireRecords, Protocol7RecordsPinnedBothWaysAndServerAgrees) {
+  for (const Row &row : Protocol7Rows()) {
     SCOPED_TRACE(row.name);
     row.check();
   }

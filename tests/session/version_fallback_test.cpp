@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <rpc/rpc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "qx/api/fields.h"
 #include "qx/api/forms.h"
 #include "qx/api/server_admin.h"
+#include "qx/api/server_calls.h"
 #include "qx/api/server_maintenance.h"
 #include "qx/api/session.h"
 #include "qx/api/users.h"
@@ -969,7 +971,10 @@ bool Offered(uint32_t procedure, uint32_t version) {
 // Protocol 7: the procedures whose layouts are built, and those refused
 // with 288 (GetListSchemaWithAlias is emulated there, and not yet built).
 bool Protocol7Built(uint32_t procedure) {
-  static const std::set<uint32_t> built{1, 2, 3, 4, 5, 46};
+  static const std::set<uint32_t> built{1, 2, 3, 4, 5, 46,
+                                        // entry, administration, user and group calls
+                                        6, 32, 33, 34, 35, 37, 44, 45, 53, 54, 58, 59, 60,
+                                        61, 67, 73, 80, 81, 90, 91, 92, 93, 94, 100};
   return built.count(procedure) != 0 || (!Offered(procedure, 7) && procedure != 101);
 }
 
@@ -1100,7 +1105,11 @@ TEST_F(VersionMatrixTest, EveryCallAtOlderProtocolsGivesWhatProtocol12Gives) {
       }
       EXPECT_EQ(seen->user, "Demo");
       EXPECT_EQ(seen->password, "secret");
-      EXPECT_EQ(BodyAfterNewestControl(seen->newest), newestBody);
+      std::vector<uint8_t> wanted = newestBody;
+      // Protocol 7's form-cache check sends two times: the third reads as none.
+      if (version == 7 && c.procedure == 94 && wanted.size() >= 4)
+        std::fill(wanted.end() - 4, wanted.end(), 0);
+      EXPECT_EQ(BodyAfterNewestControl(seen->newest), wanted);
     }
   }
 }
@@ -1130,6 +1139,106 @@ TEST_F(VersionFallbackTest, AGenerationOneControlRecordCarriesTheLocaleIn15Bytes
   std::vector<OlderCall> older = server_->Older();
   ASSERT_FALSE(older.empty());
   EXPECT_EQ(older.back().locale, "abcdefghijklmno");
+}
+
+// Protocol 7 reads the password of an SQL or process command from a block
+// behind its leading "+": bytes 1 to 30 hold the password scrambled under a
+// key of the byte sum of the text from byte 31 on, or 30 blanks when the
+// password is empty. The block is written into a copy: the caller's text
+// stays. A "+" command too short for the block is refused before anything
+// is sent.
+TEST_F(VersionFallbackTest, AProtocol7CommandCarriesThePasswordBlockInACopy) {
+  Open(7, 7);
+  const std::string rest = "SELECT 1";  // byte sum 83+69+76+69+67+84+32+49 = 529
+  const std::string given = "+" + std::string(30, 'x') + rest;
+  struct Row {
+    const char *name;
+    uint32_t procedure;
+    const char *password;
+  } rows[] = {{"SQL, no password", 59, ""}, {"process, a password", 61, "secret"}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::strcpy(control_.password, row.password);
+    std::string command = given;
+    server_->rpc.ClearCalls();
+    if (row.procedure == 59) {
+      QXValueListList values{};
+      uint32_t matches = 0;
+      EXPECT_EQ(QXGetListSQL(&control_, command.c_str(), 0, &values, &matches, &status_), 0);
+      FreeQXValueListList(&values, 0);
+    } else {
+      int32_t returned = 0;
+      char *output = nullptr;
+      EXPECT_EQ(QXExecuteProcess(&control_, command.c_str(), &returned, &output, &status_), 0);
+      QXHeapFree(output);
+    }
+    FreeQXStatusList(&status_, 0);
+    EXPECT_EQ(command, given);
+    // The block as worked out by hand: blanks, or "secret" scrambled under
+    // the key of the text "529".
+    char block[31] = {};
+    if (row.password[0] == '\0') {
+      std::memset(block, ' ', 30);
+    } else {
+      std::strcpy(block, row.password);
+      qx::crypto::ScrambleText(qx::crypto::ScrambleKeyFromText("529"), block);
+    }
+    std::vector<uint8_t> wanted = {0, 0, 0, 39, '+'};
+    wanted.insert(wanted.end(), block, block + 30);
+    wanted.insert(wanted.end(), rest.begin(), rest.end());
+    wanted.push_back(0);  // padding to four bytes
+    std::vector<RpcCall> calls = server_->rpc.Calls();
+    const RpcCall *sent = LastCall(calls, row.procedure);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->version, 7u);
+    EXPECT_NE(std::search(sent->arguments.begin(), sent->arguments.end(), wanted.begin(),
+                          wanted.end()),
+              sent->arguments.end());
+  }
+  // 30 bytes: no room for the block behind the "+".
+  std::string shortCommand = "+" + std::string(29, 'x');
+  server_->rpc.ClearCalls();
+  QXValueListList values{};
+  uint32_t matches = 0;
+  EXPECT_EQ(QXGetListSQL(&control_, shortCommand.c_str(), 0, &values, &matches, &status_), 2);
+  ASSERT_EQ(status_.numItems, 1u);
+  EXPECT_EQ(status_.statusList[0].messageNum, 310);
+  EXPECT_EQ(shortCommand, "+" + std::string(29, 'x'));
+  std::vector<RpcCall> calls = server_->rpc.Calls();
+  EXPECT_EQ(LastCall(calls, 59), nullptr);
+}
+
+// The protocol-7 form-cache reply names changed menus in 31 bytes each,
+// which hold 30 and a NUL: a name that fills all 31 without a NUL arrives
+// terminated after 30. A reply cut inside its control record is a decode
+// error, never an empty success.
+TEST_F(VersionFallbackTest, Protocol7FormCacheRepliesAreTerminatedOrRefused) {
+  Open(7, 7);
+  {
+    std::lock_guard<std::mutex> hold(server_->maintenance.lock);
+    server_->maintenance.changedMenus = {std::string(40, 'm'), "Short"};
+  }
+  QXTimestamp changed = 0;
+  uint32_t links = 0, changedLinks = 0;
+  QXNameList menus{}, guides{};
+  ASSERT_EQ(QXValidateFormCache(&control_, "Form", 1, 2, 3, &changed, &links, &changedLinks,
+                                &menus, nullptr, nullptr, &guides, &status_),
+            0);
+  ASSERT_EQ(menus.count, 2u);
+  EXPECT_EQ(std::string(menus.items[0]), std::string(30, 'm'));
+  EXPECT_STREQ(menus.items[1], "Short");
+  EXPECT_EQ(guides.count, 0u);
+  FreeQXNameList(&menus, 0);
+  FreeQXNameList(&guides, 0);
+
+  server_->rpc.Script(94, {Reply::Success({0, 0, 0, 1, 0, 0}), Reply::Success({0, 0, 0, 1, 0, 0})});
+  EXPECT_EQ(QXValidateFormCache(&control_, "Form", 1, 2, 3, &changed, &links, &changedLinks,
+                                &menus, nullptr, nullptr, &guides, &status_),
+            2);
+  EXPECT_NE(status_.numItems, 0u);
+  EXPECT_EQ(status_.statusList[0].messageNum, 91);
+  EXPECT_EQ(menus.count, 0u);
+  EXPECT_EQ(menus.items, nullptr);
 }
 
 TEST_F(VersionFallbackTest, AProtocol11SignOffNamesTheUserIn31Bytes) {

@@ -40,6 +40,7 @@
 #include "rpc/wire_shared_records.h"
 #include "rpc/wire_rule_records.h"
 #include "rpc/wire_user_records.h"
+#include "rpc/wire_transfer_records.h"
 #include "tw_older_actions.h"
 
 #include "filling_stream.h"
@@ -231,6 +232,17 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   static QXRelOpStruct relation;
   static QXCurrencyPart currency;
   static QXQueryOperand query;
+  static EntryStatisticsArgs statistics;
+  static MergeEntryArgs merge;
+  static MultipleEntriesArgs several;
+  static ExportArgs exported;
+  static ImportArgs imported;
+  static WireStructItem item;
+  static QXCountedText element;
+  static ExecuteProcessArgs process;
+  static std::string command;
+  static NameArgs named;
+  static ValidateFormCacheArgs cache;
   char form32[33];
   std::memset(form32, 'f', 32);
   form32[32] = '\0';
@@ -334,6 +346,45 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
        103},
       {"a procedure new in 8 at 7", 83, 12, 7,
        [&] { list = {}; return static_cast<void *>(&list); }, 288},
+      {"statistics over a qualifier held in a field at 7", 6, 12, 7,
+       [&] { statistics = {}; statistics.control.user = user;
+             statistics.form = const_cast<char *>("F"); statistics.qualifier.operation = 5;
+             return static_cast<void *>(&statistics); }, 310},
+      {"statistics of a currency field at 7", 6, 12, 7,
+       [&] { statistics = {}; statistics.control.user = user;
+             statistics.form = const_cast<char *>("F"); statistics.target.tag = 6;
+             currency = {}; statistics.target.u.currencyField = &currency;
+             return static_cast<void *>(&statistics); }, 310},
+      {"a merged display value at 7", 37, 12, 7,
+       [&] { merge = {}; merge.control.user = user; merge.form = const_cast<char *>("F");
+             typed = {}; typed.fieldId = 9; typed.value.dataType = static_cast<QXDataType>(43);
+             merge.values = {1, &typed}; return static_cast<void *>(&merge); }, 283},
+      {"several entries of a form of 32 bytes at 7", 67, 12, 7,
+       [&] { several = {}; several.control.user = user; several.form = form32;
+             return static_cast<void *>(&several); }, 103},
+      {"an export item named in 31 bytes at 7", 34, 12, 7,
+       [&] { exported = {}; exported.control.user = user; item = {};
+             std::memset(item.itemName, 'i', 31); exported.items = {1, &item};
+             return static_cast<void *>(&exported); }, 103},
+      {"an export item with selected elements at 7", 34, 12, 7,
+       [&] { exported = {}; exported.control.user = user; item = {};
+             std::strcpy(item.itemName, "Form"); element = {5, const_cast<char *>("name")};
+             item.selectedElements = {1, &element}; exported.items = {1, &item};
+             return static_cast<void *>(&exported); }, 310},
+      {"an import item with selected elements at 7", 35, 12, 7,
+       [&] { imported = {}; imported.control.user = user; item = {};
+             std::strcpy(item.itemName, "Form"); element = {5, const_cast<char *>("name")};
+             item.selectedElements = {1, &element}; imported.items = {1, &item};
+             return static_cast<void *>(&imported); }, 310},
+      {"a process command too short for its password block at 7", 61, 12, 7,
+       [&] { process = {}; process.control.user = user; command.assign(30, '+');
+             process.command = &command[0]; return static_cast<void *>(&process); }, 310},
+      {"a procedure-60 name of 32 bytes at 7", 60, 12, 7,
+       [&] { named = {}; named.control.user = user; named.name = form32;
+             return static_cast<void *>(&named); }, 103},
+      {"a form-cache form of 32 bytes at 7", 94, 12, 7,
+       [&] { cache = {}; cache.control.user = user; cache.form = form32;
+             return static_cast<void *>(&cache); }, 103},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

@@ -235,6 +235,11 @@ enum class Form {
   EscalationsV8,
   ListEntryV7,   // protocol 7: the version-7 qualifier, no match-count word
   ListUserV7,    // protocol 7: no changed-since time
+  StatisticsV7,  // protocol 7: the version-7 qualifier and operand
+  ListGroupV7,   // protocol 7: the user name alone
+  ExportV7,      // protocol 7: items of a type and a 31-byte name, no view type
+  ImportV7,      // protocol 7: the same items
+  FormCacheV7,   // protocol 7: two times; reply: 31-byte menu names, no guides
 };
 
 struct Row {
@@ -336,11 +341,14 @@ const std::pair<uint32_t, Form> kBelow9[] = {
 // bounds of their names (a name within the older bound reads the same).
 const std::pair<uint32_t, Form> kBelow8[] = {
     {5, Form::ListEntryV7},         {46, Form::ListUserV7},
+    {6, Form::StatisticsV7},        {73, Form::ListEntryV7},       {33, Form::ListGroupV7},
+    {34, Form::ExportV7},           {35, Form::ImportV7},          {94, Form::FormCacheV7},
 };
 
 // The replies of protocol 7 that differ from protocol 8.
 const std::pair<uint32_t, Form> kRepliesBelow8[] = {
     {5, Form::ListEntryV7},
+    {60, Form::Names31},            {94, Form::FormCacheV7},
 };
 
 // The replies of protocols 9 and 8 that differ from protocol 10.
@@ -1079,6 +1087,16 @@ tw_qualifier *WidenQualifier(const tw_qualifier_v7 *from, Kept &kept) {
   return to;
 }
 
+// Export and import items of protocol 7 in protocol 12's form: the name in
+// 255 bytes, no selected elements.
+tw_struct_item *WidenItems(const tw_struct_item_v7 *from, u_int count, Kept &kept) {
+  return NarrowList<tw_struct_item>(from, count, kept,
+                                    [](const tw_struct_item_v7 &item, tw_struct_item &wide) {
+                                      wide.type = item.type;
+                                      std::memcpy(wide.name, item.name, sizeof item.name);
+                                    });
+}
+
 bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCall *seen) {
   Kept kept;
   switch (form) {
@@ -1150,6 +1168,42 @@ bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCal
             TW_SAME(to, from, max);
             // The protocol-7 reply always carries the number of matches.
             to.want_matches = 1;
+          });
+    case Form::StatisticsV7:
+      return WidenRequest<tw_statistics_body_v7, tw_statistics_body_v12>(
+          in, g, out, seen, CODEC(tw_statistics_body_v7), CODEC(tw_statistics_body_v12),
+          [&kept](const tw_statistics_body_v7 &from, tw_statistics_body_v12 &to) {
+            TW_SAME(to, from, form);
+            WidenQualifier(from.qualifier, to.qualifier, kept);
+            WidenOperand(from.target, to.target, kept);
+            TW_SAME(to, from, statistic);
+            TW_SAME_LIST(to, from, group_by);
+          });
+    case Form::ExportV7:
+      return WidenRequest<tw_export_body_v7, tw_export_body_v12>(
+          in, g, out, seen, CODEC(tw_export_body_v7), CODEC(tw_export_body_v12),
+          [&kept](const tw_export_body_v7 &from, tw_export_body_v12 &to) {
+            to.items.items_len = from.items.items_len;
+            to.items.items_val = WidenItems(from.items.items_val, from.items.items_len, kept);
+            TW_SAME(to, from, display_tag);
+          });
+    case Form::ImportV7:
+      return WidenRequest<tw_import_body_v7, tw_import_body_v12>(
+          in, g, out, seen, CODEC(tw_import_body_v7), CODEC(tw_import_body_v12),
+          [&kept](const tw_import_body_v7 &from, tw_import_body_v12 &to) {
+            to.items.items_len = from.items.items_len;
+            to.items.items_val = WidenItems(from.items.items_val, from.items.items_len, kept);
+            TW_SAME_LIST(to, from, buffer);
+            TW_SAME(to, from, option);
+          });
+    case Form::FormCacheV7:
+      return WidenRequest<tw_form_cache_body_v7, tw_form_cache_body_v12>(
+          in, g, out, seen, CODEC(tw_form_cache_body_v7), CODEC(tw_form_cache_body_v12),
+          [](const tw_form_cache_body_v7 &from, tw_form_cache_body_v12 &to) {
+            TW_SAME(to, from, form);
+            TW_SAME(to, from, time_1);
+            TW_SAME(to, from, time_2);
+            // The third time protocol 7 lacks: none.
           });
     case Form::ListSchemaV8:
       return WidenRequest<tw_list_schema_body_v8, tw_list_schema_body_v12>(
@@ -1936,6 +1990,26 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
     case Form::FieldCandidatesV8:
       return NarrowCandidatesReply<tw_field_candidates_body_v8, tw_field_limit_v8>(
           in, g, out, CODEC(tw_field_candidates_body_v8));
+    case Form::FormCacheV7:
+      return NarrowReply<tw_validate_form_cache_result_v12, tw_form_cache_reply_body_v7>(
+          in, g, out, CODEC(tw_validate_form_cache_result_v12), CODEC(tw_form_cache_reply_body_v7),
+          [](const tw_validate_form_cache_result_v12 &from, tw_form_cache_reply_body_v7 &to,
+             Kept &kept) {
+            TW_SAME(to, from, form_last_changed);
+            TW_SAME(to, from, active_links);
+            TW_SAME(to, from, changed_active_links);
+            // Each menu name in its 31 bytes, without a NUL when it fills them.
+            to.changed_menus.changed_menus_len = from.changed_menus.changed_menus_len;
+            to.changed_menus.changed_menus_val = NarrowList<tw_name31>(
+                from.changed_menus.changed_menus_val, from.changed_menus.changed_menus_len, kept,
+                [](const tw_counted_text &text, tw_name31 &name) {
+                  const char *bytes = text.text.text_val;
+                  size_t length = bytes != nullptr ? strnlen(bytes, text.text.text_len) : 0;
+                  std::memcpy(name, bytes, std::min(length, sizeof name));
+                });
+            TW_SAME(to, from, groups_last_changed);
+            TW_SAME(to, from, user_last_changed);
+          });
     default:
       return false;
   }
@@ -1985,6 +2059,10 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     case Form::CreateField:
     case Form::ListEntryV8:
     case Form::ListEntryV7:
+    case Form::StatisticsV7:
+    case Form::ExportV7:
+    case Form::ImportV7:
+    case Form::FormCacheV7:
     case Form::ListSchemaV8:
     case Form::ListSchemaAliasV8:
     case Form::ListContainerV8:
@@ -2012,6 +2090,13 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
       return Whole<tw_get_list_group_args_v8>(CODEC(tw_get_list_group_args_v8), in) &&
              ControlToNewest(in, 0, g, &at, *out, seen) && Widen(in, at, *out) &&
              (Rest(in, at + kName31Wire, *out), true);
+    case Form::ListGroupV7:
+      // The password protocol 7 lacks: an empty one.
+      if (!Whole<tw_get_list_group_args_v7>(CODEC(tw_get_list_group_args_v7), in) ||
+          !ControlToNewest(in, 0, g, &at, *out, seen) || !Widen(in, at, *out))
+        return false;
+      out->insert(out->end(), 4, 0);
+      return true;
     case Form::ListUserV7: {
       // The changed-since time protocol 7 lacks: none.
       if (!Whole<tw_get_list_user_args_v7>(CODEC(tw_get_list_user_args_v7), in) ||
@@ -2067,7 +2152,7 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
     case Form::Names31:
     case Form::SchemaCandidates:
     case Form::FieldCandidates:
-      return OlderReply(row->reply, in, g, *out);
+      return OlderReply(reply, in, g, *out);
     case Form::SchemaV8:
     case Form::SchemasV8:
     case Form::FieldV8:
@@ -2078,6 +2163,7 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
     case Form::MenuBodyV8:
     case Form::FieldCandidatesV8:
     case Form::ListEntryV7:
+    case Form::FormCacheV7:
     case Form::FilterV9:
     case Form::FiltersV9:
     case Form::FilterV8:
