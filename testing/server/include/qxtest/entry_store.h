@@ -94,6 +94,8 @@ class EntryStore {
   std::string serverLocale = "en_US.UTF-8";
   // The alert-events form that server information (option 139) names.
   std::string alertForm = "Alert Events";
+  // Whether server information (option 140) calls the server localized.
+  int32_t localizedServer = 0;
 
   // What procedure 80 hands out: the whole transfer (header and data) in
   // chunks of `blobChunk` bytes; the continuation word is the offset. With
