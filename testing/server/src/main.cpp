@@ -14,7 +14,9 @@
 // Listens on 127.0.0.1 only, on port N (taken again at once after a server
 // before it stopped) or on a free one. Prints "listening on
 // 127.0.0.1:<port>" once it serves. It keeps no log of the calls it serves,
-// so a long run stays flat.
+// so a long run stays flat, except that the user, localized-value and
+// transfer stores keep what each of their calls asked (for the tests that
+// install them in their own process).
 #include <signal.h>
 
 #include <cstdio>
