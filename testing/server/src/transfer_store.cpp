@@ -154,7 +154,7 @@ std::vector<Block> ReadBlocks(const std::string &text) {
 
 // The text an import sent: the kit's compressed container expanded, or the
 // text itself without its terminating zero byte. Empty when the container
-// does not expand.
+// does not expand or its check sum differs.
 std::string ImportedText(const std::string &data) {
   if (data.size() < 12 || data.compare(0, 4, std::string("\x1f\x8c\x02\x00", 4)) != 0) {
     size_t end = data.find('\0');
@@ -174,7 +174,8 @@ std::string ImportedText(const std::string &data) {
   z.next_out = reinterpret_cast<Bytef *>(text.data());
   z.avail_out = length;
   int rc = inflate(&z, Z_FINISH);
-  bool whole = rc == Z_STREAM_END && z.total_out == length;
+  bool whole = rc == Z_STREAM_END && z.total_out == length &&
+               crc32(0, reinterpret_cast<const Bytef *>(text.data()), length) == little(data.size() - 4);
   inflateEnd(&z);
   return whole ? text : std::string();
 }
