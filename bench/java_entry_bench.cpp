@@ -22,6 +22,7 @@
 
 namespace {
 
+using javabench::CSession;
 using javabench::Measure;
 using javabench::TheServer;
 
@@ -39,22 +40,10 @@ std::string TextOf(int i) { return "text of field " + std::to_string(i); }
 
 // The VM with the package, a Proxy with an open session, its user, and the
 // entry of 100 fields as Java objects.
-struct Java {
-  JavaVM *vm = nullptr;
-  JNIEnv *env = nullptr;
-  jobject proxy = nullptr, user = nullptr, entry = nullptr, key = nullptr, target = nullptr;
+struct Java : javabench::JavaClient {
+  jobject entry = nullptr, key = nullptr, target = nullptr;
   jmethodID createEntry = nullptr, getEntry = nullptr;
   bool ok = false;
-
-  jclass Class(const char *name) { return env->FindClass((std::string("com/mirovex/qxsys/api/") + name).c_str()); }
-  jobject New(const char *name, const char *signature, ...) {
-    jclass c = Class(name);
-    va_list args;
-    va_start(args, signature);
-    jobject object = c != nullptr ? env->NewObjectV(c, env->GetMethodID(c, "<init>", signature), args) : nullptr;
-    va_end(args);
-    return object;
-  }
 
   jobject Item(int i) {
     jobject value = nullptr;
@@ -78,16 +67,7 @@ struct Java {
   }
 
   Java() {
-    if (!javabench::StartVm(&vm, &env)) return;
-    jclass proxyClass = Class("Proxy");
-    jclass userClass = Class("QXServerUser");
-    if (proxyClass == nullptr || userClass == nullptr) return;
-    proxy = env->NewGlobalRef(New("Proxy", "()V"));
-    user = env->NewGlobalRef(New("QXServerUser", "()V"));
-    env->SetObjectField(user, env->GetFieldID(userClass, "m_user", "Lcom/mirovex/qxsys/api/AccessNameID;"),
-                        New("AccessNameID", "(Ljava/lang/String;)V", env->NewStringUTF("Demo")));
-    env->SetObjectField(user, env->GetFieldID(userClass, "m_server", "Ljava/lang/String;"),
-                        env->NewStringUTF("127.0.0.1"));
+    if (proxy == nullptr) return;
     jobjectArray items = env->NewObjectArray(kFields, Class("EntryItem"), nullptr);
     for (int i = 0; i < kFields; ++i) env->SetObjectArrayElement(items, i, Item(i));
     jobject form = New("NameID", "(Ljava/lang/String;)V", env->NewStringUTF(kForm));
@@ -101,9 +81,7 @@ struct Java {
     getEntry = env->GetMethodID(proxyClass, "QXGetEntry",
                                 "(Lcom/mirovex/qxsys/api/QXServerUser;Lcom/mirovex/qxsys/api/EntryKey;"
                                 "Lcom/mirovex/qxsys/api/EntryCriteria;Lcom/mirovex/qxsys/api/Entry;)V");
-    jlong session = env->CallLongMethod(proxy, env->GetMethodID(proxyClass, "QXInitialization", "()J"));
-    ok = !env->ExceptionCheck() && session != 0 && createEntry != nullptr && getEntry != nullptr;
-    env->ExceptionClear();
+    ok = createEntry != nullptr && getEntry != nullptr && Open();
   }
 
   bool Create() {
@@ -157,21 +135,6 @@ QXFieldValueList CEntry() {
   }
   return list;
 }
-
-struct CSession {
-  QXControlStruct control{};
-  QXStatusList status{};
-  bool ok;
-  CSession() {
-    std::strcpy(control.user, "Demo");
-    std::strcpy(control.server, "127.0.0.1");
-    ok = QXInitialization(&control, &status) < 2;
-  }
-  ~CSession() {
-    QXTermination(&control, &status);
-    FreeQXStatusList(&status, 0);
-  }
-};
 
 void BM_JavaCreateEntry(benchmark::State &state) {
   TheServer();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 #include <pthread.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,11 @@
 #include "jni_calls.h"
 #include "member_tables.h"
 #include "qx/qxfree.h"
+#include "qxcrypto/key_set.h"
+#include "qxcrypto/text_cipher.h"
+#include "qxtest/entry_store.h"
+#include "qxtest/rpc_server.h"
+#include "qxtest/user_store.h"
 #include "record_fixture.h"
 #include "units.h"
 
@@ -1215,6 +1221,101 @@ TEST_F(Bridge, CompactResultsReadNoEntryPastItsValues) {
   JValue::GetQXStruct(g_env->GetObjectArrayElement(second, 1), &v);
   EXPECT_EQ(v.dataType, 0u);
   FreeQXFieldValueList(shortList, 1);
+}
+
+// ---- the service account's protected values ------------------------------------
+
+// A Proxy with a session on a loopback server in this process that answers
+// the caller's rights from its user store.
+class ServiceAccount : public Bridge {
+ protected:
+  void SetUp() override {
+    Bridge::SetUp();
+    users.Install(rpc);
+    entries.Install(rpc);  // after the user store: it answers procedure 47
+    ASSERT_TRUE(rpc.Start());
+    setenv("QXTCPPORT", std::to_string(rpc.port()).c_str(), 1);
+    setenv("QXJNISERVICEACCOUNT", "Service", 1);
+    proxy = NewPlain(qxjni::cache::Proxy);
+    user = NewPlain(qxjni::cache::QXServerUser);
+    jclass userClass = qxjni::cache::QXServerUser.ref;
+    nameField = g_env->GetFieldID(userClass, "m_user", "Lcom/mirovex/qxsys/api/AccessNameID;");
+    g_env->SetObjectField(user, g_env->GetFieldID(userClass, "m_server", "Ljava/lang/String;"),
+                          g_env->NewStringUTF("127.0.0.1"));
+    SetUser("Service");
+    jclass proxyClass = qxjni::cache::Proxy.ref;
+    g_env->CallLongMethod(proxy, g_env->GetMethodID(proxyClass, "QXInitialization", "()J"));
+    ASSERT_FALSE(g_env->ExceptionCheck());
+    reveal = g_env->GetMethodID(proxyClass, "QXGetApplicationRequestedInfo",
+                                "(Lcom/mirovex/qxsys/api/QXServerUser;Ljava/lang/String;)Ljava/lang/String;");
+  }
+  void TearDown() override {
+    SetUser("Service");
+    g_env->CallLongMethod(proxy, g_env->GetMethodID(qxjni::cache::Proxy.ref, "QXTermination",
+                                                    "(Lcom/mirovex/qxsys/api/QXServerUser;)J"), user);
+    g_env->ExceptionClear();
+    unsetenv("QXJNISERVICEACCOUNT");
+    rpc.Stop();
+    Bridge::TearDown();
+  }
+  void SetUser(const char *name) { g_env->SetObjectField(user, nameField, JAccessNameID::NewObject(name)); }
+  // The plain text the native gives, or "<thrown>".
+  std::string Reveal(const std::string &value) {
+    jstring text = static_cast<jstring>(g_env->CallObjectMethod(proxy, reveal, user, g_env->NewStringUTF(value.c_str())));
+    if (g_env->ExceptionCheck()) {
+      g_env->ExceptionClear();
+      return "<thrown>";
+    }
+    return Text(text);
+  }
+
+  qxtest::RpcServer rpc;
+  qxtest::UserStore users;
+  qxtest::EntryStore entries;
+  jobject proxy = nullptr, user = nullptr;
+  jfieldID nameField = nullptr;
+  jmethodID reveal = nullptr;
+};
+
+TEST_F(ServiceAccount, OnlyTheConfiguredAdministratorGetsThePlainText) {
+  using namespace qx::crypto;
+  char scrambled[31] = "secret";
+  ScrambleText(GetKeySet()->scramblerKey1, scrambled);
+  ASSERT_EQ(std::strlen(scrambled), 30u);
+  uint8_t block[kKeyBlockSize];
+  ASSERT_TRUE(GetKeyBlock(1, block));
+  TextKey key{kKeyBlockSize, block};
+  char enciphered[121] = "";
+  ASSERT_EQ(EncryptTextToBase64("secret", &key, enciphered), 0);
+
+  struct Case {
+    const char *user;
+    uint8_t admin;
+    const char *value;
+    const char *plain;
+  } const cases[] = {
+      {"Service", 1, scrambled, "secret"},
+      {"Service", 1, enciphered, "secret"},
+      {"Service", 0, scrambled, ""},     // not an administrator
+      {"Other", 1, scrambled, ""},       // another user
+      {"Servic", 1, enciphered, ""},     // the name must match exactly
+      {"Service", 1, "not base64 !", ""},  // a value that does not decipher
+  };
+  for (const Case &c : cases) {
+    {
+      std::lock_guard<std::mutex> hold(users.lock);
+      users.rights[0] = c.admin;
+    }
+    SetUser(c.user);
+    EXPECT_EQ(Reveal(c.value), c.plain) << c.user << " " << int(c.admin) << " " << c.value;
+  }
+  unsetenv("QXJNISERVICEACCOUNT");
+  SetUser("Service");
+  {
+    std::lock_guard<std::mutex> hold(users.lock);
+    users.rights[0] = 1;
+  }
+  EXPECT_EQ(Reveal(scrambled), "");  // no account configured
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ std::string KeyOf(const char *form, const tw_entry_id *ids, u_int count) {
 // First-contact answers: the server's locale, version and alert-events form
 // as texts, no encryption (policy 2), 0 for anything else.
 tw_info_item InfoItem(uint32_t option, const std::string &locale, const std::string &alertForm,
-                      const std::string &version) {
+                      const std::string &version, int32_t localized) {
   tw_info_item item{};
   item.option = option;
   if (option == 55 || option == 4 || option == 139) {
@@ -74,7 +74,7 @@ tw_info_item InfoItem(uint32_t option, const std::string &locale, const std::str
                                                                     : version.c_str());
   } else {
     item.value.data_type = 2;
-    item.value.tw_value_u.integer = option == 133 ? 2 : 0;
+    item.value.tw_value_u.integer = option == 133 ? 2 : option == 140 ? localized : 0;
   }
   return item;
 }
@@ -686,7 +686,7 @@ Reply EntryStore::Info(const RpcCall &call) {
   }
   std::vector<tw_info_item> items;
   for (u_int i = 0; i < args->options.options_len; ++i)
-    items.push_back(InfoItem(args->options.options_val[i], serverLocale, alertForm, version));
+    items.push_back(InfoItem(args->options.options_val[i], serverLocale, alertForm, version, localizedServer));
   tw_info_result_v12 result{};
   EmptyTexts(&result.control);
   result.items = {static_cast<u_int>(items.size()), items.data()};

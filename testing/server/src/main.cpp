@@ -5,7 +5,9 @@
 // support store) in memory, so that a client session can run
 // against it. The definition store starts with three entry points: "Close
 // Desk" (type 3, every part filled) and "Open Desk" (type 1, a label) of
-// the application "Desk", and "New Trip" (type 2) of "Fleet".
+// the application "Desk", and "New Trip" (type 2) of "Fleet". It also serves
+// users, groups and roles (two users, two groups, one role), alerts, localized
+// values, and exports and imports of the stored definitions.
 //
 //   qxtestserver [--versions LOW-HIGH] [--port N] [--version-file PATH]
 //
@@ -16,7 +18,9 @@
 // Listens on 127.0.0.1 only, on port N (taken again at once after a server
 // before it stopped) or on a free one. Prints "listening on
 // 127.0.0.1:<port>" once it serves. It keeps no log of the calls it serves,
-// so a long run stays flat.
+// so a long run stays flat, except that the user, localized-value and
+// transfer stores keep what each of their calls asked (for the tests that
+// install them in their own process).
 #include <signal.h>
 
 #include <cstdio>
@@ -26,11 +30,14 @@
 
 #include "qxtest/definition_store.h"
 #include "qxtest/entry_store.h"
+#include "qxtest/localized_values.h"
 #include "qxtest/maintenance_store.h"
 #include "qxtest/rpc_server.h"
 #include "qxtest/rule_store.h"
 #include "qxtest/server_records.h"
 #include "qxtest/support_store.h"
+#include "qxtest/transfer_store.h"
+#include "qxtest/user_store.h"
 #include "tw_containers.h"
 
 namespace {
@@ -81,6 +88,21 @@ void SeedEntryPoints(qxtest::DefinitionStore &store) {
   }
 }
 
+// Users, groups and roles, alerts, external candidates and an active link's
+// SQL rows and process result for the administration calls.
+void SeedAdministration(qxtest::UserStore &users, qxtest::MaintenanceStore &maintenance, qxtest::RuleStore &rules) {
+  users.users = {{"Demo", 1700000100, 1700000200, 1, "demo@example.org"}, {"Mary", 1700000300, 0, 2, ""}};
+  users.groups = {{3, 2, {"Sales", "Sales Team"}, 0}, {7, 1, {"Readers"}, 1}};
+  users.roles = {{5, "Approver", 1}};
+  maintenance.alertUsers = {"Demo", "Mary"};
+  maintenance.schemaTypes = {1, 4};
+  maintenance.fieldLimits = {{1, 9}};
+  maintenance.alertCount = 4;
+  rules.sqlRows = {{"1", "one"}, {"2", "two"}};
+  rules.processStatus = 3;
+  rules.processOutput = "ran";
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -125,15 +147,25 @@ int main(int argc, char **argv) {
   qxtest::DefinitionStore definitions;
   qxtest::RuleStore rules;
   qxtest::SupportStore support;
+  qxtest::TransferStore transfer;
+  qxtest::UserStore users;
+  qxtest::LocalizedValues localized;
   qxtest::RpcServer server;
   server.SetVersions(low, high);
   server.SetCallLogLimit(0);
+  // The user store first: the entry store answers its procedure 47.
+  users.Install(server);
   store.Install(server);
   maintenance.Install(server);
   definitions.Install(server);
   rules.Install(server);
   support.Install(server);
+  transfer.Connect(&definitions, &rules);
+  transfer.Install(server);
+  localized.Install(server);
   SeedEntryPoints(definitions);
+  SeedAdministration(users, maintenance, rules);
+  store.localizedServer = 1;  // for the localized values
   if (!server.Start(static_cast<uint16_t>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1%s%s\n", port != 0 ? ":" : "",
                  port != 0 ? std::to_string(port).c_str() : "");

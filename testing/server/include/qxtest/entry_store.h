@@ -99,6 +99,8 @@ class EntryStore {
   // `versionText`.
   std::string versionText = "12.1.0";
   std::string versionFile;
+  // Whether server information (option 140) calls the server localized.
+  int32_t localizedServer = 0;
 
   // What procedure 80 hands out: the whole transfer (header and data) in
   // chunks of `blobChunk` bytes; the continuation word is the offset. With

@@ -15,6 +15,20 @@
 // the gathered bytes `imported` (35) or `unimported` (124). Each reply
 // answers the number of chunks taken as its continuation word.
 //
+// Connected to a definition store and a rule store (Connect), an export
+// answers the definitions of the asked objects as definition text and an
+// import creates or replaces the objects of its text (those of its items,
+// or all when it names none). The text is one block per object, objects
+// that do not exist left out:
+//   begin <form|filter|active link|menu|escalation|container>
+//   name: <name>
+//   record: <the stored record's XDR bytes in hexadecimal>
+//   field <id>: <hexadecimal>     (forms: each field)
+//   vui <id>: <hexadecimal>       (forms: each view)
+//   end
+// Item types are 1 (form), 5, 6, 8, 9 and 12, also with the bit 0x40000000.
+// Other lines (a "char-set:" line, comments) are skipped.
+//
 // Tests read and set the members under `lock`. The object must live until
 // the server it was installed on has stopped.
 #ifndef QXTEST_TRANSFER_STORE_H
@@ -29,6 +43,9 @@
 #include "qxtest/rpc_server.h"
 
 namespace qxtest {
+
+class DefinitionStore;
+class RuleStore;
 
 class TransferStore {
  public:
@@ -60,6 +77,14 @@ class TransferStore {
   TransferStore &operator=(const TransferStore &) = delete;
 
   void Install(RpcServer &server);
+  // Serves exports and imports from and into these stores (which must
+  // outlive the server too).
+  void Connect(DefinitionStore *definitions, RuleStore *rules);
+  // The definition text of `items` from the connected stores.
+  std::string DefinitionText(const std::vector<Item> &items);
+  // Stores the objects of what an import sent (the kit's compressed
+  // container of a definition text, or the text): those of `items`, or all.
+  void StoreDefinitions(const std::string &text, const std::vector<Item> &items);
   // The calls of protocols 11 and 10, rewritten around the handlers.
   OlderLayouts older;
 
@@ -89,7 +114,11 @@ class TransferStore {
  private:
   Reply Export(const RpcCall &call);
   Reply Import(const RpcCall &call, std::string *done);
+  // The header and data of an export of `text`.
+  std::string Framed(const std::string &text);
   std::string pending_;
+  DefinitionStore *definitions_ = nullptr;
+  RuleStore *rules_ = nullptr;
 };
 
 // The kit's compressed container of `bytes`: the magic 1F 8C 02 00, the

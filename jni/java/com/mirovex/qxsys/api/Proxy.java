@@ -299,4 +299,77 @@ public class Proxy {
 
   public native SQLResult QXGetListSQL(QXServerUser user, String sql, int maxRows, int countWanted)
       throws QXException;
+
+  // Users, groups and roles.
+  public native UserInfo[] QXGetListUser(QXServerUser user, int listType, Timestamp changedSince)
+      throws QXException;
+
+  public native GroupInfo[] QXGetListGroup(QXServerUser user, AccessNameID userName, AccessNameID password)
+      throws QXException;
+
+  public native RoleInfo[] QXGetListRole(QXServerUser user, NameID application, AccessNameID userName,
+      AccessNameID password) throws QXException;
+
+  // Definitions out of and into the server as definition text.
+  public native String QXExport(QXServerUser user, StructItemInfo[] items, NameID displayTag, int vuiType,
+      WorkflowLockInfo lock) throws QXException;
+
+  public native void QXImport(QXServerUser user, StructItemInfo[] items, int option, String definitions)
+      throws QXException;
+
+  // An active link's SQL and process, run on the server.
+  public native SQLResult QXGetListSQLForActiveLink(QXServerUser user, NameID activeLink, int actionIndex,
+      int actionType, Timestamp time, EntryItem[] keywords, EntryItem[] parameters, int maxRows, int countWanted)
+      throws QXException;
+
+  public native ProcessResult QXExecuteProcessForActiveLink(QXServerUser user, NameID activeLink,
+      int actionIndex, int actionType, InternalID field, Timestamp time, EntryItem[] keywords,
+      EntryItem[] parameters, int wait) throws QXException;
+
+  // Alerts.
+  public native void QXRegisterForAlerts(QXServerUser user, int clientPort, int flags) throws QXException;
+
+  public native void QXDeregisterForAlerts(QXServerUser user, int clientPort) throws QXException;
+
+  public native EntryID QXCreateAlertEvent(QXServerUser user, AccessNameID userName, String alertText,
+      int priority, NameID sourceTag, ServerNameID server, NameID form, String objectId) throws QXException;
+
+  public native AccessNameID[] QXGetListAlertUser(QXServerUser user) throws QXException;
+
+  public native int QXGetAlertCount(QXServerUser user, QualifierInfo qualifier) throws QXException;
+
+  // The local encoders and decoders.
+  public native String QXEncodeQXQualifierStruct(QXServerUser user, QualifierInfo qualifier) throws QXException;
+
+  public native QualifierInfo QXDecodeQXQualifierStruct(QXServerUser user, String text) throws QXException;
+
+  public native String QXEncodeQXAssignStruct(QXServerUser user, AssignInfo assign) throws QXException;
+
+  public native AssignInfo QXDecodeQXAssignStruct(QXServerUser user, String text) throws QXException;
+
+  public native String QXEncodeStatusHistory(QXServerUser user, StatusHistoryInfo[] history) throws QXException;
+
+  public native StatusHistoryInfo[] QXDecodeStatusHistory(QXServerUser user, String text) throws QXException;
+
+  public native String QXEncodeDiary(QXServerUser user, DiaryInfo[] diary) throws QXException;
+
+  public native DiaryInfo[] QXDecodeDiary(QXServerUser user, String text) throws QXException;
+
+  // Localized values and external candidates.
+  public native LocalizedValueInfo QXGetLocalizedValue(QXServerUser user, CriteriaFlags criteria,
+      LocalizedRequestInfo request) throws QXException;
+
+  public native LocalizedValueInfo[] QXGetMultipleLocalizedValues(QXServerUser user, CriteriaFlags criteria,
+      LocalizedRequestInfo[] requests) throws QXException;
+
+  public native CompoundSchemaInfo[] QXGetListExtSchemaCandidates(QXServerUser user, int formType)
+      throws QXException;
+
+  public native ExtFieldCandidatesInfo[] QXGetMultipleExtFieldCandidates(QXServerUser user,
+      CompoundSchemaInfo form) throws QXException;
+
+  public native String QXGetApplicationRequestedInfo(QXServerUser user, String value);
+
+  public native SchemaAliasInfo[] QXGetListSchemaWithAlias(QXServerUser user, SchemaAliasesCriteria criteria)
+      throws QXException;
 }

@@ -5,7 +5,6 @@ import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertNotNull;
 import static org.junit.Assert.assertNull;
 import static org.junit.Assert.assertTrue;
-import static org.junit.Assert.fail;
 
 import com.mirovex.qxsys.api.CharMenuInfo;
 import com.mirovex.qxsys.api.CharMenuItemInfo;
@@ -58,13 +57,6 @@ import org.junit.Test;
 // objects of a list, and the administration natives that refuse their
 // input before any call.
 public class DefinitionNativesTest extends ServerSession {
-  private static CriteriaFlags positions(int count, int... set) {
-    CriteriaFlags flags = new CriteriaFlags();
-    flags.m_criteria = new boolean[count];
-    for (int p : set) flags.m_criteria[p] = true;
-    return flags;
-  }
-
   private static boolean[] changes(int count, int... set) {
     boolean[] flags = new boolean[count];
     for (int p : set) flags[p] = true;
@@ -103,20 +95,6 @@ public class DefinitionNativesTest extends ServerSession {
     List<String> out = new ArrayList<>();
     for (NameID id : ids) out.add(id.toString());
     return out.toArray(new String[0]);
-  }
-
-  private interface Native {
-    void run() throws QXException;
-  }
-
-  private static StatusInfo refusal(Native call) {
-    try {
-      call.run();
-    } catch (QXException e) {
-      return e.getLastStatus()[0];
-    }
-    fail("no QXException");
-    return null;
   }
 
   private Menu menu(String name, int refresh, CharMenuInfo definition) {

@@ -52,13 +52,6 @@ public class RuleNativesTest extends ServerSession {
     return action;
   }
 
-  private static CriteriaFlags positions(int count, int... set) {
-    CriteriaFlags flags = new CriteriaFlags();
-    flags.m_criteria = new boolean[count];
-    for (int p : set) flags.m_criteria[p] = true;
-    return flags;
-  }
-
   private static CriteriaFlags all(int count) {
     CriteriaFlags flags = positions(count);
     java.util.Arrays.fill(flags.m_criteria, true);

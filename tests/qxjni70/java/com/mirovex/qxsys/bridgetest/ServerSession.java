@@ -2,11 +2,14 @@ package com.mirovex.qxsys.bridgetest;
 
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertNotEquals;
+import static org.junit.Assert.fail;
 
 import com.mirovex.qxsys.api.AccessNameID;
+import com.mirovex.qxsys.api.CriteriaFlags;
 import com.mirovex.qxsys.api.Proxy;
 import com.mirovex.qxsys.api.QXException;
 import com.mirovex.qxsys.api.QXServerUser;
+import com.mirovex.qxsys.api.StatusInfo;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -20,6 +23,29 @@ import org.junit.Before;
 public abstract class ServerSession {
   protected Proxy proxy;
   protected QXServerUser user;
+
+  // Criteria flags of `count` positions with those of `set` on.
+  protected static CriteriaFlags positions(int count, int... set) {
+    CriteriaFlags flags = new CriteriaFlags();
+    flags.m_criteria = new boolean[count];
+    for (int p : set) flags.m_criteria[p] = true;
+    return flags;
+  }
+
+  protected interface Native {
+    void run() throws QXException;
+  }
+
+  // The first status entry of the QXException a call must throw.
+  protected static StatusInfo refusal(Native call) {
+    try {
+      call.run();
+    } catch (QXException e) {
+      return e.getLastStatus()[0];
+    }
+    fail("no QXException");
+    return null;
+  }
 
   @Before
   public void open() {
