@@ -62,7 +62,8 @@ std::string KeyOf(const char *form, const tw_entry_id *ids, u_int count) {
 }
 
 // First-contact answers: the server's locale, version and alert-events form
-// as texts, no encryption (policy 2), 0 for anything else.
+// as texts, no encryption (policy 2), the localized flag (option 140) as
+// set, 0 for anything else.
 tw_info_item InfoItem(uint32_t option, const std::string &locale, const std::string &alertForm,
                       const std::string &version, int32_t localized) {
   tw_info_item item{};
