@@ -191,6 +191,18 @@ class Walk {
     }
   }
 
+  // What protocol 8 added to an active-link action cannot travel to 7: a
+  // window opened with a mode, target, query, message, report, polling or
+  // sort order, all windows closed at once, a guide run over a table. Sent
+  // without it, the action would do less than the caller asked: refused.
+  static bool WindowFitsV7(const QXOpenDialogStruct &d) {
+    auto empty = [](const char *text) { return text == nullptr || text[0] == '\0'; };
+    return d.windowMode == 0 && empty(d.targetLocation) && d.query.operation == 0 &&
+           !d.noMatchContinue && !d.suppressEmptyLst && empty(d.msg.messageText) &&
+           d.msg.messageNum == 0 && d.pollingInterval == 0 && empty(d.reportString) &&
+           d.sortOrderList.count == 0;
+  }
+
   int LinkAction(QXActiveLinkActionStruct &a) {
     switch (a.action) {
       case 1: {
@@ -210,13 +222,17 @@ class Walk {
       case 7: Pushes(a.u.pushFields.pushFieldsList); return 0;
       case 10: {
         QXOpenDialogStruct &d = a.u.openDlg;
+        if (down_ && !WindowFitsV7(d)) return kV7UnknownKind;
         if (int rc = Name(d.schemaName)) return rc;
         if (int rc = Name(d.vuiLabel)) return rc;
         FieldAssigns(d.inputValueFieldPairs);
         FieldAssigns(d.outputValueFieldPairs);
         return 0;
       }
-      case 13: return Name(a.u.callGuide.guideName);
+      case 12: return down_ && a.u.closeWnd.closeAll ? kV7UnknownKind : 0;
+      case 13:
+        if (down_ && a.u.callGuide.guideTableId != 0) return kV7UnknownKind;
+        return Name(a.u.callGuide.guideName);
       default: return a.action <= 17 ? 0 : kV7UnknownKind;
     }
   }

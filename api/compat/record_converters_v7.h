@@ -8,7 +8,8 @@
 // deep copy that protocol 7 can carry and that says what the caller asked
 // for: a kind, type, tag or operation that layout lacks is refused with 310
 // (a qualifier operation 5, an assignment of type 8, the filter actions
-// call guide, exit guide and go to guide), a value of a data type it lacks
+// call guide, exit guide and go to guide; an active-link window, close-all
+// or guide action using what protocol 8 added), a value of a data type it lacks
 // with 283, and a name that identifies an object and does not fit its
 // 31-byte field with 103 (never cut). Free texts are cut at a whole
 // character (the notify text at 255 bytes). An upward converter (V7ToV8)
