@@ -481,33 +481,26 @@ using ActiveLinkProcessResultLayout =
 
 // ---- the unions -----------------------------------------------------------------
 
-bool_t xdr_QXAssignStruct(XDR *stream, QXAssignStruct *assign) {
-  return CurrentAssign::Assign(stream, assign);
-}
-bool_t xdr_QXAssignFieldStruct(XDR *stream, QXAssignFieldStruct *field) {
-  return CurrentAssign::Field(stream, field);
-}
-bool_t xdr_QXFieldAssignStruct(XDR *stream, QXFieldAssignStruct *assign) {
-  return CurrentAssign::FieldAssign(stream, assign);
-}
-bool_t xdr_QXFieldAssignList(XDR *stream, QXFieldAssignList *list) {
-  return CurrentAssign::FieldAssigns(stream, list);
-}
-bool_t xdr_QXPushFieldsList(XDR *stream, QXPushFieldsList *list) {
-  return CurrentAssign::Pushes(stream, list);
-}
-bool_t xdr_QXAssignStruct_v7(XDR *stream, QXAssignStruct *assign) {
-  return Protocol7Assign::Assign(stream, assign);
-}
-bool_t xdr_QXAssignFieldStruct_v7(XDR *stream, QXAssignFieldStruct *field) {
-  return Protocol7Assign::Field(stream, field);
-}
-bool_t xdr_QXFieldAssignList_v7(XDR *stream, QXFieldAssignList *list) {
-  return Protocol7Assign::FieldAssigns(stream, list);
-}
-bool_t xdr_QXPushFieldsList_v7(XDR *stream, QXPushFieldsList *list) {
-  return Protocol7Assign::Pushes(stream, list);
-}
+// The assignment codecs of both forms.
+#define QX_ASSIGN_CODECS(Form, suffix)                                              \
+  bool_t xdr_QXAssignStruct##suffix(XDR *stream, QXAssignStruct *assign) {          \
+    return Form::Assign(stream, assign);                                            \
+  }                                                                                 \
+  bool_t xdr_QXAssignFieldStruct##suffix(XDR *stream, QXAssignFieldStruct *field) { \
+    return Form::Field(stream, field);                                              \
+  }                                                                                 \
+  bool_t xdr_QXFieldAssignStruct##suffix(XDR *stream, QXFieldAssignStruct *assign) { \
+    return Form::FieldAssign(stream, assign);                                       \
+  }                                                                                 \
+  bool_t xdr_QXFieldAssignList##suffix(XDR *stream, QXFieldAssignList *list) {      \
+    return Form::FieldAssigns(stream, list);                                        \
+  }                                                                                 \
+  bool_t xdr_QXPushFieldsList##suffix(XDR *stream, QXPushFieldsList *list) {        \
+    return Form::Pushes(stream, list);                                              \
+  }
+QX_ASSIGN_CODECS(CurrentAssign, )
+QX_ASSIGN_CODECS(Protocol7Assign, _v7)
+#undef QX_ASSIGN_CODECS
 
 namespace {
 

@@ -51,6 +51,7 @@ bool_t xdr_QXActiveLinkActionListList_v8(XDR *stream, QXActiveLinkActionListList
 // added after its field lists, a call guide without its loop-table field.
 bool_t xdr_QXAssignStruct_v7(XDR *stream, QXAssignStruct *assign);
 bool_t xdr_QXAssignFieldStruct_v7(XDR *stream, QXAssignFieldStruct *field);
+bool_t xdr_QXFieldAssignStruct_v7(XDR *stream, QXFieldAssignStruct *assign);
 bool_t xdr_QXFieldAssignList_v7(XDR *stream, QXFieldAssignList *list);
 bool_t xdr_QXPushFieldsList_v7(XDR *stream, QXPushFieldsList *list);
 bool_t xdr_QXFilterActionStruct_v7(XDR *stream, QXFilterActionStruct *action);

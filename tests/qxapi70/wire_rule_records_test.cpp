@@ -241,7 +241,8 @@ TEST_F(WireRuleRecords, EveryActionKindAndAssignmentTagAgreesWithTheServer) {
 }
 
 // A set-fields action by hand: two field assignments (a value and a
-// field of another form), the sample server and form.
+// field of another form), the sample server and form; then in the form of
+// protocol 7.
 TEST_F(WireRuleRecords, SetFieldsActionBytesByHand) {
   QXAssignFieldStruct field{};
   std::strcpy(field.server, "s");
@@ -276,6 +277,20 @@ TEST_F(WireRuleRecords, SetFieldsActionBytesByHand) {
   )");
   ExpectBothWays(xdr_QXFilterActionStruct, &action, expected);
   ExpectServerAgrees(SERVER(tw_filter_action), expected);
+  // Protocol 7: the form in 31 bytes, no sample server or form.
+  Bytes older = Hex(R"(
+    00000004 00000002
+    00000007 00000001 00000002 00000005
+    00000009 00000002 00000001
+    73 00x64 00x3                # server "s", 65 bytes + 3 pad
+    46 00x30 00                  # form "F", 31 bytes + 1 pad
+    00000000 00000001 00000008 00000001 00000002
+  )");
+  std::strcpy(action.u.setFields.sampleServer, "not sent");
+  bool ok = false;
+  EXPECT_BYTES(older, Encode(xdr_QXFilterActionStruct_v7, &action, &ok));
+  EXPECT_TRUE(ok);
+  ExpectServerAgrees(SERVER(tw_filter_action_v7), older);
 }
 
 TEST_F(WireRuleRecords, EscalationTimesByHand) {
@@ -402,40 +417,6 @@ TEST_F(WireRuleRecords, EveryVersion7ActionKindAgreesWithTheServer) {
     action.u.openDlg.query = {};
     AgreedBytes(xdr_QXActiveLinkActionStruct_v7, &action, SERVER(tw_active_link_action_v7));
   }
-}
-
-// The set-fields action of protocol 7 by hand: the form of the field
-// assignment in 31 bytes, no sample server or form after the list.
-TEST_F(WireRuleRecords, Version7SetFieldsActionBytesByHand) {
-  QXAssignFieldStruct field{};
-  std::strcpy(field.server, "s");
-  std::strcpy(field.schema, "F");
-  field.tag = 1;
-  field.u.fieldId = 8;
-  field.noMatchOption = 1;
-  field.multiMatchOption = 2;
-  QXFieldAssignStruct assigns[1]{};
-  assigns[0].fieldId = 9;
-  assigns[0].assignment.assignType = 2;
-  assigns[0].assignment.u.field = &field;
-  QXFilterActionStruct action{};
-  action.action = 4;
-  action.u.setFields.fieldList = {1, assigns};
-  std::strcpy(action.u.setFields.sampleServer, "not sent");
-  Bytes expected = Hex(R"(
-    00000004                       # kind: set fields
-    00000001                       # one field assignment
-    00000009 00000002 00000001     # field 9 := a field, present
-    73 00x64 00x3                  # server "s", 65 bytes + 3 pad
-    46 00x30 00                    # form "F", 31 bytes + 1 pad
-    00000000                       # no qualifier
-    00000001 00000008              # tag 1: field 8
-    00000001 00000002              # no match, multiple matches
-  )");
-  bool ok = false;
-  EXPECT_BYTES(expected, Encode(xdr_QXFilterActionStruct_v7, &action, &ok));
-  EXPECT_TRUE(ok);
-  ExpectServerAgrees(SERVER(tw_filter_action_v7), expected);
 }
 
 // The forms of a protocol-7 rule: fixed names of 31 bytes; received, each

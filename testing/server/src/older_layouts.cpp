@@ -1613,40 +1613,6 @@ bool WidenRuleRequest(const Bytes &in, Generation g, bool set, Bytes &out, Older
   return whole;
 }
 
-bool RuleRequest(Form form, uint32_t procedure, const Bytes &in, Generation g, Bytes &out,
-                 OlderCall *seen) {
-  bool set = procedure == 22 || procedure == 39 || procedure == 49;
-  auto filter = [](const auto &from, auto &to, Kept &kept) { MoveFilterRule(from, to, kept); };
-  auto link = [](const auto &from, auto &to, Kept &kept) { MoveActiveLinkRule(from, to, kept); };
-  auto escalation = [](const auto &from, auto &to, Kept &kept) {
-    MoveEscalationRule(from, to, kept);
-  };
-  switch (form) {
-    case Form::FilterV9:
-      return WidenRuleRequest<tw_filter_definition_v9, tw_filter_definition>(
-          in, g, set, out, seen, CODEC(tw_filter_definition_v9), CODEC(tw_filter_definition),
-          filter);
-    case Form::FilterV8:
-      return WidenRuleRequest<tw_filter_definition_v8, tw_filter_definition>(
-          in, g, set, out, seen, CODEC(tw_filter_definition_v8), CODEC(tw_filter_definition),
-          filter);
-    case Form::ActiveLinkV8:
-      return WidenRuleRequest<tw_active_link_definition_v8, tw_active_link_definition>(
-          in, g, set, out, seen, CODEC(tw_active_link_definition_v8),
-          CODEC(tw_active_link_definition), link);
-    case Form::EscalationV9:
-      return WidenRuleRequest<tw_escalation_definition_v9, tw_escalation_definition>(
-          in, g, set, out, seen, CODEC(tw_escalation_definition_v9),
-          CODEC(tw_escalation_definition), escalation);
-    case Form::EscalationV8:
-      return WidenRuleRequest<tw_escalation_definition_v8, tw_escalation_definition>(
-          in, g, set, out, seen, CODEC(tw_escalation_definition_v8),
-          CODEC(tw_escalation_definition), escalation);
-    default:
-      return false;
-  }
-}
-
 // ---- the rules of protocol 7 ------------------------------------------------
 //
 // Every record of a protocol-7 rule has a protocol-12 counterpart whose
@@ -2024,31 +1990,6 @@ void AcrossEscalationRule(const From &from, To &to, Kept &kept) {
   AcrossRuleEnd(from, to, kept, kFilterAction);
 }
 
-// A set or create request of protocol 7, widened to protocol 12's.
-bool RuleRequestV7(Form form, uint32_t procedure, const Bytes &in, Generation g, Bytes &out,
-                   OlderCall *seen) {
-  bool set = procedure == 22 || procedure == 39 || procedure == 49;
-  auto filter = [](const auto &a, auto &b, Kept &k) { AcrossFilterRule(a, b, k); };
-  auto link = [](const auto &a, auto &b, Kept &k) { AcrossActiveLinkRule(a, b, k); };
-  auto escalation = [](const auto &a, auto &b, Kept &k) { AcrossEscalationRule(a, b, k); };
-  switch (form) {
-    case Form::FilterV7:
-      return WidenRuleRequest<tw_filter_definition_v7, tw_filter_definition>(
-          in, g, set, out, seen, CODEC(tw_filter_definition_v7), CODEC(tw_filter_definition),
-          filter);
-    case Form::ActiveLinkV7:
-      return WidenRuleRequest<tw_active_link_definition_v7, tw_active_link_definition>(
-          in, g, set, out, seen, CODEC(tw_active_link_definition_v7),
-          CODEC(tw_active_link_definition), link);
-    case Form::EscalationV7:
-      return WidenRuleRequest<tw_escalation_definition_v7, tw_escalation_definition>(
-          in, g, set, out, seen, CODEC(tw_escalation_definition_v7),
-          CODEC(tw_escalation_definition), escalation);
-    default:
-      return false;
-  }
-}
-
 // A get reply or list reply of protocol 12, narrowed to protocol 7's.
 bool RuleReplyV7(Form form, const Bytes &in, Generation g, Bytes &out) {
   switch (form) {
@@ -2082,6 +2023,55 @@ bool RuleReplyV7(Form form, const Bytes &in, Generation g, Bytes &out) {
             names.names_val = fixed.tw_form_names_v7_val;
             to.names = names;
           });
+    default:
+      return false;
+  }
+}
+
+bool RuleRequest(Form form, uint32_t procedure, const Bytes &in, Generation g, Bytes &out,
+                 OlderCall *seen) {
+  bool set = procedure == 22 || procedure == 39 || procedure == 49;
+  auto filter = [](const auto &from, auto &to, Kept &kept) { MoveFilterRule(from, to, kept); };
+  auto link = [](const auto &from, auto &to, Kept &kept) { MoveActiveLinkRule(from, to, kept); };
+  auto escalation = [](const auto &from, auto &to, Kept &kept) {
+    MoveEscalationRule(from, to, kept);
+  };
+  auto filterV7 = [](const auto &a, auto &b, Kept &k) { AcrossFilterRule(a, b, k); };
+  auto linkV7 = [](const auto &a, auto &b, Kept &k) { AcrossActiveLinkRule(a, b, k); };
+  auto escalationV7 = [](const auto &a, auto &b, Kept &k) { AcrossEscalationRule(a, b, k); };
+  switch (form) {
+    case Form::FilterV9:
+      return WidenRuleRequest<tw_filter_definition_v9, tw_filter_definition>(
+          in, g, set, out, seen, CODEC(tw_filter_definition_v9), CODEC(tw_filter_definition),
+          filter);
+    case Form::FilterV8:
+      return WidenRuleRequest<tw_filter_definition_v8, tw_filter_definition>(
+          in, g, set, out, seen, CODEC(tw_filter_definition_v8), CODEC(tw_filter_definition),
+          filter);
+    case Form::ActiveLinkV8:
+      return WidenRuleRequest<tw_active_link_definition_v8, tw_active_link_definition>(
+          in, g, set, out, seen, CODEC(tw_active_link_definition_v8),
+          CODEC(tw_active_link_definition), link);
+    case Form::EscalationV9:
+      return WidenRuleRequest<tw_escalation_definition_v9, tw_escalation_definition>(
+          in, g, set, out, seen, CODEC(tw_escalation_definition_v9),
+          CODEC(tw_escalation_definition), escalation);
+    case Form::EscalationV8:
+      return WidenRuleRequest<tw_escalation_definition_v8, tw_escalation_definition>(
+          in, g, set, out, seen, CODEC(tw_escalation_definition_v8),
+          CODEC(tw_escalation_definition), escalation);
+    case Form::FilterV7:
+      return WidenRuleRequest<tw_filter_definition_v7, tw_filter_definition>(
+          in, g, set, out, seen, CODEC(tw_filter_definition_v7), CODEC(tw_filter_definition),
+          filterV7);
+    case Form::ActiveLinkV7:
+      return WidenRuleRequest<tw_active_link_definition_v7, tw_active_link_definition>(
+          in, g, set, out, seen, CODEC(tw_active_link_definition_v7),
+          CODEC(tw_active_link_definition), linkV7);
+    case Form::EscalationV7:
+      return WidenRuleRequest<tw_escalation_definition_v7, tw_escalation_definition>(
+          in, g, set, out, seen, CODEC(tw_escalation_definition_v7),
+          CODEC(tw_escalation_definition), escalationV7);
     default:
       return false;
   }
@@ -2457,11 +2447,10 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     case Form::ActiveLinkV8:
     case Form::EscalationV9:
     case Form::EscalationV8:
-      return RuleRequest(request, procedure, in, g, *out, seen);
     case Form::FilterV7:
     case Form::ActiveLinkV7:
     case Form::EscalationV7:
-      return RuleRequestV7(request, procedure, in, g, *out, seen);
+      return RuleRequest(request, procedure, in, g, *out, seen);
     case Form::ListGroupV8:
       return Whole<tw_get_list_group_args_v8>(CODEC(tw_get_list_group_args_v8), in) &&
              ControlToNewest(in, 0, g, &at, *out, seen) && Widen(in, at, *out) &&
