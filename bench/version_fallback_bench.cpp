@@ -1,9 +1,9 @@
 // The cost of an older server: QXGetEntry of 20 fields, QXGetListEntry of
-// 100 entries and the bare round trip of the call driver against the
-// loopback server at protocols 12, 10 and 8 (range(0)), in one run. The
-// ratios time(10) / time(12) and time(8) / time(12) of each benchmark are
-// the cost of the version steps and of the older layouts (the server
-// rewrites them too); the run prints them after the table.
+// 100 entries (also with a qualifier of 10 nodes) and the bare round trip
+// of the call driver against the loopback server at protocols 12, 10, 8
+// and 7 (range(0)), in one run. The ratios time(N) / time(12) of each
+// benchmark are the cost of the version steps and of the older layouts
+// (the server rewrites them too); the run prints them after the table.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -51,8 +51,9 @@ struct Server {
 Server &TheServer(uint32_t version) {
   static Server newest(12);
   static Server older(10);
-  static Server oldest(8);
-  return version == 12 ? newest : version == 10 ? older : oldest;
+  static Server before9(8);
+  static Server oldest(7);
+  return version == 12 ? newest : version == 10 ? older : version == 8 ? before9 : oldest;
 }
 
 // A session on the loopback server for one benchmark.
@@ -75,7 +76,7 @@ void BM_GetEntryOf20Fields(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_GetEntryOf20Fields)->Arg(12)->Arg(10)->Arg(8)->UseRealTime();
+BENCHMARK(BM_GetEntryOf20Fields)->Arg(12)->Arg(10)->Arg(8)->Arg(7)->UseRealTime();
 
 void BM_GetListEntryOf100(benchmark::State &state) {
   Session session(static_cast<uint32_t>(state.range(0)));
@@ -91,7 +92,57 @@ void BM_GetListEntryOf100(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_GetListEntryOf100)->Arg(12)->Arg(10)->Arg(8)->UseRealTime();
+BENCHMARK(BM_GetListEntryOf100)->Arg(12)->Arg(10)->Arg(8)->Arg(7)->UseRealTime();
+
+// A qualifier of 10 nodes that every entry meets: five comparisons of
+// fields with integers, joined by three ANDs and an OR, one negated.
+struct TenNodes {
+  TenNodes() {
+    for (uint32_t i = 0; i < 5; ++i) {
+      relations[i].operation = i == 4 ? 4 : 3;  // field < -1 (negated), else field >= 0
+      relations[i].operandLeft.tag = 1;
+      relations[i].operandLeft.u.fieldId = 536870913 + i;
+      relations[i].operandRight.tag = 2;
+      relations[i].operandRight.u.value.dataType = static_cast<QXDataType>(QX_DATA_TYPE_INTEGER);
+      relations[i].operandRight.u.value.value.integerValue = i == 4 ? -1 : 0;
+      leaves[i].operation = 4;
+      leaves[i].u.relationalOperation = &relations[i];
+    }
+    negated.operation = 3;
+    negated.u.notQualifier = &leaves[4];
+    joins[0] = Join(1, &leaves[0], &leaves[1]);
+    joins[1] = Join(2, &leaves[2], &negated);
+    joins[2] = Join(1, &joins[0], &joins[1]);
+    root = Join(1, &joins[2], &leaves[3]);
+  }
+  static QXQualifierStruct Join(uint32_t operation, QXQualifierStruct *left,
+                                QXQualifierStruct *right) {
+    QXQualifierStruct q{};
+    q.operation = operation;
+    q.u.andor.left = left;
+    q.u.andor.right = right;
+    return q;
+  }
+  QXRelOpStruct relations[5]{};
+  QXQualifierStruct leaves[5]{}, negated{}, joins[3]{}, root{};
+};
+
+void BM_GetListEntryOf100With10NodeQualifier(benchmark::State &state) {
+  Session session(static_cast<uint32_t>(state.range(0)));
+  if (!session.open()) return state.SkipWithError("no session");
+  TenNodes qualifier;
+  for (auto _ : state) {
+    QXEntryListList list{};
+    uint32_t matches = 0;
+    int32_t result = QXGetListEntry(session.control(), "Bench", &qualifier.root, nullptr, nullptr,
+                                    0, 0, 0, &list, &matches, session.status());
+    bool whole = list.count == kEntries;
+    FreeQXEntryListList(&list, 0);
+    if (result != 0 || !whole) return state.SkipWithError("list failed");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetListEntryOf100With10NodeQualifier)->Arg(12)->Arg(7)->UseRealTime();
 
 void BM_CallDriverRoundTrip(benchmark::State &state) {
   Session session(static_cast<uint32_t>(state.range(0)));
@@ -106,7 +157,7 @@ void BM_CallDriverRoundTrip(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CallDriverRoundTrip)->Arg(12)->Arg(10)->Arg(8)->UseRealTime();
+BENCHMARK(BM_CallDriverRoundTrip)->Arg(12)->Arg(10)->Arg(8)->Arg(7)->UseRealTime();
 
 // The console table, and each run's real time per iteration by benchmark
 // and protocol.
@@ -127,7 +178,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto &[name, byVersion] : times_) {
       auto newest = byVersion.find(12);
       if (newest == byVersion.end() || newest->second <= 0) continue;
-      for (int version : {10, 8}) {
+      for (int version : {10, 8, 7}) {
         auto older = byVersion.find(version);
         if (older == byVersion.end()) continue;
         std::printf("%s time(%d)/time(12) = %.3f\n", name.c_str(), version,

@@ -8,6 +8,8 @@
 #include "records/record_desc.h"
 #include "session/session_state.h"
 
+#include "compat/record_converters_v7.h"
+
 namespace qx::rec {
 extern const TypeDesc dCharMenuStruct, dCharMenuList, dCharMenuItemStruct, dCharMenuQueryStruct,
     dCharMenuStructList;
@@ -210,6 +212,9 @@ int ConvertMenu(const QXCharMenuStruct *source, QXCharMenuStruct *target) {
 struct QXActionScratch {
   QXFilterActionList filters[2][2];
   QXActiveLinkActionList links[2][2];
+  // The deep copies a step from 8 made: each owns everything it points to.
+  QXFilterActionList filters7[2];
+  QXActiveLinkActionList links7[2];
 };
 
 namespace qx::compat {
@@ -286,6 +291,30 @@ int32_t IntoSlot(List *request, List *slot) {
   return rc;
 }
 
+// The same for the deep copies of the step from 8: the slot's previous
+// lists are released whole; after a failure the slot is empty.
+template <typename List, int (*Convert)(const List *, List *)>
+int32_t IntoDeepSlot(const qx::rec::TypeDesc &type, List *request, List *slot) {
+  if (request == nullptr) return 0;
+  if (request->items != nullptr && request->items == slot->items) return 0;
+  qx::rec::clearRecord(type, slot);
+  *slot = List{};
+  int32_t rc = Convert(request, slot);
+  if (rc == 0) *request = *slot;
+  return rc;
+}
+
+template <typename List, int (*Convert)(const List *, List *)>
+int32_t BothIntoDeepSlots(QXSessionState *session, const qx::rec::TypeDesc &type,
+                          List (QXActionScratch::*slots)[2], List *actions, List *elseActions) {
+  QXActionScratch *scratch = ScratchOf(session);
+  if (scratch == nullptr) return kActionNoMemory;
+  List(&pair)[2] = scratch->*slots;
+  int32_t rc = IntoDeepSlot<List, Convert>(type, actions, &pair[0]);
+  if (rc == 0) rc = IntoDeepSlot<List, Convert>(type, elseActions, &pair[1]);
+  return rc;
+}
+
 template <typename List, int (*Convert)(const List *, List *)>
 int32_t BothIntoSlots(QXSessionState *session, List (QXActionScratch::*slots)[2][2], int slot,
                       List *actions, List *elseActions) {
@@ -308,14 +337,20 @@ int32_t StepFilterActionsDown(QXSessionState *session, uint32_t from, QXFilterAc
   if (from == 9)
     return BothIntoSlots<L, ConvertQXFilterActionListV9ToV8>(session, &QXActionScratch::filters, 1,
                                                              actions, elseActions);
+  if (from == 8)
+    return BothIntoDeepSlots<L, ConvertQXFilterActionListV8ToV7>(
+        session, qx::rec::dFilterActionList, &QXActionScratch::filters7, actions, elseActions);
   return 0;
 }
 
-// Protocols 9 and 8 share the active-link layout: only the step from 10
-// rebuilds the lists.
+// Protocols 9 and 8 share the active-link layout: the steps from 10 and
+// from 8 rebuild the lists.
 int32_t StepActiveLinkActionsDown(QXSessionState *session, uint32_t from,
                                   QXActiveLinkActionList *actions,
                                   QXActiveLinkActionList *elseActions) {
+  if (from == 8)
+    return BothIntoDeepSlots<QXActiveLinkActionList, ConvertQXActiveLinkActionListV8ToV7>(
+        session, qx::rec::dActiveLinkActionList, &QXActionScratch::links7, actions, elseActions);
   if (from != 10) return 0;
   return BothIntoSlots<QXActiveLinkActionList, ConvertQXActiveLinkActionListV10ToV9>(
       session, &QXActionScratch::links, 0, actions, elseActions);
@@ -328,6 +363,9 @@ void ReleaseActionScratch(QXSessionState *session) {
     for (QXFilterActionList &list : slot) QXHeapFree(list.items);
   for (auto &slot : scratch->links)
     for (QXActiveLinkActionList &list : slot) QXHeapFree(list.items);
+  for (QXFilterActionList &list : scratch->filters7) qx::rec::clearRecord(qx::rec::dFilterActionList, &list);
+  for (QXActiveLinkActionList &list : scratch->links7)
+    qx::rec::clearRecord(qx::rec::dActiveLinkActionList, &list);
   QXHeapFree(scratch);
   session->actionScratch = nullptr;
 }

@@ -71,6 +71,8 @@ int ConvertQXCharMenuListV9ToV10(const QXCharMenuStructList *source, QXCharMenuS
 // conversion first releases what the slot held from the previous call, so
 // a request never sees another call's actions. A request that already holds
 // the slot's lists (a retry) keeps them. The record goes with the session.
+// The step from 8 puts deep copies there (record_converters_v7.h): the
+// older lists own their narrowed texts, and a slot is released whole.
 int32_t StepFilterActionsDown(QXSessionState *session, uint32_t from, QXFilterActionList *actions,
                               QXFilterActionList *elseActions);
 int32_t StepActiveLinkActionsDown(QXSessionState *session, uint32_t from,

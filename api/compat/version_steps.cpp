@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ops/users_internal.h"
@@ -446,6 +447,40 @@ int32_t PasswordBlockV7(const Step &step, void *args) {
 }
 const Check SqlPasswordBlockV7 = PasswordBlockV7<GetListSQLArgs>;
 const Check ProcessPasswordBlockV7 = PasswordBlockV7<ExecuteProcessArgs>;
+// The step 8 -> 7 of the filter, active-link and escalation calls: names of
+// at most 31 characters (103); a rule's form names of at most 30 bytes
+// (103), its query in the version-7 form, its action lists rebuilt as deep
+// copies that protocol 7 can carry (310 for what it lacks, 103 for a name
+// that does not fit, notify texts cut at a whole character).
+const Check RuleNameV7 = BoundedNames<NameOptionArgs, &NameOptionArgs::name>;
+const Check RuleListFormV7 = BoundedNames<GetListWorkflowArgs, &GetListWorkflowArgs::form>;
+
+int32_t FormNamesV7(const QXWorkflowConnectStruct &forms) {
+  if (forms.type != 1 || forms.u.formList == nullptr) return 0;
+  // The entry point turned the names into counted texts.
+  const auto *names = reinterpret_cast<const QXCountedTextList *>(forms.u.formList);
+  for (uint32_t i = 0; names->items != nullptr && i < names->count; ++i)
+    if (!Fits(names->items[i].text, kFixedNameChars)) return kMsgNameTooLong;
+  return 0;
+}
+
+template <typename R>
+int32_t RuleV7(const Step &step, void *args) {
+  auto *request = static_cast<R *>(args);
+  int32_t error = BoundedNames<R, &R::name, &R::newName>(step, args);
+  if (error == 0) error = FormNamesV7(request->rule.forms);
+  if (error == 0) error = QualifierKnownToV7(&request->rule.query);
+  if (error != 0) return error;
+  if constexpr (std::is_same_v<R, ActiveLinkDefinitionArgs>)
+    return StepActiveLinkActionsDown(step.session, step.from, &request->rule.actions,
+                                     &request->rule.elseActions);
+  else
+    return StepFilterActionsDown(step.session, step.from, &request->rule.actions,
+                                 &request->rule.elseActions);
+}
+const Check FilterV7 = RuleV7<FilterDefinitionArgs>;
+const Check ActiveLinkV7 = RuleV7<ActiveLinkDefinitionArgs>;
+const Check EscalationV7 = RuleV7<EscalationDefinitionArgs>;
 
 // An export below protocol 10 carries no workflow lock: a request that asks
 // for one is refused rather than sent without it.

@@ -1,9 +1,15 @@
 #include "rpc/wire_rule_records.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
 #include "rpc/wire_form_records.h"
 #include "rpc/wire_layout_v12.h"
 #include "rpc/wire_menu_records.h"
 #include "rpc/wire_qualifiers.h"
+#include "rpc/wire_shared_records.h"
 
 namespace {
 
@@ -61,20 +67,6 @@ constexpr auto Text256 = WireString<256>;
 
 // ---- assignments ------------------------------------------------------------
 
-bool_t xdr_QXArithOpAssignStruct(XDR *stream, QXArithOpAssignStruct *op) {
-  using A = QXArithOpAssignStruct;
-  return WireRecord<M<&A::operation, xdr_QXUInt>, M<&A::operandLeft, xdr_QXAssignStruct>,
-                    M<&A::operandRight, xdr_QXAssignStruct>>(stream, op);
-}
-
-QX_WIRE_LIST(xdr_QXAssignList, QXAssignList, xdr_QXAssignStruct)
-
-bool_t xdr_QXFunctionAssignStruct(XDR *stream, QXFunctionAssignStruct *function) {
-  using F = QXFunctionAssignStruct;
-  return WireRecord<M<&F::functionCode, xdr_QXUInt>, M<&F::parameterList, xdr_QXAssignList>>(
-      stream, function);
-}
-
 bool_t xdr_QXDDEStruct(XDR *stream, QXDDEStruct *dde) {
   using D = QXDDEStruct;
   return WireRecord<M<&D::serviceName, Text>, M<&D::topic, Text>, M<&D::item, Text>,
@@ -89,17 +81,77 @@ bool_t xdr_QXAssignSQLStruct(XDR *stream, QXAssignSQLStruct *sql) {
                     M<&S::multiMatchOption, xdr_QXUInt>>(stream, sql);
 }
 
-bool_t xdr_QXAssignFilterApiStruct(XDR *stream, QXAssignFilterApiStruct *api) {
-  using F = QXAssignFilterApiStruct;
-  return WireRecord<M<&F::serviceName, xdr_QXName>, M<&F::inputValues, xdr_QXAssignList>,
-                    M<&F::valueIndex, xdr_QXUInt>>(stream, api);
-}
+// One engine for both forms of the assignment family: the protocol-7 form
+// has 31-byte form names, the version-7 qualifier, and no assignment of
+// type 8 (a filter API call); everything nested inside takes the same form.
+template <bool V7>
+struct AssignForm {
+  static constexpr auto FormName = V7 ? xdr_QXName31 : xdr_QXName;
+  static constexpr auto Qualifier = V7 ? xdr_QXQualifierStruct_v7 : xdr_QXQualifierStruct;
 
-bool_t xdr_QXPushFieldsStruct(XDR *stream, QXPushFieldsStruct *push) {
-  using P = QXPushFieldsStruct;
-  return WireRecord<M<&P::target, xdr_QXAssignFieldStruct>, M<&P::source, xdr_QXAssignStruct>>(
-      stream, push);
-}
+  static bool_t ArithOp(XDR *stream, QXArithOpAssignStruct *op) {
+    using A = QXArithOpAssignStruct;
+    return WireRecord<M<&A::operation, xdr_QXUInt>, M<&A::operandLeft, Assign>,
+                      M<&A::operandRight, Assign>>(stream, op);
+  }
+  static bool_t List(XDR *stream, QXAssignList *list) { return WireList<Assign>(stream, list); }
+  static bool_t Function(XDR *stream, QXFunctionAssignStruct *function) {
+    using F = QXFunctionAssignStruct;
+    return WireRecord<M<&F::functionCode, xdr_QXUInt>, M<&F::parameterList, List>>(stream,
+                                                                                  function);
+  }
+  static bool_t FilterApi(XDR *stream, QXAssignFilterApiStruct *api) {
+    using F = QXAssignFilterApiStruct;
+    return WireRecord<M<&F::serviceName, xdr_QXName>, M<&F::inputValues, List>,
+                      M<&F::valueIndex, xdr_QXUInt>>(stream, api);
+  }
+
+  static bool_t Assign(XDR *stream, QXAssignStruct *assign) {
+    RuleLevel level;
+    if (level.TooDeep()) return FALSE;
+    using A = QXAssignStruct;
+    using U = decltype(A::u);
+    // Protocol 7 lists no type 8: a second arm of type 0 stands in for it.
+    using FilterApiArm =
+        std::conditional_t<V7, Bare<0>,
+                           Arm<8, &U::filterApi, Optional<FilterApi, QXAssignFilterApiStruct>>>;
+    return Union<&A::assignType, &A::u, Bare<0>, Arm<1, &U::value, xdr_QXValueStruct>,
+                 Arm<2, &U::field, Optional<Field, QXAssignFieldStruct>>,
+                 Arm<3, &U::process, Text256>,
+                 Arm<4, &U::arithOp, Optional<ArithOp, QXArithOpAssignStruct>>,
+                 Arm<5, &U::function, Optional<Function, QXFunctionAssignStruct>>,
+                 Arm<6, &U::dde, Optional<xdr_QXDDEStruct, QXDDEStruct>>,
+                 Arm<7, &U::sql, Optional<xdr_QXAssignSQLStruct, QXAssignSQLStruct>>,
+                 FilterApiArm>::Code(stream, assign);
+  }
+
+  static bool_t Field(XDR *stream, QXAssignFieldStruct *field) {
+    using F = QXAssignFieldStruct;
+    using U = decltype(F::u);
+    return WireRecord<M<&F::server, xdr_QXServerName>, M<&F::schema, FormName>,
+                      M<&F::qualifier, Qualifier>,
+                      Union<&F::tag, &F::u, Arm<1, &U::fieldId, xdr_QXULong>,
+                            Arm<4, &U::statusHistory, xdr_QXStatusHistoryValue>,
+                            Arm<6, &U::currencyField, Optional<xdr_QXCurrencyPart, QXCurrencyPart>>>,
+                      M<&F::noMatchOption, xdr_QXUInt>, M<&F::multiMatchOption, xdr_QXUInt>>(
+        stream, field);
+  }
+
+  static bool_t FieldAssign(XDR *stream, QXFieldAssignStruct *assign) {
+    return WireRecord<M<&QXFieldAssignStruct::fieldId, xdr_QXULong>,
+                      M<&QXFieldAssignStruct::assignment, Assign>>(stream, assign);
+  }
+  static bool_t FieldAssigns(XDR *stream, QXFieldAssignList *list) {
+    return WireList<FieldAssign>(stream, list);
+  }
+  static bool_t Push(XDR *stream, QXPushFieldsStruct *push) {
+    using P = QXPushFieldsStruct;
+    return WireRecord<M<&P::target, Field>, M<&P::source, Assign>>(stream, push);
+  }
+  static bool_t Pushes(XDR *stream, QXPushFieldsList *list) { return WireList<Push>(stream, list); }
+};
+using CurrentAssign = AssignForm<false>;
+using Protocol7Assign = AssignForm<true>;
 
 // ---- action members ---------------------------------------------------------
 
@@ -260,6 +312,8 @@ struct Sequence {
 // 10 to 12; filter actions of 9 and active-link actions of 8 and 9 at
 // protocol 9; filter actions of 8 at protocol 8.
 struct RuleActionsV10 {
+  static constexpr auto Connect = xdr_QXWorkflowConnectStruct;
+  static constexpr auto Query = xdr_QXQualifierStruct;
   static constexpr auto Filters = xdr_QXFilterActionList;
   static constexpr auto FilterLists = xdr_QXFilterActionListList;
   static constexpr auto Links = xdr_QXActiveLinkActionList;
@@ -275,23 +329,31 @@ struct RuleActionsV8 : RuleActionsV9 {
   static constexpr auto Filters = xdr_QXFilterActionList_v8;
   static constexpr auto FilterLists = xdr_QXFilterActionListList_v8;
 };
+// Protocol 7: its own actions, and the forms and the query of a rule in
+// their version-7 forms.
+struct RuleActionsV7 : RuleActionsV8 {
+  static constexpr auto Connect = xdr_QXWorkflowConnectStruct_v7;
+  static constexpr auto Query = xdr_QXQualifierStruct_v7;
+  static constexpr auto Filters = xdr_QXFilterActionList_v7;
+  static constexpr auto Links = xdr_QXActiveLinkActionList_v7;
+};
 
 template <typename A>
 bool_t FilterRuleOf(XDR *stream, FilterRule *rule) {
   using R = FilterRule;
-  return WireRecord<M<&R::order, xdr_QXUInt>, M<&R::forms, xdr_QXWorkflowConnectStruct>,
+  return WireRecord<M<&R::order, xdr_QXUInt>, M<&R::forms, A::Connect>,
                     M<&R::operations, xdr_QXUInt>, M<&R::enable, xdr_QXUInt>,
-                    M<&R::query, xdr_QXQualifierStruct>, M<&R::actions, A::Filters>,
+                    M<&R::query, A::Query>, M<&R::actions, A::Filters>,
                     M<&R::elseActions, A::Filters>>(stream, rule);
 }
 
 template <typename A>
 bool_t ActiveLinkRuleOf(XDR *stream, ActiveLinkRule *rule) {
   using R = ActiveLinkRule;
-  return WireRecord<M<&R::order, xdr_QXUInt>, M<&R::forms, xdr_QXWorkflowConnectStruct>,
+  return WireRecord<M<&R::order, xdr_QXUInt>, M<&R::forms, A::Connect>,
                     M<&R::groups, xdr_QXInternalIdList>, M<&R::executeMask, xdr_QXUInt>,
                     M<&R::controlField, xdr_QXULong>, M<&R::focusField, xdr_QXULong>,
-                    M<&R::enable, xdr_QXUInt>, M<&R::query, xdr_QXQualifierStruct>,
+                    M<&R::enable, xdr_QXUInt>, M<&R::query, A::Query>,
                     M<&R::actions, A::Links>, M<&R::elseActions, A::Links>>(stream, rule);
 }
 
@@ -299,8 +361,8 @@ template <typename A>
 bool_t EscalationRuleOf(XDR *stream, EscalationRule *rule) {
   using R = EscalationRule;
   return WireRecord<M<&R::time, xdr_QXEscalationTmStruct>,
-                    M<&R::forms, xdr_QXWorkflowConnectStruct>, M<&R::enable, xdr_QXUInt>,
-                    M<&R::query, xdr_QXQualifierStruct>, M<&R::actions, A::Filters>,
+                    M<&R::forms, A::Connect>, M<&R::enable, xdr_QXUInt>,
+                    M<&R::query, A::Query>, M<&R::actions, A::Filters>,
                     M<&R::elseActions, A::Filters>>(stream, rule);
 }
 
@@ -309,7 +371,7 @@ bool_t EscalationRuleOf(XDR *stream, EscalationRule *rule) {
 // owner and the last changer in 31 bytes, and accept an owner of at most 31
 // characters; protocols 9 and 8 also send their older actions.
 template <WireControlCodec Gen, auto UserName = xdr_QXName, auto UserNames = xdr_QXNameList,
-          uint32_t Owner = 255, typename Actions = RuleActionsV10>
+          uint32_t Owner = 255, typename Actions = RuleActionsV10, uint32_t Name = 255>
 struct Rules {
   // The members of a get reply after the rule's own ones.
   template <typename R>
@@ -324,10 +386,10 @@ struct Rules {
   // The head of a set request (name, change mask, new name) or of a create
   // request (the name alone).
   template <typename R>
-  using SetHead = Layout<Control<R, Gen>, M<&R::name, WireString<255>>, M<&R::changeMask, xdr_QXUInt>,
-                         M<&R::newName, WireString<255>>>;
+  using SetHead = Layout<Control<R, Gen>, M<&R::name, WireString<Name>>, M<&R::changeMask, xdr_QXUInt>,
+                         M<&R::newName, WireString<Name>>>;
   template <typename R>
-  using CreateHead = Layout<Control<R, Gen>, M<&R::name, WireString<255>>>;
+  using CreateHead = Layout<Control<R, Gen>, M<&R::name, WireString<Name>>>;
   template <typename R>
   using MultipleTrailer =
       Layout<M<&R::helpTexts, xdr_QXCountedTextList>, M<&R::timestamps, xdr_QXTimestampList>,
@@ -389,6 +451,20 @@ using Older = Rules<G2, xdr_QXName31, xdr_QXNameList31, 31>;
 using Oldest = Rules<G1, xdr_QXName31, xdr_QXNameList31, 31>;
 using Before10 = Rules<G1, xdr_QXName31, xdr_QXNameList31, 31, RuleActionsV9>;
 using Before9 = Rules<G1, xdr_QXName31, xdr_QXNameList31, 31, RuleActionsV8>;
+using Before8 = Rules<G1, xdr_QXName31, xdr_QXNameList31, 31, RuleActionsV7, 31>;
+
+// Protocol 7: the get and delete requests of a rule and the list request
+// with names of at most 31 characters; the list reply's names in 31 bytes.
+using GetRuleLayoutV7 = Layout<Control<NameOptionArgs, G1>, M<&NameOptionArgs::name, WireString<31>>,
+                               M<&NameOptionArgs::option, xdr_QXUInt>>;
+using DeleteRuleLayoutV7 =
+    Layout<Control<NameOptionArgs, G1>, M<&NameOptionArgs::name, WireString<31>>>;
+using GetListRuleLayoutV7 =
+    Layout<Control<GetListWorkflowArgs, G1>, M<&GetListWorkflowArgs::form, WireString<31>>,
+           M<&GetListWorkflowArgs::changedSince, xdr_QXTimestamp>>;
+using RuleNamesResultLayoutV7 =
+    Layout<Control<MenuNamesResult, G1>, M<&MenuNamesResult::names, xdr_CountedTextListAsNames31>,
+           Status<MenuNamesResult>>;
 
 template <WireControlCodec G>
 using ActiveLinkSQLResultLayout =
@@ -405,41 +481,26 @@ using ActiveLinkProcessResultLayout =
 
 // ---- the unions -----------------------------------------------------------------
 
-bool_t xdr_QXAssignStruct(XDR *stream, QXAssignStruct *assign) {
-  RuleLevel level;
-  if (level.TooDeep()) return FALSE;
-  using A = QXAssignStruct;
-  using U = decltype(A::u);
-  return Union<&A::assignType, &A::u, Bare<0>, Arm<1, &U::value, xdr_QXValueStruct>,
-               Arm<2, &U::field, Optional<xdr_QXAssignFieldStruct, QXAssignFieldStruct>>,
-               Arm<3, &U::process, Text256>,
-               Arm<4, &U::arithOp, Optional<xdr_QXArithOpAssignStruct, QXArithOpAssignStruct>>,
-               Arm<5, &U::function, Optional<xdr_QXFunctionAssignStruct, QXFunctionAssignStruct>>,
-               Arm<6, &U::dde, Optional<xdr_QXDDEStruct, QXDDEStruct>>,
-               Arm<7, &U::sql, Optional<xdr_QXAssignSQLStruct, QXAssignSQLStruct>>,
-               Arm<8, &U::filterApi,
-                   Optional<xdr_QXAssignFilterApiStruct, QXAssignFilterApiStruct>>>::Code(stream,
-                                                                                           assign);
-}
-
-bool_t xdr_QXAssignFieldStruct(XDR *stream, QXAssignFieldStruct *field) {
-  using F = QXAssignFieldStruct;
-  using U = decltype(F::u);
-  return WireRecord<M<&F::server, xdr_QXServerName>, M<&F::schema, xdr_QXName>,
-                    M<&F::qualifier, xdr_QXQualifierStruct>,
-                    Union<&F::tag, &F::u, Arm<1, &U::fieldId, xdr_QXULong>,
-                          Arm<4, &U::statusHistory, xdr_QXStatusHistoryValue>,
-                          Arm<6, &U::currencyField, Optional<xdr_QXCurrencyPart, QXCurrencyPart>>>,
-                    M<&F::noMatchOption, xdr_QXUInt>, M<&F::multiMatchOption, xdr_QXUInt>>(
-      stream, field);
-}
-
-bool_t xdr_QXFieldAssignStruct(XDR *stream, QXFieldAssignStruct *assign) {
-  return WireRecord<M<&QXFieldAssignStruct::fieldId, xdr_QXULong>,
-                    M<&QXFieldAssignStruct::assignment, xdr_QXAssignStruct>>(stream, assign);
-}
-QX_WIRE_LIST(xdr_QXFieldAssignList, QXFieldAssignList, xdr_QXFieldAssignStruct)
-QX_WIRE_LIST(xdr_QXPushFieldsList, QXPushFieldsList, xdr_QXPushFieldsStruct)
+// The assignment codecs of both forms.
+#define QX_ASSIGN_CODECS(Form, suffix)                                              \
+  bool_t xdr_QXAssignStruct##suffix(XDR *stream, QXAssignStruct *assign) {          \
+    return Form::Assign(stream, assign);                                            \
+  }                                                                                 \
+  bool_t xdr_QXAssignFieldStruct##suffix(XDR *stream, QXAssignFieldStruct *field) { \
+    return Form::Field(stream, field);                                              \
+  }                                                                                 \
+  bool_t xdr_QXFieldAssignStruct##suffix(XDR *stream, QXFieldAssignStruct *assign) { \
+    return Form::FieldAssign(stream, assign);                                       \
+  }                                                                                 \
+  bool_t xdr_QXFieldAssignList##suffix(XDR *stream, QXFieldAssignList *list) {      \
+    return Form::FieldAssigns(stream, list);                                        \
+  }                                                                                 \
+  bool_t xdr_QXPushFieldsList##suffix(XDR *stream, QXPushFieldsList *list) {        \
+    return Form::Pushes(stream, list);                                              \
+  }
+QX_ASSIGN_CODECS(CurrentAssign, )
+QX_ASSIGN_CODECS(Protocol7Assign, _v7)
+#undef QX_ASSIGN_CODECS
 
 namespace {
 
@@ -477,13 +538,63 @@ bool_t xdr_CharacteristicsV8(XDR *stream, QXFieldCharacteristicsStruct *chars) {
                     M<&C::accessOption, xdr_QXUInt>>(stream, chars);
 }
 
+// Protocol 7: the notify text of at most 256 characters; assignments in
+// their version-7 form; names of macros, their parameters, forms, views and
+// guides in 31 bytes, the menu of the field characteristics in at most 31
+// characters; a window opens without the members protocol 8 added after its
+// field lists, and a call guide has no loop-table field.
+bool_t xdr_NotifyV7(XDR *stream, QXNotifyAction *notify) {
+  using N = QXNotifyAction;
+  return WireRecord<M<&N::user, Text256>, M<&N::notifyText, Text256>,
+                    M<&N::notifyPriority, xdr_QXUInt>, M<&N::notifyMechanism, xdr_QXUInt>,
+                    M<&N::notifyMechanismXRef, xdr_QXULong>, M<&N::subjectText, Text256>,
+                    M<&N::fieldIdListType, xdr_QXUInt>,
+                    M<&N::fieldIdList, xdr_QXInternalIdList>>(stream, notify);
+}
+bool_t xdr_SetFieldsV7(XDR *stream, QXSetFieldsActionStruct *set) {
+  return xdr_QXFieldAssignList_v7(stream, &set->fieldList);
+}
+bool_t xdr_PushFieldsV7(XDR *stream, QXPushFieldsActionStruct *push) {
+  return xdr_QXPushFieldsList_v7(stream, &push->pushFieldsList);
+}
+bool_t xdr_MacroParmV7(XDR *stream, QXMacroParmStruct *parm) {
+  return WireRecord<M<&QXMacroParmStruct::name, xdr_QXName31>,
+                    M<&QXMacroParmStruct::value, Text>>(stream, parm);
+}
+bool_t xdr_MacroV7(XDR *stream, QXActiveLinkMacroStruct *macro) {
+  using A = QXActiveLinkMacroStruct;
+  return WireRecord<M<&A::macroName, xdr_QXName31>, M<&A::macroText, Text>,
+                    M<&A::macroParms, WireList<xdr_MacroParmV7, QXMacroParmList>>>(stream, macro);
+}
+bool_t xdr_CharacteristicsV7(XDR *stream, QXFieldCharacteristicsStruct *chars) {
+  using C = QXFieldCharacteristicsStruct;
+  return WireRecord<M<&C::fieldId, xdr_QXULong>, M<&C::charMenu, WireString<31>>,
+                    M<&C::props, xdr_QXPropList>, M<&C::focus, xdr_QXUInt>,
+                    M<&C::accessOption, xdr_QXUInt>>(stream, chars);
+}
+bool_t xdr_OpenDialogV7(XDR *stream, QXOpenDialogStruct *dialog) {
+  using D = QXOpenDialogStruct;
+  return WireRecord<M<&D::serverName, xdr_QXServerName>, M<&D::schemaName, xdr_QXName31>,
+                    M<&D::vuiLabel, xdr_QXName31>, M<&D::closeBox, xdr_QXBoolean>,
+                    M<&D::inputValueFieldPairs, xdr_QXFieldAssignList_v7>,
+                    M<&D::outputValueFieldPairs, xdr_QXFieldAssignList_v7>>(stream, dialog);
+}
+bool_t xdr_CallGuideV7(XDR *stream, QXCallGuideStruct *guide) {
+  using G = QXCallGuideStruct;
+  return WireRecord<M<&G::serverName, xdr_QXServerName>, M<&G::guideName, xdr_QXName31>,
+                    M<&G::guideMode, xdr_QXUInt>>(stream, guide);
+}
+
 // The codecs of the arms whose layout changes between protocols.
 struct ActionArmsV10 {
+  static constexpr bool kVersion7 = false;
   static constexpr auto Notify = xdr_QXNotifyAction;
   static constexpr auto SetFields = xdr_QXSetFieldsActionStruct;
   static constexpr auto PushFields = xdr_QXPushFieldsActionStruct;
   static constexpr auto CallGuide = xdr_QXCallGuideStruct;
   static constexpr auto Characteristics = xdr_QXFieldCharacteristicsStruct;
+  static constexpr auto Macro = xdr_QXActiveLinkMacroStruct;
+  static constexpr auto OpenDialog = xdr_QXOpenDialogStruct;
 };
 struct ActionArmsV9 : ActionArmsV10 {
   static constexpr auto SetFields = xdr_SetFieldsV8;
@@ -494,6 +605,23 @@ struct ActionArmsV9 : ActionArmsV10 {
 struct ActionArmsV8 : ActionArmsV9 {
   static constexpr auto Notify = xdr_NotifyV8;
 };
+// Protocol 7 has no filter kinds 9 to 11, and its close-window action
+// carries nothing.
+struct ActionArmsV7 : ActionArmsV8 {
+  static constexpr bool kVersion7 = true;
+  static constexpr auto Notify = xdr_NotifyV7;
+  static constexpr auto SetFields = xdr_SetFieldsV7;
+  static constexpr auto PushFields = xdr_PushFieldsV7;
+  static constexpr auto CallGuide = xdr_CallGuideV7;
+  static constexpr auto Characteristics = xdr_CharacteristicsV7;
+  static constexpr auto Macro = xdr_MacroV7;
+  static constexpr auto OpenDialog = xdr_OpenDialogV7;
+};
+
+// An arm that the layouts of protocol 7 lack: a second arm of kind 0
+// stands in for it there.
+template <typename A, typename Newer>
+using Since8 = std::conditional_t<A::kVersion7, Bare<0>, Newer>;
 
 template <typename A>
 bool_t FilterAction(XDR *stream, QXFilterActionStruct *action) {
@@ -504,26 +632,28 @@ bool_t FilterAction(XDR *stream, QXFilterActionStruct *action) {
                Arm<4, &U::setFields, A::SetFields>, Arm<5, &U::process, Text>,
                Arm<6, &U::pushFields, A::PushFields>, Arm<7, &U::sqlCommand, xdr_QXSQLStruct>,
                Arm<8, &U::gotoAction, xdr_QXGotoActionStruct>,
-               Arm<9, &U::callGuide, A::CallGuide>,
-               Arm<10, &U::exitGuide, xdr_QXExitGuideStruct>,
-               Arm<11, &U::gotoGuide, xdr_QXGotoGuideLabelStruct>>::Code(stream, action);
+               Since8<A, Arm<9, &U::callGuide, A::CallGuide>>,
+               Since8<A, Arm<10, &U::exitGuide, xdr_QXExitGuideStruct>>,
+               Since8<A, Arm<11, &U::gotoGuide, xdr_QXGotoGuideLabelStruct>>>::Code(stream,
+                                                                                  action);
 }
 
 // Kind 11 (commit changes) carries nothing: its form name stays home. Kind
-// 12 carries its close-all flag in every layout.
+// 12 carries its close-all flag from protocol 8 on.
 template <typename A>
 bool_t ActiveLinkAction(XDR *stream, QXActiveLinkActionStruct *action) {
   using L = QXActiveLinkActionStruct;
   using U = decltype(L::u);
-  return Union<&L::action, &L::u, Bare<0>, Arm<1, &U::macro, xdr_QXActiveLinkMacroStruct>,
+  using CloseWindow =
+      std::conditional_t<A::kVersion7, Bare<12>, Arm<12, &U::closeWnd, xdr_QXCloseWindowStruct>>;
+  return Union<&L::action, &L::u, Bare<0>, Arm<1, &U::macro, A::Macro>,
                Arm<2, &U::setFields, A::SetFields>, Arm<3, &U::process, Text256>,
                Arm<4, &U::message, xdr_QXMessageStruct>,
                Arm<5, &U::characteristics, A::Characteristics>,
                Arm<6, &U::dde, xdr_QXDDEStruct>, Arm<7, &U::pushFields, A::PushFields>,
                Arm<8, &U::sqlCommand, xdr_QXSQLStruct>,
                Arm<9, &U::automation, xdr_QXAutomationStruct>,
-               Arm<10, &U::openDlg, xdr_QXOpenDialogStruct>, Bare<11>,
-               Arm<12, &U::closeWnd, xdr_QXCloseWindowStruct>,
+               Arm<10, &U::openDlg, A::OpenDialog>, Bare<11>, CloseWindow,
                Arm<13, &U::callGuide, A::CallGuide>,
                Arm<14, &U::exitGuide, xdr_QXExitGuideStruct>,
                Arm<15, &U::gotoGuide, xdr_QXGotoGuideLabelStruct>,
@@ -542,6 +672,10 @@ bool_t xdr_QXFilterActionStruct_v9(XDR *stream, QXFilterActionStruct *action) {
 bool_t xdr_QXFilterActionStruct_v8(XDR *stream, QXFilterActionStruct *action) {
   return FilterAction<ActionArmsV8>(stream, action);
 }
+bool_t xdr_QXFilterActionStruct_v7(XDR *stream, QXFilterActionStruct *action) {
+  return FilterAction<ActionArmsV7>(stream, action);
+}
+QX_WIRE_LIST(xdr_QXFilterActionList_v7, QXFilterActionList, xdr_QXFilterActionStruct_v7)
 QX_WIRE_LIST(xdr_QXFilterActionList_v9, QXFilterActionList, xdr_QXFilterActionStruct_v9)
 QX_WIRE_LIST(xdr_QXFilterActionList_v8, QXFilterActionList, xdr_QXFilterActionStruct_v8)
 QX_WIRE_LIST(xdr_QXFilterActionListList_v9, QXFilterActionListList, xdr_QXFilterActionList_v9)
@@ -555,6 +689,10 @@ bool_t xdr_QXActiveLinkActionStruct(XDR *stream, QXActiveLinkActionStruct *actio
 bool_t xdr_QXActiveLinkActionStruct_v8(XDR *stream, QXActiveLinkActionStruct *action) {
   return ActiveLinkAction<ActionArmsV9>(stream, action);
 }
+bool_t xdr_QXActiveLinkActionStruct_v7(XDR *stream, QXActiveLinkActionStruct *action) {
+  return ActiveLinkAction<ActionArmsV7>(stream, action);
+}
+QX_WIRE_LIST(xdr_QXActiveLinkActionList_v7, QXActiveLinkActionList, xdr_QXActiveLinkActionStruct_v7)
 QX_WIRE_LIST(xdr_QXActiveLinkActionList_v8, QXActiveLinkActionList, xdr_QXActiveLinkActionStruct_v8)
 QX_WIRE_LIST(xdr_QXActiveLinkActionListList_v8, QXActiveLinkActionListList,
              xdr_QXActiveLinkActionList_v8)
@@ -578,6 +716,48 @@ bool_t xdr_QXWorkflowConnectStruct(XDR *stream, QXWorkflowConnectStruct *connect
                                                                                    connect);
 }
 QX_WIRE_LIST(xdr_QXWorkflowConnectList, QXWorkflowConnectList, xdr_QXWorkflowConnectStruct)
+
+// A counted text as a fixed name of 31 bytes: the form names of a protocol-7
+// connection and the name lists of its list replies. A name travels cut at
+// a whole character (the request steps refuse one that does not fit); a
+// received name becomes a counted text with its NUL, however the wire bytes
+// end.
+bool_t xdr_CountedTextAsName31(XDR *stream, QXCountedText *text) {
+  if (stream->x_op == XDR_FREE) {
+    std::free(text->text);
+    text->text = nullptr;
+    text->length = 0;
+    return TRUE;
+  }
+  QXName name{};
+  if (stream->x_op == XDR_ENCODE && text->text != nullptr)
+    std::memcpy(name, text->text, strnlen(text->text, std::min<size_t>(text->length, sizeof name - 1)));
+  if (!xdr_QXName31(stream, &name)) return FALSE;
+  if (stream->x_op != XDR_DECODE) return TRUE;
+  size_t length = strnlen(name, sizeof name);
+  char *copy = static_cast<char *>(std::malloc(length + 1));
+  if (copy == nullptr) return FALSE;
+  std::memcpy(copy, name, length);
+  copy[length] = '\0';
+  std::free(text->text);
+  text->text = copy;
+  text->length = static_cast<uint32_t>(length + 1);
+  return TRUE;
+}
+QX_WIRE_LIST(xdr_CountedTextListAsNames31, QXCountedTextList, xdr_CountedTextAsName31)
+
+namespace {
+bool_t WireFormNames31(XDR *stream, QXNameList **names) {
+  return WireOptional<xdr_CountedTextListAsNames31>(
+      stream, reinterpret_cast<QXCountedTextList **>(names));
+}
+}  // namespace
+
+bool_t xdr_QXWorkflowConnectStruct_v7(XDR *stream, QXWorkflowConnectStruct *connect) {
+  using W = QXWorkflowConnectStruct;
+  return Union<&W::type, &W::u, Bare<0>, Arm<1, &WC::formList, WireFormNames31>>::Code(stream,
+                                                                                     connect);
+}
 
 bool_t xdr_QXEscalationTmStruct(XDR *stream, QXEscalationTmStruct *time) {
   using T = QXEscalationTmStruct;

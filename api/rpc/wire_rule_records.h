@@ -13,6 +13,8 @@
 #define QX_API_RPC_WIRE_RULE_RECORDS_H
 
 #include "rpc/wire_core.h"
+#include "rpc/wire_menu_records.h"
+#include "rpc/wire_shared_records.h"
 #include "rpc/wire_values.h"
 
 constexpr int kMaxRuleDepth = 1000;
@@ -42,6 +44,26 @@ bool_t xdr_QXFilterActionListList_v8(XDR *stream, QXFilterActionListList *list);
 bool_t xdr_QXActiveLinkActionStruct_v8(XDR *stream, QXActiveLinkActionStruct *action);
 bool_t xdr_QXActiveLinkActionList_v8(XDR *stream, QXActiveLinkActionList *list);
 bool_t xdr_QXActiveLinkActionListList_v8(XDR *stream, QXActiveLinkActionListList *list);
+// Protocol 7: assignments without type 8, with 31-byte form names and the
+// version-7 qualifier; filter actions without kinds 9 to 11 and with a
+// notify text of at most 256 characters; active-link actions with 31-byte
+// names, no close-window flag, a window opened without what protocol 8
+// added after its field lists, a call guide without its loop-table field.
+bool_t xdr_QXAssignStruct_v7(XDR *stream, QXAssignStruct *assign);
+bool_t xdr_QXAssignFieldStruct_v7(XDR *stream, QXAssignFieldStruct *field);
+bool_t xdr_QXFieldAssignStruct_v7(XDR *stream, QXFieldAssignStruct *assign);
+bool_t xdr_QXFieldAssignList_v7(XDR *stream, QXFieldAssignList *list);
+bool_t xdr_QXPushFieldsList_v7(XDR *stream, QXPushFieldsList *list);
+bool_t xdr_QXFilterActionStruct_v7(XDR *stream, QXFilterActionStruct *action);
+bool_t xdr_QXFilterActionList_v7(XDR *stream, QXFilterActionList *list);
+bool_t xdr_QXActiveLinkActionStruct_v7(XDR *stream, QXActiveLinkActionStruct *action);
+bool_t xdr_QXActiveLinkActionList_v7(XDR *stream, QXActiveLinkActionList *list);
+// A rule's form names in protocol 7: fixed names of 31 bytes (in memory the
+// counted texts of the newer forms). The list codec serves the list
+// replies' names too.
+bool_t xdr_QXWorkflowConnectStruct_v7(XDR *stream, QXWorkflowConnectStruct *connect);
+bool_t xdr_CountedTextAsName31(XDR *stream, QXCountedText *text);
+bool_t xdr_CountedTextListAsNames31(XDR *stream, QXCountedTextList *list);
 // The form names of a rule travel as counted texts: the entry points turn
 // the caller's name list into that form first (ConvertWorkflowConnectRequest).
 bool_t xdr_QXWorkflowConnectStruct(XDR *stream, QXWorkflowConnectStruct *connect);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compat/record_converters.h"
+#include "compat/record_converters_v7.h"
 #include "record_fixture.h"
 
 namespace {
@@ -656,6 +657,445 @@ TEST(RecordConverters, Protocol7ReplyListsWidenIntoCopiesOr154) {
   }
   EXPECT_EQ(qx::compat::ConvertQXUserInfoListV7ToV8(nullptr, &userTarget), kMissing);
   EXPECT_EQ(qx::compat::ConvertQXEntryListV7ToV8(&entrySource, nullptr), kMissing);
+}
+
+// ---- Protocol 7 against protocol 8 ----------------------------------------------------
+
+namespace v7 = qx::compat;
+
+// A name of `length` bytes.
+std::string NameOf(size_t length) { return std::string(length, 'n'); }
+
+QXAssignFieldStruct *FieldAssignment(const std::string &form, QXQualifierStruct *qualifier) {
+  auto *field = New<QXAssignFieldStruct>();
+  std::strcpy(field->server, "sample-server");
+  std::strcpy(field->schema, form.c_str());
+  if (qualifier != nullptr) {
+    field->qualifier = *qualifier;
+    qx::rec::heapFree(qualifier);
+  }
+  field->tag = QX_CURRENCY_FLD;
+  field->u.currencyField = New<QXCurrencyPart>();
+  field->u.currencyField->fieldId = 536870913;
+  field->u.currencyField->partTag = 4;
+  std::strcpy(field->u.currencyField->currencyCode, "EUR");
+  field->noMatchOption = 2;
+  field->multiMatchOption = 3;
+  return field;
+}
+
+QXAssignStruct FieldAssign(QXAssignFieldStruct *field) {
+  QXAssignStruct a{};
+  a.assignType = QX_ASSIGN_TYPE_FIELD;
+  a.u.field = field;
+  return a;
+}
+
+// A set-fields action with one field assignment of `form` and `qualifier`.
+QXFilterActionStruct SetFields(const std::string &form, QXQualifierStruct *qualifier) {
+  QXFilterActionStruct action{};
+  action.action = 4;
+  action.u.setFields.fieldList.count = 1;
+  action.u.setFields.fieldList.items = New<QXFieldAssignStruct>();
+  action.u.setFields.fieldList.items[0].fieldId = 8;
+  action.u.setFields.fieldList.items[0].assignment = FieldAssign(FieldAssignment(form, qualifier));
+  return action;
+}
+
+QXFilterActionStruct Notify(const std::string &text) {
+  QXFilterActionStruct action{};
+  action.action = 1;
+  action.u.notify.user = Text("Demo");
+  action.u.notify.notifyText = Text(text.c_str());
+  action.u.notify.subjectText = Text("subject");
+  return action;
+}
+
+QXFilterActionList FilterList(std::vector<QXFilterActionStruct> actions) {
+  QXFilterActionList list{static_cast<uint32_t>(actions.size()), nullptr};
+  list.items = static_cast<QXFilterActionStruct *>(
+      qx::rec::heapCalloc(actions.size(), sizeof(QXFilterActionStruct)));
+  for (size_t i = 0; i < actions.size(); ++i) list.items[i] = actions[i];
+  return list;
+}
+
+struct QualifierCase {
+  const char *label;
+  std::function<QXQualifierStruct *()> make;
+  int down;  // protocol 8 to 7
+  int up;    // protocol 7 to 8
+};
+
+// What protocol 7 cannot carry is refused downward (and cannot have come
+// upward); what it can is copied whole.
+TEST(ProtocolSevenConverters, QualifiersConvertOrAreRefusedWithAnEmptyTarget) {
+  auto rel = [](QXFieldValueOrArithStruct right) {
+    return Rel(QX_REL_OP_EQUAL, FieldOperand(QX_FIELD, 7), right);
+  };
+  auto deep = [](QXQualifierStruct *bad) { return Pair(QX_COND_OP_AND, Node(0), Not(bad)); };
+  auto valueOf = [](QXDataType type) {
+    QXFieldValueOrArithStruct o{};
+    o.tag = QX_VALUE;
+    o.u.value.dataType = type;
+    return o;
+  };
+  auto query = [](size_t length) {
+    QXFieldValueOrArithStruct o = QueryOperand(nullptr);
+    std::memset(o.u.query->schema, 0, sizeof o.u.query->schema);
+    std::memset(o.u.query->schema, 'q', length);
+    return o;
+  };
+  const QualifierCase cases[] = {
+      {"and, or, not, in, like, arithmetic, query",
+       [&] {
+         return Pair(QX_COND_OP_OR,
+                     Rel(QX_REL_OP_IN, FieldOperand(QX_FIELD, 1), ValueSetOperand()),
+                     Not(rel(ArithOperand(Arith(QX_ARITH_OP_ADD, TextOperand("1"),
+                                                FieldOperand(23, 4))))));
+       },
+       0, 0},
+      {"a query on a form of 30 bytes", [&] { return rel(query(30)); }, 0, 0},
+      {"operation 5 deep inside", [&] { return deep(FieldNode(99)); }, 310, 310},
+      {"operation 6", [&] { return deep(Node(6)); }, 310, 310},
+      {"currency part 6", [&] { return deep(rel(CurrencyOperand(6))); }, 310, 310},
+      {"currency part 54", [&] { return deep(rel(CurrencyOperand(54))); }, 310, 310},
+      {"field tag 24", [&] { return deep(rel(FieldOperand(24, 1))); }, 310, 310},
+      {"a date value", [&] { return deep(rel(valueOf(QX_DATA_TYPE_DATE))); }, 283, 283},
+      {"a view value in a value set",
+       [&] {
+         QXFieldValueOrArithStruct set = ValueSetOperand();
+         std::memset(&set.u.valueSet.items[1].value, 0, sizeof set.u.valueSet.items[1].value);
+         set.u.valueSet.items[1].dataType = static_cast<QXDataType>(42);
+         return deep(rel(set));
+       },
+       283, 283},
+      {"a query on a form of 31 bytes", [&] { return deep(rel(query(31))); }, 103, 0},
+  };
+  for (const QualifierCase &c : cases) {
+    SCOPED_TRACE(c.label);
+    for (bool down : {true, false}) {
+      QXQualifierStruct *source = c.make();
+      std::string before = fixture::image(qx::rec::dQualifierStruct, source);
+      QXQualifierStruct target;
+      std::memset(&target, 0xA5, sizeof target);
+      int rc = down ? v7::ConvertQXQualifierStructV8ToV7(source, &target)
+                    : v7::ConvertQXQualifierStructV7ToV8(source, &target);
+      EXPECT_EQ(rc, down ? c.down : c.up) << (down ? "down" : "up");
+      if (rc == 0)
+        EXPECT_EQ(fixture::image(qx::rec::dQualifierStruct, &target), before);
+      else
+        EXPECT_TRUE(AllZero(&target, sizeof target));
+      EXPECT_EQ(fixture::image(qx::rec::dQualifierStruct, source), before) << "the source changed";
+      FreeQXQualifierStruct(&target, 0);
+      FreeQXQualifierStruct(source, 1);
+    }
+  }
+}
+
+TEST(ProtocolSevenConverters, NegationConvertsItsRightOperandOnlyBothWays) {
+  for (bool down : {true, false}) {
+    QXFieldValueOrArithStruct source =
+        ArithOperand(Arith(QX_ARITH_OP_NEGATE, FieldOperand(54, 7), TextOperand("5")));
+    QXFieldValueOrArithStruct target{};
+    ASSERT_EQ(down ? v7::ConvertQXFieldValueOrArithStructV8ToV7(&source, &target)
+                   : v7::ConvertQXFieldValueOrArithStructV7ToV8(&source, &target),
+              0);
+    EXPECT_TRUE(AllZero(&target.u.arithOp->operandLeft, sizeof target.u.arithOp->operandLeft));
+    EXPECT_STREQ(target.u.arithOp->operandRight.u.value.value.text, "5");
+    EXPECT_EQ(source.u.arithOp->operandLeft.tag, 54u);
+    FreeQXFieldValueOrArithStruct(&target, 0);
+    FreeQXFieldValueOrArithStruct(&source, 0);
+  }
+}
+
+// A chain of 100000 negations: converted, compared and released without
+// running the stack out.
+TEST(ProtocolSevenConverters, AQualifier100000LevelsDeepConvertsBothWays) {
+  QXQualifierStruct *root = Rel(QX_REL_OP_EQUAL, FieldOperand(QX_FIELD, 1), TextOperand("x"));
+  for (int i = 0; i < 100000; ++i) root = Not(root);
+  QXQualifierStruct down{};
+  QXQualifierStruct up{};
+  ASSERT_EQ(v7::ConvertQXQualifierStructV8ToV7(root, &down), 0);
+  ASSERT_EQ(v7::ConvertQXQualifierStructV7ToV8(&down, &up), 0);
+  const QXQualifierStruct *node = &up;
+  int depth = 0;
+  while (node->operation == QX_COND_OP_NOT) {
+    node = node->u.notQualifier;
+    ++depth;
+  }
+  EXPECT_EQ(depth, 100000);
+  EXPECT_STREQ(node->u.relationalOperation->operandRight.u.value.value.text, "x");
+  // Operation 5 at the very bottom is still found.
+  QXQualifierStruct *bottom = root;
+  while (bottom->operation == QX_COND_OP_NOT) bottom = bottom->u.notQualifier;
+  FreeQXRelOpStruct(bottom->u.relationalOperation, 1);
+  bottom->operation = QX_COND_OP_FIELD;
+  bottom->u.fieldId = 5;
+  QXQualifierStruct refused{};
+  EXPECT_EQ(v7::ConvertQXQualifierStructV8ToV7(root, &refused), 310);
+  EXPECT_TRUE(AllZero(&refused, sizeof refused));
+  FreeQXQualifierStruct(&down, 0);
+  FreeQXQualifierStruct(&up, 0);
+  FreeQXQualifierStruct(root, 1);
+}
+
+TEST(ProtocolSevenConverters, AssignmentsOfType8OrNamesTooLongAreRefused) {
+  struct Case {
+    const char *label;
+    std::function<QXAssignStruct()> make;
+    int down;
+  };
+  auto filterApi = [] {
+    QXAssignStruct a{};
+    a.assignType = QX_ASSIGN_TYPE_FILTER_API;
+    a.u.filterApi = New<QXAssignFilterApiStruct>();
+    return a;
+  };
+  auto arith = [](QXAssignStruct left, QXAssignStruct right) {
+    QXAssignStruct a{};
+    a.assignType = QX_ASSIGN_TYPE_ARITH;
+    a.u.arithOp = New<QXArithOpAssignStruct>();
+    a.u.arithOp->operation = QX_ARITH_OP_ADD;
+    a.u.arithOp->operandLeft = left;
+    a.u.arithOp->operandRight = right;
+    return a;
+  };
+  auto function = [](QXAssignStruct parameter) {
+    QXAssignStruct a{};
+    a.assignType = QX_ASSIGN_TYPE_FUNCTION;
+    a.u.function = New<QXFunctionAssignStruct>();
+    a.u.function->functionCode = 3;
+    a.u.function->parameterList.count = 1;
+    a.u.function->parameterList.items = New<QXAssignStruct>();
+    a.u.function->parameterList.items[0] = parameter;
+    return a;
+  };
+  auto field = [](size_t form, QXQualifierStruct *q) {
+    return FieldAssign(FieldAssignment(NameOf(form), q));
+  };
+  const Case cases[] = {
+      {"a field of a form of 30 bytes", [&] { return field(30, nullptr); }, 0},
+      {"type 8", filterApi, 310},
+      {"type 8 inside a function inside arithmetic",
+       [&] { return arith(field(5, nullptr), function(filterApi())); }, 310},
+      {"a field of a form of 31 bytes", [&] { return arith(field(5, nullptr), field(31, nullptr)); }, 103},
+      {"a field whose qualifier has operation 5", [&] { return field(5, FieldNode(3)); }, 310},
+      {"type 9", [] { QXAssignStruct a{}; a.assignType = 9; return a; }, 310},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    QXAssignStruct source = c.make();
+    QXAssignStruct target;
+    std::memset(&target, 0xA5, sizeof target);
+    EXPECT_EQ(v7::ConvertQXAssignStructV8ToV7(&source, &target), c.down);
+    if (c.down != 0) EXPECT_TRUE(AllZero(&target, sizeof target));
+    FreeQXAssignStruct(&target, 0);
+    FreeQXAssignStruct(&source, 0);
+  }
+}
+
+// The currency part below a field assignment is the target's own copy: the
+// caller may release its record at once.
+TEST(ProtocolSevenConverters, ACurrencyPartIsDuplicatedNeverShared) {
+  QXAssignStruct source = FieldAssign(FieldAssignment("Form", nullptr));
+  QXAssignStruct target{};
+  ASSERT_EQ(v7::ConvertQXAssignStructV8ToV7(&source, &target), 0);
+  ASSERT_NE(target.u.field->u.currencyField, source.u.field->u.currencyField);
+  FreeQXAssignStruct(&source, 0);
+  EXPECT_EQ(target.u.field->u.currencyField->fieldId, 536870913u);
+  EXPECT_STREQ(target.u.field->u.currencyField->currencyCode, "EUR");
+  FreeQXAssignStruct(&target, 0);
+}
+
+// A list fails at its third action after two were copied in full: nothing
+// of them stays, and the target can be released (twice) safely.
+TEST(ProtocolSevenConverters, AFilterListFailingHalfWayLeavesAReleasableEmptyTarget) {
+  QXFilterActionStruct guide{};
+  guide.action = 9;
+  for (uint32_t kind : {9u, 10u, 11u, 12u}) {
+    SCOPED_TRACE(kind);
+    QXFilterActionStruct refused{};
+    refused.action = kind;
+    QXFilterActionList source = FilterList({Notify("first"), SetFields("Form", nullptr), refused});
+    QXFilterActionList target{7, reinterpret_cast<QXFilterActionStruct *>(&target)};
+    EXPECT_EQ(v7::ConvertQXFilterActionListV8ToV7(&source, &target), 310);
+    EXPECT_EQ(target.count, 0u);
+    EXPECT_EQ(target.items, nullptr);
+    FreeQXFilterActionList(&target, 0);
+    FreeQXFilterActionList(&target, 0);
+    EXPECT_EQ(v7::ConvertQXFilterActionListV7ToV8(&source, &target), 310);
+    FreeQXFilterActionList(&source, 0);
+  }
+}
+
+TEST(ProtocolSevenConverters, NotifyTextsAreCutTo255BytesAndTheSourceKeepsItsText) {
+  const std::string longText(300, 't');
+  QXFilterActionList source = FilterList({Notify(longText), Notify("short"), SetFields("Form", nullptr)});
+  QXFilterActionList target{};
+  ASSERT_EQ(v7::ConvertQXFilterActionListV8ToV7(&source, &target), 0);
+  ASSERT_EQ(target.count, 3u);
+  EXPECT_EQ(std::string(target.items[0].u.notify.notifyText), longText.substr(0, 255));
+  EXPECT_STREQ(target.items[1].u.notify.notifyText, "short");
+  EXPECT_EQ(std::string(source.items[0].u.notify.notifyText), longText);
+  EXPECT_NE(target.items[2].u.setFields.fieldList.items, source.items[2].u.setFields.fieldList.items);
+  QXFilterActionList up{};
+  ASSERT_EQ(v7::ConvertQXFilterActionListV7ToV8(&source, &up), 0);
+  EXPECT_EQ(std::string(up.items[0].u.notify.notifyText), longText);
+  FreeQXFilterActionList(&up, 0);
+  FreeQXFilterActionList(&target, 0);
+  FreeQXFilterActionList(&source, 0);
+}
+
+// Each allocation of a deep copy failing in turn gives 154 and an empty target.
+TEST(ProtocolSevenConverters, EachAllocationFailingInTurnGives154AndAnEmptyTarget) {
+  QXFilterActionList source =
+      FilterList({Notify("note"), SetFields("Form", Rel(QX_REL_OP_EQUAL, FieldOperand(QX_FIELD, 1),
+                                                       TextOperand("x")))});
+  QXFilterActionList target{};
+  uint64_t start = qx::rec::heapAllocations();
+  ASSERT_EQ(v7::ConvertQXFilterActionListV8ToV7(&source, &target), 0);
+  uint64_t allocations = qx::rec::heapAllocations() - start;
+  FreeQXFilterActionList(&target, 0);
+  for (uint64_t n = 1; n <= allocations; ++n) {
+    qx::rec::heapFailAt(n);
+    int rc = v7::ConvertQXFilterActionListV8ToV7(&source, &target);
+    qx::rec::heapFailAt(0);
+    ASSERT_EQ(rc, v7::kV7NoMemory) << "allocation " << n << " of " << allocations;
+    ASSERT_TRUE(AllZero(&target, sizeof target));
+  }
+  FreeQXFilterActionList(&source, 0);
+}
+
+TEST(ProtocolSevenConverters, ActiveLinkActionsThatProtocol7CannotCarryAreRefused) {
+  struct Case {
+    const char *label;
+    std::function<void(QXActiveLinkActionStruct &)> fill;
+    int down;
+  };
+  auto name = [](char *field, size_t length) { std::memset(field, 'm', length); };
+  const Case cases[] = {
+      {"a macro of 30 bytes", [&](auto &a) { a.action = 1; name(a.u.macro.macroName, 30); }, 0},
+      {"a macro of 31 bytes", [&](auto &a) { a.action = 1; name(a.u.macro.macroName, 31); }, 103},
+      {"a macro parameter of 31 bytes",
+       [&](auto &a) {
+         a.action = 1;
+         a.u.macro.macroParms.count = 1;
+         a.u.macro.macroParms.items = New<QXMacroParmStruct>();
+         name(a.u.macro.macroParms.items[0].name, 31);
+       },
+       103},
+      {"a menu of 31 characters",
+       [&](auto &a) { a.action = 5; a.u.characteristics.charMenu = Text(NameOf(31).c_str()); }, 0},
+      {"a menu of 32 characters",
+       [&](auto &a) { a.action = 5; a.u.characteristics.charMenu = Text(NameOf(32).c_str()); }, 103},
+      {"a window on a form of 31 bytes",
+       [&](auto &a) { a.action = 10; name(a.u.openDlg.schemaName, 31); }, 103},
+      {"a window on a view of 31 bytes",
+       [&](auto &a) { a.action = 10; name(a.u.openDlg.vuiLabel, 31); }, 103},
+      {"a window in a mode", [&](auto &a) { a.action = 10; a.u.openDlg.windowMode = 3; }, 310},
+      {"a window with a report",
+       [&](auto &a) { a.action = 10; a.u.openDlg.reportString = Text("report"); }, 310},
+      {"a plain window", [&](auto &a) { a.action = 10; name(a.u.openDlg.schemaName, 30); }, 0},
+      {"all windows closed", [&](auto &a) { a.action = 12; a.u.closeWnd.closeAll = 1; }, 310},
+      {"this window closed", [&](auto &a) { a.action = 12; }, 0},
+      {"a guide over a table", [&](auto &a) { a.action = 13; a.u.callGuide.guideTableId = 9; }, 310},
+      {"a guide of 31 bytes", [&](auto &a) { a.action = 13; name(a.u.callGuide.guideName, 31); }, 103},
+      {"a guide of 30 bytes", [&](auto &a) { a.action = 13; name(a.u.callGuide.guideName, 30); }, 0},
+      {"a wait", [&](auto &a) { a.action = 16; a.u.waitAction.continueButtonTitle = Text("Go"); }, 0},
+      {"kind 18", [&](auto &a) { a.action = 18; }, 310},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    QXActiveLinkActionStruct source{};
+    c.fill(source);
+    QXActiveLinkActionStruct target;
+    std::memset(&target, 0xA5, sizeof target);
+    EXPECT_EQ(v7::ConvertQXActiveLinkActionStructV8ToV7(&source, &target), c.down);
+    if (c.down != 0) EXPECT_TRUE(AllZero(&target, sizeof target));
+    // Upward nothing is refused but what no layout has.
+    QXActiveLinkActionStruct up{};
+    EXPECT_EQ(v7::ConvertQXActiveLinkActionStructV7ToV8(&source, &up), source.action > 17 ? 310 : 0);
+    FreeQXActiveLinkActionStruct(&up, 0);
+    FreeQXActiveLinkActionStruct(&target, 0);
+    FreeQXActiveLinkActionStruct(&source, 0);
+  }
+}
+
+TEST(ProtocolSevenConverters, NamesAndNameListsKeepOnlyWholeNames) {
+  QXName names[2] = {};
+  std::strcpy(names[0], "sixsix");
+  std::memset(names[1], 'f', 40);
+  QXNameList source{2, names};
+  QXNameList kept{};
+  ASSERT_EQ(v7::ConvertNameListV8ToV7(&source, &kept), 0);
+  ASSERT_EQ(kept.count, 1u);
+  EXPECT_STREQ(kept.items[0], "sixsix");
+
+  char fortyText[41] = {};
+  std::memset(fortyText, 'f', 40);
+  QXCountedText wire[3] = {{7, Text("sixsix")}, {41, Text(fortyText)}, {31, Text(NameOf(30).c_str())}};
+  QXCountedTextList wireNames{3, wire};
+  QXNameList shortNames{};
+  ASSERT_EQ(v7::ConvertWireNamesToShortNameList(&wireNames, &shortNames), 0);
+  ASSERT_EQ(shortNames.count, 2u);
+  EXPECT_EQ(std::string(shortNames.items[1]), NameOf(30));
+  for (QXCountedText &t : wire) qx::rec::heapFree(t.text);
+
+  QXCountedTextList back{};
+  ASSERT_EQ(v7::ConvertShortNameListToWireNames(&shortNames, &back), 0);
+  ASSERT_EQ(back.count, 2u);
+  EXPECT_EQ(back.items[0].length, 7u);
+  EXPECT_STREQ(back.items[0].text, "sixsix");
+  EXPECT_EQ(back.items[1].length, 31u);
+  for (uint32_t i = 0; i < back.count; ++i) std::free(back.items[i].text);
+  std::free(back.items);
+  FreeQXNameList(&shortNames, 0);
+  FreeQXNameList(&kept, 0);
+
+  char cut[31];
+  std::memset(cut, 'x', sizeof cut);
+  v7::ConvertNameV8ToV7(fortyText, &cut);
+  EXPECT_EQ(std::string(cut), NameOf(30).replace(0, 30, 30, 'f'));
+}
+
+TEST(ProtocolSevenConverters, ConnectionsAndExportItems) {
+  QXName forms[2] = {"Form", ""};
+  QXNameList formList{1, forms};
+  QXWorkflowConnectStruct source{1, {&formList}};
+  QXWorkflowConnectStruct target{};
+  ASSERT_EQ(v7::ConvertQXWorkflowConnectStructV8ToV7(&source, &target), 0);
+  ASSERT_NE(target.u.formList, &formList);
+  EXPECT_STREQ(target.u.formList->items[0], "Form");
+  FreeQXWorkflowConnectStruct(&target, 0);
+  formList.count = 2;
+  std::memset(forms[1], 'f', 31);
+  EXPECT_EQ(v7::ConvertQXWorkflowConnectStructV8ToV7(&source, &target), 103);
+  EXPECT_TRUE(AllZero(&target, sizeof target));
+  EXPECT_EQ(v7::ConvertQXWorkflowConnectStructV7ToV8(&source, &target), 0);
+  FreeQXWorkflowConnectStruct(&target, 0);
+  source.type = 2;
+  EXPECT_EQ(v7::ConvertQXWorkflowConnectStructV8ToV7(&source, &target), 310);
+  source = QXWorkflowConnectStruct{};
+  EXPECT_EQ(v7::ConvertQXWorkflowConnectStructV8ToV7(&source, &target), 0);
+  EXPECT_EQ(target.type, 0u);
+  EXPECT_EQ(target.u.formList, nullptr);
+
+  QXStructItemStruct items[2] = {};
+  items[0].itemType = 5;
+  std::strcpy(items[0].itemName, "Filter");
+  items[0].selectedElements = formList;
+  items[1].itemType = 2;
+  std::memset(items[1].itemName, 'i', 30);
+  QXStructItemList exported{2, items};
+  QXStructItemList older{};
+  ASSERT_EQ(v7::ConvertQXStructItemListV8ToV7(&exported, &older), 0);
+  EXPECT_EQ(older.items[0].itemType, 5u);
+  EXPECT_STREQ(older.items[0].itemName, "Filter");
+  EXPECT_EQ(older.items[0].selectedElements.count, 0u);
+  FreeQXStructItemList(&older, 0);
+  items[1].itemName[30] = 'i';
+  EXPECT_EQ(v7::ConvertQXStructItemListV8ToV7(&exported, &older), 103);
+  EXPECT_EQ(older.items, nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "rpc/wire_qualifiers.h"
 #include "rpc/wire_rule_records.h"
+#include "tw_older_rules_v7.h"
 #include "tw_rules.h"
 
 namespace {
@@ -240,7 +241,8 @@ TEST_F(WireRuleRecords, EveryActionKindAndAssignmentTagAgreesWithTheServer) {
 }
 
 // A set-fields action by hand: two field assignments (a value and a
-// field of another form), the sample server and form.
+// field of another form), the sample server and form; then in the form of
+// protocol 7.
 TEST_F(WireRuleRecords, SetFieldsActionBytesByHand) {
   QXAssignFieldStruct field{};
   std::strcpy(field.server, "s");
@@ -275,6 +277,20 @@ TEST_F(WireRuleRecords, SetFieldsActionBytesByHand) {
   )");
   ExpectBothWays(xdr_QXFilterActionStruct, &action, expected);
   ExpectServerAgrees(SERVER(tw_filter_action), expected);
+  // Protocol 7: the form in 31 bytes, no sample server or form.
+  Bytes older = Hex(R"(
+    00000004 00000002
+    00000007 00000001 00000002 00000005
+    00000009 00000002 00000001
+    73 00x64 00x3                # server "s", 65 bytes + 3 pad
+    46 00x30 00                  # form "F", 31 bytes + 1 pad
+    00000000 00000001 00000008 00000001 00000002
+  )");
+  std::strcpy(action.u.setFields.sampleServer, "not sent");
+  bool ok = false;
+  EXPECT_BYTES(older, Encode(xdr_QXFilterActionStruct_v7, &action, &ok));
+  EXPECT_TRUE(ok);
+  ExpectServerAgrees(SERVER(tw_filter_action_v7), older);
 }
 
 TEST_F(WireRuleRecords, EscalationTimesByHand) {
@@ -372,6 +388,104 @@ TEST_F(WireRuleRecords, NestingDeeperThanTheLimitIsRefused) {
   EXPECT_TRUE(Decode(xdr_QXAssignStruct, nested(kMaxRuleDepth), &fits.record));
   Decoded<QXAssignStruct> deep(xdr_QXAssignStruct);
   EXPECT_FALSE(Decode(xdr_QXAssignStruct, nested(kMaxRuleDepth + 1), &deep.record));
+}
+
+// ---- protocol 7 -------------------------------------------------------------------
+
+// The samples with nothing protocol 7 lacks: no qualifier operation 5, no
+// assignment of type 8.
+struct SamplesV7 : Samples {
+  SamplesV7() {
+    for (QXAssignFieldStruct *f : {&field, &historyField, &currencyField}) f->qualifier = {};
+    assigns[8] = inner[0];
+    fieldAssigns[8].assignment = inner[0];
+    pushes[1].source = inner[0];
+    for (QXPushFieldsStruct &push : pushes) push.target.qualifier = {};
+  }
+};
+
+TEST_F(WireRuleRecords, EveryVersion7ActionKindAgreesWithTheServer) {
+  SamplesV7 s;
+  for (uint32_t kind = 0; kind <= 8; ++kind) {
+    SCOPED_TRACE(kind);
+    QXFilterActionStruct action = s.Filter(kind);
+    AgreedBytes(xdr_QXFilterActionStruct_v7, &action, SERVER(tw_filter_action_v7));
+  }
+  for (uint32_t kind = 0; kind <= 17; ++kind) {
+    SCOPED_TRACE(kind);
+    QXActiveLinkActionStruct action = s.ActiveLink(kind);
+    action.u.openDlg.query = {};
+    AgreedBytes(xdr_QXActiveLinkActionStruct_v7, &action, SERVER(tw_active_link_action_v7));
+  }
+}
+
+// The forms of a protocol-7 rule: fixed names of 31 bytes; received, each
+// becomes a counted text with its NUL, even a name of 31 bytes without one.
+TEST_F(WireRuleRecords, Version7ConnectionsCarryFixedNames) {
+  QXCountedText names[2] = {{2, S("A")}, {3, S("Bc")}};
+  QXCountedTextList wire{2, names};
+  QXWorkflowConnectStruct connect{};
+  connect.type = 1;
+  connect.u.formList = reinterpret_cast<QXNameList *>(&wire);
+  Bytes expected = Hex("00000001 00000001 00000002 41 00x30 00 'Bc' 00x29 00");
+  ExpectBothWays(xdr_QXWorkflowConnectStruct_v7, &connect, expected,
+                 [](const QXWorkflowConnectStruct &back) {
+                   auto *list = reinterpret_cast<const QXCountedTextList *>(back.u.formList);
+                   ASSERT_EQ(list->count, 2u);
+                   EXPECT_EQ(list->items[0].length, 2u);
+                   EXPECT_STREQ(list->items[1].text, "Bc");
+                 });
+  ExpectServerAgrees(SERVER(tw_workflow_connect_v7), expected);
+
+  Decoded<QXCountedTextList> whole(xdr_CountedTextListAsNames31);
+  ASSERT_TRUE(Decode(xdr_CountedTextListAsNames31, Hex("00000001 'abcdefghijklmnopqrstuvwxyzabcde' 00"),
+                     &whole.record));
+  ASSERT_EQ(whole.record.count, 1u);
+  const QXCountedText &name = whole.record.items[0];
+  EXPECT_EQ(name.length, std::strlen(name.text) + 1);
+  EXPECT_EQ(std::string("abcdefghijklmnopqrstuvwxyzabcde").rfind(name.text, 0), 0u);
+  QXWorkflowConnectStruct other{2, {}};
+  Refused(xdr_QXWorkflowConnectStruct_v7, &other, Hex("00000002"));
+}
+
+// What protocol 7 has no arm for fails to encode and to decode: qualifier
+// operation 5, the currency-part and field tags 6, 24 to 26 and 54 to 56,
+// assignments of type 8, filter kinds 9 to 11. Its close-window action is
+// the kind alone.
+TEST_F(WireRuleRecords, Version7FormsRefuseWhatProtocol7Lacks) {
+  QXQualifierStruct field{};
+  field.operation = 5;
+  field.u.fieldId = 7;
+  Refused(xdr_QXQualifierStruct_v7, &field, Hex("00000005 00000007"));
+  for (uint32_t tag : {6u, 24u, 25u, 26u, 54u, 55u, 56u}) {
+    SCOPED_TRACE(tag);
+    QXCurrencyPart part{9, 1, "USD"};
+    QXFieldValueOrArithStruct operand{};
+    operand.tag = tag;
+    if (tag == 6 || tag >= 54)
+      operand.u.currencyField = &part;
+    else
+      operand.u.fieldId = 9;
+    bool ok = true;
+    Encode(xdr_QXFieldValueOrArithStruct_v7, &operand, &ok);
+    EXPECT_FALSE(ok);
+    Encode(xdr_QXFieldValueOrArithStruct, &operand, &ok);
+    EXPECT_TRUE(ok) << "protocol 8 carries it";
+  }
+  Samples s;
+  Refused(xdr_QXAssignStruct_v7, &s.assigns[8], Hex("00000008 00000001 00x255 00 00000000 00000002"));
+  for (uint32_t kind : {9u, 10u, 11u}) {
+    SCOPED_TRACE(kind);
+    QXFilterActionStruct action = s.Filter(kind);
+    bool ok = true;
+    Encode(xdr_QXFilterActionStruct_v7, &action, &ok);
+    EXPECT_FALSE(ok);
+    Decoded<QXFilterActionStruct> back(xdr_QXFilterActionStruct_v7);
+    EXPECT_FALSE(Decode(xdr_QXFilterActionStruct_v7, Hex("0000000a 00000001"), &back.record));
+  }
+  QXActiveLinkActionStruct close = s.ActiveLink(12);
+  ExpectBothWays(xdr_QXActiveLinkActionStruct_v7, &close, Hex("0000000c"),
+                 [](const QXActiveLinkActionStruct &back) { EXPECT_EQ(back.u.closeWnd.closeAll, 0); });
 }
 
 }  // namespace

@@ -974,7 +974,9 @@ bool Protocol7Built(uint32_t procedure) {
   static const std::set<uint32_t> built{1, 2, 3, 4, 5, 46,
                                         // entry, administration, user and group calls
                                         6, 32, 33, 34, 35, 37, 44, 45, 53, 54, 58, 59, 60,
-                                        61, 67, 73, 80, 81, 90, 91, 92, 93, 94, 100};
+                                        61, 67, 73, 80, 81, 90, 91, 92, 93, 94, 100,
+                                        // filter, active-link and escalation calls
+                                        21, 22, 23, 24, 25, 38, 39, 40, 41, 42, 48, 49, 50, 51, 52};
   return built.count(procedure) != 0 || (!Offered(procedure, 7) && procedure != 101);
 }
 
@@ -1084,6 +1086,14 @@ TEST_F(VersionMatrixTest, EveryCallAtOlderProtocolsGivesWhatProtocol12Gives) {
       if (version == 7 && !Protocol7Built(c.procedure)) continue;
       SCOPED_TRACE(version);
       CaseRun older = RunCase(c, version);
+      // Protocol 7 closes one window only: closing all of them is refused.
+      static const std::set<std::string> refusedAt7{"SetActiveLink"};
+      if (version == 7 && refusedAt7.count(c.name) != 0) {
+        EXPECT_EQ(older.outcome.result, QX_RETURN_ERROR);
+        EXPECT_EQ(older.numbers, std::vector<int32_t>{310});
+        for (uint32_t procedure : older.procedures) EXPECT_NE(procedure, c.procedure);
+        continue;
+      }
       if (!Offered(c.procedure, version)) {
         EXPECT_EQ(older.outcome.result, QX_RETURN_ERROR);
         EXPECT_EQ(older.numbers, std::vector<int32_t>{288});

@@ -1011,6 +1011,102 @@ TEST_F(StepEngineTest, AScratchRecordThatCannotBeMadeGives154) {
   EXPECT_EQ(links.items, &link);
 }
 
+// The step 8 -> 7 of the rule calls: names of at most 31 characters, form
+// names of at most 30 bytes, the version-7 query and actions; the older
+// action lists are the session's deep copies, whose notify texts are cut
+// while the caller's stay whole.
+TEST_F(StepEngineTest, Protocol7RuleRequestsTakeOnlyWhatProtocol7Carries) {
+  char user[] = "Demo";
+  std::string name31(31, 'r'), name32(32, 'r'), text(300, 't');
+  QXCountedText forms[1] = {{5, const_cast<char *>("Form")}};
+  QXCountedTextList formList{1, forms};
+  QXFilterActionStruct notify = FilterOfKind(1);
+  notify.u.notify.notifyText = &text[0];
+  QXFilterActionStruct callGuide = FilterOfKind(9);
+  auto request = [&](QXFilterActionStruct *actions, uint32_t count) {
+    FilterDefinitionArgs args{};
+    args.control.user = user;
+    args.name = &name31[0];
+    args.newName = &name31[0];
+    args.rule.forms.type = 1;
+    args.rule.forms.u.formList = reinterpret_cast<QXNameList *>(&formList);
+    args.rule.actions = {count, actions};
+    return args;
+  };
+  const StubInfo *stub = nullptr;
+
+  FilterDefinitionArgs taken = request(&notify, 1);
+  ASSERT_EQ(Step(22, 12, 7, &taken, &stub), 0);
+  EXPECT_EQ(stub, FindStub(22, 7));
+  ASSERT_NE(taken.rule.actions.items, &notify);
+  EXPECT_EQ(std::string(taken.rule.actions.items[0].u.notify.notifyText), text.substr(0, 255));
+  EXPECT_EQ(notify.u.notify.notifyText, &text[0]);
+  EXPECT_EQ(text.size(), 300u);
+  // A retry keeps the lists it holds.
+  QXFilterActionStruct *held = taken.rule.actions.items;
+  stub = FindStub(22, 8);
+  ASSERT_EQ(qx::compat::StepRequestDown(session_, &control_, &stub, &taken, 7), 0);
+  EXPECT_EQ(taken.rule.actions.items, held);
+
+  struct Refusal {
+    const char *label;
+    std::function<void(FilterDefinitionArgs &)> spoil;
+    int32_t number;
+  } refusals[] = {
+      {"a name of 32", [&](auto &a) { a.name = &name32[0]; }, 103},
+      {"a new name of 32", [&](auto &a) { a.newName = &name32[0]; }, 103},
+      {"a form of 31 bytes",
+       [&](auto &a) {
+         static QXCountedText longForm[1] = {{32, const_cast<char *>("fffffffffffffffffffffffffffffff")}};
+         static QXCountedTextList longForms{1, longForm};
+         a.rule.forms.u.formList = reinterpret_cast<QXNameList *>(&longForms);
+       },
+       103},
+      {"a query held in a field", [&](auto &a) { a.rule.query.operation = 5; }, 310},
+      {"a call guide after a notify", [&](auto &a) { a.rule.elseActions = {1, &callGuide}; }, 310},
+  };
+  for (const Refusal &r : refusals) {
+    SCOPED_TRACE(r.label);
+    FilterDefinitionArgs args = request(&notify, 1);
+    r.spoil(args);
+    EXPECT_EQ(Step(22, 12, 7, &args, &stub), r.number);
+    EXPECT_EQ(stub, qx::compat::FailedCallStub());
+  }
+
+  // Every family: the get, delete and list requests bound their names.
+  for (uint32_t procedure : {21u, 24u, 38u, 41u, 48u, 51u}) {
+    SCOPED_TRACE(procedure);
+    NameOptionArgs args{};
+    args.control.user = user;
+    args.name = &name31[0];
+    EXPECT_EQ(Step(procedure, 12, 7, &args, &stub), 0);
+    EXPECT_EQ(stub, FindStub(procedure, 7));
+    args.name = &name32[0];
+    EXPECT_EQ(Step(procedure, 12, 7, &args, &stub), 103);
+  }
+  for (uint32_t procedure : {25u, 42u, 52u}) {
+    GetListWorkflowArgs args{};
+    args.control.user = user;
+    args.form = &name32[0];
+    EXPECT_EQ(Step(procedure, 12, 7, &args, &stub), 103);
+  }
+  QXActiveLinkActionStruct closeAll = LinkOfKind(12);
+  closeAll.u.closeWnd.closeAll = 1;
+  ActiveLinkDefinitionArgs link{};
+  link.control.user = user;
+  link.name = &name31[0];
+  link.rule.actions = {1, &closeAll};
+  EXPECT_EQ(Step(39, 12, 7, &link, &stub), 310);
+  closeAll.u.closeWnd.closeAll = 0;
+  link.rule.actions = {1, &closeAll};
+  EXPECT_EQ(Step(39, 12, 7, &link, &stub), 0);
+  EscalationDefinitionArgs escalation{};
+  escalation.control.user = user;
+  escalation.name = &name31[0];
+  escalation.rule.actions = {1, &callGuide};
+  EXPECT_EQ(Step(50, 12, 7, &escalation, &stub), 310);
+}
+
 // 1000 reads from a protocol-10 server: every reply lands in the one block
 // of the protocol-10 stub, made at the first call; the protocol-12 and 11
 // stubs of the procedure never get one.

@@ -20,6 +20,7 @@
 #include "tw_older_definitions.h"
 #include "tw_older_menus.h"
 #include "tw_older_v7.h"
+#include "tw_older_rules_v7.h"
 
 namespace qxtest {
 
@@ -240,6 +241,10 @@ enum class Form {
   ExportV7,      // protocol 7: items of a type and a 31-byte name, no view type
   ImportV7,      // protocol 7: the same items
   FormCacheV7,   // protocol 7: two times; reply: 31-byte menu names, no guides
+  FilterV7,      // protocol 7: the version-7 rule forms
+  ActiveLinkV7,
+  EscalationV7,
+  RuleNamesV7,   // reply: a rule list's names in 31 bytes
 };
 
 struct Row {
@@ -343,12 +348,17 @@ const std::pair<uint32_t, Form> kBelow8[] = {
     {5, Form::ListEntryV7},         {46, Form::ListUserV7},
     {6, Form::StatisticsV7},        {73, Form::ListEntryV7},       {33, Form::ListGroupV7},
     {34, Form::ExportV7},           {35, Form::ImportV7},          {94, Form::FormCacheV7},
+    {22, Form::FilterV7},           {23, Form::FilterV7},
+    {39, Form::ActiveLinkV7},       {40, Form::ActiveLinkV7},
+    {49, Form::EscalationV7},       {50, Form::EscalationV7},
 };
 
 // The replies of protocol 7 that differ from protocol 8.
 const std::pair<uint32_t, Form> kRepliesBelow8[] = {
     {5, Form::ListEntryV7},
     {60, Form::Names31},            {94, Form::FormCacheV7},
+    {21, Form::FilterV7},           {38, Form::ActiveLinkV7},  {48, Form::EscalationV7},
+    {25, Form::RuleNamesV7},        {42, Form::RuleNamesV7},   {52, Form::RuleNamesV7},
 };
 
 // The replies of protocols 9 and 8 that differ from protocol 10.
@@ -1657,6 +1667,421 @@ bool WidenRuleRequest(const Bytes &in, Generation g, bool set, Bytes &out, Older
   return whole;
 }
 
+// ---- the rules of protocol 7 ------------------------------------------------
+//
+// Every record of a protocol-7 rule has a protocol-12 counterpart whose
+// members carry the same names: one set of templates moves a record either
+// way (widening a request, narrowing a reply). Names take the target's
+// width; what one side has and the other lacks stays empty (a filter
+// action, assignment or qualifier that protocol 7 lacks becomes kind 0).
+
+// The union bodies and the counted lists, by the names rpcgen gave them.
+#define TW_UNION_BODY(T)                       \
+  auto &U(T &v) { return v.T##_u; }            \
+  const auto &U(const T &v) { return v.T##_u; }
+TW_UNION_BODY(tw_qualifier)
+TW_UNION_BODY(tw_qualifier_v7)
+TW_UNION_BODY(tw_operand)
+TW_UNION_BODY(tw_operand_v7)
+TW_UNION_BODY(tw_assign)
+TW_UNION_BODY(tw_assign_v7)
+TW_UNION_BODY(tw_workflow_connect)
+TW_UNION_BODY(tw_workflow_connect_v7)
+#undef TW_UNION_BODY
+#define TW_LIST_ITEMS(List)                                       \
+  u_int Count(const List &list) { return list.List##_len; }       \
+  auto *Items(const List &list) { return list.List##_val; }       \
+  template <typename Item>                                        \
+  void SetItems(List &list, u_int count, Item *items) {           \
+    list.List##_len = count;                                      \
+    list.List##_val = items;                                      \
+  }
+TW_LIST_ITEMS(tw_field_assigns)
+TW_LIST_ITEMS(tw_field_assigns_v7)
+TW_LIST_ITEMS(tw_push_fields_v7)
+TW_LIST_ITEMS(tw_filter_actions_v7)
+TW_LIST_ITEMS(tw_active_link_actions_v7)
+TW_LIST_ITEMS(tw_form_names)
+TW_LIST_ITEMS(tw_form_names_v7)
+#undef TW_LIST_ITEMS
+// The push list of protocol 12 is a member of the push-fields record.
+using PushList12 = decltype(tw_push_fields::fields);
+u_int Count(const PushList12 &list) { return list.fields_len; }
+tw_push_field *Items(const PushList12 &list) { return list.fields_val; }
+void SetItems(PushList12 &list, u_int count, tw_push_field *items) {
+  list.fields_len = count;
+  list.fields_val = items;
+}
+auto &Body(tw_filter_action_v7 &action) { return action.tw_filter_action_v7_u; }
+const auto &Body(const tw_filter_action_v7 &action) { return action.tw_filter_action_v7_u; }
+auto &Body(tw_active_link_action_v7 &action) { return action.tw_active_link_action_v7_u; }
+const auto &Body(const tw_active_link_action_v7 &action) {
+  return action.tw_active_link_action_v7_u;
+}
+
+// A fixed name in the target's width.
+template <size_t N, size_t W>
+void Fit(const char (&from)[W], char (&to)[N]) {
+  std::memset(to, 0, N);
+  std::memcpy(to, from, strnlen(from, std::min(W, N - 1)));
+}
+
+// A record pointed to, moved into a new record that lives in `kept`.
+template <typename To, typename From, typename MoveOne>
+To *Across(const From *from, Kept &kept, MoveOne move) {
+  if (from == nullptr) return nullptr;
+  auto *to = KeptRecord<To>(kept);
+  move(*from, *to, kept);
+  return to;
+}
+template <typename Pointer>
+using Pointee = std::remove_pointer_t<Pointer>;
+
+// A counted list moved item by item.
+template <typename FromList, typename ToList, typename MoveOne>
+void AcrossList(const FromList &from, ToList &to, Kept &kept, MoveOne move) {
+  using Item = Pointee<decltype(Items(to))>;
+  SetItems(to, Count(from),
+           NarrowList<Item>(Items(from), Count(from), kept,
+                            [&kept, move](const auto &a, Item &b) { move(a, b, kept); }));
+}
+
+template <typename FQ, typename TQ>
+void AcrossQualifier(const FQ &from, TQ &to, Kept &kept);
+
+template <typename FO, typename TO>
+void AcrossOperand(const FO &from, TO &to, Kept &kept) {
+  const auto &f = U(from);
+  auto &t = U(to);
+  to.tag = from.tag;
+  auto relop = [](const auto &a, auto &b, Kept &k) {
+    b.operation = a.operation;
+    AcrossOperand(a.left, b.left, k);
+    AcrossOperand(a.right, b.right, k);
+  };
+  auto query = [](const auto &a, auto &b, Kept &k) {
+    Fit(a.form, b.form);
+    std::memcpy(b.server, a.server, sizeof b.server);
+    b.qualifier = Across<Pointee<decltype(b.qualifier)>>(
+        a.qualifier, k, [](const auto &c, auto &d, Kept &l) { AcrossQualifier(c, d, l); });
+    b.value_field = a.value_field;
+    b.multi_match = a.multi_match;
+  };
+  switch (from.tag) {
+    case 0: break;
+    case 2: t.value = f.value; break;
+    case 3: t.arith = Across<Pointee<decltype(t.arith)>>(f.arith, kept, relop); break;
+    case 4: t.history = f.history; break;
+    case 5:
+      t.value_set.value_set_len = f.value_set.value_set_len;
+      t.value_set.value_set_val = f.value_set.value_set_val;
+      break;
+    case 52: t.variable = f.variable; break;
+    case 53: t.query = Across<Pointee<decltype(t.query)>>(f.query, kept, query); break;
+    case 6: case 54: case 55: case 56: to.tag = 0; break;  // no currency parts at 7
+    default: t.field_id = f.field_id; break;
+  }
+}
+
+template <typename FQ, typename TQ>
+void AcrossQualifier(const FQ &from, TQ &to, Kept &kept) {
+  const auto &f = U(from);
+  auto &t = U(to);
+  to.operation = from.operation;
+  auto qualifier = [](const auto &a, auto &b, Kept &k) { AcrossQualifier(a, b, k); };
+  auto relop = [](const auto &a, auto &b, Kept &k) {
+    b.operation = a.operation;
+    AcrossOperand(a.left, b.left, k);
+    AcrossOperand(a.right, b.right, k);
+  };
+  switch (from.operation) {
+    case 1: case 2:
+      t.both.left = Across<TQ>(f.both.left, kept, qualifier);
+      t.both.right = Across<TQ>(f.both.right, kept, qualifier);
+      break;
+    case 3: t.negated = Across<TQ>(f.negated, kept, qualifier); break;
+    case 4: t.relation = Across<Pointee<decltype(t.relation)>>(f.relation, kept, relop); break;
+    case 0: break;
+    default: to.operation = 0; break;  // a field's qualification: none at 7
+  }
+}
+
+template <typename FA, typename TA>
+void AcrossAssign(const FA &from, TA &to, Kept &kept);
+
+template <typename FF, typename TF>
+void AcrossAssignField(const FF &from, TF &to, Kept &kept) {
+  std::memcpy(to.server, from.server, sizeof to.server);
+  Fit(from.form, to.form);
+  AcrossQualifier(from.qualifier, to.qualifier, kept);
+  to.source = from.source;
+  to.no_match = from.no_match;
+  to.multi_match = from.multi_match;
+}
+
+template <typename FA, typename TA>
+void AcrossAssign(const FA &from, TA &to, Kept &kept) {
+  const auto &f = U(from);
+  auto &t = U(to);
+  to.type = from.type;
+  auto assign = [](const auto &a, auto &b, Kept &k) { AcrossAssign(a, b, k); };
+  auto field = [](const auto &a, auto &b, Kept &k) { AcrossAssignField(a, b, k); };
+  auto arith = [assign](const auto &a, auto &b, Kept &k) {
+    b.operation = a.operation;
+    assign(a.left, b.left, k);
+    assign(a.right, b.right, k);
+  };
+  auto function = [](const auto &a, auto &b, Kept &k) {
+    b.code = a.code;
+    using Item = Pointee<decltype(b.parameters.parameters_val)>;
+    b.parameters.parameters_len = a.parameters.parameters_len;
+    b.parameters.parameters_val =
+        NarrowList<Item>(a.parameters.parameters_val, a.parameters.parameters_len, k,
+                         [&k](const auto &c, Item &d) { AcrossAssign(c, d, k); });
+  };
+  switch (from.type) {
+    case 0: break;
+    case 1: t.value = f.value; break;
+    case 2: t.field = Across<Pointee<decltype(t.field)>>(f.field, kept, field); break;
+    case 3: t.process = f.process; break;
+    case 4: t.arith = Across<Pointee<decltype(t.arith)>>(f.arith, kept, arith); break;
+    case 5: t.function = Across<Pointee<decltype(t.function)>>(f.function, kept, function); break;
+    case 6: t.dde = f.dde; break;
+    case 7: t.sql = f.sql; break;
+    default: to.type = 0; break;  // a filter API call: none at 7
+  }
+}
+
+// Field and push assignment lists.
+template <typename FL, typename TL>
+void AcrossFieldAssigns(const FL &from, TL &to, Kept &kept) {
+  AcrossList(from, to, kept, [](const auto &a, auto &b, Kept &k) {
+    b.field_id = a.field_id;
+    AcrossAssign(a.assignment, b.assignment, k);
+  });
+}
+template <typename FL, typename TL>
+void AcrossPushFields(const FL &from, TL &to, Kept &kept) {
+  AcrossList(from, to, kept, [](const auto &a, auto &b, Kept &k) {
+    AcrossAssignField(a.target, b.target, k);
+    AcrossAssign(a.source, b.source, k);
+  });
+}
+
+// The action members whose forms differ: the notify, set and push fields,
+// the macro, the field characteristics, the window and the call guide.
+void AcrossArm(const tw_notify_v7 &from, tw_notify &to, Kept &) {
+  to = {from.user, from.text, from.priority, from.mechanism, from.mechanism_xref, from.subject,
+        from.field_list_type, {from.field_ids.field_ids_len, from.field_ids.field_ids_val},
+        0, 0, nullptr};
+}
+void AcrossArm(const tw_notify &from, tw_notify_v7 &to, Kept &) {
+  to = {from.user, from.text, from.priority, from.mechanism, from.mechanism_xref, from.subject,
+        from.field_list_type, {from.field_ids.field_ids_len, from.field_ids.field_ids_val}};
+}
+void AcrossArm(const tw_field_assigns_v7 &from, tw_set_fields &to, Kept &kept) {
+  AcrossFieldAssigns(from, to.fields, kept);
+}
+void AcrossArm(const tw_set_fields &from, tw_field_assigns_v7 &to, Kept &kept) {
+  AcrossFieldAssigns(from.fields, to, kept);
+}
+void AcrossArm(const tw_push_fields_v7 &from, tw_push_fields &to, Kept &kept) {
+  AcrossPushFields(from, to.fields, kept);
+}
+void AcrossArm(const tw_push_fields &from, tw_push_fields_v7 &to, Kept &kept) {
+  AcrossPushFields(from.fields, to, kept);
+}
+template <typename FM, typename TM>
+void AcrossMacro(const FM &from, TM &to, Kept &kept) {
+  Fit(from.name, to.name);
+  to.text = from.text;
+  using Item = Pointee<decltype(to.parms.parms_val)>;
+  to.parms.parms_len = from.parms.parms_len;
+  to.parms.parms_val = NarrowList<Item>(from.parms.parms_val, from.parms.parms_len, kept,
+                                        [](const auto &a, Item &b) {
+                                          Fit(a.name, b.name);
+                                          b.value = a.value;
+                                        });
+}
+void AcrossArm(const tw_macro_v7 &from, tw_macro &to, Kept &kept) { AcrossMacro(from, to, kept); }
+void AcrossArm(const tw_macro &from, tw_macro_v7 &to, Kept &kept) { AcrossMacro(from, to, kept); }
+void AcrossArm(const tw_characteristics_v7 &from, tw_characteristics &to, Kept &) {
+  to = {0, from.field_id, from.menu, from.props, from.focus, from.access};
+}
+void AcrossArm(const tw_characteristics &from, tw_characteristics_v7 &to, Kept &) {
+  to = {from.field_id, from.menu, from.props, from.focus, from.access};
+}
+template <typename FD, typename TD>
+void AcrossWindow(const FD &from, TD &to, Kept &kept) {
+  std::memcpy(to.server, from.server, sizeof to.server);
+  Fit(from.form, to.form);
+  Fit(from.vui, to.vui);
+  to.close_box = from.close_box;
+  AcrossFieldAssigns(from.inputs, to.inputs, kept);
+  AcrossFieldAssigns(from.outputs, to.outputs, kept);
+}
+void AcrossArm(const tw_open_dialog_v7 &from, tw_open_dialog &to, Kept &kept) {
+  to = tw_open_dialog{};
+  AcrossWindow(from, to, kept);
+  to.target = kEmpty;
+  to.message.text = kEmpty;
+  to.report = kEmpty;
+}
+void AcrossArm(const tw_open_dialog &from, tw_open_dialog_v7 &to, Kept &kept) {
+  AcrossWindow(from, to, kept);
+}
+template <typename FG, typename TG>
+void AcrossGuide(const FG &from, TG &to) {
+  std::memcpy(to.server, from.server, sizeof to.server);
+  Fit(from.guide, to.guide);
+  to.mode = from.mode;
+}
+void AcrossArm(const tw_call_guide_v7 &from, tw_call_guide &to, Kept &) {
+  to = tw_call_guide{};
+  AcrossGuide(from, to);
+}
+void AcrossArm(const tw_call_guide &from, tw_call_guide_v7 &to, Kept &) { AcrossGuide(from, to); }
+template <typename T>
+void AcrossArm(const T &from, T &to, Kept &) {
+  to = from;
+}
+
+#define TW_ACROSS(kind, arm)          \
+  case kind:                          \
+    AcrossArm(in.arm, out.arm, kept); \
+    break;
+
+// Filter kinds 9 to 11 have no version-7 form: narrowed, they become kind 0.
+template <typename From, typename To>
+void AcrossFilterAction(const From &from, To &to, Kept &kept) {
+  to = To{};
+  to.kind = from.kind;
+  const auto &in = Body(from);
+  auto &out = Body(to);
+  switch (from.kind) {
+    TW_ACROSS(1, notify) TW_ACROSS(2, message) TW_ACROSS(3, log_file)
+    TW_ACROSS(4, set_fields) TW_ACROSS(5, process) TW_ACROSS(6, push_fields)
+    TW_ACROSS(7, sql) TW_ACROSS(8, go)
+    case 0: break;
+    default: to.kind = 0; break;
+  }
+}
+
+// The close-window action carries nothing at 7.
+template <typename From, typename To>
+void AcrossActiveLinkAction(const From &from, To &to, Kept &kept) {
+  to = To{};
+  to.kind = from.kind;
+  const auto &in = Body(from);
+  auto &out = Body(to);
+  switch (from.kind) {
+    TW_ACROSS(1, macro) TW_ACROSS(2, set_fields) TW_ACROSS(3, process) TW_ACROSS(4, message)
+    TW_ACROSS(5, characteristics) TW_ACROSS(6, dde) TW_ACROSS(7, push_fields) TW_ACROSS(8, sql)
+    TW_ACROSS(9, automation) TW_ACROSS(10, open_dialog) TW_ACROSS(13, call_guide)
+    TW_ACROSS(14, exit_guide_close_all) TW_ACROSS(15, guide_label)
+    TW_ACROSS(16, continue_title) TW_ACROSS(17, go)
+    default: break;
+  }
+}
+#undef TW_ACROSS
+
+// The forms of a rule: 31-byte names at 7, counted texts with their NUL at
+// 12.
+void AcrossForms(const tw_form_names_v7 &from, tw_form_names &to, Kept &kept) {
+  AcrossList(from, to, kept, [](const tw_name31 &a, tw_counted &b, Kept &k) {
+    size_t length = strnlen(a, sizeof(tw_name31));
+    k.emplace_back(a, a + length);
+    k.back().push_back('\0');
+    b.tw_counted_len = static_cast<u_int>(length + 1);
+    b.tw_counted_val = k.back().data();
+  });
+}
+void AcrossForms(const tw_form_names &from, tw_form_names_v7 &to, Kept &kept) {
+  AcrossList(from, to, kept, [](const tw_counted &a, tw_name31 &b, Kept &) {
+    std::memset(b, 0, sizeof b);
+    std::memcpy(b, a.tw_counted_val,
+                strnlen(a.tw_counted_val, std::min<size_t>(a.tw_counted_len, sizeof b - 1)));
+  });
+}
+template <typename FC, typename TC>
+void AcrossConnect(const FC &from, TC &to, Kept &kept) {
+  to.type = from.type;
+  if (from.type != 1) return;
+  U(to).forms = Across<Pointee<decltype(U(to).forms)>>(
+      U(from).forms, kept, [](const auto &a, auto &b, Kept &k) { AcrossForms(a, b, k); });
+}
+
+// A rule's members either way, then its trailer.
+template <typename Action, typename From, typename To>
+void AcrossRuleEnd(const From &from, To &to, Kept &kept, Action action) {
+  AcrossConnect(from.forms, to.forms, kept);
+  to.enable = from.enable;
+  AcrossQualifier(from.query, to.query, kept);
+  AcrossList(from.actions, to.actions, kept, action);
+  AcrossList(from.else_actions, to.else_actions, kept, action);
+  MoveRuleTail(from, to, 0);
+}
+auto kFilterAction = [](const auto &a, auto &b, Kept &k) { AcrossFilterAction(a, b, k); };
+auto kLinkAction = [](const auto &a, auto &b, Kept &k) { AcrossActiveLinkAction(a, b, k); };
+template <typename From, typename To>
+void AcrossFilterRule(const From &from, To &to, Kept &kept) {
+  TW_SAME(to, from, order);
+  TW_SAME(to, from, operations);
+  AcrossRuleEnd(from, to, kept, kFilterAction);
+}
+template <typename From, typename To>
+void AcrossActiveLinkRule(const From &from, To &to, Kept &kept) {
+  TW_SAME(to, from, order);
+  TW_SAME(to, from, groups);
+  TW_SAME(to, from, execute_mask);
+  TW_SAME(to, from, control_field);
+  TW_SAME(to, from, focus_field);
+  AcrossRuleEnd(from, to, kept, kLinkAction);
+}
+template <typename From, typename To>
+void AcrossEscalationRule(const From &from, To &to, Kept &kept) {
+  TW_SAME(to, from, time);
+  AcrossRuleEnd(from, to, kept, kFilterAction);
+}
+
+// A get reply or list reply of protocol 12, narrowed to protocol 7's.
+bool RuleReplyV7(Form form, const Bytes &in, Generation g, Bytes &out) {
+  switch (form) {
+    case Form::FilterV7:
+      return NarrowReply<tw_get_filter_result_v12, tw_filter_record_v7>(
+          in, g, out, CODEC(tw_get_filter_result_v12), CODEC(tw_filter_record_v7),
+          [](const tw_get_filter_result_v12 &from, tw_filter_record_v7 &to, Kept &kept) {
+            AcrossFilterRule(from.record, to, kept);
+          });
+    case Form::ActiveLinkV7:
+      return NarrowReply<tw_get_active_link_result_v12, tw_active_link_record_v7>(
+          in, g, out, CODEC(tw_get_active_link_result_v12), CODEC(tw_active_link_record_v7),
+          [](const tw_get_active_link_result_v12 &from, tw_active_link_record_v7 &to,
+             Kept &kept) { AcrossActiveLinkRule(from.record, to, kept); });
+    case Form::EscalationV7:
+      return NarrowReply<tw_get_escalation_result_v12, tw_escalation_record_v7>(
+          in, g, out, CODEC(tw_get_escalation_result_v12), CODEC(tw_escalation_record_v7),
+          [](const tw_get_escalation_result_v12 &from, tw_escalation_record_v7 &to, Kept &kept) {
+            AcrossEscalationRule(from.record, to, kept);
+          });
+    case Form::RuleNamesV7:
+      return NarrowReply<tw_counted_names_result_v12, tw_rule_names_body_v7>(
+          in, g, out, CODEC(tw_counted_names_result_v12), CODEC(tw_rule_names_body_v7),
+          [](const tw_counted_names_result_v12 &from, tw_rule_names_body_v7 &to, Kept &kept) {
+            using Names = decltype(to.names);
+            Names names{};
+            tw_form_names counted{from.names.names_len, from.names.names_val};
+            tw_form_names_v7 fixed{};
+            AcrossForms(counted, fixed, kept);
+            names.names_len = fixed.tw_form_names_v7_len;
+            names.names_val = fixed.tw_form_names_v7_val;
+            to.names = names;
+          });
+    default:
+      return false;
+  }
+}
+
 bool RuleRequest(Form form, uint32_t procedure, const Bytes &in, Generation g, Bytes &out,
                  OlderCall *seen) {
   bool set = procedure == 22 || procedure == 39 || procedure == 49;
@@ -1665,6 +2090,9 @@ bool RuleRequest(Form form, uint32_t procedure, const Bytes &in, Generation g, B
   auto escalation = [](const auto &from, auto &to, Kept &kept) {
     MoveEscalationRule(from, to, kept);
   };
+  auto filterV7 = [](const auto &a, auto &b, Kept &k) { AcrossFilterRule(a, b, k); };
+  auto linkV7 = [](const auto &a, auto &b, Kept &k) { AcrossActiveLinkRule(a, b, k); };
+  auto escalationV7 = [](const auto &a, auto &b, Kept &k) { AcrossEscalationRule(a, b, k); };
   switch (form) {
     case Form::FilterV9:
       return WidenRuleRequest<tw_filter_definition_v9, tw_filter_definition>(
@@ -1686,6 +2114,18 @@ bool RuleRequest(Form form, uint32_t procedure, const Bytes &in, Generation g, B
       return WidenRuleRequest<tw_escalation_definition_v8, tw_escalation_definition>(
           in, g, set, out, seen, CODEC(tw_escalation_definition_v8),
           CODEC(tw_escalation_definition), escalation);
+    case Form::FilterV7:
+      return WidenRuleRequest<tw_filter_definition_v7, tw_filter_definition>(
+          in, g, set, out, seen, CODEC(tw_filter_definition_v7), CODEC(tw_filter_definition),
+          filterV7);
+    case Form::ActiveLinkV7:
+      return WidenRuleRequest<tw_active_link_definition_v7, tw_active_link_definition>(
+          in, g, set, out, seen, CODEC(tw_active_link_definition_v7),
+          CODEC(tw_active_link_definition), linkV7);
+    case Form::EscalationV7:
+      return WidenRuleRequest<tw_escalation_definition_v7, tw_escalation_definition>(
+          in, g, set, out, seen, CODEC(tw_escalation_definition_v7),
+          CODEC(tw_escalation_definition), escalationV7);
     default:
       return false;
   }
@@ -2085,6 +2525,9 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     case Form::ActiveLinkV8:
     case Form::EscalationV9:
     case Form::EscalationV8:
+    case Form::FilterV7:
+    case Form::ActiveLinkV7:
+    case Form::EscalationV7:
       return RuleRequest(request, procedure, in, g, *out, seen);
     case Form::ListGroupV8:
       return Whole<tw_get_list_group_args_v8>(CODEC(tw_get_list_group_args_v8), in) &&
@@ -2175,6 +2618,11 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
     case Form::EscalationV8:
     case Form::EscalationsV8:
       return OlderReply(reply, in, g, *out);
+    case Form::FilterV7:
+    case Form::ActiveLinkV7:
+    case Form::EscalationV7:
+    case Form::RuleNamesV7:
+      return RuleReplyV7(reply, in, g, *out);
     default:
       if (!ControlFromNewest(in, 0, g, &at, *out)) return false;
       Rest(in, at, *out);
