@@ -1,6 +1,7 @@
 #include "compat/version_steps.h"
 
 #include "compat/action_converters.h"
+#include "compat/name_lists.h"
 
 #include <openssl/crypto.h>
 
@@ -24,12 +25,20 @@
 #include "rpc/wire_user_records.h"
 #include "rpc/wire_vui_records.h"
 #include "session/session_state.h"
+#include "qx/api/forms.h"
+#include "qx/qxfree.h"
+#include "qx/qxstatus.h"
 
 namespace qx::compat {
 
 namespace {
 
 constexpr int32_t kMsgUnknownKind = 310;
+constexpr int32_t kMsgNoMemoryForReply = 154;
+// The form list with aliases (101) exists from protocol 8 on; below, the
+// emulation serves it.
+constexpr uint32_t kListSchemaWithAlias = 101;
+constexpr uint32_t kFirstAliasVersion = 8;
 constexpr uint32_t kNewestStepVersion = 12;
 // A fixed name of 31 bytes holds 30 and its NUL; a bounded string of 31
 // holds 31.
@@ -365,6 +374,55 @@ int32_t ListEntryV7(const Step &step, void *args) {
   return QualifierKnownToV7(&static_cast<ListEntryArgs *>(args)->qualifier);
 }
 
+// ---- 8 -> 7 of the definition procedures -----------------------------------
+
+// A fixed name of protocol 7 holds 30 bytes and its NUL.
+bool FitsFixedV7(const QXName &name) { return strnlen(name, sizeof name) <= kFixedNameChars; }
+
+const Check NameOptionV7 = BoundedNames<NameOptionArgs, &NameOptionArgs::name>;
+const Check ListSchemaV7 = BoundedNames<ListSchemaArgs, &ListSchemaArgs::name>;
+const Check ListFieldV7 = BoundedNames<GetListFieldArgs, &GetListFieldArgs::form>;
+const Check FormObjectV7 = BoundedNames<FormObjectArgs, &FormObjectArgs::form>;
+const Check FormIdListV7 = BoundedNames<FormIdListArgs, &FormIdListArgs::form>;
+const Check FormTimeV7 = BoundedNames<FormTimeArgs, &FormTimeArgs::form>;
+const Check SupportFileV7 = BoundedNames<SupportFileArgs, &SupportFileArgs::name>;
+const Check GetContainerV7 = BoundedNames<GetContainerArgs, &GetContainerArgs::name>;
+const Check VuiDefinitionV7 =
+    BoundedNames<VUIDefinitionArgs, &VUIDefinitionArgs::form, &VUIDefinitionArgs::name,
+                 &VUIDefinitionArgs::owner>;
+
+// Protocol 7 carries one container owner: more than one cannot travel
+// (310), and its name must fit the 31-byte field (103).
+int32_t OwnerV7(const QXContainerOwnerObjList &owners) {
+  if (owners.count > 1 || (owners.count == 1 && owners.items == nullptr)) return kMsgUnknownKind;
+  return owners.count == 0 || FitsFixedV7(owners.items[0].ownerName) ? 0 : kMsgNameTooLong;
+}
+
+// References name server objects in 31 bytes.
+int32_t ReferencesV7(const QXReferenceList &references) {
+  if (references.count != 0 && references.items == nullptr) return kMsgUnknownKind;
+  for (uint32_t i = 0; i < references.count; ++i) {
+    const QXReferenceData &data = references.items[i].reference;
+    if (data.dataType > 1) return kMsgUnknownKind;
+    if (data.dataType == 0 && !FitsFixedV7(data.u.name)) return kMsgNameTooLong;
+  }
+  return 0;
+}
+
+int32_t ContainerDefinitionV7(const Step &step, void *args) {
+  auto *request = static_cast<ContainerDefinitionArgs *>(args);
+  int32_t error = BoundedNames<ContainerDefinitionArgs, &ContainerDefinitionArgs::name,
+                               &ContainerDefinitionArgs::newName,
+                               &ContainerDefinitionArgs::owner>(step, args);
+  if (error == 0) error = OwnerV7(request->owners);
+  if (error == 0) error = ReferencesV7(request->references);
+  return error;
+}
+
+int32_t ListContainerV7(const Step &, void *args) {
+  return OwnerV7(static_cast<GetListContainerArgs *>(args)->owners);
+}
+
 // An export below protocol 10 carries no workflow lock: a request that asks
 // for one is refused rather than sent without it.
 constexpr int32_t kMsgLockNotExported = 8830;
@@ -486,6 +544,17 @@ int32_t StepRequestDown(QXSessionState *session, const QXControlStruct *caller,
                         const StubInfo **stub, void *args, uint32_t version) {
   if (((*stub)->flags & StubPseudo) != 0) return session->storedCallError;
   uint32_t procedure = (*stub)->procedure;
+  // A protocol-7 server lacks the form list with aliases: the request goes
+  // down to protocol 8 and the emulation answers it.
+  if (procedure == kListSchemaWithAlias && version < kFirstAliasVersion) {
+    int32_t error = StepRequestDown(session, caller, stub, args, kFirstAliasVersion);
+    if (error != 0) return error;
+    const StubInfo *emulated = FindStub(procedure, version);
+    if (emulated == nullptr || (emulated->flags & StubPseudo) == 0)
+      return QXFailCall(session, stub, kMsgCallNotSupported);
+    *stub = emulated;
+    return 0;
+  }
   if (!ProcedureInVersion(procedure, version))
     return QXFailCall(session, stub, kMsgCallNotSupported);
   for (uint32_t from = kNewestStepVersion; from > version; --from) {
@@ -505,6 +574,55 @@ int32_t StepRequestDown(QXSessionState *session, const QXControlStruct *caller,
     *stub = older;
   }
   return 0;
+}
+
+void *EmulateGetListSchemaWithAlias(QXSessionState *session, QXControlStruct *control,
+                                    const StubInfo *stub, void *args) {
+  if (session == nullptr || control == nullptr || stub == nullptr || args == nullptr ||
+      stub->replySize != sizeof(CountedNamesResult))
+    return nullptr;
+  auto *reply = static_cast<CountedNamesResult *>(
+      GetStubResultBuffer(stub->replySize, stub->slot, kStubTableSize));
+  if (reply == nullptr) return nullptr;
+  std::memset(reply, 0, sizeof *reply);
+  const auto *request = static_cast<const ListSchemaArgs *>(args);
+  QXInternalIdList fieldIds = request->fieldIds;
+  QXNameList names{};
+  QXStatusList inner{};
+  // A full call on this thread, with its own steps down to protocol 7; the
+  // session's call lock is re-entrant for its owner.
+  int32_t result = QXGetListSchema(control, request->changedSince, request->formType,
+                                   request->name, fieldIds.count != 0 ? &fieldIds : nullptr,
+                                   nullptr, &names, &inner);
+  if (result <= QX_RETURN_WARNING) {
+    reply->control.cacheId = request->control.cacheId;
+    reply->control.operationTime = request->control.operationTime;
+    int32_t error = NameListToWireNames(&names, &reply->names);
+    // One empty alias per name.
+    if (error == 0 && reply->names.count != 0) {
+      reply->aliases.items =
+          static_cast<QXCountedText *>(std::calloc(reply->names.count, sizeof(QXCountedText)));
+      error = reply->aliases.items != nullptr ? 0 : kMsgNoMemoryForReply;
+      for (uint32_t i = 0; error == 0 && i < reply->names.count; ++i) {
+        reply->aliases.items[i].text = static_cast<char *>(std::calloc(1, 1));
+        if (reply->aliases.items[i].text == nullptr) error = kMsgNoMemoryForReply;
+        reply->aliases.items[i].length = 1;
+        reply->aliases.count = i + 1;
+      }
+    }
+    if (error != 0) {
+      qxrpc_xdr_free(nullptr, reinterpret_cast<xdrproc_t>(xdr_QXCountedTextList), &reply->names);
+      qxrpc_xdr_free(nullptr, reinterpret_cast<xdrproc_t>(xdr_QXCountedTextList),
+                     &reply->aliases);
+      reply->names = QXCountedTextList{};
+      reply->aliases = QXCountedTextList{};
+      AppendStatus(&reply->status, QX_MSG_ERROR, error, "");
+    }
+  }
+  MergeStatusLists(&inner, &reply->status, &reply->status);
+  FreeQXNameList(&names, 0);
+  FreeQXStatusList(&inner, 0);
+  return reply;
 }
 
 QXStatusList *LocateReplyStatus(const StubInfo *stub, void *reply) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
+#include <vector>
 
 #include "rpc/wire_values.h"
 
@@ -104,6 +105,57 @@ QX_WIRE_LIST(xdr_QXUnsignedIntList, QXUnsignedIntList, xdr_QXUInt)
 QX_WIRE_LIST(xdr_QXTimestampList, QXTimestampList, xdr_QXTimestamp)
 QX_WIRE_LIST(xdr_QXNameList, QXNameList, xdr_QXName)
 QX_WIRE_LIST(xdr_QXNameList31, QXNameList, xdr_QXName31)
+
+// Protocol 7 sends the names of its list replies as 31-byte fixed names
+// where newer protocols send counted texts: read into counted texts of
+// their own length and the NUL, so that the reply record is the same.
+bool_t xdr_QXCountedTextList_v7(XDR *stream, QXCountedTextList *list) {
+  if (stream->x_op == XDR_FREE) return xdr_QXCountedTextList(stream, list);
+  if (stream->x_op == XDR_ENCODE) {
+    if (list->count != 0 && list->items == nullptr) return FALSE;
+    uint32_t count = list->count;
+    if (!xdr_QXUInt(stream, &count)) return FALSE;
+    for (uint32_t i = 0; i < count; ++i) {
+      const QXCountedText &item = list->items[i];
+      QXName name{};
+      size_t length = item.text != nullptr ? strnlen(item.text, item.length) : 0;
+      if (length >= sizeof name) return FALSE;
+      std::memcpy(name, item.text, length);
+      if (!xdr_QXName31(stream, &name)) return FALSE;
+    }
+    return TRUE;
+  }
+  list->count = 0;
+  list->items = nullptr;
+  uint32_t count = 0;
+  if (!xdr_QXUInt(stream, &count)) return FALSE;
+  // Grown as names arrive: a garbled count runs out of bytes, not memory.
+  std::vector<QXCountedText> items;
+  bool_t done = TRUE;
+  for (uint32_t i = 0; i < count && done; ++i) {
+    QXName name{};
+    done = xdr_QXName31(stream, &name);
+    if (!done) break;
+    size_t length = strnlen(name, sizeof name);
+    char *text = static_cast<char *>(std::malloc(length + 1));
+    done = text != nullptr;
+    if (!done) break;
+    std::memcpy(text, name, length);
+    text[length] = '\0';
+    items.push_back({static_cast<uint32_t>(length + 1), text});
+  }
+  if (done && !items.empty()) {
+    list->items = static_cast<QXCountedText *>(std::malloc(items.size() * sizeof items[0]));
+    done = list->items != nullptr;
+    if (done) {
+      std::memcpy(list->items, items.data(), items.size() * sizeof items[0]);
+      list->count = static_cast<uint32_t>(items.size());
+    }
+  }
+  if (!done)
+    for (QXCountedText &item : items) std::free(item.text);
+  return done;
+}
 QX_WIRE_LIST(xdr_QXEntryIdList, QXEntryIdList, xdr_QXEntryId)
 QX_WIRE_LIST(xdr_QXEntryIdListList, QXEntryIdListList, xdr_QXEntryIdList)
 QX_WIRE_LIST(xdr_QXLocaleList, QXLocaleList, xdr_QXLocale)

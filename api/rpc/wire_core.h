@@ -96,6 +96,9 @@ bool_t xdr_QXUnsignedIntList(XDR *stream, QXUnsignedIntList *list);
 bool_t xdr_QXTimestampList(XDR *stream, QXTimestampList *list);
 bool_t xdr_QXNameList(XDR *stream, QXNameList *list);
 bool_t xdr_QXNameList31(XDR *stream, QXNameList *list);
+// The names of protocol 7's list replies: 31-byte fixed names on the wire,
+// counted texts in memory (each of its length and the NUL).
+bool_t xdr_QXCountedTextList_v7(XDR *stream, QXCountedTextList *list);
 bool_t xdr_QXEntryIdList(XDR *stream, QXEntryIdList *list);
 bool_t xdr_QXEntryIdListList(XDR *stream, QXEntryIdListList *list);
 bool_t xdr_QXLocaleList(XDR *stream, QXLocaleList *list);

@@ -176,6 +176,11 @@ template <WireControlCodec Gen>
 using GetListFieldLayout = Layout<Control<L, Gen>, Form<L>, M<&L::fieldType, xdr_QXUInt>,
                                   M<&L::changedSince, xdr_QXTimestamp>>;
 
+// Protocol 7: a form name of at most 31 characters.
+using GetListFieldLayoutV7 =
+    Layout<Control<L, G1>, M<&L::form, WireString<31>>, M<&L::fieldType, xdr_QXUInt>,
+           M<&L::changedSince, xdr_QXTimestamp>>;
+
 using I = FormIdListArgs;
 template <WireControlCodec Gen>
 using DeleteMultipleFieldsLayout = Layout<Control<I, Gen>, Form<I>,

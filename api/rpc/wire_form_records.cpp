@@ -153,6 +153,14 @@ using ListSchemaWithAliasResultLayout =
     Layout<Control<C, Gen>, M<&C::names, xdr_QXCountedTextList>,
            M<&C::aliases, xdr_QXCountedTextList>, Status<C>>;
 
+// Protocol 7: no field-id list and no property list; the names come back
+// as 31-byte fixed names.
+using ListSchemaLayoutV7 =
+    Layout<Control<L, G1>, M<&L::changedSince, xdr_QXTimestamp>, M<&L::name, WireString<31>>,
+           M<&L::formType, xdr_QXUInt>>;
+using ListSchemaResultLayoutV7 =
+    Layout<Control<C, G1>, M<&C::names, xdr_QXCountedTextList_v7>, Status<C>>;
+
 inline bool_t OptionalIdList(XDR *stream, QXInternalIdList **list) {
   return WireOptional<xdr_QXInternalIdList>(stream, list);
 }

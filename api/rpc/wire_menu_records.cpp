@@ -220,6 +220,11 @@ using GetListCharMenuLayoutV8 =
     Layout<Control<GetListCharMenuArgs, G1>,
            M<&GetListCharMenuArgs::changedSince, xdr_QXTimestamp>>;
 
+// Protocol 7: the menu names come back as 31-byte fixed names.
+using MenuNamesResultLayoutV7 =
+    Layout<Control<MenuNamesResult, G1>,
+           M<&MenuNamesResult::names, xdr_QXCountedTextList_v7>, Status<MenuNamesResult>>;
+
 using GetCharMenuResultLayout = Newest::GetCharMenuResultLayout;
 using SetCharMenuLayout = Newest::SetCharMenuLayout;
 using CreateCharMenuLayout = Newest::CreateCharMenuLayout;

@@ -3,6 +3,7 @@
 // layouts with its own generated codecs, serves it as a protocol-12 server
 // would. Where the older version lacks the procedure, the call is refused
 // with 288 and nothing is sent.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <rpc/rpc.h>
 
@@ -957,7 +958,8 @@ struct CaseRun {
 // Whether protocol `version` offers the procedure of a case (GetMultipleVUIs
 // by form and ids has no protocol-9 form).
 bool Offered(uint32_t procedure, uint32_t version) {
-  if (version == 7 && procedure > 81 && (procedure < 90 || procedure > 94) && procedure != 100)
+  if (version == 7 && procedure > 81 && (procedure < 90 || procedure > 94) && procedure != 100 &&
+      procedure != 101)
     return false;
   if (procedure == 136) return version >= 12;
   if (procedure == 135) return version >= 11;
@@ -970,7 +972,13 @@ bool Offered(uint32_t procedure, uint32_t version) {
 // with 288 (GetListSchemaWithAlias is emulated there, and not yet built).
 bool Protocol7Built(uint32_t procedure) {
   static const std::set<uint32_t> built{1, 2, 3, 4, 5, 46};
-  return built.count(procedure) != 0 || (!Offered(procedure, 7) && procedure != 101);
+  // The definition calls of forms, fields, menus, views and containers, and
+  // the emulated form list with aliases. A view's locale and type do not
+  // exist at 7 (GetVUI and CreateVUI are pinned on their own).
+  static const std::set<uint32_t> definitions{10, 11, 15, 20, 43, 56, 63, 65,
+                                              66, 74, 75, 76, 77, 78, 101};
+  return built.count(procedure) != 0 || definitions.count(procedure) != 0 ||
+         (!Offered(procedure, 7) && procedure != 101);
 }
 
 class VersionMatrixTest : public VersionFallbackTest {
@@ -1083,6 +1091,18 @@ TEST_F(VersionMatrixTest, EveryCallAtOlderProtocolsGivesWhatProtocol12Gives) {
         EXPECT_EQ(older.outcome.result, QX_RETURN_ERROR);
         EXPECT_EQ(older.numbers, std::vector<int32_t>{288});
         for (uint32_t procedure : older.procedures) EXPECT_NE(procedure, c.procedure);
+        continue;
+      }
+      if (version == 7 && c.procedure == 101) {
+        // Emulated by the form list: the same names, each with an empty
+        // alias; procedure 101 is never called.
+        EXPECT_EQ(older.outcome.result, newest.outcome.result);
+        EXPECT_EQ(older.numbers, newest.numbers);
+        std::string names = newest.outcome.given.substr(0, newest.outcome.given.find('|'));
+        EXPECT_EQ(older.outcome.given,
+                  names + "|" + std::string(std::count(names.begin(), names.end(), ','), ','));
+        EXPECT_EQ(std::count(older.procedures.begin(), older.procedures.end(), 101u), 0);
+        EXPECT_EQ(std::count(older.procedures.begin(), older.procedures.end(), 11u), 1);
         continue;
       }
       EXPECT_EQ(older.outcome.result, newest.outcome.result);

@@ -20,6 +20,7 @@
 #include "tw_older_definitions.h"
 #include "tw_older_menus.h"
 #include "tw_older_v7.h"
+#include "tw_older_v7_definitions.h"
 
 namespace qxtest {
 
@@ -235,6 +236,16 @@ enum class Form {
   EscalationsV8,
   ListEntryV7,   // protocol 7: the version-7 qualifier, no match-count word
   ListUserV7,    // protocol 7: no changed-since time
+  // Protocol 7's definition records.
+  ListSchemaV7,     // the form list without field ids
+  NamesV7,          // reply: the names of a list reply in 31 bytes
+  VuiV7,            // reply: a view without locale and type
+  SetVuiV7,         // requests: the same
+  CreateVuiV7,
+  ContainerV7,      // reply: one owner object, references by 31-byte names
+  SetContainerV7,   // requests: the same
+  CreateContainerV7,
+  ListContainerV7,  // request: one owner object; reply: containers in 31 bytes
 };
 
 struct Row {
@@ -336,11 +347,15 @@ const std::pair<uint32_t, Form> kBelow9[] = {
 // bounds of their names (a name within the older bound reads the same).
 const std::pair<uint32_t, Form> kBelow8[] = {
     {5, Form::ListEntryV7},         {46, Form::ListUserV7},
+    {11, Form::ListSchemaV7},       {63, Form::SetVuiV7},         {64, Form::CreateVuiV7},
+    {75, Form::SetContainerV7},     {76, Form::CreateContainerV7}, {78, Form::ListContainerV7},
 };
 
 // The replies of protocol 7 that differ from protocol 8.
 const std::pair<uint32_t, Form> kRepliesBelow8[] = {
     {5, Form::ListEntryV7},
+    {11, Form::NamesV7},            {20, Form::NamesV7},          {62, Form::VuiV7},
+    {74, Form::ContainerV7},        {78, Form::ListContainerV7},
 };
 
 // The replies of protocols 9 and 8 that differ from protocol 10.
@@ -1940,6 +1955,236 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
       return false;
   }
 }
+// ---- protocol 7's definition records ------------------------------------------
+
+// One owner object of protocol 7 as an owner list: none for type 0 and an
+// empty name.
+tw_owner_obj_list WidenOwner(const tw_owner_obj_v7 &from, Kept &kept) {
+  tw_owner_obj_list to{};
+  if (from.type == 0 && strnlen(from.name, sizeof from.name) == 0) return to;
+  auto *owner = Keep<tw_owner_obj>(kept);
+  owner->type = from.type;
+  std::memcpy(owner->name, from.name, sizeof from.name);
+  to.tw_owner_obj_list_len = 1;
+  to.tw_owner_obj_list_val = owner;
+  return to;
+}
+
+// An owner list as protocol 7's one owner object: the first owner, or type
+// 0 and an empty name.
+tw_owner_obj_v7 NarrowOwner(const tw_owner_obj_list &from) {
+  tw_owner_obj_v7 to{};
+  if (from.tw_owner_obj_list_len == 0) return to;
+  to.type = from.tw_owner_obj_list_val[0].type;
+  Cut(from.tw_owner_obj_list_val[0].name, to.name);
+  return to;
+}
+
+tw_reference_list WidenReferences(const tw_reference_list_v7 &from, Kept &kept) {
+  tw_reference_list to{};
+  u_int count = from.tw_reference_list_v7_len;
+  kept.emplace_back(size_t{count} * sizeof(tw_reference) + 1, 0);
+  auto *items = reinterpret_cast<tw_reference *>(kept.back().data());
+  for (u_int i = 0; i < count; ++i) {
+    const tw_reference_v7 &older = from.tw_reference_list_v7_val[i];
+    items[i].label = older.label;
+    items[i].description = older.description;
+    items[i].type = older.type;
+    items[i].target.kind = older.target.kind;
+    if (older.target.kind == 0)
+      std::memcpy(items[i].target.tw_reference_target_u.name,
+                  older.target.tw_reference_target_v7_u.name, sizeof(tw_name31));
+    else
+      items[i].target.tw_reference_target_u.external =
+          older.target.tw_reference_target_v7_u.external;
+  }
+  to.tw_reference_list_len = count;
+  to.tw_reference_list_val = items;
+  return to;
+}
+
+tw_reference_list_v7 NarrowReferences(const tw_reference_list &from, Kept &kept) {
+  tw_reference_list_v7 to{};
+  u_int count = from.tw_reference_list_len;
+  kept.emplace_back(size_t{count} * sizeof(tw_reference_v7) + 1, 0);
+  auto *items = reinterpret_cast<tw_reference_v7 *>(kept.back().data());
+  for (u_int i = 0; i < count; ++i) {
+    const tw_reference &newer = from.tw_reference_list_val[i];
+    items[i].label = newer.label;
+    items[i].description = newer.description;
+    items[i].type = newer.type;
+    items[i].target.kind = newer.target.kind;
+    if (newer.target.kind == 0)
+      Cut(newer.target.tw_reference_target_u.name, items[i].target.tw_reference_target_v7_u.name);
+    else
+      items[i].target.tw_reference_target_v7_u.external =
+          newer.target.tw_reference_target_u.external;
+  }
+  to.tw_reference_list_v7_len = count;
+  to.tw_reference_list_v7_val = items;
+  return to;
+}
+
+// The container definition members both requests share.
+template <typename From, typename To>
+void WidenContainerBody(const From &from, To &to, Kept &kept) {
+  TW_SAME(to, from, name);
+  TW_SAME(to, from, mask);
+  TW_SAME(to, from, perms);
+  TW_SAME_LIST(to, from, sub_admins);
+  to.owners = WidenOwner(from.owner_obj, kept);
+  TW_SAME(to, from, label);
+  TW_SAME(to, from, description);
+  TW_SAME(to, from, type);
+  to.refs = WidenReferences(from.refs, kept);
+  TW_SAME(to, from, remove);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, owner);
+  TW_SAME(to, from, diary);
+  TW_SAME(to, from, props);
+}
+
+char kNoLocale[] = "";
+
+template <typename From, typename To>
+void WidenVuiBody(const From &from, To &to) {
+  TW_SAME(to, from, form);
+  TW_SAME(to, from, id);
+  TW_SAME(to, from, name);
+  // Protocol 7 knows neither a view locale nor a view type.
+  to.locale = kNoLocale;
+  to.type = 0;
+  TW_SAME(to, from, props);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, owner);
+  TW_SAME(to, from, diary);
+}
+
+bool V7DefinitionRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCall *seen) {
+  Kept kept;
+  switch (form) {
+    case Form::ListSchemaV7:
+      return WidenRequest<tw_list_schema_body_v7, tw_list_schema_body_v12>(
+          in, g, out, seen, CODEC(tw_list_schema_body_v7), CODEC(tw_list_schema_body_v12),
+          [](const tw_list_schema_body_v7 &from, tw_list_schema_body_v12 &to) {
+            TW_SAME(to, from, since);
+            TW_SAME(to, from, name);
+            TW_SAME(to, from, type);
+          });
+    case Form::SetVuiV7:
+      return WidenRequest<tw_set_vui_body_v7, tw_set_vui_body_v12>(
+          in, g, out, seen, CODEC(tw_set_vui_body_v7), CODEC(tw_set_vui_body_v12),
+          [](const tw_set_vui_body_v7 &from, tw_set_vui_body_v12 &to) {
+            WidenVuiBody(from, to);
+            TW_SAME(to, from, mask);
+          });
+    case Form::CreateVuiV7:
+      return WidenRequest<tw_create_vui_body_v7, tw_create_vui_body_v12>(
+          in, g, out, seen, CODEC(tw_create_vui_body_v7), CODEC(tw_create_vui_body_v12),
+          [](const tw_create_vui_body_v7 &from, tw_create_vui_body_v12 &to) {
+            WidenVuiBody(from, to);
+          });
+    case Form::SetContainerV7:
+      return WidenRequest<tw_set_container_body_v7, tw_set_container_body_v12>(
+          in, g, out, seen, CODEC(tw_set_container_body_v7), CODEC(tw_set_container_body_v12),
+          [&kept](const tw_set_container_body_v7 &from, tw_set_container_body_v12 &to) {
+            WidenContainerBody(from, to, kept);
+            TW_SAME(to, from, new_name);
+          });
+    case Form::CreateContainerV7:
+      return WidenRequest<tw_create_container_body_v7, tw_create_container_body_v12>(
+          in, g, out, seen, CODEC(tw_create_container_body_v7),
+          CODEC(tw_create_container_body_v12),
+          [&kept](const tw_create_container_body_v7 &from, tw_create_container_body_v12 &to) {
+            WidenContainerBody(from, to, kept);
+          });
+    case Form::ListContainerV7:
+      return WidenRequest<tw_list_container_body_v7, tw_list_container_body_v12>(
+          in, g, out, seen, CODEC(tw_list_container_body_v7), CODEC(tw_list_container_body_v12),
+          [&kept](const tw_list_container_body_v7 &from, tw_list_container_body_v12 &to) {
+            TW_SAME(to, from, since);
+            TW_SAME_LIST(to, from, types);
+            TW_SAME(to, from, attributes);
+            to.owners = WidenOwner(from.owner_obj, kept);
+          });
+    default:
+      return false;
+  }
+}
+
+bool V7DefinitionReply(Form form, const Bytes &in, Generation g, Bytes &out) {
+  switch (form) {
+    case Form::NamesV7:
+      return NarrowReply<tw_list_schema_result_v12, tw_name31_body>(
+          in, g, out, CODEC(tw_list_schema_result_v12), CODEC(tw_name31_body),
+          [](const tw_list_schema_result_v12 &from, tw_name31_body &to, Kept &kept) {
+            u_int count = from.names.names_len;
+            kept.emplace_back(size_t{count} * sizeof(tw_name31) + 1, 0);
+            auto *names = reinterpret_cast<tw_name31 *>(kept.back().data());
+            for (u_int i = 0; i < count; ++i) {
+              const tw_counted &text = from.names.names_val[i];
+              std::memcpy(names[i], text.tw_counted_val,
+                          strnlen(text.tw_counted_val, std::min<u_int>(text.tw_counted_len, 30)));
+            }
+            to.names.names_len = count;
+            to.names.names_val = names;
+          });
+    case Form::VuiV7:
+      return NarrowReply<tw_get_vui_result_v12, tw_vui_record_v7>(
+          in, g, out, CODEC(tw_get_vui_result_v12), CODEC(tw_vui_record_v7),
+          [](const tw_get_vui_result_v12 &from, tw_vui_record_v7 &to, Kept &) {
+            Cut(from.vui.name, to.name);
+            to.props = from.vui.props;
+            to.help = from.vui.help;
+            to.timestamp = from.vui.timestamp;
+            Cut(from.vui.owner, to.owner);
+            Cut(from.vui.last_changed, to.last_changed);
+            to.diary = from.vui.diary;
+          });
+    case Form::ContainerV7:
+      return NarrowReply<tw_get_container_result_v12, tw_container_record_v7>(
+          in, g, out, CODEC(tw_get_container_result_v12), CODEC(tw_container_record_v7),
+          [](const tw_get_container_result_v12 &from, tw_container_record_v7 &to, Kept &kept) {
+            const tw_container_record &c = from.container;
+            to.perms = c.perms;
+            to.sub_admins.sub_admins_len = c.sub_admins.sub_admins_len;
+            to.sub_admins.sub_admins_val = c.sub_admins.sub_admins_val;
+            to.owner_obj = NarrowOwner(c.owners);
+            to.label = c.label;
+            to.description = c.description;
+            to.type = c.type;
+            to.refs = NarrowReferences(c.refs, kept);
+            to.help = c.help;
+            to.timestamp = c.timestamp;
+            Cut(c.owner, to.owner);
+            Cut(c.last_changed, to.last_changed);
+            to.diary = c.diary;
+            to.props = c.props;
+          });
+    case Form::ListContainerV7:
+      return NarrowReply<tw_get_list_container_result_v12, tw_container_infos_v7>(
+          in, g, out, CODEC(tw_get_list_container_result_v12), CODEC(tw_container_infos_v7),
+          [](const tw_get_list_container_result_v12 &from, tw_container_infos_v7 &to,
+             Kept &kept) {
+            u_int count = from.containers.containers_len;
+            kept.emplace_back(size_t{count} * sizeof(tw_container_info_v7) + 1, 0);
+            auto *items = reinterpret_cast<tw_container_info_v7 *>(kept.back().data());
+            for (u_int i = 0; i < count; ++i) {
+              const tw_container_info &info = from.containers.containers_val[i];
+              Cut(info.name, items[i].name);
+              items[i].type = info.type;
+              tw_owner_obj_v7 owner = NarrowOwner(info.owners);
+              std::memcpy(items[i].owner_name, owner.name, sizeof owner.name);
+              items[i].owner_type = static_cast<int>(owner.type);
+            }
+            to.containers.containers_len = count;
+            to.containers.containers_val = items;
+          });
+    default:
+      return false;
+  }
+}
+
 #undef TW_SAME_LIST
 #undef TW_CUT_LIST
 #undef TW_SAME
@@ -2021,6 +2266,13 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
       out->insert(out->end(), 4, 0);
       return true;
     }
+    case Form::ListSchemaV7:
+    case Form::SetVuiV7:
+    case Form::CreateVuiV7:
+    case Form::SetContainerV7:
+    case Form::CreateContainerV7:
+    case Form::ListContainerV7:
+      return V7DefinitionRequest(request, in, g, *out, seen);
     case Form::CreateUserV7:
       return CreateUserToNewest(in, *out);
     case Form::CreateGroupV7:
@@ -2044,6 +2296,11 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
       return true;
     case Form::Bulk:
       return BulkFromNewest(in, g, *out);
+    case Form::NamesV7:
+    case Form::VuiV7:
+    case Form::ContainerV7:
+    case Form::ListContainerV7:
+      return V7DefinitionReply(reply, in, g, *out);
     case Form::Groups:
     case Form::GroupsV7:
       return GroupsFromNewest(in, g, reply == Form::Groups, *out);
