@@ -13,6 +13,7 @@
 #include "rpc/wire_menu_records.h"
 #include "rpc/wire_vui_records.h"
 #include "tw_menus.h"
+#include "tw_older_v7_definitions.h"
 
 namespace {
 
@@ -720,6 +721,88 @@ TEST_F(WireMenuRecords, ProcedureRecordsAgreeWithTheServer) {
   Clear(&result);
   result.menu = menu;
   AgreedBytes(xdr_CharMenuResult_v12, &result, SERVER(tw_menu_result_v12));
+}
+
+// Protocol 7 carries one owner object: an empty list travels as type 0 and
+// 31 zero bytes and reads back empty; one owner reads back as a one-item
+// list; two owners cannot travel.
+TEST_F(WireContainerRecords, Protocol7OwnerIsOneObject) {
+  QXContainerOwnerObjList none{};
+  const Bytes noOwner = Hex("00000000 00x31 00");
+  ExpectBothWays(xdr_QXContainerOwner_v7, &none, noOwner,
+                 [](const QXContainerOwnerObjList &read) { EXPECT_EQ(read.count, 0u); });
+  ExpectServerAgrees(SERVER(tw_owner_obj_v7), noOwner);
+
+  QXContainerOwnerObjList one{1, owners};
+  const Bytes formOwner = Hex("00000001 'Form A' 00x25 00");
+  ExpectBothWays(xdr_QXContainerOwner_v7, &one, formOwner,
+                 [](const QXContainerOwnerObjList &read) {
+                   ASSERT_EQ(read.count, 1u);
+                   EXPECT_EQ(read.items[0].ownerType, 1u);
+                   EXPECT_STREQ(read.items[0].ownerName, "Form A");
+                 });
+  ExpectServerAgrees(SERVER(tw_owner_obj_v7), formOwner);
+
+  QXContainerOwnerObjList two{2, owners};
+  bool ok = true;
+  Encode(xdr_QXContainerOwner_v7, &two, &ok);
+  EXPECT_FALSE(ok);
+
+  // A name without a terminator in its 31 bytes is read terminated, as
+  // every fixed name of 31 bytes is: 30 bytes and the NUL.
+  Decoded<QXContainerOwnerObjList> full(xdr_QXContainerOwner_v7);
+  ASSERT_TRUE(Decode(xdr_QXContainerOwner_v7, Hex("00000002 6Fx31 00"), &full.record));
+  ASSERT_EQ(full.record.count, 1u);
+  EXPECT_EQ(std::string(full.record.items[0].ownerName), std::string(30, 'o'));
+}
+
+TEST_F(WireContainerRecords, Protocol7ContainerListAndReferencesUse31ByteNames) {
+  QXContainerInfo infos[] = {{"Box", 4, {1, owners}}, {"Crate", 2, {0, nullptr}}};
+  QXContainerInfoList list{2, infos};
+  const Bytes listBytes = Hex("00000002 'Box' 00x28 00 00000004 'Form A' 00x25 00 00000001 "
+                              "'Crate' 00x26 00 00000002 00x31 00 00000000");
+  ExpectBothWays(xdr_QXContainerInfoList_v7, &list, listBytes,
+                 [](const QXContainerInfoList &read) {
+                   ASSERT_EQ(read.count, 2u);
+                   ASSERT_EQ(read.items[0].ownerObjList.count, 1u);
+                   EXPECT_STREQ(read.items[0].ownerObjList.items[0].ownerName, "Form A");
+                   EXPECT_EQ(read.items[1].ownerObjList.count, 0u);
+                 });
+  ExpectServerAgrees(SERVER(tw_container_infos_v7), listBytes);
+
+  QXReferenceStruct named;
+  Clear(&named);
+  named.type = 2;
+  std::strcpy(named.reference.u.name, "Form A");
+  const Bytes namedBytes = Hex("00000000 00000000 00000002 00000000 'Form A' 00x25 00");
+  ExpectBothWays(xdr_QXReferenceStruct_v7, &named, namedBytes);
+  ExpectServerAgrees(SERVER(tw_reference_v7), namedBytes);
+}
+
+// The names of protocol 7's list replies: 31-byte fixed names on the wire,
+// counted texts of their length and the NUL in memory.
+TEST_F(WireContainerRecords, Protocol7ListNamesAreFixedNamesReadAsCountedTexts) {
+  char form[] = "Form", b[] = "B";
+  QXCountedText texts[] = {{5, form}, {2, b}};
+  QXCountedTextList names{2, texts};
+  const Bytes bytes = Hex("00000002 'Form' 00x27 00 'B' 00x30 00");
+  ExpectBothWays(xdr_QXCountedTextList_v7, &names, bytes, [](const QXCountedTextList &read) {
+    ASSERT_EQ(read.count, 2u);
+    EXPECT_EQ(read.items[0].length, 5u);
+    EXPECT_STREQ(read.items[0].text, "Form");
+    EXPECT_EQ(read.items[1].length, 2u);
+  });
+  ExpectServerAgrees(SERVER(tw_name31_body), bytes);
+
+  Decoded<QXCountedTextList> full(xdr_QXCountedTextList_v7);
+  ASSERT_TRUE(Decode(xdr_QXCountedTextList_v7, Hex("00000001 6Ex31 00"), &full.record));
+  ASSERT_EQ(full.record.count, 1u);
+  EXPECT_EQ(full.record.items[0].length, 31u);
+  EXPECT_EQ(std::string(full.record.items[0].text), std::string(30, 'n'));
+  // A count the bytes cannot hold is a decode error, not an allocation.
+  Decoded<QXCountedTextList> garbled(xdr_QXCountedTextList_v7);
+  EXPECT_FALSE(Decode(xdr_QXCountedTextList_v7, Hex("7FFFFFFF 'Form' 00x28"), &garbled.record));
+  EXPECT_EQ(garbled.record.count, 0u);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
@@ -1122,6 +1124,108 @@ TEST_F(VersionMatrixTest, EveryCallAtOlderProtocolsGivesWhatProtocol12Gives) {
       EXPECT_EQ(seen->password, "secret");
       EXPECT_EQ(BodyAfterNewestControl(seen->newest), newestBody);
     }
+  }
+}
+
+// Protocol 7 has no form list with aliases: the call is served by the form
+// list, with an empty alias per name, in a call nested inside the first on
+// the same thread (the session's call lock is re-entrant). A deadlock fails
+// the test instead of hanging it.
+TEST_F(VersionFallbackTest, Protocol7ListsFormsWithEmptyAliasesThroughTheFormList) {
+  Open(12, 12);
+  for (const char *form : {"Alpha", "Beta"}) {
+    QXCompoundSchema regular{};
+    regular.schemaType = 1;
+    ASSERT_EQ(QXCreateSchema(&control_, form, &regular, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, &status_),
+              0);
+  }
+  QXTermination(&control_, &status_);
+  server_->rpc.SetVersions(7, 7);
+  ASSERT_LT(QXInitialization(&control_, &status_), 2);
+  server_->rpc.ClearCalls();
+  FreeQXStatusList(&status_, 0);
+
+  auto run = std::async(std::launch::async, [this] {
+    QXNameList plain{};
+    EXPECT_EQ(QXGetListSchema(&control_, 0, 0, nullptr, nullptr, nullptr, &plain, &status_), 0);
+    std::string listed = NamesText(plain);
+    EXPECT_EQ(listed, "Alpha,Beta,");
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      QXNameList names{}, aliases{};
+      EXPECT_EQ(QXGetListSchemaWithAlias(&control_, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                                         &names, &aliases, &status_),
+                0);
+      EXPECT_EQ(NamesText(names), listed);
+      EXPECT_EQ(aliases.count, names.count);
+      for (uint32_t i = 0; i < aliases.count; ++i) EXPECT_STREQ(aliases.items[i], "");
+      FreeQXNameList(&names, 0);
+      FreeQXNameList(&aliases, 0);
+    }
+    FreeQXNameList(&plain, 0);
+  });
+  if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the nested form-list call did not return";
+    std::_Exit(1);
+  }
+  run.get();
+  std::vector<uint32_t> procedures = server_->Procedures();
+  EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 101u), 0);
+  EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 11u), 3);
+}
+
+// Protocol 7 bounds the names of definitions at 31 characters: a name of 31
+// arrives whole, one of 32 is refused with 103 before anything is sent, and
+// a container of two owners (protocol 7 carries one) with 310.
+TEST_F(VersionFallbackTest, Protocol7DefinitionNamesFitTheirBoundOrAreRefused) {
+  Open(7, 7);
+  const std::string name31(31, 'c'), name32(32, 'c');
+  EXPECT_EQ(QXDeleteContainer(&control_, name31.c_str(), 0, &status_), QX_RETURN_ERROR);
+  const OlderCall *seen = nullptr;
+  std::vector<OlderCall> older = server_->Older();
+  for (const OlderCall &call : older)
+    if (call.procedure == 77) seen = &call;
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen->version, 7u);
+  std::vector<uint8_t> whole = {0, 0, 0, 31};
+  whole.insert(whole.end(), name31.begin(), name31.end());
+  EXPECT_NE(std::search(seen->newest.begin(), seen->newest.end(), whole.begin(), whole.end()),
+            seen->newest.end());
+
+  QXContainerOwnerObject owners[2] = {{2, "Form"}, {2, "Other"}};
+  QXContainerOwnerObjList two{2, owners};
+  struct Refusal {
+    const char *what;
+    std::function<int32_t(QXStatusList *)> call;
+    int32_t number;
+  } refusals[] = {
+      {"a container name of 32", [&](QXStatusList *s) {
+         return QXDeleteContainer(&control_, name32.c_str(), 0, s); }, 103},
+      {"a form name of 32", [&](QXStatusList *s) {
+         return QXDeleteSchema(&control_, name32.c_str(), 0, s); }, 103},
+      {"a view name of 32", [&](QXStatusList *s) {
+         return QXSetVUI(&control_, "Form", 1, name32.c_str(), nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, s); }, 103},
+      {"two container owners", [&](QXStatusList *s) {
+         return QXCreateContainer(&control_, "Crate", nullptr, nullptr, &two, "Label", nullptr,
+                                  1, nullptr, 0, nullptr, nullptr, nullptr, nullptr, s); }, 310},
+      {"two owners to list by", [&](QXStatusList *s) {
+         QXContainerInfoList list{};
+         int32_t r = QXGetListContainer(&control_, 0, nullptr, 0, &two, nullptr, &list, s);
+         FreeQXContainerInfoList(&list, 0);
+         return r; }, 310},
+  };
+  for (const Refusal &refusal : refusals) {
+    SCOPED_TRACE(refusal.what);
+    server_->rpc.ClearCalls();
+    QXStatusList status{};
+    EXPECT_EQ(refusal.call(&status), QX_RETURN_ERROR);
+    ASSERT_EQ(status.numItems, 1u);
+    EXPECT_EQ(status.statusList[0].messageNum, refusal.number);
+    EXPECT_TRUE(server_->Procedures().empty());
+    FreeQXStatusList(&status, 0);
   }
 }
 
