@@ -423,6 +423,123 @@ int32_t ListContainerV7(const Step &, void *args) {
   return OwnerV7(static_cast<GetListContainerArgs *>(args)->owners);
 }
 
+// A form definition of protocol 7: a form kind it knows, member forms, key
+// fields and vendors in 31 bytes, table names in 256 characters, the join
+// qualification in its version-7 form.
+int32_t SchemaKindV7(const QXCompoundSchema &schema) {
+  int32_t error = OlderFormKind(schema);
+  if (error != 0) return error;
+  switch (schema.schemaType) {
+    case 2:
+      if (!FitsFixedV7(schema.u.join.joinMemberA) || !FitsFixedV7(schema.u.join.joinMemberB))
+        return kMsgNameTooLong;
+      return QualifierKnownToV7(&schema.u.join.joinQualifier);
+    case 3: return FitsFixedV7(schema.u.view.keyFieldName) ? 0 : kMsgNameTooLong;
+    case 5: return FitsFixedV7(schema.u.vendor.vendorName) ? 0 : kMsgNameTooLong;
+    default: return 0;
+  }
+}
+
+int32_t SchemaDefinitionV7(const Step &step, void *args) {
+  int32_t error = BoundedNames<SchemaDefinitionArgs, &SchemaDefinitionArgs::form,
+                               &SchemaDefinitionArgs::newName, &SchemaDefinitionArgs::owner>(
+      step, args);
+  return error != 0 ? error : SchemaKindV7(static_cast<SchemaDefinitionArgs *>(args)->schema);
+}
+
+// Field limits of protocol 7: data types it knows (310 for the others),
+// enumerations of the regular style (8949 for the others) whose names fit
+// 31 bytes, menu and table form names of 31 bytes, the table's
+// qualification in its version-7 form.
+constexpr int32_t kMsgEnumStyle = 8949;
+
+int32_t EnumNamesV7(const QXEnumLimits &limits) {
+  if (limits.listStyle != 1) return kMsgEnumStyle;
+  const QXNameList &names = limits.u.enumRegularLimits;
+  if (names.count != 0 && names.items == nullptr) return kMsgUnknownKind;
+  for (uint32_t i = 0; i < names.count; ++i)
+    if (!FitsFixedV7(names.items[i])) return kMsgNameTooLong;
+  return 0;
+}
+
+int32_t LimitV7(const QXFieldLimitStruct &limit) {
+  switch (static_cast<uint32_t>(limit.dataType)) {
+    case 0: case 2: case 3: case 5: case 7: case 9: case 10: case 11: case 34: return 0;
+    case 4: return FitsFixedV7(limit.u.charLimit.charMenu) ? 0 : kMsgNameTooLong;
+    case 6: return EnumNamesV7(limit.u.enumLimit);
+    case 8: return EnumNamesV7(limit.u.bitmaskLimit);
+    case 33:
+      if (!FitsFixedV7(limit.u.tableLimit.schema)) return kMsgNameTooLong;
+      return QualifierKnownToV7(&limit.u.tableLimit.qualifier);
+    default: return kMsgUnknownKind;
+  }
+}
+
+// Field mappings of protocol 7: kinds 0 to 3 (a vendor field or the fifth
+// kind would change what the field is), a view field of 31 bytes.
+int32_t MappingV7(const QXFieldMappingStruct &mapping) {
+  if (mapping.fieldType > 3) return kMsgUnknownKind;
+  return mapping.fieldType != 3 || FitsFixedV7(mapping.u.externalFieldName) ? 0
+                                                                            : kMsgNameTooLong;
+}
+
+template <bool Create>
+int32_t FieldDefinitionV7(const Step &step, void *args) {
+  auto *field = static_cast<FieldDefinitionArgs *>(args);
+  int32_t error = BoundedNames<FieldDefinitionArgs, &FieldDefinitionArgs::form,
+                               &FieldDefinitionArgs::name, &FieldDefinitionArgs::owner>(step,
+                                                                                       args);
+  if (error == 0 && Create && !TypeKnownToV7(static_cast<QXDataType>(field->dataType)))
+    error = kMsgDataTypeUnknown;
+  if (error == 0 && Create) error = MappingV7(field->mapping);
+  if (error == 0) error = LimitV7(field->limit);
+  return error;
+}
+const Check SetFieldV7 = FieldDefinitionV7<false>;
+const Check CreateFieldV7 = FieldDefinitionV7<true>;
+
+// Character menus of protocol 7: types 0 to 4 (310 for server-side and
+// data-dictionary menus, which would arrive as something else), labels and
+// query forms of 31 bytes, query qualifications in their version-7 form.
+// Child menus are walked without recursion.
+int32_t MenuV7(const QXCharMenuStruct &root) {
+  std::vector<const QXCharMenuStruct *> menus{&root};
+  while (!menus.empty()) {
+    const QXCharMenuStruct *menu = menus.back();
+    menus.pop_back();
+    if (menu == nullptr) continue;
+    switch (menu->menuType) {
+      case 0: case 3: case 4: break;
+      case 1: {
+        const QXCharMenuList &items = menu->u.listMenu;
+        if (items.count != 0 && items.items == nullptr) return kMsgUnknownKind;
+        for (uint32_t i = 0; i < items.count; ++i) {
+          const QXCharMenuItemStruct &item = items.items[i];
+          if (!FitsFixedV7(item.label)) return kMsgNameTooLong;
+          if (item.itemType > 2) return kMsgUnknownKind;
+          if (item.itemType == 2) menus.push_back(item.u.subMenu);
+        }
+        break;
+      }
+      case 2: {
+        if (!FitsFixedV7(menu->u.queryMenu.schema)) return kMsgNameTooLong;
+        int32_t error = QualifierKnownToV7(&menu->u.queryMenu.qualifier);
+        if (error != 0) return error;
+        break;
+      }
+      default: return kMsgUnknownKind;
+    }
+  }
+  return 0;
+}
+
+int32_t MenuDefinitionV7(const Step &step, void *args) {
+  int32_t error = BoundedNames<CharMenuDefinitionArgs, &CharMenuDefinitionArgs::name,
+                               &CharMenuDefinitionArgs::newName, &CharMenuDefinitionArgs::owner>(
+      step, args);
+  return error != 0 ? error : MenuV7(static_cast<CharMenuDefinitionArgs *>(args)->menu);
+}
+
 // An export below protocol 10 carries no workflow lock: a request that asks
 // for one is refused rather than sent without it.
 constexpr int32_t kMsgLockNotExported = 8830;

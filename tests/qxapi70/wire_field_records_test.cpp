@@ -10,6 +10,7 @@
 
 #include "rpc/wire_container_records.h"
 #include "rpc/wire_field_records.h"
+#include "rpc/wire_form_records.h"
 #include "rpc/wire_menu_records.h"
 #include "rpc/wire_vui_records.h"
 #include "tw_menus.h"
@@ -803,6 +804,120 @@ TEST_F(WireContainerRecords, Protocol7ListNamesAreFixedNamesReadAsCountedTexts) 
   Decoded<QXCountedTextList> garbled(xdr_QXCountedTextList_v7);
   EXPECT_FALSE(Decode(xdr_QXCountedTextList_v7, Hex("7FFFFFFF 'Form' 00x28"), &garbled.record));
   EXPECT_EQ(garbled.record.count, 0u);
+}
+
+// Whether a record filled by `fill` (from zero) encodes.
+template <typename T, typename Fill>
+bool EncodesWith(Codec<T> codec, Fill fill) {
+  T record;
+  Clear(&record);
+  fill(record);
+  bool ok = true;
+  Encode(codec, &record, &ok);
+  return ok;
+}
+
+// The version-7 forms of field limits, mappings, menus and form kinds,
+// pinned by hand-worked bytes and read back by the test server; what the
+// older forms cannot hold fails the codec.
+TEST_F(WireFieldRecords, Protocol7DefinitionFormsPinnedAndReadByTheServer) {
+  QXFieldLimitStruct enumeration;
+  Clear(&enumeration);
+  enumeration.dataType = static_cast<QXDataType>(6);
+  enumeration.u.enumLimit.listStyle = 1;
+  enumeration.u.enumLimit.u.enumRegularLimits = {2, enumNames};
+  const Bytes enumBytes = Hex("00000006 00000002 'Open' 00x27 00 'Closed' 00x25 00");
+  ExpectBothWays(xdr_QXFieldLimitStruct_v7, &enumeration, enumBytes,
+                 [](const QXFieldLimitStruct &read) {
+                   EXPECT_EQ(read.u.enumLimit.listStyle, 1u);
+                   ASSERT_EQ(read.u.enumLimit.u.enumRegularLimits.count, 2u);
+                   EXPECT_STREQ(read.u.enumLimit.u.enumRegularLimits.items[1], "Closed");
+                 });
+  ExpectServerAgrees(SERVER(tw_field_limit_v7), enumBytes);
+
+  // A column carries no data source at 7.
+  QXFieldLimitStruct column;
+  Clear(&column);
+  column.dataType = static_cast<QXDataType>(34);
+  column.u.columnLimit = {1, 2, 9, 3};
+  const Bytes columnBytes = Hex("00000022 00000001 00000002 00000003");
+  ExpectBothWays(xdr_QXFieldLimitStruct_v7, &column, columnBytes,
+                 [](const QXFieldLimitStruct &read) {
+                   EXPECT_EQ(read.u.columnLimit.dataSource, 0u);
+                   EXPECT_EQ(read.u.columnLimit.colLength, 3u);
+                 });
+  ExpectServerAgrees(SERVER(tw_field_limit_v7), columnBytes);
+
+  QXFieldMappingStruct view;
+  Clear(&view);
+  view.fieldType = 3;
+  std::strcpy(view.u.externalFieldName, "Name");
+  const Bytes viewBytes = Hex("00000003 'Name' 00x27 00");
+  ExpectBothWays(xdr_QXFieldMappingStruct_v7, &view, viewBytes);
+  ExpectServerAgrees(SERVER(tw_field_mapping_v7), viewBytes);
+
+  QXCharMenuStruct child;
+  Clear(&child);
+  QXCharMenuItemStruct items[2];
+  Clear(&items[0]);
+  Clear(&items[1]);
+  std::strcpy(items[0].label, "Red");
+  items[0].itemType = 1;
+  items[0].u.value = S("r");
+  std::strcpy(items[1].label, "More");
+  items[1].itemType = 2;
+  items[1].u.subMenu = &child;
+  QXCharMenuStruct menu;
+  Clear(&menu);
+  menu.menuType = 1;
+  menu.u.listMenu = {2, items};
+  const Bytes menuBytes = Hex("00000001 00000002 'Red' 00x28 00 00000001 00000001 'r' 000000 "
+                              "'More' 00x27 00 00000002 00000001 00000000");
+  ExpectBothWays(xdr_QXCharMenuStruct_v7, &menu, menuBytes);
+  ExpectServerAgrees(SERVER(tw_menu_v7), menuBytes);
+
+  QXCompoundSchema vendor;
+  Clear(&vendor);
+  vendor.schemaType = 5;
+  std::strcpy(vendor.u.vendor.vendorName, "Vend");
+  std::strcpy(vendor.u.vendor.tableName, "T");
+  Bytes vendorBytes = Hex("00000005 'Vend' 00x27 00 00000054");
+  vendorBytes.resize(vendorBytes.size() + 255 * 4, 0);
+  ExpectBothWays(xdr_QXCompoundSchema_v7, &vendor, vendorBytes,
+                 [](const QXCompoundSchema &read) {
+                   EXPECT_STREQ(read.u.vendor.vendorName, "Vend");
+                   EXPECT_STREQ(read.u.vendor.tableName, "T");
+                 });
+  ExpectServerAgrees(SERVER(tw_compound_v7), vendorBytes);
+
+  // The view's trailing text travels empty and is dropped when read.
+  QXCompoundSchema table;
+  Clear(&table);
+  table.schemaType = 3;
+  std::strcpy(table.u.view.tableName, "T");
+  std::strcpy(table.u.view.keyFieldName, "Key");
+  Bytes tableBytes = Hex("00000003 00000054");
+  tableBytes.resize(tableBytes.size() + 255 * 4, 0);
+  Bytes tail = Hex("'Key' 00x28 00 00000000");
+  tableBytes.insert(tableBytes.end(), tail.begin(), tail.end());
+  ExpectBothWays(xdr_QXCompoundSchema_v7, &table, tableBytes);
+  ExpectServerAgrees(SERVER(tw_compound_v7), tableBytes);
+  Bytes withText(tableBytes.begin(), tableBytes.end() - 4);
+  Bytes text = Hex("00000002 'ab' 0000");
+  withText.insert(withText.end(), text.begin(), text.end());
+  Decoded<QXCompoundSchema> read(xdr_QXCompoundSchema_v7);
+  EXPECT_TRUE(Decode(xdr_QXCompoundSchema_v7, withText, &read.record));
+
+  EXPECT_FALSE(EncodesWith(xdr_QXFieldLimitStruct_v7, [](QXFieldLimitStruct &l) {
+    l.dataType = static_cast<QXDataType>(6);
+    l.u.enumLimit.listStyle = 2;
+  }));
+  EXPECT_FALSE(EncodesWith(xdr_QXFieldLimitStruct_v7, [](QXFieldLimitStruct &l) {
+    l.dataType = static_cast<QXDataType>(13);
+  }));
+  EXPECT_FALSE(EncodesWith(xdr_QXFieldMappingStruct_v7,
+                           [](QXFieldMappingStruct &m) { m.fieldType = 4; }));
+  EXPECT_FALSE(EncodesWith(xdr_QXCharMenuStruct_v7, [](QXCharMenuStruct &m) { m.menuType = 6; }));
 }
 
 }  // namespace
