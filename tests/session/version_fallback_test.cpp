@@ -977,8 +977,8 @@ bool Protocol7Built(uint32_t procedure) {
   // The definition calls of forms, fields, menus, views and containers, and
   // the emulated form list with aliases. A view's locale and type do not
   // exist at 7 (GetVUI and CreateVUI are pinned on their own).
-  static const std::set<uint32_t> definitions{10, 11, 15, 20, 43, 56, 63, 65,
-                                              66, 74, 75, 76, 77, 78, 101};
+  static const std::set<uint32_t> definitions{7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 18, 20,
+                                              43, 56, 63, 65, 66, 74, 75, 76, 77, 78, 79, 101};
   return built.count(procedure) != 0 || definitions.count(procedure) != 0 ||
          (!Offered(procedure, 7) && procedure != 101);
 }
