@@ -1072,6 +1072,34 @@ class VersionMatrixTest : public VersionFallbackTest {
   }
 };
 
+// Protocol 7 views have neither a locale nor a type: a view read at 7 comes
+// back with an empty locale and type 0, otherwise as at 12, and a view made
+// at 7 reaches the server without them.
+TEST_F(VersionMatrixTest, Protocol7ViewsCarryNoLocaleOrType) {
+  for (const Case &c : Cases()) {
+    if (c.procedure != 62 && c.procedure != 64) continue;
+    SCOPED_TRACE(c.name);
+    CaseRun newest = RunCase(c, 12);
+    CaseRun older = RunCase(c, 7);
+    EXPECT_EQ(older.outcome.result, newest.outcome.result);
+    EXPECT_EQ(older.numbers, newest.numbers);
+    if (c.procedure == 62) {
+      EXPECT_EQ(newest.outcome.given, "View,en_US,3,Demo,Demo");
+      EXPECT_EQ(older.outcome.given, "View,,0,Demo,Demo");
+      continue;
+    }
+    EXPECT_EQ(older.outcome.given, newest.outcome.given);
+    const OlderCall *seen = nullptr;
+    for (const OlderCall &call : older.older)
+      if (call.procedure == 64) seen = &call;
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->version, 7u);
+    std::vector<uint8_t> body = BodyAfterNewestControl(seen->newest);
+    const std::vector<uint8_t> locale = {'f', 'r', '_', 'F', 'R'};
+    EXPECT_EQ(std::search(body.begin(), body.end(), locale.begin(), locale.end()), body.end());
+  }
+}
+
 TEST_F(VersionMatrixTest, EveryCallAtOlderProtocolsGivesWhatProtocol12Gives) {
   for (const Case &c : Cases()) {
     SCOPED_TRACE(c.name);
