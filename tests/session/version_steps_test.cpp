@@ -370,6 +370,8 @@ TEST_F(StepEngineTest, Protocol7DefinitionsRefuseWhatTheOlderFormsCannotHold) {
   static QXCharMenuItemStruct item;
   static QXName names[2];
   static QXContainerOwnerObject owners[2];
+  static SupportFileArgs support;
+  static std::string name31(31, 's'), name32(32, 's');
   auto newField = [&](uint32_t dataType) {
     field = {};
     field.control.user = user;
@@ -454,6 +456,12 @@ TEST_F(StepEngineTest, Protocol7DefinitionsRefuseWhatTheOlderFormsCannotHold) {
       {"a query menu on a form of 30 bytes", 18,
        [&] { auto *m = newMenu(2); std::memset(m->menu.u.queryMenu.schema, 'q', 30);
              return static_cast<void *>(m); }, 0},
+      {"a support file of a form of 31 bytes", 72,
+       [&] { support = {}; support.control.user = user; support.name = &name31[0];
+             return static_cast<void *>(&support); }, 0},
+      {"a support file of a form of 32 bytes", 69,
+       [&] { support = {}; support.control.user = user; support.name = &name32[0];
+             return static_cast<void *>(&support); }, 103},
       {"a container without owners", 76,
        [&] { container = {}; container.control.user = user; container.name = form;
              return static_cast<void *>(&container); }, 0},
