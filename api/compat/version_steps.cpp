@@ -1,6 +1,7 @@
 #include "compat/version_steps.h"
 
 #include "compat/action_converters.h"
+#include "compat/name_lists.h"
 
 #include <openssl/crypto.h>
 
@@ -26,12 +27,20 @@
 #include "rpc/wire_user_records.h"
 #include "rpc/wire_vui_records.h"
 #include "session/session_state.h"
+#include "qx/api/forms.h"
+#include "qx/qxfree.h"
+#include "qx/qxstatus.h"
 
 namespace qx::compat {
 
 namespace {
 
 constexpr int32_t kMsgUnknownKind = 310;
+constexpr int32_t kMsgNoMemoryForReply = 154;
+// The form list with aliases (101) exists from protocol 8 on; below, the
+// emulation serves it.
+constexpr uint32_t kListSchemaWithAlias = 101;
+constexpr uint32_t kFirstAliasVersion = 8;
 constexpr uint32_t kNewestStepVersion = 12;
 // A fixed name of 31 bytes holds 30 and its NUL; a bounded string of 31
 // holds 31.
@@ -481,6 +490,171 @@ int32_t RuleV7(const Step &step, void *args) {
 const Check FilterV7 = RuleV7<FilterDefinitionArgs>;
 const Check ActiveLinkV7 = RuleV7<ActiveLinkDefinitionArgs>;
 const Check EscalationV7 = RuleV7<EscalationDefinitionArgs>;
+// ---- 8 -> 7 of the definition procedures -----------------------------------
+
+// A fixed name of protocol 7 holds 30 bytes and its NUL.
+bool FitsFixedV7(const QXName &name) { return strnlen(name, sizeof name) <= kFixedNameChars; }
+
+const Check NameOptionV7 = BoundedNames<NameOptionArgs, &NameOptionArgs::name>;
+const Check ListSchemaV7 = BoundedNames<ListSchemaArgs, &ListSchemaArgs::name>;
+const Check ListFieldV7 = BoundedNames<GetListFieldArgs, &GetListFieldArgs::form>;
+const Check FormObjectV7 = BoundedNames<FormObjectArgs, &FormObjectArgs::form>;
+const Check FormIdListV7 = BoundedNames<FormIdListArgs, &FormIdListArgs::form>;
+const Check FormTimeV7 = BoundedNames<FormTimeArgs, &FormTimeArgs::form>;
+const Check SupportFileV7 = BoundedNames<SupportFileArgs, &SupportFileArgs::name>;
+const Check GetContainerV7 = BoundedNames<GetContainerArgs, &GetContainerArgs::name>;
+const Check VuiDefinitionV7 =
+    BoundedNames<VUIDefinitionArgs, &VUIDefinitionArgs::form, &VUIDefinitionArgs::name,
+                 &VUIDefinitionArgs::owner>;
+
+// Protocol 7 carries one container owner: more than one cannot travel
+// (310), and its name must fit the 31-byte field (103).
+int32_t OwnerV7(const QXContainerOwnerObjList &owners) {
+  if (owners.count > 1 || (owners.count == 1 && owners.items == nullptr)) return kMsgUnknownKind;
+  return owners.count == 0 || FitsFixedV7(owners.items[0].ownerName) ? 0 : kMsgNameTooLong;
+}
+
+// References name server objects in 31 bytes.
+int32_t ReferencesV7(const QXReferenceList &references) {
+  if (references.count != 0 && references.items == nullptr) return kMsgUnknownKind;
+  for (uint32_t i = 0; i < references.count; ++i) {
+    const QXReferenceData &data = references.items[i].reference;
+    if (data.dataType > 1) return kMsgUnknownKind;
+    if (data.dataType == 0 && !FitsFixedV7(data.u.name)) return kMsgNameTooLong;
+  }
+  return 0;
+}
+
+int32_t ContainerDefinitionV7(const Step &step, void *args) {
+  auto *request = static_cast<ContainerDefinitionArgs *>(args);
+  int32_t error = BoundedNames<ContainerDefinitionArgs, &ContainerDefinitionArgs::name,
+                               &ContainerDefinitionArgs::newName,
+                               &ContainerDefinitionArgs::owner>(step, args);
+  if (error == 0) error = OwnerV7(request->owners);
+  if (error == 0) error = ReferencesV7(request->references);
+  return error;
+}
+
+int32_t ListContainerV7(const Step &, void *args) {
+  return OwnerV7(static_cast<GetListContainerArgs *>(args)->owners);
+}
+
+// A form definition of protocol 7: a form kind it knows, member forms, key
+// fields and vendors in 31 bytes, table names in 256 characters, the join
+// qualification in its version-7 form.
+int32_t SchemaKindV7(const QXCompoundSchema &schema) {
+  int32_t error = OlderFormKind(schema);
+  if (error != 0) return error;
+  switch (schema.schemaType) {
+    case 2:
+      if (!FitsFixedV7(schema.u.join.joinMemberA) || !FitsFixedV7(schema.u.join.joinMemberB))
+        return kMsgNameTooLong;
+      return QualifierKnownToV7(&schema.u.join.joinQualifier);
+    case 3: return FitsFixedV7(schema.u.view.keyFieldName) ? 0 : kMsgNameTooLong;
+    case 5: return FitsFixedV7(schema.u.vendor.vendorName) ? 0 : kMsgNameTooLong;
+    default: return 0;
+  }
+}
+
+int32_t SchemaDefinitionV7(const Step &step, void *args) {
+  int32_t error = BoundedNames<SchemaDefinitionArgs, &SchemaDefinitionArgs::form,
+                               &SchemaDefinitionArgs::newName, &SchemaDefinitionArgs::owner>(
+      step, args);
+  return error != 0 ? error : SchemaKindV7(static_cast<SchemaDefinitionArgs *>(args)->schema);
+}
+
+// Field limits of protocol 7: data types it knows (310 for the others),
+// enumerations of the regular style (8949 for the others) whose names fit
+// 31 bytes, menu and table form names of 31 bytes, the table's
+// qualification in its version-7 form.
+constexpr int32_t kMsgEnumStyle = 8949;
+
+int32_t EnumNamesV7(const QXEnumLimits &limits) {
+  if (limits.listStyle != 1) return kMsgEnumStyle;
+  const QXNameList &names = limits.u.enumRegularLimits;
+  if (names.count != 0 && names.items == nullptr) return kMsgUnknownKind;
+  for (uint32_t i = 0; i < names.count; ++i)
+    if (!FitsFixedV7(names.items[i])) return kMsgNameTooLong;
+  return 0;
+}
+
+int32_t LimitV7(const QXFieldLimitStruct &limit) {
+  switch (static_cast<uint32_t>(limit.dataType)) {
+    case 0: case 2: case 3: case 5: case 7: case 9: case 10: case 11: case 34: return 0;
+    case 4: return FitsFixedV7(limit.u.charLimit.charMenu) ? 0 : kMsgNameTooLong;
+    case 6: return EnumNamesV7(limit.u.enumLimit);
+    case 8: return EnumNamesV7(limit.u.bitmaskLimit);
+    case 33:
+      if (!FitsFixedV7(limit.u.tableLimit.schema)) return kMsgNameTooLong;
+      return QualifierKnownToV7(&limit.u.tableLimit.qualifier);
+    default: return kMsgUnknownKind;
+  }
+}
+
+// Field mappings of protocol 7: kinds 0 to 3 (a vendor field or the fifth
+// kind would change what the field is), a view field of 31 bytes.
+int32_t MappingV7(const QXFieldMappingStruct &mapping) {
+  if (mapping.fieldType > 3) return kMsgUnknownKind;
+  return mapping.fieldType != 3 || FitsFixedV7(mapping.u.externalFieldName) ? 0
+                                                                            : kMsgNameTooLong;
+}
+
+template <bool Create>
+int32_t FieldDefinitionV7(const Step &step, void *args) {
+  auto *field = static_cast<FieldDefinitionArgs *>(args);
+  int32_t error = BoundedNames<FieldDefinitionArgs, &FieldDefinitionArgs::form,
+                               &FieldDefinitionArgs::name, &FieldDefinitionArgs::owner>(step,
+                                                                                       args);
+  if (error == 0 && Create && !TypeKnownToV7(static_cast<QXDataType>(field->dataType)))
+    error = kMsgDataTypeUnknown;
+  if (error == 0 && Create) error = MappingV7(field->mapping);
+  if (error == 0) error = LimitV7(field->limit);
+  return error;
+}
+const Check SetFieldV7 = FieldDefinitionV7<false>;
+const Check CreateFieldV7 = FieldDefinitionV7<true>;
+
+// Character menus of protocol 7: types 0 to 4 (310 for server-side and
+// data-dictionary menus, which would arrive as something else), labels and
+// query forms of 31 bytes, query qualifications in their version-7 form.
+// Child menus are walked without recursion.
+int32_t MenuV7(const QXCharMenuStruct &root) {
+  std::vector<const QXCharMenuStruct *> menus{&root};
+  while (!menus.empty()) {
+    const QXCharMenuStruct *menu = menus.back();
+    menus.pop_back();
+    if (menu == nullptr) continue;
+    switch (menu->menuType) {
+      case 0: case 3: case 4: break;
+      case 1: {
+        const QXCharMenuList &items = menu->u.listMenu;
+        if (items.count != 0 && items.items == nullptr) return kMsgUnknownKind;
+        for (uint32_t i = 0; i < items.count; ++i) {
+          const QXCharMenuItemStruct &item = items.items[i];
+          if (!FitsFixedV7(item.label)) return kMsgNameTooLong;
+          if (item.itemType > 2) return kMsgUnknownKind;
+          if (item.itemType == 2) menus.push_back(item.u.subMenu);
+        }
+        break;
+      }
+      case 2: {
+        if (!FitsFixedV7(menu->u.queryMenu.schema)) return kMsgNameTooLong;
+        int32_t error = QualifierKnownToV7(&menu->u.queryMenu.qualifier);
+        if (error != 0) return error;
+        break;
+      }
+      default: return kMsgUnknownKind;
+    }
+  }
+  return 0;
+}
+
+int32_t MenuDefinitionV7(const Step &step, void *args) {
+  int32_t error = BoundedNames<CharMenuDefinitionArgs, &CharMenuDefinitionArgs::name,
+                               &CharMenuDefinitionArgs::newName, &CharMenuDefinitionArgs::owner>(
+      step, args);
+  return error != 0 ? error : MenuV7(static_cast<CharMenuDefinitionArgs *>(args)->menu);
+}
 
 // An export below protocol 10 carries no workflow lock: a request that asks
 // for one is refused rather than sent without it.
@@ -611,6 +785,17 @@ int32_t StepRequestDown(QXSessionState *session, const QXControlStruct *caller,
                         const StubInfo **stub, void *args, uint32_t version) {
   if (((*stub)->flags & StubPseudo) != 0) return session->storedCallError;
   uint32_t procedure = (*stub)->procedure;
+  // A protocol-7 server lacks the form list with aliases: the request goes
+  // down to protocol 8 and the emulation answers it.
+  if (procedure == kListSchemaWithAlias && version < kFirstAliasVersion) {
+    int32_t error = StepRequestDown(session, caller, stub, args, kFirstAliasVersion);
+    if (error != 0) return error;
+    const StubInfo *emulated = FindStub(procedure, version);
+    if (emulated == nullptr || (emulated->flags & StubPseudo) == 0)
+      return QXFailCall(session, stub, kMsgCallNotSupported);
+    *stub = emulated;
+    return 0;
+  }
   if (!ProcedureInVersion(procedure, version))
     return QXFailCall(session, stub, kMsgCallNotSupported);
   for (uint32_t from = kNewestStepVersion; from > version; --from) {
@@ -630,6 +815,55 @@ int32_t StepRequestDown(QXSessionState *session, const QXControlStruct *caller,
     *stub = older;
   }
   return 0;
+}
+
+void *EmulateGetListSchemaWithAlias(QXSessionState *session, QXControlStruct *control,
+                                    const StubInfo *stub, void *args) {
+  if (session == nullptr || control == nullptr || stub == nullptr || args == nullptr ||
+      stub->replySize != sizeof(CountedNamesResult))
+    return nullptr;
+  auto *reply = static_cast<CountedNamesResult *>(
+      GetStubResultBuffer(stub->replySize, stub->slot, kStubTableSize));
+  if (reply == nullptr) return nullptr;
+  std::memset(reply, 0, sizeof *reply);
+  const auto *request = static_cast<const ListSchemaArgs *>(args);
+  QXInternalIdList fieldIds = request->fieldIds;
+  QXNameList names{};
+  QXStatusList inner{};
+  // A full call on this thread, with its own steps down to protocol 7; the
+  // session's call lock is re-entrant for its owner.
+  int32_t result = QXGetListSchema(control, request->changedSince, request->formType,
+                                   request->name, fieldIds.count != 0 ? &fieldIds : nullptr,
+                                   nullptr, &names, &inner);
+  if (result <= QX_RETURN_WARNING) {
+    reply->control.cacheId = request->control.cacheId;
+    reply->control.operationTime = request->control.operationTime;
+    int32_t error = NameListToWireNames(&names, &reply->names);
+    // One empty alias per name.
+    if (error == 0 && reply->names.count != 0) {
+      reply->aliases.items =
+          static_cast<QXCountedText *>(std::calloc(reply->names.count, sizeof(QXCountedText)));
+      error = reply->aliases.items != nullptr ? 0 : kMsgNoMemoryForReply;
+      for (uint32_t i = 0; error == 0 && i < reply->names.count; ++i) {
+        reply->aliases.items[i].text = static_cast<char *>(std::calloc(1, 1));
+        if (reply->aliases.items[i].text == nullptr) error = kMsgNoMemoryForReply;
+        reply->aliases.items[i].length = 1;
+        reply->aliases.count = i + 1;
+      }
+    }
+    if (error != 0) {
+      qxrpc_xdr_free(nullptr, reinterpret_cast<xdrproc_t>(xdr_QXCountedTextList), &reply->names);
+      qxrpc_xdr_free(nullptr, reinterpret_cast<xdrproc_t>(xdr_QXCountedTextList),
+                     &reply->aliases);
+      reply->names = QXCountedTextList{};
+      reply->aliases = QXCountedTextList{};
+      AppendStatus(&reply->status, QX_MSG_ERROR, error, "");
+    }
+  }
+  MergeStatusLists(&inner, &reply->status, &reply->status);
+  FreeQXNameList(&names, 0);
+  FreeQXStatusList(&inner, 0);
+  return reply;
 }
 
 QXStatusList *LocateReplyStatus(const StubInfo *stub, void *reply) {

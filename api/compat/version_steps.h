@@ -59,6 +59,14 @@ void StripLengthPrefix(QXByteList *block);
 int32_t StepRequestDown(QXSessionState *session, const QXControlStruct *caller,
                         const StubInfo **stub, void *args, uint32_t version);
 
+// The pseudo stub of GetListSchemaWithAlias (101) for protocol-7 servers:
+// a full QXGetListSchema call with the request's criteria (no property
+// list), made on this thread under the session's re-entrant call lock. The
+// reply block of `stub` gets the names, one empty alias per name, and the
+// inner call's status entries. Null without a session or reply block.
+void *EmulateGetListSchemaWithAlias(QXSessionState *session, QXControlStruct *control,
+                                    const StubInfo *stub, void *args);
+
 // The status list inside the reply of `stub`, from the stub table's
 // placement column; null for stubs whose reply has none (98, the pseudo
 // stubs).

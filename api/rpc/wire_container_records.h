@@ -23,6 +23,14 @@ bool_t xdr_QXReferenceList(XDR *stream, QXReferenceList *list);
 bool_t xdr_QXReferenceListList(XDR *stream, QXReferenceListList *list);
 bool_t xdr_QXContainerInfo(XDR *stream, QXContainerInfo *info);
 bool_t xdr_QXContainerInfoList(XDR *stream, QXContainerInfoList *list);
+// Protocol 7: one owner object in place of the owner list (an empty list is
+// type 0 and an empty name), references and container lists by 31-byte
+// names.
+bool_t xdr_QXContainerOwner_v7(XDR *stream, QXContainerOwnerObjList *owners);
+bool_t xdr_QXReferenceStruct_v7(XDR *stream, QXReferenceStruct *reference);
+bool_t xdr_QXReferenceList_v7(XDR *stream, QXReferenceList *list);
+bool_t xdr_QXContainerInfo_v7(XDR *stream, QXContainerInfo *info);
+bool_t xdr_QXContainerInfoList_v7(XDR *stream, QXContainerInfoList *list);
 
 struct GetContainerArgs {
   WireControlRecord control;

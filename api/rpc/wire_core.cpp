@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
+#include <vector>
 
 #include "rpc/wire_values.h"
 
@@ -133,6 +134,7 @@ QX_WIRE_LIST(xdr_QXUnsignedIntList, QXUnsignedIntList, xdr_QXUInt)
 QX_WIRE_LIST(xdr_QXTimestampList, QXTimestampList, xdr_QXTimestamp)
 QX_WIRE_LIST(xdr_QXNameList, QXNameList, xdr_QXName)
 QX_WIRE_LIST(xdr_QXNameList31, QXNameList, xdr_QXName31)
+
 QX_WIRE_LIST(xdr_QXEntryIdList, QXEntryIdList, xdr_QXEntryId)
 QX_WIRE_LIST(xdr_QXEntryIdListList, QXEntryIdListList, xdr_QXEntryIdList)
 QX_WIRE_LIST(xdr_QXLocaleList, QXLocaleList, xdr_QXLocale)

@@ -30,6 +30,13 @@ bool_t CharLimits(XDR *s, QXCharLimits *l) {
              M<&L::queryByExample, xdr_QXUInt>, M<&L::charMenu, xdr_QXName>,
              M<&L::pattern, WireString<256>>, M<&L::fullTextOption, xdr_QXUInt>>(s, l);
 }
+// Protocol 7: the menu name in 31 bytes.
+bool_t CharLimitsV7(XDR *s, QXCharLimits *l) {
+  using L = QXCharLimits;
+  return Arm<L, M<&L::maximumLength, xdr_QXUInt>, M<&L::menuStyle, xdr_QXUInt>,
+             M<&L::queryByExample, xdr_QXUInt>, M<&L::charMenu, xdr_QXName31>,
+             M<&L::pattern, WireString<256>>, M<&L::fullTextOption, xdr_QXUInt>>(s, l);
+}
 bool_t DiaryLimits(XDR *s, QXDiaryLimits *l) {
   return Arm<QXDiaryLimits, M<&QXDiaryLimits::fullTextOption, xdr_QXUInt>>(s, l);
 }
@@ -72,6 +79,20 @@ bool_t TableLimitsV8(XDR *s, QXTableLimits *l) {
              M<&L::maximumRows, xdr_QXUInt>, M<&L::schema, xdr_QXName>,
              M<&L::server, xdr_QXServerName>>(s, l);
 }
+// Protocol 7: a table limit of the version-7 qualifier and a form name in
+// 31 bytes.
+bool_t TableLimitsV7(XDR *s, QXTableLimits *l) {
+  using L = QXTableLimits;
+  return Arm<L, M<&L::numberOfColumns, xdr_QXUInt>, M<&L::qualifier, xdr_QXQualifierStruct_v7>,
+             M<&L::maximumRows, xdr_QXUInt>, M<&L::schema, xdr_QXName31>,
+             M<&L::server, xdr_QXServerName>>(s, l);
+}
+// Protocol 7: no data source (it reads as 0).
+bool_t ColumnLimitsV7(XDR *s, QXColumnLimits *l) {
+  using L = QXColumnLimits;
+  return Arm<L, M<&L::parent, xdr_QXULong>, M<&L::dataField, xdr_QXULong>,
+             M<&L::colLength, xdr_QXUInt>>(s, l);
+}
 bool_t ColumnLimits(XDR *s, QXColumnLimits *l) {
   using L = QXColumnLimits;
   return Arm<L, M<&L::parent, xdr_QXULong>, M<&L::dataField, xdr_QXULong>,
@@ -106,16 +127,31 @@ bool_t EnumQuery(XDR *s, QXEnumQuery *q) {
 // of at most 31 characters).
 // Protocols 8 and 9 (Before10): mappings without kind 5, table limits
 // without the sample form and server.
-template <WireControlCodec Gen, bool Newest = true, bool Before10 = false>
+// Protocol 7 (V7): mappings of kinds 0 to 3 (none in the set request),
+// limits in their version-7 form, names of 31 bytes.
+template <WireControlCodec Gen, bool Newest = true, bool Before10 = false, bool V7 = false>
 struct Fields {
   static constexpr auto Limit = Newest     ? xdr_QXFieldLimitStruct
+                                : V7       ? xdr_QXFieldLimitStruct_v7
                                 : Before10 ? xdr_QXFieldLimitStruct_v8
                                            : xdr_QXFieldLimitStruct_v10;
   static constexpr auto Limits = Newest     ? xdr_QXFieldLimitList
+                                 : V7       ? xdr_QXFieldLimitList_v7
                                  : Before10 ? xdr_QXFieldLimitList_v8
                                             : xdr_QXFieldLimitList_v10;
-  static constexpr auto Mapping = Before10 ? xdr_QXFieldMappingStruct_v8 : xdr_QXFieldMappingStruct;
-  static constexpr auto Mappings = Before10 ? xdr_QXFieldMappingList_v8 : xdr_QXFieldMappingList;
+  static constexpr auto Mapping = V7         ? xdr_QXFieldMappingStruct_v7
+                                  : Before10 ? xdr_QXFieldMappingStruct_v8
+                                             : xdr_QXFieldMappingStruct;
+  static constexpr auto Mappings = V7         ? xdr_QXFieldMappingList_v7
+                                   : Before10 ? xdr_QXFieldMappingList_v8
+                                              : xdr_QXFieldMappingList;
+  static constexpr uint32_t NameBound = V7 ? 31 : 255;
+  static constexpr auto FieldName = V7 ? xdr_QXName31 : xdr_QXName;
+  static constexpr auto FieldNames = V7 ? xdr_QXNameList31 : xdr_QXNameList;
+  template <typename R>
+  using Form = M<&R::form, WireString<NameBound>>;
+  template <auto Member, auto Codec>
+  using Since8 = std::conditional_t<V7, Absent, M<Member, Codec>>;
   static constexpr auto UserName = Newest ? xdr_QXName : xdr_QXName31;
   static constexpr auto UserNames = Newest ? xdr_QXNameList : xdr_QXNameList31;
   static constexpr uint32_t Owner = Newest ? 255 : 31;
@@ -124,7 +160,7 @@ struct Fields {
 
   using G = GetFieldResult;
   using GetFieldResultLayout =
-      Layout<Control<G, Gen>, M<&G::name, xdr_QXName>, M<&G::mapping, Mapping>,
+      Layout<Control<G, Gen>, M<&G::name, FieldName>, M<&G::mapping, Mapping>,
              M<&G::dataType, xdr_QXUInt>, M<&G::option, xdr_QXUInt>,
              M<&G::createMode, xdr_QXUInt>, Newer<&G::bitOption, xdr_QXUInt>,
              M<&G::defaultValue, xdr_QXValueStruct>, M<&G::permissions, xdr_QXPermissionList>,
@@ -144,17 +180,17 @@ struct Fields {
              M<&D::owner, WireString<Owner>>, M<&D::changeDiary, WireString<kNoMax>>>;
   using SetFieldLayout =
       FieldDefinition<Control<D, Gen>, Form<D>, M<&D::fieldId, xdr_QXInternalId>,
-                      M<&D::name, WireString<255>>, M<&D::changeMask, xdr_QXUInt>,
-                      M<&D::mapping, Mapping>>;
+                      M<&D::name, WireString<NameBound>>, M<&D::changeMask, xdr_QXUInt>,
+                      Since8<&D::mapping, Mapping>>;
   using CreateFieldLayout =
       FieldDefinition<Control<D, Gen>, Form<D>, M<&D::fieldId, xdr_QXInternalId>,
-                      M<&D::reservedId, xdr_QXBoolean>, M<&D::name, WireString<255>>,
+                      M<&D::reservedId, xdr_QXBoolean>, M<&D::name, WireString<NameBound>>,
                       M<&D::mapping, Mapping>, M<&D::dataType, xdr_QXUInt>>;
 
   using R = GetMultipleFieldsResult;
   using GetMultipleFieldsResultLayout =
       Layout<Control<R, Gen>, M<&R::exists, xdr_QXBooleanList>,
-             M<&R::ids, xdr_QXInternalIdList>, M<&R::names, xdr_QXNameList>,
+             M<&R::ids, xdr_QXInternalIdList>, M<&R::names, FieldNames>,
              M<&R::mappings, Mappings>, M<&R::dataTypes, xdr_QXUnsignedIntList>,
              M<&R::options, xdr_QXUnsignedIntList>, M<&R::createModes, xdr_QXUnsignedIntList>,
              Newer<&R::bitOptions, xdr_QXUnsignedIntList>, M<&R::defaultValues, xdr_QXValueList>,
@@ -168,6 +204,7 @@ using Newest = Fields<G3>;
 using Before10 = Fields<G1, false, true>;
 using Older = Fields<G2, false>;
 using Oldest = Fields<G1, false>;
+using V7 = Fields<G1, false, true, true>;
 
 // The list and delete-several requests differ between protocols 10, 11 and
 // 12 only in the generation of their control record.
@@ -175,6 +212,11 @@ using L = GetListFieldArgs;
 template <WireControlCodec Gen>
 using GetListFieldLayout = Layout<Control<L, Gen>, Form<L>, M<&L::fieldType, xdr_QXUInt>,
                                   M<&L::changedSince, xdr_QXTimestamp>>;
+
+// Protocol 7: a form name of at most 31 characters.
+using GetListFieldLayoutV7 =
+    Layout<Control<L, G1>, M<&L::form, WireString<31>>, M<&L::fieldType, xdr_QXUInt>,
+           M<&L::changedSince, xdr_QXTimestamp>>;
 
 using I = FormIdListArgs;
 template <WireControlCodec Gen>
@@ -206,6 +248,19 @@ bool_t xdr_QXFieldMappingStruct_v8(XDR *stream, QXFieldMappingStruct *mapping) {
 }
 QX_WIRE_LIST(xdr_QXFieldMappingList_v8, QXFieldMappingList, xdr_QXFieldMappingStruct_v8)
 
+// Protocol 7: kinds 0 to 3, the view's field name in 31 bytes.
+bool_t xdr_QXFieldMappingStruct_v7(XDR *stream, QXFieldMappingStruct *mapping) {
+  if (!xdr_QXUInt(stream, &mapping->fieldType)) return FALSE;
+  auto &u = mapping->u;
+  switch (mapping->fieldType) {
+    case 0: case 1: return TRUE;
+    case 2: return xdr_QXUInt(stream, &u.join.formIndex) && xdr_QXULong(stream, &u.join.memberFieldId);
+    case 3: return xdr_QXName31(stream, &u.externalFieldName);
+    default: return FALSE;
+  }
+}
+QX_WIRE_LIST(xdr_QXFieldMappingList_v7, QXFieldMappingList, xdr_QXFieldMappingStruct_v7)
+
 bool_t xdr_QXEnumItemStruct(XDR *stream, QXEnumItemStruct *item) {
   using E = QXEnumItemStruct;
   return WireRecord<M<&E::itemName, xdr_QXName>, M<&E::itemNumber, xdr_QXULong>>(stream, item);
@@ -222,6 +277,16 @@ bool_t xdr_QXEnumLimits(XDR *stream, QXEnumLimits *limits) {
   }
 }
 
+// Protocol 7 knows enumerations by their names alone, in 31 bytes: the
+// regular style. Other styles cannot travel (the version step refuses them
+// with 8949 first); a received list reads as the regular style.
+bool_t xdr_QXEnumLimits_v7(XDR *stream, QXEnumLimits *limits) {
+  if (stream->x_op == XDR_FREE) return xdr_QXEnumLimits(stream, limits);
+  if (stream->x_op == XDR_ENCODE && limits->listStyle != 1) return FALSE;
+  limits->listStyle = 1;
+  return xdr_QXNameList31(stream, &limits->u.enumRegularLimits);
+}
+
 bool_t xdr_QXCurrencyDetailStruct(XDR *stream, QXCurrencyDetailStruct *detail) {
   using C = QXCurrencyDetailStruct;
   return WireRecord<M<&C::currencyCode, WireFixed<QX_MAX_CURRENCY_CODE_SIZE>>,
@@ -231,7 +296,9 @@ QX_WIRE_LIST(xdr_QXCurrencyDetailList, QXCurrencyDetailList, xdr_QXCurrencyDetai
 
 namespace {
 
-template <auto Attachment, auto Table = TableLimits>
+// Protocol 7 (Since8 false) knows no limits of data types 12, 13, 42 and 43.
+template <auto Attachment, auto Table = TableLimits, auto Char = CharLimits,
+          auto Enum = xdr_QXEnumLimits, auto Column = ColumnLimits, bool Since8 = true>
 bool_t FieldLimit(XDR *stream, QXFieldLimitStruct *limit) {
   uint32_t type = static_cast<uint32_t>(limit->dataType);
   if (!xdr_QXUInt(stream, &type)) return FALSE;
@@ -241,18 +308,18 @@ bool_t FieldLimit(XDR *stream, QXFieldLimitStruct *limit) {
     case 0: case 7: case 9: return TRUE;
     case 2: return IntegerLimits(stream, &u.integerLimit);
     case 3: return RealLimits(stream, &u.realLimit);
-    case 4: return CharLimits(stream, &u.charLimit);
+    case 4: return Char(stream, &u.charLimit);
     case 5: return DiaryLimits(stream, &u.diaryLimit);
-    case 6: return xdr_QXEnumLimits(stream, &u.enumLimit);
-    case 8: return xdr_QXEnumLimits(stream, &u.bitmaskLimit);
+    case 6: return Enum(stream, &u.enumLimit);
+    case 8: return Enum(stream, &u.bitmaskLimit);
     case 10: return DecimalLimits(stream, &u.decimalLimit);
     case 11: return Attachment(stream, &u.attachmentLimit);
-    case 12: return CurrencyLimits(stream, &u.currencyLimit);
-    case 13: return DateLimits(stream, &u.dateLimit);
+    case 12: return Since8 && CurrencyLimits(stream, &u.currencyLimit);
+    case 13: return Since8 && DateLimits(stream, &u.dateLimit);
     case 33: return Table(stream, &u.tableLimit);
-    case 34: return ColumnLimits(stream, &u.columnLimit);
-    case 42: return LengthLimit(stream, &u.viewLimit.maximumLength);
-    case 43: return LengthLimit(stream, &u.displayLimit.maximumLength);
+    case 34: return Column(stream, &u.columnLimit);
+    case 42: return Since8 && LengthLimit(stream, &u.viewLimit.maximumLength);
+    case 43: return Since8 && LengthLimit(stream, &u.displayLimit.maximumLength);
     default: return FALSE;
   }
 }
@@ -270,6 +337,11 @@ bool_t xdr_QXFieldLimitStruct_v8(XDR *stream, QXFieldLimitStruct *limit) {
   return FieldLimit<AttachmentLimitsV10, TableLimitsV8>(stream, limit);
 }
 QX_WIRE_LIST(xdr_QXFieldLimitList_v8, QXFieldLimitList, xdr_QXFieldLimitStruct_v8)
+bool_t xdr_QXFieldLimitStruct_v7(XDR *stream, QXFieldLimitStruct *limit) {
+  return FieldLimit<AttachmentLimitsV10, TableLimitsV7, CharLimitsV7, xdr_QXEnumLimits_v7,
+                    ColumnLimitsV7, false>(stream, limit);
+}
+QX_WIRE_LIST(xdr_QXFieldLimitList_v7, QXFieldLimitList, xdr_QXFieldLimitStruct_v7)
 
 bool_t xdr_QXDisplayInstanceStruct(XDR *stream, QXDisplayInstanceStruct *instance) {
   using D = QXDisplayInstanceStruct;

@@ -35,6 +35,15 @@ bool_t xdr_QXFieldLimitList_v10(XDR *stream, QXFieldLimitList *list);
 // form and server.
 bool_t xdr_QXFieldLimitStruct_v8(XDR *stream, QXFieldLimitStruct *limit);
 bool_t xdr_QXFieldLimitList_v8(XDR *stream, QXFieldLimitList *list);
+// Protocol 7: mappings of kinds 0 to 3 and limits in their version-7 form
+// (enumerations by 31-byte names alone, menu and table form names of 31
+// bytes, the version-7 qualifier, columns without the data source, no
+// limits of data types 12, 13, 42 and 43).
+bool_t xdr_QXFieldMappingStruct_v7(XDR *stream, QXFieldMappingStruct *mapping);
+bool_t xdr_QXFieldMappingList_v7(XDR *stream, QXFieldMappingList *list);
+bool_t xdr_QXEnumLimits_v7(XDR *stream, QXEnumLimits *limits);
+bool_t xdr_QXFieldLimitStruct_v7(XDR *stream, QXFieldLimitStruct *limit);
+bool_t xdr_QXFieldLimitList_v7(XDR *stream, QXFieldLimitList *list);
 bool_t xdr_QXDisplayInstanceStruct(XDR *stream, QXDisplayInstanceStruct *instance);
 bool_t xdr_QXDisplayInstanceList(XDR *stream, QXDisplayInstanceList *list);
 bool_t xdr_QXDisplayInstanceListList(XDR *stream, QXDisplayInstanceListList *list);

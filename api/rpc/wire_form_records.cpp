@@ -2,6 +2,8 @@
 
 #include "rpc/wire_layout_v12.h"
 
+#include <cstdlib>
+
 namespace {
 
 using namespace wirev12;
@@ -15,12 +17,14 @@ constexpr uint32_t kArchiveOption2 = 0x40;
 template <typename R>
 using Form = M<&R::form, WireString<255>>;
 
+// Protocol 7 names the member forms in 31 bytes and sends the version-7
+// qualifier.
+template <auto Name = xdr_QXName, auto Qualifier = xdr_QXQualifierStruct>
 bool_t JoinSchema(XDR *stream, QXCompoundSchema *schema) {
   auto &join = schema->u.join;
   using J = std::remove_reference_t<decltype(join)>;
-  return WireRecord<M<&J::joinMemberA, xdr_QXName>, M<&J::joinMemberB, xdr_QXName>,
-                    M<&J::joinQualifier, xdr_QXQualifierStruct>, M<&J::option, xdr_QXUInt>>(
-      stream, &join);
+  return WireRecord<M<&J::joinMemberA, Name>, M<&J::joinMemberB, Name>,
+                    M<&J::joinQualifier, Qualifier>, M<&J::option, xdr_QXUInt>>(stream, &join);
 }
 
 // The form kind of protocols 8 to 11: the table names of views and vendor
@@ -34,12 +38,30 @@ bool_t VendorSchemaV8(XDR *stream, QXVendorSchema *vendor) {
                     M<&QXVendorSchema::tableName, WireCharVectorOf<256, QX_MAX_TABLE_NAME_SIZE>>>(stream, vendor);
 }
 
-template <auto View, auto Vendor>
+// Protocol 7: the key field and the vendor in 31 bytes; the view ends with a
+// text that no member holds (sent empty, dropped when read).
+bool_t ViewSchemaV7(XDR *stream, QXViewSchema *view) {
+  if (!WireRecord<M<&QXViewSchema::tableName, WireCharVectorOf<256, QX_MAX_TABLE_NAME_SIZE>>,
+                  M<&QXViewSchema::keyFieldName, xdr_QXName31>>(stream, view))
+    return FALSE;
+  if (stream->x_op == XDR_FREE) return TRUE;
+  char empty[] = "";
+  char *trailing = stream->x_op == XDR_ENCODE ? empty : nullptr;
+  bool_t done = WireString<kNoMax>(stream, &trailing);
+  if (stream->x_op == XDR_DECODE) std::free(trailing);
+  return done;
+}
+bool_t VendorSchemaV7(XDR *stream, QXVendorSchema *vendor) {
+  return WireRecord<M<&QXVendorSchema::vendorName, xdr_QXName31>,
+                    M<&QXVendorSchema::tableName, WireCharVectorOf<256, QX_MAX_TABLE_NAME_SIZE>>>(stream, vendor);
+}
+
+template <auto View, auto Vendor, auto Join = JoinSchema<>>
 bool_t CompoundSchema(XDR *stream, QXCompoundSchema *schema) {
   if (!xdr_QXUInt(stream, &schema->schemaType)) return FALSE;
   switch (schema->schemaType) {
     case 0: case 1: case 4: return TRUE;
-    case 2: return JoinSchema(stream, schema);
+    case 2: return Join(stream, schema);
     case 3: return View(stream, &schema->u.view);
     case 5: return Vendor(stream, &schema->u.vendor);
     default: return FALSE;
@@ -54,13 +76,21 @@ bool_t CompoundSchema(XDR *stream, QXCompoundSchema *schema) {
 // characters).
 // Protocols 8 and 9 (Before10) have no inheritance lists, no archive and
 // no trailing word of the set request, and their indexes carry no name.
-template <WireControlCodec Gen, bool Newest = true, bool Before10 = false>
+// Protocol 7 (V7) sends the form kind in its version-7 form, no default
+// view, and names of 31 characters.
+template <WireControlCodec Gen, bool Newest = true, bool Before10 = false, bool V7 = false>
 struct Forms {
   template <auto Member, auto Codec>
   using From10 = std::conditional_t<Before10, Absent, M<Member, Codec>>;
+  template <auto Member, auto Codec>
+  using Since8 = std::conditional_t<V7, Absent, M<Member, Codec>>;
+  template <typename R>
+  using Form = M<&R::form, WireString<V7 ? 31 : 255>>;
   static constexpr auto Indexes = Before10 ? xdr_QXIndexList_v7 : xdr_QXIndexList;
   static constexpr auto IndexLists = Before10 ? xdr_QXIndexListList_v7 : xdr_QXIndexListList;
-  static constexpr auto Schema = Newest ? xdr_QXCompoundSchema : xdr_QXCompoundSchema_v8;
+  static constexpr auto Schema = Newest ? xdr_QXCompoundSchema
+                                 : V7   ? xdr_QXCompoundSchema_v7
+                                        : xdr_QXCompoundSchema_v8;
   static constexpr auto Schemas =
       Newest ? xdr_QXCompoundSchemaList : xdr_QXCompoundSchemaList_v8;
   static constexpr auto UserName = Newest ? xdr_QXName : xdr_QXName31;
@@ -79,7 +109,7 @@ struct Forms {
              M<&G::subAdminGroups, xdr_QXInternalIdList>,
              M<&G::listFields, xdr_QXEntryListFieldList>, M<&G::sortList, xdr_QXSortList>,
              M<&G::indexes, Indexes>, From10<&G::archive, xdr_WireArchiveInfo>, Audit<G>,
-             M<&G::defaultVui, xdr_QXName>, M<&G::helpText, xdr_QXCountedText>,
+             Since8<&G::defaultVui, xdr_QXName>, M<&G::helpText, xdr_QXCountedText>,
              M<&G::timestamp, xdr_QXTimestamp>, M<&G::owner, UserName>,
              M<&G::lastChanged, UserName>, M<&G::changeDiary, xdr_QXCountedText>,
              M<&G::properties, xdr_QXPropList>, Status<G>>;
@@ -94,7 +124,7 @@ struct Forms {
              M<&D::subAdminGroups, xdr_QXInternalIdList>,
              M<&D::listFields, xdr_QXEntryListFieldList>, M<&D::sortList, xdr_QXSortList>,
              M<&D::indexes, Indexes>, From10<&D::archive, xdr_WireArchiveInfo>, Audit<D>,
-             M<&D::defaultVui, WireString<255>>, M<&D::helpText, WireString<kNoMax>>,
+             Since8<&D::defaultVui, WireString<255>>, M<&D::helpText, WireString<kNoMax>>,
              M<&D::owner, WireString<Owner>>, M<&D::changeDiary, WireString<kNoMax>>,
              M<&D::properties, xdr_QXPropList>>;
   template <typename Def, typename... More>
@@ -105,7 +135,7 @@ struct Forms {
   };
   using SetSchemaLayout =
       typename Then<Definition<Control<D, Gen>, Form<D>, M<&D::changeMask, xdr_QXUInt>,
-                               M<&D::newName, WireString<255>>>,
+                               M<&D::newName, WireString<V7 ? 31 : 255>>>,
                     From10<&D::finalWord, xdr_QXUInt>>::type;
   using CreateSchemaLayout = Definition<Control<D, Gen>, Form<D>>;
 
@@ -127,6 +157,7 @@ using Newest = Forms<G3>;
 using Older = Forms<G2, false>;
 using Oldest = Forms<G1, false>;
 using Before10 = Forms<G1, false, true>;
+using V7 = Forms<G1, false, true, true>;
 
 // The list requests and replies differ between protocols 10, 11 and 12 only
 // in the generation of their control record.
@@ -153,6 +184,14 @@ using ListSchemaWithAliasResultLayout =
     Layout<Control<C, Gen>, M<&C::names, xdr_QXCountedTextList>,
            M<&C::aliases, xdr_QXCountedTextList>, Status<C>>;
 
+// Protocol 7: no field-id list and no property list; the names come back
+// as 31-byte fixed names.
+using ListSchemaLayoutV7 =
+    Layout<Control<L, G1>, M<&L::changedSince, xdr_QXTimestamp>, M<&L::name, WireString<31>>,
+           M<&L::formType, xdr_QXUInt>>;
+using ListSchemaResultLayoutV7 =
+    Layout<Control<C, G1>, M<&C::names, xdr_QXCountedTextList_v7>, Status<C>>;
+
 inline bool_t OptionalIdList(XDR *stream, QXInternalIdList **list) {
   return WireOptional<xdr_QXInternalIdList>(stream, list);
 }
@@ -172,6 +211,10 @@ bool_t xdr_QXCompoundSchema(XDR *stream, QXCompoundSchema *schema) {
 }
 bool_t xdr_QXCompoundSchema_v8(XDR *stream, QXCompoundSchema *schema) {
   return CompoundSchema<ViewSchemaV8, VendorSchemaV8>(stream, schema);
+}
+bool_t xdr_QXCompoundSchema_v7(XDR *stream, QXCompoundSchema *schema) {
+  return CompoundSchema<ViewSchemaV7, VendorSchemaV7,
+                        JoinSchema<xdr_QXName31, xdr_QXQualifierStruct_v7>>(stream, schema);
 }
 QX_WIRE_LIST(xdr_QXCompoundSchemaList, QXCompoundSchemaList, xdr_QXCompoundSchema)
 QX_WIRE_LIST(xdr_QXCompoundSchemaList_v8, QXCompoundSchemaList, xdr_QXCompoundSchema_v8)

@@ -31,6 +31,9 @@ bool_t xdr_QXCompoundSchemaList(XDR *stream, QXCompoundSchemaList *list);
 // Protocols 8 to 11: view and vendor table names in 256 characters.
 bool_t xdr_QXCompoundSchema_v8(XDR *stream, QXCompoundSchema *schema);
 bool_t xdr_QXCompoundSchemaList_v8(XDR *stream, QXCompoundSchemaList *list);
+// Protocol 7: member forms, key fields and vendors in 31 bytes, the
+// version-7 qualifier, and a view that ends with a text no member holds.
+bool_t xdr_QXCompoundSchema_v7(XDR *stream, QXCompoundSchema *schema);
 bool_t xdr_QXDataMappingInfoStruct(XDR *stream, QXDataMappingInfoStruct *mapping);
 bool_t xdr_QXDataMappingInfoList(XDR *stream, QXDataMappingInfoList *list);
 bool_t xdr_QXSchemaInheritanceStruct(XDR *stream, QXSchemaInheritanceStruct *item);

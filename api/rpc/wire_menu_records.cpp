@@ -63,64 +63,81 @@ bool_t xdr_QXCharMenuDDStruct(XDR *stream, QXCharMenuDDStruct *menu) {
   }
 }
 
-// Protocols 8 and 9 (Before10) send query menus without the sample form
-// and server, their own and those of every child menu.
-template <bool Before10>
+// Each menu form is named by the first protocol of its layout (From): 10
+// and later; 8 and 9 send query menus without the sample form and server,
+// their own and those of every child menu; 7 has no menus of types 5 and 6,
+// labels, query forms and the query's qualifier in their version-7 forms,
+// and one label field (the first) where later protocols have five.
+template <int From>
 bool_t QueryMenu(XDR *stream, QXCharMenuQueryStruct *query);
-template <bool Before10>
+template <int From>
 bool_t MenuItem(XDR *stream, QXCharMenuItemStruct *item);
-template <bool Before10>
+template <int From>
 bool_t Menu(XDR *stream, QXCharMenuStruct *menu);
-template <bool Before10>
+template <int From>
 bool_t MenuItems(XDR *stream, QXCharMenuList *list) {
-  return WireList<MenuItem<Before10>>(stream, list);
+  return WireList<MenuItem<From>>(stream, list);
 }
-template <bool Before10>
+template <int From>
 bool_t Menus(XDR *stream, QXCharMenuStructList *list) {
-  return WireList<Menu<Before10>>(stream, list);
+  return WireList<Menu<From>>(stream, list);
 }
 
-template <bool Before10>
+template <int From>
 bool_t ChildMenu(XDR *stream, QXCharMenuStruct **child) {
-  return WireOptional<Menu<Before10>>(stream, child);
+  return WireOptional<Menu<From>>(stream, child);
 }
 
-template <bool Before10>
+template <int From>
 bool_t QueryMenu(XDR *stream, QXCharMenuQueryStruct *query) {
   using Q = QXCharMenuQueryStruct;
+  if (From == 7)
+    return WireRecord<M<&Q::schema, xdr_QXName31>, M<&Q::server, xdr_QXServerName>,
+                      M<&Q::qualifier, xdr_QXQualifierStruct_v7>>(stream, query) &&
+           xdr_QXULong(stream, &query->labelField[0]) &&
+           WireRecord<M<&Q::valueField, xdr_QXULong>, M<&Q::sortOnLabel, xdr_QXBoolean>>(stream,
+                                                                                        query);
   if (!WireRecord<M<&Q::schema, xdr_QXName>, M<&Q::server, xdr_QXServerName>,
                   M<&Q::qualifier, xdr_QXQualifierStruct>,
                   M<&Q::labelField, WireArray<xdr_QXULong, QXInternalId, kLabels>>,
                   M<&Q::valueField, xdr_QXULong>, M<&Q::sortOnLabel, xdr_QXBoolean>>(stream, query))
     return FALSE;
-  if (Before10) return TRUE;
+  if (From < 10) return TRUE;
   return WireRecord<M<&Q::sampleSchema, xdr_QXName>, M<&Q::sampleServer, xdr_QXServerName>>(
       stream, query);
 }
 
-template <bool Before10>
+template <int From>
 bool_t MenuItem(XDR *stream, QXCharMenuItemStruct *item) {
-  if (!xdr_QXName(stream, &item->label) || !xdr_QXUInt(stream, &item->itemType)) return FALSE;
+  bool_t label = From == 7 ? xdr_QXName31(stream, &item->label) : xdr_QXName(stream, &item->label);
+  if (!label || !xdr_QXUInt(stream, &item->itemType)) return FALSE;
   switch (item->itemType) {
     case 0: return TRUE;
     case 1: return WireString<256>(stream, &item->u.value);
-    case 2: return ChildMenu<Before10>(stream, &item->u.subMenu);
+    case 2: return ChildMenu<From>(stream, &item->u.subMenu);
     default: return FALSE;
   }
 }
 
-template <bool Before10>
+template <int From>
 bool_t Menu(XDR *stream, QXCharMenuStruct *menu) {
   MenuLevel level;
   if (level.TooDeep() || !xdr_QXUInt(stream, &menu->menuType)) return FALSE;
   switch (menu->menuType) {
     case 0: return TRUE;
-    case 1: return MenuItems<Before10>(stream, &menu->u.listMenu);
-    case 2: return QueryMenu<Before10>(stream, &menu->u.queryMenu);
+    case 1: return MenuItems<From>(stream, &menu->u.listMenu);
+    case 2: return QueryMenu<From>(stream, &menu->u.queryMenu);
     case 3: return xdr_QXCharMenuFileStruct(stream, &menu->u.fileMenu);
-    case 4: return xdr_QXCharMenuSQLStruct(stream, &menu->u.sqlMenu);
-    case 5: return xdr_QXCharMenuSSStruct(stream, &menu->u.serverSideMenu);
-    case 6: return xdr_QXCharMenuDDStruct(stream, &menu->u.dataDictionaryMenu);
+    case 4:
+      if (From == 7) {
+        QXCharMenuSQLStruct &sql = menu->u.sqlMenu;
+        return xdr_QXServerName(stream, &sql.server) &&
+               WireString<kNoMax>(stream, &sql.sqlCommand) &&
+               xdr_QXInt(stream, &sql.labelIndex[0]) && xdr_QXInt(stream, &sql.valueIndex);
+      }
+      return xdr_QXCharMenuSQLStruct(stream, &menu->u.sqlMenu);
+    case 5: return From > 7 && xdr_QXCharMenuSSStruct(stream, &menu->u.serverSideMenu);
+    case 6: return From > 7 && xdr_QXCharMenuDDStruct(stream, &menu->u.dataDictionaryMenu);
     default: return FALSE;
   }
 }
@@ -129,12 +146,13 @@ bool_t Menu(XDR *stream, QXCharMenuStruct *menu) {
 // of the names of users: protocols 10 and 11 carry the owner and the last
 // changer in 31 bytes, and accept an owner of at most 31 characters.
 template <WireControlCodec Gen, auto UserName = xdr_QXName, auto UserNames = xdr_QXNameList,
-          uint32_t Owner = 255, bool Before10 = false>
+          uint32_t Owner = 255, int From = 10>
 struct MenuLayouts {
-  static constexpr auto xdr_QXCharMenuStruct = Menu<Before10>;
-  static constexpr auto xdr_QXCharMenuStructList = Menus<Before10>;
-  static constexpr auto xdr_QXCharMenuList = MenuItems<Before10>;
-  static constexpr auto xdr_QXCharMenuQueryStruct = QueryMenu<Before10>;
+  static constexpr uint32_t NameBound = From == 7 ? 31 : 255;
+  static constexpr auto xdr_QXCharMenuStruct = Menu<From>;
+  static constexpr auto xdr_QXCharMenuStructList = Menus<From>;
+  static constexpr auto xdr_QXCharMenuList = MenuItems<From>;
+  static constexpr auto xdr_QXCharMenuQueryStruct = QueryMenu<From>;
 
   using G = GetCharMenuResult;
   using GetCharMenuResultLayout =
@@ -146,12 +164,12 @@ struct MenuLayouts {
   using D = CharMenuDefinitionArgs;
   template <typename... Change>
   using CharMenuDefinition =
-      Layout<Control<D, Gen>, M<&D::name, WireString<255>>, Change...,
+      Layout<Control<D, Gen>, M<&D::name, WireString<NameBound>>, Change...,
              M<&D::refreshCode, xdr_QXUInt>, M<&D::menu, xdr_QXCharMenuStruct>,
              M<&D::helpText, WireString<kNoMax>>, M<&D::owner, WireString<Owner>>,
              M<&D::changeDiary, WireString<kNoMax>>, M<&D::properties, xdr_QXPropList>>;
   using SetCharMenuLayout =
-      CharMenuDefinition<M<&D::changeMask, xdr_QXUInt>, M<&D::newName, WireString<255>>>;
+      CharMenuDefinition<M<&D::changeMask, xdr_QXUInt>, M<&D::newName, WireString<NameBound>>>;
   using CreateCharMenuLayout = CharMenuDefinition<>;
 
   using L = GetListCharMenuArgs;
@@ -214,11 +232,17 @@ struct MenuLayouts {
 using Newest = MenuLayouts<G3>;
 using Older = MenuLayouts<G2, xdr_QXName31, xdr_QXNameList31, 31>;
 using Oldest = MenuLayouts<G1, xdr_QXName31, xdr_QXNameList31, 31>;
-using Before10 = MenuLayouts<G1, xdr_QXName31, xdr_QXNameList31, 31, true>;
+using Before10 = MenuLayouts<G1, xdr_QXName31, xdr_QXNameList31, 31, 8>;
+using V7 = MenuLayouts<G1, xdr_QXName31, xdr_QXNameList31, 31, 7>;
 // Protocols 8 and 9 ask for the menu list by the changed-since time alone.
 using GetListCharMenuLayoutV8 =
     Layout<Control<GetListCharMenuArgs, G1>,
            M<&GetListCharMenuArgs::changedSince, xdr_QXTimestamp>>;
+
+// Protocol 7: the menu names come back as 31-byte fixed names.
+using MenuNamesResultLayoutV7 =
+    Layout<Control<MenuNamesResult, G1>,
+           M<&MenuNamesResult::names, xdr_QXCountedTextList_v7>, Status<MenuNamesResult>>;
 
 using GetCharMenuResultLayout = Newest::GetCharMenuResultLayout;
 using SetCharMenuLayout = Newest::SetCharMenuLayout;
@@ -240,20 +264,28 @@ using FileNameLayout = Newest::FileNameLayout;
 }  // namespace
 
 bool_t xdr_QXCharMenuQueryStruct(XDR *stream, QXCharMenuQueryStruct *query) {
-  return QueryMenu<false>(stream, query);
+  return QueryMenu<10>(stream, query);
 }
 bool_t xdr_QXCharMenuItemStruct(XDR *stream, QXCharMenuItemStruct *item) {
-  return MenuItem<false>(stream, item);
+  return MenuItem<10>(stream, item);
 }
-bool_t xdr_QXCharMenuList(XDR *stream, QXCharMenuList *list) { return MenuItems<false>(stream, list); }
-bool_t xdr_QXCharMenuStruct(XDR *stream, QXCharMenuStruct *menu) { return Menu<false>(stream, menu); }
+bool_t xdr_QXCharMenuList(XDR *stream, QXCharMenuList *list) { return MenuItems<10>(stream, list); }
+bool_t xdr_QXCharMenuStruct(XDR *stream, QXCharMenuStruct *menu) { return Menu<10>(stream, menu); }
 bool_t xdr_QXCharMenuStructList(XDR *stream, QXCharMenuStructList *list) {
-  return Menus<false>(stream, list);
+  return Menus<10>(stream, list);
 }
 bool_t xdr_QXCharMenuQueryStruct_v8(XDR *stream, QXCharMenuQueryStruct *query) {
-  return QueryMenu<true>(stream, query);
+  return QueryMenu<8>(stream, query);
 }
-bool_t xdr_QXCharMenuStruct_v8(XDR *stream, QXCharMenuStruct *menu) { return Menu<true>(stream, menu); }
+bool_t xdr_QXCharMenuStruct_v8(XDR *stream, QXCharMenuStruct *menu) { return Menu<8>(stream, menu); }
+bool_t xdr_QXCharMenuQueryStruct_v7(XDR *stream, QXCharMenuQueryStruct *query) {
+  return QueryMenu<7>(stream, query);
+}
+bool_t xdr_QXCharMenuStruct_v7(XDR *stream, QXCharMenuStruct *menu) { return Menu<7>(stream, menu); }
+bool_t xdr_QXCharMenuList_v7(XDR *stream, QXCharMenuList *list) { return MenuItems<7>(stream, list); }
+bool_t xdr_QXCharMenuStructList_v7(XDR *stream, QXCharMenuStructList *list) {
+  return Menus<7>(stream, list);
+}
 
 #define QX_WIRE_RECORD(codec, Type, ...) \
   bool_t codec(XDR *stream, Type *record) { return __VA_ARGS__::Code(stream, record); }

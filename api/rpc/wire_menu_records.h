@@ -26,6 +26,12 @@ bool_t xdr_QXCharMenuQueryStruct(XDR *stream, QXCharMenuQueryStruct *query);
 // sample form and server.
 bool_t xdr_QXCharMenuQueryStruct_v8(XDR *stream, QXCharMenuQueryStruct *query);
 bool_t xdr_QXCharMenuStruct_v8(XDR *stream, QXCharMenuStruct *menu);
+// Protocol 7: menus of types 0 to 4, labels and query forms of 31 bytes,
+// the version-7 qualifier, one label field of queries and SQL menus.
+bool_t xdr_QXCharMenuQueryStruct_v7(XDR *stream, QXCharMenuQueryStruct *query);
+bool_t xdr_QXCharMenuStruct_v7(XDR *stream, QXCharMenuStruct *menu);
+bool_t xdr_QXCharMenuList_v7(XDR *stream, QXCharMenuList *list);
+bool_t xdr_QXCharMenuStructList_v7(XDR *stream, QXCharMenuStructList *list);
 
 struct GetCharMenuResult {
   WireControlRecord control;

@@ -10,13 +10,19 @@ using namespace wirev12;
 // of the members that protocols 10 and 11 carry narrower: the view locale in
 // 16 bytes, the owner and the last changer in 31, an owner of at most 31
 // characters.
+// Protocol 7 (not Located) has neither a view locale nor a view type (they
+// read as empty and 0), and bounds its names at 31.
 template <WireControlCodec Gen, auto Locale = xdr_QXLocale, auto Locales = xdr_QXLocaleList,
-          auto UserName = xdr_QXName, auto UserNames = xdr_QXNameList, uint32_t Owner = 255>
+          auto UserName = xdr_QXName, auto UserNames = xdr_QXNameList, uint32_t Owner = 255,
+          uint32_t Name = 255, auto ViewName = xdr_QXName, bool Located = true>
 struct Vuis {
+  template <auto Member, auto Codec>
+  using IfLocated = std::conditional_t<Located, M<Member, Codec>, Absent>;
+
   using G = GetVUIResult;
   using GetVUIResultLayout =
-      Layout<Control<G, Gen>, M<&G::name, xdr_QXName>, M<&G::locale, Locale>,
-             M<&G::vuiType, xdr_QXUInt>, M<&G::properties, xdr_QXPropList>,
+      Layout<Control<G, Gen>, M<&G::name, ViewName>, IfLocated<&G::locale, Locale>,
+             IfLocated<&G::vuiType, xdr_QXUInt>, M<&G::properties, xdr_QXPropList>,
              M<&G::helpText, xdr_QXCountedText>, M<&G::timestamp, xdr_QXTimestamp>,
              M<&G::owner, UserName>, M<&G::lastChanged, UserName>,
              M<&G::changeDiary, xdr_QXCountedText>, Status<G>>;
@@ -24,15 +30,15 @@ struct Vuis {
   using D = VUIDefinitionArgs;
   template <typename... Mask>
   using VUIDefinition =
-      Layout<Control<D, Gen>, M<&D::form, WireString<255>>, M<&D::vuiId, xdr_QXInternalId>,
-             M<&D::name, WireString<255>>, M<&D::locale, WireString<16>>,
-             M<&D::vuiType, xdr_QXUInt>, Mask..., M<&D::properties, xdr_QXPropList>,
+      Layout<Control<D, Gen>, M<&D::form, WireString<Name>>, M<&D::vuiId, xdr_QXInternalId>,
+             M<&D::name, WireString<Name>>, IfLocated<&D::locale, WireString<16>>,
+             IfLocated<&D::vuiType, xdr_QXUInt>, Mask..., M<&D::properties, xdr_QXPropList>,
              M<&D::helpText, WireString<kNoMax>>, M<&D::owner, WireString<Owner>>,
              M<&D::changeDiary, WireString<kNoMax>>>;
   using SetVUILayout = VUIDefinition<M<&D::changeMask, xdr_QXUInt>>;
   using CreateVUILayout = VUIDefinition<>;
   using DeleteVUILayout =
-      Layout<Control<D, Gen>, M<&D::form, WireString<255>>, M<&D::vuiId, xdr_QXInternalId>>;
+      Layout<Control<D, Gen>, M<&D::form, WireString<Name>>, M<&D::vuiId, xdr_QXInternalId>>;
 
   using R = GetMultipleVUIsResult;
   using GetMultipleVUIsResultLayout =
@@ -47,6 +53,8 @@ struct Vuis {
 using Newest = Vuis<G3>;
 using Older = Vuis<G2, xdr_QXLocale16, xdr_QXLocaleList16, xdr_QXName31, xdr_QXNameList31, 31>;
 using Oldest = Vuis<G1, xdr_QXLocale16, xdr_QXLocaleList16, xdr_QXName31, xdr_QXNameList31, 31>;
+using V7 = Vuis<G1, xdr_QXLocale16, xdr_QXLocaleList16, xdr_QXName31, xdr_QXNameList31, 31, 31,
+                xdr_QXName31, false>;
 
 }  // namespace
 

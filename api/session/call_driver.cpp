@@ -255,6 +255,13 @@ bool CallServer(QXSessionState *session, QXControlStruct *control, const CallReq
   if (requestControl != nullptr) requestControl->controlWord4 = static_cast<uint32_t>(request.timeout);
 
   CLIENT *client = slot;
+  if ((stub->flags & StubPseudo) != 0) {
+    // The emulation of a procedure the server lacks: answered here.
+    *reply = qx::compat::EmulateGetListSchemaWithAlias(session, control, stub, request.args);
+    if (*reply != nullptr) return true;
+    Fail(status, kMsgNoMemory);
+    return false;
+  }
   *reply = CallStub(stub, request.args, client);
   if (*reply != nullptr) {
     ReleaseReplyControl(stub, *reply);

@@ -10,9 +10,11 @@
 
 #include "rpc/wire_container_records.h"
 #include "rpc/wire_field_records.h"
+#include "rpc/wire_form_records.h"
 #include "rpc/wire_menu_records.h"
 #include "rpc/wire_vui_records.h"
 #include "tw_menus.h"
+#include "tw_older_v7_definitions.h"
 
 namespace {
 
@@ -720,6 +722,202 @@ TEST_F(WireMenuRecords, ProcedureRecordsAgreeWithTheServer) {
   Clear(&result);
   result.menu = menu;
   AgreedBytes(xdr_CharMenuResult_v12, &result, SERVER(tw_menu_result_v12));
+}
+
+// Protocol 7 carries one owner object: an empty list travels as type 0 and
+// 31 zero bytes and reads back empty; one owner reads back as a one-item
+// list; two owners cannot travel.
+TEST_F(WireContainerRecords, Protocol7OwnerIsOneObject) {
+  QXContainerOwnerObjList none{};
+  const Bytes noOwner = Hex("00000000 00x31 00");
+  ExpectBothWays(xdr_QXContainerOwner_v7, &none, noOwner,
+                 [](const QXContainerOwnerObjList &read) { EXPECT_EQ(read.count, 0u); });
+  ExpectServerAgrees(SERVER(tw_owner_obj_v7), noOwner);
+
+  QXContainerOwnerObjList one{1, owners};
+  const Bytes formOwner = Hex("00000001 'Form A' 00x25 00");
+  ExpectBothWays(xdr_QXContainerOwner_v7, &one, formOwner,
+                 [](const QXContainerOwnerObjList &read) {
+                   ASSERT_EQ(read.count, 1u);
+                   EXPECT_EQ(read.items[0].ownerType, 1u);
+                   EXPECT_STREQ(read.items[0].ownerName, "Form A");
+                 });
+  ExpectServerAgrees(SERVER(tw_owner_obj_v7), formOwner);
+
+  QXContainerOwnerObjList two{2, owners};
+  bool ok = true;
+  Encode(xdr_QXContainerOwner_v7, &two, &ok);
+  EXPECT_FALSE(ok);
+
+  // A name without a terminator in its 31 bytes is read terminated, as
+  // every fixed name of 31 bytes is: 30 bytes and the NUL.
+  Decoded<QXContainerOwnerObjList> full(xdr_QXContainerOwner_v7);
+  ASSERT_TRUE(Decode(xdr_QXContainerOwner_v7, Hex("00000002 6Fx31 00"), &full.record));
+  ASSERT_EQ(full.record.count, 1u);
+  EXPECT_EQ(std::string(full.record.items[0].ownerName), std::string(30, 'o'));
+}
+
+TEST_F(WireContainerRecords, Protocol7ContainerListAndReferencesUse31ByteNames) {
+  QXContainerInfo infos[] = {{"Box", 4, {1, owners}}, {"Crate", 2, {0, nullptr}}};
+  QXContainerInfoList list{2, infos};
+  const Bytes listBytes = Hex("00000002 'Box' 00x28 00 00000004 'Form A' 00x25 00 00000001 "
+                              "'Crate' 00x26 00 00000002 00x31 00 00000000");
+  ExpectBothWays(xdr_QXContainerInfoList_v7, &list, listBytes,
+                 [](const QXContainerInfoList &read) {
+                   ASSERT_EQ(read.count, 2u);
+                   ASSERT_EQ(read.items[0].ownerObjList.count, 1u);
+                   EXPECT_STREQ(read.items[0].ownerObjList.items[0].ownerName, "Form A");
+                   EXPECT_EQ(read.items[1].ownerObjList.count, 0u);
+                 });
+  ExpectServerAgrees(SERVER(tw_container_infos_v7), listBytes);
+
+  QXReferenceStruct named;
+  Clear(&named);
+  named.type = 2;
+  std::strcpy(named.reference.u.name, "Form A");
+  const Bytes namedBytes = Hex("00000000 00000000 00000002 00000000 'Form A' 00x25 00");
+  ExpectBothWays(xdr_QXReferenceStruct_v7, &named, namedBytes);
+  ExpectServerAgrees(SERVER(tw_reference_v7), namedBytes);
+}
+
+// The names of protocol 7's list replies: 31-byte fixed names on the wire,
+// counted texts of their length and the NUL in memory.
+TEST_F(WireContainerRecords, Protocol7ListNamesAreFixedNamesReadAsCountedTexts) {
+  char form[] = "Form", b[] = "B";
+  QXCountedText texts[] = {{5, form}, {2, b}};
+  QXCountedTextList names{2, texts};
+  const Bytes bytes = Hex("00000002 'Form' 00x27 00 'B' 00x30 00");
+  ExpectBothWays(xdr_QXCountedTextList_v7, &names, bytes, [](const QXCountedTextList &read) {
+    ASSERT_EQ(read.count, 2u);
+    EXPECT_EQ(read.items[0].length, 5u);
+    EXPECT_STREQ(read.items[0].text, "Form");
+    EXPECT_EQ(read.items[1].length, 2u);
+  });
+  ExpectServerAgrees(SERVER(tw_name31_body), bytes);
+
+  Decoded<QXCountedTextList> full(xdr_QXCountedTextList_v7);
+  ASSERT_TRUE(Decode(xdr_QXCountedTextList_v7, Hex("00000001 6Ex31 00"), &full.record));
+  ASSERT_EQ(full.record.count, 1u);
+  EXPECT_EQ(full.record.items[0].length, 31u);
+  EXPECT_EQ(std::string(full.record.items[0].text), std::string(30, 'n'));
+  // A count the bytes cannot hold is a decode error, not an allocation.
+  Decoded<QXCountedTextList> garbled(xdr_QXCountedTextList_v7);
+  EXPECT_FALSE(Decode(xdr_QXCountedTextList_v7, Hex("7FFFFFFF 'Form' 00x28"), &garbled.record));
+  EXPECT_EQ(garbled.record.count, 0u);
+}
+
+// Whether a record filled by `fill` (from zero) encodes.
+template <typename T, typename Fill>
+bool EncodesWith(Codec<T> codec, Fill fill) {
+  T record;
+  Clear(&record);
+  fill(record);
+  bool ok = true;
+  Encode(codec, &record, &ok);
+  return ok;
+}
+
+// The version-7 forms of field limits, mappings, menus and form kinds,
+// pinned by hand-worked bytes and read back by the test server; what the
+// older forms cannot hold fails the codec.
+TEST_F(WireFieldRecords, Protocol7DefinitionFormsPinnedAndReadByTheServer) {
+  QXFieldLimitStruct enumeration;
+  Clear(&enumeration);
+  enumeration.dataType = static_cast<QXDataType>(6);
+  enumeration.u.enumLimit.listStyle = 1;
+  enumeration.u.enumLimit.u.enumRegularLimits = {2, enumNames};
+  const Bytes enumBytes = Hex("00000006 00000002 'Open' 00x27 00 'Closed' 00x25 00");
+  ExpectBothWays(xdr_QXFieldLimitStruct_v7, &enumeration, enumBytes,
+                 [](const QXFieldLimitStruct &read) {
+                   EXPECT_EQ(read.u.enumLimit.listStyle, 1u);
+                   ASSERT_EQ(read.u.enumLimit.u.enumRegularLimits.count, 2u);
+                   EXPECT_STREQ(read.u.enumLimit.u.enumRegularLimits.items[1], "Closed");
+                 });
+  ExpectServerAgrees(SERVER(tw_field_limit_v7), enumBytes);
+
+  // A column carries no data source at 7.
+  QXFieldLimitStruct column;
+  Clear(&column);
+  column.dataType = static_cast<QXDataType>(34);
+  column.u.columnLimit = {1, 2, 9, 3};
+  const Bytes columnBytes = Hex("00000022 00000001 00000002 00000003");
+  ExpectBothWays(xdr_QXFieldLimitStruct_v7, &column, columnBytes,
+                 [](const QXFieldLimitStruct &read) {
+                   EXPECT_EQ(read.u.columnLimit.dataSource, 0u);
+                   EXPECT_EQ(read.u.columnLimit.colLength, 3u);
+                 });
+  ExpectServerAgrees(SERVER(tw_field_limit_v7), columnBytes);
+
+  QXFieldMappingStruct view;
+  Clear(&view);
+  view.fieldType = 3;
+  std::strcpy(view.u.externalFieldName, "Name");
+  const Bytes viewBytes = Hex("00000003 'Name' 00x27 00");
+  ExpectBothWays(xdr_QXFieldMappingStruct_v7, &view, viewBytes);
+  ExpectServerAgrees(SERVER(tw_field_mapping_v7), viewBytes);
+
+  QXCharMenuStruct child;
+  Clear(&child);
+  QXCharMenuItemStruct items[2];
+  Clear(&items[0]);
+  Clear(&items[1]);
+  std::strcpy(items[0].label, "Red");
+  items[0].itemType = 1;
+  items[0].u.value = S("r");
+  std::strcpy(items[1].label, "More");
+  items[1].itemType = 2;
+  items[1].u.subMenu = &child;
+  QXCharMenuStruct menu;
+  Clear(&menu);
+  menu.menuType = 1;
+  menu.u.listMenu = {2, items};
+  const Bytes menuBytes = Hex("00000001 00000002 'Red' 00x28 00 00000001 00000001 'r' 000000 "
+                              "'More' 00x27 00 00000002 00000001 00000000");
+  ExpectBothWays(xdr_QXCharMenuStruct_v7, &menu, menuBytes);
+  ExpectServerAgrees(SERVER(tw_menu_v7), menuBytes);
+
+  QXCompoundSchema vendor;
+  Clear(&vendor);
+  vendor.schemaType = 5;
+  std::strcpy(vendor.u.vendor.vendorName, "Vend");
+  std::strcpy(vendor.u.vendor.tableName, "T");
+  Bytes vendorBytes = Hex("00000005 'Vend' 00x27 00 00000054");
+  vendorBytes.resize(vendorBytes.size() + 255 * 4, 0);
+  ExpectBothWays(xdr_QXCompoundSchema_v7, &vendor, vendorBytes,
+                 [](const QXCompoundSchema &read) {
+                   EXPECT_STREQ(read.u.vendor.vendorName, "Vend");
+                   EXPECT_STREQ(read.u.vendor.tableName, "T");
+                 });
+  ExpectServerAgrees(SERVER(tw_compound_v7), vendorBytes);
+
+  // The view's trailing text travels empty and is dropped when read.
+  QXCompoundSchema table;
+  Clear(&table);
+  table.schemaType = 3;
+  std::strcpy(table.u.view.tableName, "T");
+  std::strcpy(table.u.view.keyFieldName, "Key");
+  Bytes tableBytes = Hex("00000003 00000054");
+  tableBytes.resize(tableBytes.size() + 255 * 4, 0);
+  Bytes tail = Hex("'Key' 00x28 00 00000000");
+  tableBytes.insert(tableBytes.end(), tail.begin(), tail.end());
+  ExpectBothWays(xdr_QXCompoundSchema_v7, &table, tableBytes);
+  ExpectServerAgrees(SERVER(tw_compound_v7), tableBytes);
+  Bytes withText(tableBytes.begin(), tableBytes.end() - 4);
+  Bytes text = Hex("00000002 'ab' 0000");
+  withText.insert(withText.end(), text.begin(), text.end());
+  Decoded<QXCompoundSchema> read(xdr_QXCompoundSchema_v7);
+  EXPECT_TRUE(Decode(xdr_QXCompoundSchema_v7, withText, &read.record));
+
+  EXPECT_FALSE(EncodesWith(xdr_QXFieldLimitStruct_v7, [](QXFieldLimitStruct &l) {
+    l.dataType = static_cast<QXDataType>(6);
+    l.u.enumLimit.listStyle = 2;
+  }));
+  EXPECT_FALSE(EncodesWith(xdr_QXFieldLimitStruct_v7, [](QXFieldLimitStruct &l) {
+    l.dataType = static_cast<QXDataType>(13);
+  }));
+  EXPECT_FALSE(EncodesWith(xdr_QXFieldMappingStruct_v7,
+                           [](QXFieldMappingStruct &m) { m.fieldType = 4; }));
+  EXPECT_FALSE(EncodesWith(xdr_QXCharMenuStruct_v7, [](QXCharMenuStruct &m) { m.menuType = 6; }));
 }
 
 }  // namespace

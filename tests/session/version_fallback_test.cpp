@@ -3,13 +3,16 @@
 // layouts with its own generated codecs, serves it as a protocol-12 server
 // would. Where the older version lacks the procedure, the call is refused
 // with 288 and nothing is sent.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <rpc/rpc.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
@@ -959,7 +962,8 @@ struct CaseRun {
 // Whether protocol `version` offers the procedure of a case (GetMultipleVUIs
 // by form and ids has no protocol-9 form).
 bool Offered(uint32_t procedure, uint32_t version) {
-  if (version == 7 && procedure > 81 && (procedure < 90 || procedure > 94) && procedure != 100)
+  if (version == 7 && procedure > 81 && (procedure < 90 || procedure > 94) && procedure != 100 &&
+      procedure != 101)
     return false;
   if (procedure == 136) return version >= 12;
   if (procedure == 135) return version >= 11;
@@ -969,15 +973,22 @@ bool Offered(uint32_t procedure, uint32_t version) {
 }
 
 // Protocol 7: the procedures whose layouts are built, and those refused
-// with 288 (GetListSchemaWithAlias is emulated there, and not yet built).
+// with 288 there.
 bool Protocol7Built(uint32_t procedure) {
   static const std::set<uint32_t> built{1, 2, 3, 4, 5, 46,
                                         // entry, administration, user and group calls
                                         6, 32, 33, 34, 35, 37, 44, 45, 53, 54, 58, 59, 60,
                                         61, 67, 73, 80, 81, 90, 91, 92, 93, 94, 100,
                                         // filter, active-link and escalation calls
-                                        21, 22, 23, 24, 25, 38, 39, 40, 41, 42, 48, 49, 50, 51, 52};
-  return built.count(procedure) != 0 || (!Offered(procedure, 7) && procedure != 101);
+                                        21, 22, 23, 24, 25, 38, 39, 40, 41, 42, 48, 49, 50, 51, 52,
+                                        // the definition calls of forms, fields, menus,
+                                        // views and containers, and the emulated form
+                                        // list with aliases (a view's locale and type do
+                                        // not exist at 7: GetVUI and CreateVUI are pinned
+                                        // on their own)
+                                        7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 43, 56,
+                                        63, 65, 66, 74, 75, 76, 77, 78, 79, 101};
+  return built.count(procedure) != 0 || !Offered(procedure, 7);
 }
 
 class VersionMatrixTest : public VersionFallbackTest {
@@ -1069,6 +1080,34 @@ class VersionMatrixTest : public VersionFallbackTest {
   }
 };
 
+// Protocol 7 views have neither a locale nor a type: a view read at 7 comes
+// back with an empty locale and type 0, otherwise as at 12, and a view made
+// at 7 reaches the server without them.
+TEST_F(VersionMatrixTest, Protocol7ViewsCarryNoLocaleOrType) {
+  for (const Case &c : Cases()) {
+    if (c.procedure != 62 && c.procedure != 64) continue;
+    SCOPED_TRACE(c.name);
+    CaseRun newest = RunCase(c, 12);
+    CaseRun older = RunCase(c, 7);
+    EXPECT_EQ(older.outcome.result, newest.outcome.result);
+    EXPECT_EQ(older.numbers, newest.numbers);
+    if (c.procedure == 62) {
+      EXPECT_EQ(newest.outcome.given, "View,en_US,3,Demo,Demo");
+      EXPECT_EQ(older.outcome.given, "View,,0,Demo,Demo");
+      continue;
+    }
+    EXPECT_EQ(older.outcome.given, newest.outcome.given);
+    const OlderCall *seen = nullptr;
+    for (const OlderCall &call : older.older)
+      if (call.procedure == 64) seen = &call;
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->version, 7u);
+    std::vector<uint8_t> body = BodyAfterNewestControl(seen->newest);
+    const std::vector<uint8_t> locale = {'f', 'r', '_', 'F', 'R'};
+    EXPECT_EQ(std::search(body.begin(), body.end(), locale.begin(), locale.end()), body.end());
+  }
+}
+
 TEST_F(VersionMatrixTest, EveryCallAtOlderProtocolsGivesWhatProtocol12Gives) {
   for (const Case &c : Cases()) {
     SCOPED_TRACE(c.name);
@@ -1100,6 +1139,18 @@ TEST_F(VersionMatrixTest, EveryCallAtOlderProtocolsGivesWhatProtocol12Gives) {
         for (uint32_t procedure : older.procedures) EXPECT_NE(procedure, c.procedure);
         continue;
       }
+      if (version == 7 && c.procedure == 101) {
+        // Emulated by the form list: the same names, each with an empty
+        // alias; procedure 101 is never called.
+        EXPECT_EQ(older.outcome.result, newest.outcome.result);
+        EXPECT_EQ(older.numbers, newest.numbers);
+        std::string names = newest.outcome.given.substr(0, newest.outcome.given.find('|'));
+        EXPECT_EQ(older.outcome.given,
+                  names + "|" + std::string(std::count(names.begin(), names.end(), ','), ','));
+        EXPECT_EQ(std::count(older.procedures.begin(), older.procedures.end(), 101u), 0);
+        EXPECT_EQ(std::count(older.procedures.begin(), older.procedures.end(), 11u), 1);
+        continue;
+      }
       EXPECT_EQ(older.outcome.result, newest.outcome.result);
       EXPECT_EQ(older.outcome.given, newest.outcome.given);
       EXPECT_EQ(older.numbers, newest.numbers);
@@ -1121,6 +1172,108 @@ TEST_F(VersionMatrixTest, EveryCallAtOlderProtocolsGivesWhatProtocol12Gives) {
         std::fill(wanted.end() - 4, wanted.end(), 0);
       EXPECT_EQ(BodyAfterNewestControl(seen->newest), wanted);
     }
+  }
+}
+
+// Protocol 7 has no form list with aliases: the call is served by the form
+// list, with an empty alias per name, in a call nested inside the first on
+// the same thread (the session's call lock is re-entrant). A deadlock fails
+// the test instead of hanging it.
+TEST_F(VersionFallbackTest, Protocol7ListsFormsWithEmptyAliasesThroughTheFormList) {
+  Open(12, 12);
+  for (const char *form : {"Alpha", "Beta"}) {
+    QXCompoundSchema regular{};
+    regular.schemaType = 1;
+    ASSERT_EQ(QXCreateSchema(&control_, form, &regular, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, &status_),
+              0);
+  }
+  QXTermination(&control_, &status_);
+  server_->rpc.SetVersions(7, 7);
+  ASSERT_LT(QXInitialization(&control_, &status_), 2);
+  server_->rpc.ClearCalls();
+  FreeQXStatusList(&status_, 0);
+
+  auto run = std::async(std::launch::async, [this] {
+    QXNameList plain{};
+    EXPECT_EQ(QXGetListSchema(&control_, 0, 0, nullptr, nullptr, nullptr, &plain, &status_), 0);
+    std::string listed = NamesText(plain);
+    EXPECT_EQ(listed, "Alpha,Beta,");
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      QXNameList names{}, aliases{};
+      EXPECT_EQ(QXGetListSchemaWithAlias(&control_, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                                         &names, &aliases, &status_),
+                0);
+      EXPECT_EQ(NamesText(names), listed);
+      EXPECT_EQ(aliases.count, names.count);
+      for (uint32_t i = 0; i < aliases.count; ++i) EXPECT_STREQ(aliases.items[i], "");
+      FreeQXNameList(&names, 0);
+      FreeQXNameList(&aliases, 0);
+    }
+    FreeQXNameList(&plain, 0);
+  });
+  if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the nested form-list call did not return";
+    std::_Exit(1);
+  }
+  run.get();
+  std::vector<uint32_t> procedures = server_->Procedures();
+  EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 101u), 0);
+  EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 11u), 3);
+}
+
+// Protocol 7 bounds the names of definitions at 31 characters: a name of 31
+// arrives whole, one of 32 is refused with 103 before anything is sent, and
+// a container of two owners (protocol 7 carries one) with 310.
+TEST_F(VersionFallbackTest, Protocol7DefinitionNamesFitTheirBoundOrAreRefused) {
+  Open(7, 7);
+  const std::string name31(31, 'c'), name32(32, 'c');
+  EXPECT_EQ(QXDeleteContainer(&control_, name31.c_str(), 0, &status_), QX_RETURN_ERROR);
+  const OlderCall *seen = nullptr;
+  std::vector<OlderCall> older = server_->Older();
+  for (const OlderCall &call : older)
+    if (call.procedure == 77) seen = &call;
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen->version, 7u);
+  std::vector<uint8_t> whole = {0, 0, 0, 31};
+  whole.insert(whole.end(), name31.begin(), name31.end());
+  EXPECT_NE(std::search(seen->newest.begin(), seen->newest.end(), whole.begin(), whole.end()),
+            seen->newest.end());
+
+  QXContainerOwnerObject owners[2] = {{2, "Form"}, {2, "Other"}};
+  QXContainerOwnerObjList two{2, owners};
+  struct Refusal {
+    const char *what;
+    std::function<int32_t(QXStatusList *)> call;
+    int32_t number;
+  } refusals[] = {
+      {"a container name of 32", [&](QXStatusList *s) {
+         return QXDeleteContainer(&control_, name32.c_str(), 0, s); }, 103},
+      {"a form name of 32", [&](QXStatusList *s) {
+         return QXDeleteSchema(&control_, name32.c_str(), 0, s); }, 103},
+      {"a view name of 32", [&](QXStatusList *s) {
+         return QXSetVUI(&control_, "Form", 1, name32.c_str(), nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, s); }, 103},
+      {"two container owners", [&](QXStatusList *s) {
+         return QXCreateContainer(&control_, "Crate", nullptr, nullptr, &two, "Label", nullptr,
+                                  1, nullptr, 0, nullptr, nullptr, nullptr, nullptr, s); }, 310},
+      {"two owners to list by", [&](QXStatusList *s) {
+         QXContainerInfoList list{};
+         int32_t r = QXGetListContainer(&control_, 0, nullptr, 0, &two, nullptr, &list, s);
+         FreeQXContainerInfoList(&list, 0);
+         return r; }, 310},
+  };
+  for (const Refusal &refusal : refusals) {
+    SCOPED_TRACE(refusal.what);
+    server_->rpc.ClearCalls();
+    QXStatusList status{};
+    EXPECT_EQ(refusal.call(&status), QX_RETURN_ERROR);
+    ASSERT_EQ(status.numItems, 1u);
+    EXPECT_EQ(status.statusList[0].messageNum, refusal.number);
+    EXPECT_TRUE(server_->Procedures().empty());
+    FreeQXStatusList(&status, 0);
   }
 }
 

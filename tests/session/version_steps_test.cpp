@@ -30,6 +30,7 @@
 #include "qxcrypto/text_cipher.h"
 #include "records/record_heap.h"
 #include "rpc/wire_entry_records.h"
+#include "rpc/wire_container_records.h"
 #include "rpc/wire_context.h"
 #include "rpc/wire_maintenance_records.h"
 #include "rpc/wire_field_records.h"
@@ -403,6 +404,135 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
 
 // Protocol 7 takes a form name that fills its bounded string, and a search
 // whose qualifier is far deeper than any stack would allow to recurse.
+// The definitions protocol 7 cannot hold are refused before anything is
+// sent: a custom enumeration (8949), a name that does not fit its 31-byte
+// field (103), a mapping kind, menu type or limit data type the older form
+// lacks (310), a new field of a data type protocol 7 lacks (283); what it
+// can hold steps down to the version-7 stub.
+TEST_F(StepEngineTest, Protocol7DefinitionsRefuseWhatTheOlderFormsCannotHold) {
+  char user[] = "Demo";
+  char form[] = "Form";
+  const std::string long31(31, 'n');
+  static FieldDefinitionArgs field;
+  static SchemaDefinitionArgs schema;
+  static CharMenuDefinitionArgs menu;
+  static ContainerDefinitionArgs container;
+  static QXCharMenuStruct child;
+  static QXCharMenuItemStruct item;
+  static QXName names[2];
+  static QXContainerOwnerObject owners[2];
+  static SupportFileArgs support;
+  static std::string name31(31, 's'), name32(32, 's');
+  auto newField = [&](uint32_t dataType) {
+    field = {};
+    field.control.user = user;
+    field.form = form;
+    field.name = form;
+    field.dataType = dataType;
+    field.limit.dataType = static_cast<QXDataType>(dataType);
+    return &field;
+  };
+  auto enumeration = [&](uint32_t style, const std::string &second) {
+    FieldDefinitionArgs *f = newField(6);
+    f->limit.u.enumLimit.listStyle = style;
+    std::strcpy(names[0], "Open");
+    std::strcpy(names[1], second.c_str());
+    f->limit.u.enumLimit.u.enumRegularLimits = {2, names};
+    return static_cast<void *>(f);
+  };
+  auto newSchema = [&](uint32_t type) {
+    schema = {};
+    schema.control.user = user;
+    schema.form = form;
+    schema.schema.schemaType = type;
+    return &schema;
+  };
+  auto newMenu = [&](uint32_t type) {
+    menu = {};
+    menu.control.user = user;
+    menu.name = form;
+    menu.menu.menuType = type;
+    return &menu;
+  };
+  struct Row {
+    const char *name;
+    uint32_t procedure;
+    std::function<void *()> args;
+    int32_t number;
+  };
+  const Row rows[] = {
+      {"a regular enumeration", 14, [&] { return enumeration(1, "Closed"); }, 0},
+      {"a custom enumeration", 14, [&] { return enumeration(2, "Closed"); }, 8949},
+      {"a query enumeration", 13, [&] { return enumeration(3, "Closed"); }, 8949},
+      {"an enumeration name of 31 bytes", 14, [&] { return enumeration(1, long31); }, 103},
+      {"a vendor mapping", 14,
+       [&] { auto *f = newField(2); f->mapping.fieldType = 4; return static_cast<void *>(f); },
+       310},
+      {"a view mapping of 31 bytes", 14,
+       [&] { auto *f = newField(2); f->mapping.fieldType = 3;
+             std::strcpy(f->mapping.u.externalFieldName, long31.c_str());
+             return static_cast<void *>(f); }, 103},
+      {"a changed field's mapping is not sent", 13,
+       [&] { auto *f = newField(2); f->mapping.fieldType = 4; return static_cast<void *>(f); }, 0},
+      {"a new date field", 14, [&] { return static_cast<void *>(newField(13)); }, 283},
+      {"a view-field limit", 13, [&] { return static_cast<void *>(newField(42)); }, 310},
+      {"a table limit on a qualification held in a field", 13,
+       [&] { auto *f = newField(33); f->limit.u.tableLimit.qualifier.operation = 5;
+             return static_cast<void *>(f); }, 310},
+      {"a character menu name of 31 bytes", 13,
+       [&] { auto *f = newField(4); std::strcpy(f->limit.u.charLimit.charMenu, long31.c_str());
+             return static_cast<void *>(f); }, 103},
+      {"a vendor form", 9,
+       [&] { auto *f = newSchema(5); std::strcpy(f->schema.u.vendor.vendorName, "Vend");
+             return static_cast<void *>(f); }, 0},
+      {"a vendor name of 31 bytes", 9,
+       [&] { auto *f = newSchema(5); std::strcpy(f->schema.u.vendor.vendorName, long31.c_str());
+             return static_cast<void *>(f); }, 103},
+      {"a join of a member form of 31 bytes", 8,
+       [&] { auto *f = newSchema(2); std::strcpy(f->schema.u.join.joinMemberB, long31.c_str());
+             return static_cast<void *>(f); }, 103},
+      {"a form renamed to 32 bytes", 8,
+       [&] { auto *f = newSchema(1); static std::string name32(32, 'f');
+             f->newName = &name32[0]; return static_cast<void *>(f); }, 103},
+      {"a server-side menu", 18, [&] { return static_cast<void *>(newMenu(5)); }, 310},
+      {"a data-dictionary menu", 17, [&] { return static_cast<void *>(newMenu(6)); }, 310},
+      {"a child menu of a data-dictionary menu", 18,
+       [&] { auto *m = newMenu(1); child = {}; child.menuType = 6; item = {};
+             std::strcpy(item.label, "Sub"); item.itemType = 2; item.u.subMenu = &child;
+             m->menu.u.listMenu = {1, &item}; return static_cast<void *>(m); }, 310},
+      {"a menu label of 31 bytes", 18,
+       [&] { auto *m = newMenu(1); item = {}; std::strcpy(item.label, long31.c_str());
+             item.itemType = 0; m->menu.u.listMenu = {1, &item};
+             return static_cast<void *>(m); }, 103},
+      {"a query menu on a form of 30 bytes", 18,
+       [&] { auto *m = newMenu(2); std::memset(m->menu.u.queryMenu.schema, 'q', 30);
+             return static_cast<void *>(m); }, 0},
+      {"a support file of a form of 31 bytes", 72,
+       [&] { support = {}; support.control.user = user; support.name = &name31[0];
+             return static_cast<void *>(&support); }, 0},
+      {"a support file of a form of 32 bytes", 69,
+       [&] { support = {}; support.control.user = user; support.name = &name32[0];
+             return static_cast<void *>(&support); }, 103},
+      {"a container without owners", 76,
+       [&] { container = {}; container.control.user = user; container.name = form;
+             return static_cast<void *>(&container); }, 0},
+      {"a container of two owners", 75,
+       [&] { container = {}; container.control.user = user; container.name = form;
+             owners[0] = {2, "A"}; owners[1] = {2, "B"}; container.owners = {2, owners};
+             return static_cast<void *>(&container); }, 310},
+      {"a container owner of 31 bytes", 76,
+       [&] { container = {}; container.control.user = user; container.name = form;
+             owners[0] = {2, ""}; std::strcpy(owners[0].ownerName, long31.c_str());
+             container.owners = {1, owners}; return static_cast<void *>(&container); }, 103},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const StubInfo *stub = nullptr;
+    EXPECT_EQ(Step(row.procedure, 12, 7, row.args(), &stub), row.number);
+    EXPECT_EQ(stub, row.number == 0 ? FindStub(row.procedure, 7) : FailedCallStub());
+  }
+}
+
 TEST_F(StepEngineTest, Protocol7TakesWholeNamesAndWalksDeepQualifiersWithoutRecursion) {
   char user[] = "Demo";
   std::string form31(31, 'f');

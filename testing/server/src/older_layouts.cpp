@@ -21,6 +21,7 @@
 #include "tw_older_menus.h"
 #include "tw_older_v7.h"
 #include "tw_older_rules_v7.h"
+#include "tw_older_v7_definitions.h"
 
 namespace qxtest {
 
@@ -245,6 +246,27 @@ enum class Form {
   ActiveLinkV7,
   EscalationV7,
   RuleNamesV7,   // reply: a rule list's names in 31 bytes
+  // Protocol 7's definition records.
+  ListSchemaV7,     // the form list without field ids
+  NamesV7,          // reply: the names of a list reply in 31 bytes
+  VuiV7,            // reply: a view without locale and type
+  SetVuiV7,         // requests: the same
+  CreateVuiV7,
+  ContainerV7,      // reply: one owner object, references by 31-byte names
+  SetContainerV7,   // requests: the same
+  CreateContainerV7,
+  ListContainerV7,  // request: one owner object; reply: containers in 31 bytes
+  SetSchemaV7,      // forms, fields and menus in their version-7 forms
+  CreateSchemaV7,
+  SchemaV7,
+  SetFieldV7,
+  CreateFieldV7,
+  FieldV7,
+  FieldsV7,
+  FormIdsV7,        // request: no changed-since time
+  SetMenuV7,
+  CreateMenuV7,
+  MenuV7,
 };
 
 struct Row {
@@ -351,6 +373,11 @@ const std::pair<uint32_t, Form> kBelow8[] = {
     {22, Form::FilterV7},           {23, Form::FilterV7},
     {39, Form::ActiveLinkV7},       {40, Form::ActiveLinkV7},
     {49, Form::EscalationV7},       {50, Form::EscalationV7},
+    {11, Form::ListSchemaV7},       {63, Form::SetVuiV7},         {64, Form::CreateVuiV7},
+    {75, Form::SetContainerV7},     {76, Form::CreateContainerV7}, {78, Form::ListContainerV7},
+    {8, Form::SetSchemaV7},         {9, Form::CreateSchemaV7},    {13, Form::SetFieldV7},
+    {14, Form::CreateFieldV7},      {79, Form::FormIdsV7},        {17, Form::SetMenuV7},
+    {18, Form::CreateMenuV7},
 };
 
 // The replies of protocol 7 that differ from protocol 8.
@@ -359,6 +386,10 @@ const std::pair<uint32_t, Form> kRepliesBelow8[] = {
     {60, Form::Names31},            {94, Form::FormCacheV7},
     {21, Form::FilterV7},           {38, Form::ActiveLinkV7},  {48, Form::EscalationV7},
     {25, Form::RuleNamesV7},        {42, Form::RuleNamesV7},   {52, Form::RuleNamesV7},
+    {11, Form::NamesV7},            {20, Form::NamesV7},          {62, Form::VuiV7},
+    {74, Form::ContainerV7},        {78, Form::ListContainerV7},
+    {7, Form::SchemaV7},            {12, Form::FieldV7},          {79, Form::FieldsV7},
+    {16, Form::MenuV7},
 };
 
 // The replies of protocols 9 and 8 that differ from protocol 10.
@@ -2454,6 +2485,720 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
       return false;
   }
 }
+// ---- protocol 7's definition records ------------------------------------------
+
+// One owner object of protocol 7 as an owner list: none for type 0 and an
+// empty name.
+tw_owner_obj_list WidenOwner(const tw_owner_obj_v7 &from, Kept &kept) {
+  tw_owner_obj_list to{};
+  if (from.type == 0 && strnlen(from.name, sizeof from.name) == 0) return to;
+  auto *owner = Keep<tw_owner_obj>(kept);
+  owner->type = from.type;
+  std::memcpy(owner->name, from.name, sizeof from.name);
+  to.tw_owner_obj_list_len = 1;
+  to.tw_owner_obj_list_val = owner;
+  return to;
+}
+
+// An owner list as protocol 7's one owner object: the first owner, or type
+// 0 and an empty name.
+tw_owner_obj_v7 NarrowOwner(const tw_owner_obj_list &from) {
+  tw_owner_obj_v7 to{};
+  if (from.tw_owner_obj_list_len == 0) return to;
+  to.type = from.tw_owner_obj_list_val[0].type;
+  Cut(from.tw_owner_obj_list_val[0].name, to.name);
+  return to;
+}
+
+tw_reference_list WidenReferences(const tw_reference_list_v7 &from, Kept &kept) {
+  tw_reference_list to{};
+  u_int count = from.tw_reference_list_v7_len;
+  kept.emplace_back(size_t{count} * sizeof(tw_reference) + 1, 0);
+  auto *items = reinterpret_cast<tw_reference *>(kept.back().data());
+  for (u_int i = 0; i < count; ++i) {
+    const tw_reference_v7 &older = from.tw_reference_list_v7_val[i];
+    items[i].label = older.label;
+    items[i].description = older.description;
+    items[i].type = older.type;
+    items[i].target.kind = older.target.kind;
+    if (older.target.kind == 0)
+      std::memcpy(items[i].target.tw_reference_target_u.name,
+                  older.target.tw_reference_target_v7_u.name, sizeof(tw_name31));
+    else
+      items[i].target.tw_reference_target_u.external =
+          older.target.tw_reference_target_v7_u.external;
+  }
+  to.tw_reference_list_len = count;
+  to.tw_reference_list_val = items;
+  return to;
+}
+
+tw_reference_list_v7 NarrowReferences(const tw_reference_list &from, Kept &kept) {
+  tw_reference_list_v7 to{};
+  u_int count = from.tw_reference_list_len;
+  kept.emplace_back(size_t{count} * sizeof(tw_reference_v7) + 1, 0);
+  auto *items = reinterpret_cast<tw_reference_v7 *>(kept.back().data());
+  for (u_int i = 0; i < count; ++i) {
+    const tw_reference &newer = from.tw_reference_list_val[i];
+    items[i].label = newer.label;
+    items[i].description = newer.description;
+    items[i].type = newer.type;
+    items[i].target.kind = newer.target.kind;
+    if (newer.target.kind == 0)
+      Cut(newer.target.tw_reference_target_u.name, items[i].target.tw_reference_target_v7_u.name);
+    else
+      items[i].target.tw_reference_target_v7_u.external =
+          newer.target.tw_reference_target_u.external;
+  }
+  to.tw_reference_list_v7_len = count;
+  to.tw_reference_list_v7_val = items;
+  return to;
+}
+
+// The container definition members both requests share.
+template <typename From, typename To>
+void WidenContainerBody(const From &from, To &to, Kept &kept) {
+  TW_SAME(to, from, name);
+  TW_SAME(to, from, mask);
+  TW_SAME(to, from, perms);
+  TW_SAME_LIST(to, from, sub_admins);
+  to.owners = WidenOwner(from.owner_obj, kept);
+  TW_SAME(to, from, label);
+  TW_SAME(to, from, description);
+  TW_SAME(to, from, type);
+  to.refs = WidenReferences(from.refs, kept);
+  TW_SAME(to, from, remove);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, owner);
+  TW_SAME(to, from, diary);
+  TW_SAME(to, from, props);
+}
+
+char kNoLocale[] = "";
+
+template <typename From, typename To>
+void WidenVuiBody(const From &from, To &to) {
+  TW_SAME(to, from, form);
+  TW_SAME(to, from, id);
+  TW_SAME(to, from, name);
+  // Protocol 7 knows neither a view locale nor a view type.
+  to.locale = kNoLocale;
+  to.type = 0;
+  TW_SAME(to, from, props);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, owner);
+  TW_SAME(to, from, diary);
+}
+
+// A fixed name of 31 bytes into one of 255, and back (cut to 30 bytes).
+template <size_t N, size_t W>
+void WidenName(const char (&from)[W], char (&to)[N]) {
+  std::memset(to, 0, N);
+  std::memcpy(to, from, strnlen(from, std::min(N, W)));
+}
+
+// Protocol 12's qualifier in its version-7 form; false for what that form
+// lacks. The records live in `kept`.
+bool NarrowQualifier(const tw_qualifier &from, tw_qualifier_v7 &to, Kept &kept);
+
+bool NarrowQualifier(const tw_qualifier *from, tw_qualifier_v7 **to, Kept &kept) {
+  *to = nullptr;
+  if (from == nullptr) return true;
+  *to = Keep<tw_qualifier_v7>(kept);
+  return NarrowQualifier(*from, **to, kept);
+}
+
+bool NarrowOperand(const tw_operand &from, tw_operand_v7 &to, Kept &kept);
+
+bool NarrowRelop(const tw_relop *from, tw_relop_v7 **to, Kept &kept) {
+  *to = nullptr;
+  if (from == nullptr) return true;
+  *to = Keep<tw_relop_v7>(kept);
+  (*to)->operation = from->operation;
+  return NarrowOperand(from->left, (*to)->left, kept) &&
+         NarrowOperand(from->right, (*to)->right, kept);
+}
+
+bool NarrowOperand(const tw_operand &from, tw_operand_v7 &to, Kept &kept) {
+  const auto &f = from.tw_operand_u;
+  auto &t = to.tw_operand_v7_u;
+  to.tag = from.tag;
+  switch (from.tag) {
+    case 0: return true;
+    case 2: t.value = f.value; return true;
+    case 3: return NarrowRelop(f.arith, &t.arith, kept);
+    case 4: t.history = f.history; return true;
+    case 5:
+      t.value_set.value_set_len = f.value_set.value_set_len;
+      t.value_set.value_set_val = f.value_set.value_set_val;
+      return true;
+    case 52: t.variable = f.variable; return true;
+    case 53:
+      if (f.query == nullptr) return true;
+      t.query = Keep<tw_query_v7>(kept);
+      Cut(f.query->form, t.query->form);
+      std::memcpy(t.query->server, f.query->server, sizeof t.query->server);
+      t.query->value_field = f.query->value_field;
+      t.query->multi_match = f.query->multi_match;
+      return NarrowQualifier(f.query->qualifier, &t.query->qualifier, kept);
+    case 1: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
+    case 21: case 22: case 23: case 50: case 51: case 99:
+      t.field_id = f.field_id;
+      return true;
+    default: return false;
+  }
+}
+
+bool NarrowQualifier(const tw_qualifier &from, tw_qualifier_v7 &to, Kept &kept) {
+  const auto &f = from.tw_qualifier_u;
+  auto &t = to.tw_qualifier_v7_u;
+  to.operation = from.operation;
+  switch (from.operation) {
+    case 0: return true;
+    case 1: case 2:
+      return NarrowQualifier(f.both.left, &t.both.left, kept) &&
+             NarrowQualifier(f.both.right, &t.both.right, kept);
+    case 3: return NarrowQualifier(f.negated, &t.negated, kept);
+    case 4: return NarrowRelop(f.relation, &t.relation, kept);
+    default: return false;
+  }
+}
+
+// Field mappings, limits, form kinds and menus between their version-7 and
+// newest forms.
+void WidenMappingV7(const tw_field_mapping_v7 &from, tw_field_mapping &to) {
+  to.type = from.type;
+  if (from.type == 2) to.tw_field_mapping_u.join = from.tw_field_mapping_v7_u.join;
+  if (from.type == 3)
+    WidenName(from.tw_field_mapping_v7_u.external_name, to.tw_field_mapping_u.external_name);
+}
+
+bool NarrowMappingV7(const tw_field_mapping &from, tw_field_mapping_v7 &to) {
+  to.type = from.type;
+  if (from.type > 3) return false;
+  if (from.type == 2) to.tw_field_mapping_v7_u.join = from.tw_field_mapping_u.join;
+  if (from.type == 3)
+    Cut(from.tw_field_mapping_u.external_name, to.tw_field_mapping_v7_u.external_name);
+  return true;
+}
+
+void WidenLimitV7(const tw_field_limit_v7 &from, tw_field_limit &to, Kept &kept) {
+  const auto &f = from.tw_field_limit_v7_u;
+  auto &t = to.tw_field_limit_u;
+  to.data_type = from.data_type;
+  switch (from.data_type) {
+    case 2: t.integer = f.integer; break;
+    case 3: t.real = f.real; break;
+    case 4:
+      t.character = {f.character.max_length, f.character.menu_style,
+                     f.character.query_by_example, {}, f.character.pattern,
+                     f.character.full_text};
+      WidenName(f.character.menu, t.character.menu);
+      break;
+    case 5: t.diary_full_text = f.diary_full_text; break;
+    case 6: case 8: {
+      u_int count = f.names.names_len;
+      kept.emplace_back(size_t{count} * sizeof(tw_name) + 1, 0);
+      auto *names = reinterpret_cast<tw_name *>(kept.back().data());
+      for (u_int i = 0; i < count; ++i) WidenName(f.names.names_val[i], names[i]);
+      t.enumeration.style = 1;
+      t.enumeration.tw_enum_limits_u.names.names_len = count;
+      t.enumeration.tw_enum_limits_u.names.names_val = names;
+      break;
+    }
+    case 10: t.decimal = f.decimal; break;
+    case 11: t.attachment = {f.attachment.max_size, f.attachment.type, 0}; break;
+    case 33:
+      t.table.columns = f.table.columns;
+      WidenQualifier(f.table.qualifier, t.table.qualifier, kept);
+      t.table.max_rows = f.table.max_rows;
+      WidenName(f.table.form, t.table.form);
+      std::memcpy(t.table.server, f.table.server, sizeof t.table.server);
+      break;
+    case 34: t.column = {f.column.parent, f.column.data_field, 0, f.column.length}; break;
+    default: break;
+  }
+}
+
+bool NarrowLimitV7(const tw_field_limit &from, tw_field_limit_v7 &to, Kept &kept) {
+  const auto &f = from.tw_field_limit_u;
+  auto &t = to.tw_field_limit_v7_u;
+  to.data_type = from.data_type;
+  switch (from.data_type) {
+    case 0: case 7: case 9: return true;
+    case 2: t.integer = f.integer; return true;
+    case 3: t.real = f.real; return true;
+    case 4:
+      t.character = {f.character.max_length, f.character.menu_style,
+                     f.character.query_by_example, {}, f.character.pattern,
+                     f.character.full_text};
+      Cut(f.character.menu, t.character.menu);
+      return true;
+    case 5: t.diary_full_text = f.diary_full_text; return true;
+    case 6: case 8: {
+      if (f.enumeration.style != 1) return false;
+      const auto &names = f.enumeration.tw_enum_limits_u.names;
+      t.names.names_len = names.names_len;
+      t.names.names_val = CutList<sizeof(tw_name31)>(names.names_val, names.names_len, kept);
+      return true;
+    }
+    case 10: t.decimal = f.decimal; return true;
+    case 11: t.attachment = {f.attachment.max_size, f.attachment.type}; return true;
+    case 33:
+      t.table.columns = f.table.columns;
+      t.table.max_rows = f.table.max_rows;
+      Cut(f.table.form, t.table.form);
+      std::memcpy(t.table.server, f.table.server, sizeof t.table.server);
+      return NarrowQualifier(f.table.qualifier, t.table.qualifier, kept);
+    case 34: t.column = {f.column.parent, f.column.data_field, f.column.length}; return true;
+    default: return false;
+  }
+}
+
+char kNoText[] = "";
+
+void WidenSchemaV7(const tw_compound_v7 &from, tw_compound &to, Kept &kept) {
+  const auto &f = from.tw_compound_v7_u;
+  auto &t = to.tw_compound_u;
+  to.type = from.type;
+  if (from.type == 2) {
+    WidenName(f.join.member_a, t.join.member_a);
+    WidenName(f.join.member_b, t.join.member_b);
+    WidenQualifier(f.join.qualifier, t.join.qualifier, kept);
+    t.join.option = f.join.option;
+  }
+  if (from.type == 3) {
+    std::memcpy(t.view.table_name, f.view.table_name, sizeof f.view.table_name);
+    WidenName(f.view.key_field, t.view.key_field);
+  }
+  if (from.type == 5) {
+    WidenName(f.vendor.vendor_name, t.vendor.vendor_name);
+    std::memcpy(t.vendor.table_name, f.vendor.table_name, sizeof f.vendor.table_name);
+  }
+}
+
+bool NarrowSchemaV7(const tw_compound &from, tw_compound_v7 &to, Kept &kept) {
+  const auto &f = from.tw_compound_u;
+  auto &t = to.tw_compound_v7_u;
+  to.type = from.type;
+  if (from.type == 2) {
+    Cut(f.join.member_a, t.join.member_a);
+    Cut(f.join.member_b, t.join.member_b);
+    t.join.option = f.join.option;
+    return NarrowQualifier(f.join.qualifier, t.join.qualifier, kept);
+  }
+  if (from.type == 3) {
+    std::memcpy(t.view.table_name, f.view.table_name, sizeof t.view.table_name);
+    Cut(f.view.key_field, t.view.key_field);
+    t.view.trailing = kNoText;
+  }
+  if (from.type == 5) {
+    Cut(f.vendor.vendor_name, t.vendor.vendor_name);
+    std::memcpy(t.vendor.table_name, f.vendor.table_name, sizeof t.vendor.table_name);
+  }
+  return from.type <= 5;
+}
+
+void WidenMenuV7(const tw_menu_v7 &from, tw_menu &to, Kept &kept) {
+  const auto &f = from.tw_menu_v7_u;
+  auto &t = to.tw_menu_u;
+  to.type = from.type;
+  switch (from.type) {
+    case 1: {
+      u_int count = f.items.tw_menu_items_v7_len;
+      kept.emplace_back(size_t{count} * sizeof(tw_menu_item) + 1, 0);
+      auto *items = reinterpret_cast<tw_menu_item *>(kept.back().data());
+      for (u_int i = 0; i < count; ++i) {
+        const tw_menu_item_v7 &item = f.items.tw_menu_items_v7_val[i];
+        WidenName(item.label, items[i].label);
+        items[i].body.type = item.body.type;
+        const auto &body = item.body.tw_menu_item_body_v7_u;
+        if (item.body.type == 1) items[i].body.tw_menu_item_body_u.value = body.value;
+        if (item.body.type == 2 && body.child != nullptr) {
+          items[i].body.tw_menu_item_body_u.child = KeptRecord<tw_menu>(kept);
+          WidenMenuV7(*body.child, *items[i].body.tw_menu_item_body_u.child, kept);
+        }
+      }
+      t.items.tw_menu_items_len = count;
+      t.items.tw_menu_items_val = items;
+      break;
+    }
+    case 2:
+      WidenName(f.query.form, t.query.form);
+      std::memcpy(t.query.server, f.query.server, sizeof t.query.server);
+      WidenQualifier(f.query.qualifier, t.query.qualifier, kept);
+      t.query.label_fields[0] = f.query.label_field;
+      t.query.value_field = f.query.value_field;
+      t.query.sort_on_label = f.query.sort_on_label;
+      break;
+    case 3: t.file = f.file; break;
+    case 4:
+      std::memcpy(t.sql.server, f.sql.server, sizeof t.sql.server);
+      t.sql.command = f.sql.command;
+      t.sql.label_indexes[0] = f.sql.label_index;
+      t.sql.value_index = f.sql.value_index;
+      break;
+    default: break;
+  }
+}
+
+bool NarrowMenuV7(const tw_menu &from, tw_menu_v7 &to, Kept &kept) {
+  const auto &f = from.tw_menu_u;
+  auto &t = to.tw_menu_v7_u;
+  to.type = from.type;
+  switch (from.type) {
+    case 0: return true;
+    case 1: {
+      u_int count = f.items.tw_menu_items_len;
+      kept.emplace_back(size_t{count} * sizeof(tw_menu_item_v7) + 1, 0);
+      auto *items = reinterpret_cast<tw_menu_item_v7 *>(kept.back().data());
+      t.items.tw_menu_items_v7_len = count;
+      t.items.tw_menu_items_v7_val = items;
+      for (u_int i = 0; i < count; ++i) {
+        const tw_menu_item &item = f.items.tw_menu_items_val[i];
+        Cut(item.label, items[i].label);
+        items[i].body.type = item.body.type;
+        const auto &body = item.body.tw_menu_item_body_u;
+        if (item.body.type == 1) items[i].body.tw_menu_item_body_v7_u.value = body.value;
+        if (item.body.type == 2 && body.child != nullptr) {
+          items[i].body.tw_menu_item_body_v7_u.child = KeptRecord<tw_menu_v7>(kept);
+          if (!NarrowMenuV7(*body.child, *items[i].body.tw_menu_item_body_v7_u.child, kept))
+            return false;
+        }
+      }
+      return true;
+    }
+    case 2:
+      Cut(f.query.form, t.query.form);
+      std::memcpy(t.query.server, f.query.server, sizeof t.query.server);
+      t.query.label_field = f.query.label_fields[0];
+      t.query.value_field = f.query.value_field;
+      t.query.sort_on_label = f.query.sort_on_label;
+      return NarrowQualifier(f.query.qualifier, t.query.qualifier, kept);
+    case 3: t.file = f.file; return true;
+    case 4:
+      std::memcpy(t.sql.server, f.sql.server, sizeof t.sql.server);
+      t.sql.command = f.sql.command;
+      t.sql.label_index = f.sql.label_indexes[0];
+      t.sql.value_index = f.sql.value_index;
+      return true;
+    default: return false;
+  }
+}
+
+template <typename From>
+void WidenSchemaDefinitionV7(const From &from, tw_schema_definition &to, Kept &kept) {
+  WidenSchemaV7(from.schema, to.schema, kept);
+  TW_SAME(to, from, permissions);
+  TW_SAME(to, from, sub_admin);
+  TW_SAME(to, from, list_fields);
+  TW_SAME(to, from, sort);
+  to.indexes = WidenIndexes(from.indexes, kept);
+  to.default_vui = kNoText;
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, owner);
+  TW_SAME(to, from, diary);
+  TW_SAME(to, from, props);
+}
+
+// The field definition members from the option to the diary.
+template <typename From, typename To>
+void WidenFieldDefinitionV7(const From &from, To &to, Kept &kept) {
+  TW_SAME(to, from, option);
+  TW_SAME(to, from, create_mode);
+  TW_SAME(to, from, default_value);
+  TW_SAME(to, from, permissions);
+  WidenLimitV7(from.limit, to.limit, kept);
+  TW_SAME(to, from, display);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, owner);
+  TW_SAME(to, from, diary);
+}
+
+template <typename From, typename To>
+void WidenMenuDefinitionV7(const From &from, To &to, Kept &kept) {
+  TW_SAME(to, from, name);
+  TW_SAME(to, from, refresh);
+  WidenMenuV7(from.menu, to.menu, kept);
+  TW_SAME(to, from, help);
+  TW_SAME(to, from, owner);
+  TW_SAME(to, from, diary);
+  TW_SAME(to, from, props);
+}
+
+bool V7DefinitionRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCall *seen) {
+  Kept kept;
+  switch (form) {
+    case Form::ListSchemaV7:
+      return WidenRequest<tw_list_schema_body_v7, tw_list_schema_body_v12>(
+          in, g, out, seen, CODEC(tw_list_schema_body_v7), CODEC(tw_list_schema_body_v12),
+          [](const tw_list_schema_body_v7 &from, tw_list_schema_body_v12 &to) {
+            TW_SAME(to, from, since);
+            TW_SAME(to, from, name);
+            TW_SAME(to, from, type);
+          });
+    case Form::SetVuiV7:
+      return WidenRequest<tw_set_vui_body_v7, tw_set_vui_body_v12>(
+          in, g, out, seen, CODEC(tw_set_vui_body_v7), CODEC(tw_set_vui_body_v12),
+          [](const tw_set_vui_body_v7 &from, tw_set_vui_body_v12 &to) {
+            WidenVuiBody(from, to);
+            TW_SAME(to, from, mask);
+          });
+    case Form::CreateVuiV7:
+      return WidenRequest<tw_create_vui_body_v7, tw_create_vui_body_v12>(
+          in, g, out, seen, CODEC(tw_create_vui_body_v7), CODEC(tw_create_vui_body_v12),
+          [](const tw_create_vui_body_v7 &from, tw_create_vui_body_v12 &to) {
+            WidenVuiBody(from, to);
+          });
+    case Form::SetContainerV7:
+      return WidenRequest<tw_set_container_body_v7, tw_set_container_body_v12>(
+          in, g, out, seen, CODEC(tw_set_container_body_v7), CODEC(tw_set_container_body_v12),
+          [&kept](const tw_set_container_body_v7 &from, tw_set_container_body_v12 &to) {
+            WidenContainerBody(from, to, kept);
+            TW_SAME(to, from, new_name);
+          });
+    case Form::CreateContainerV7:
+      return WidenRequest<tw_create_container_body_v7, tw_create_container_body_v12>(
+          in, g, out, seen, CODEC(tw_create_container_body_v7),
+          CODEC(tw_create_container_body_v12),
+          [&kept](const tw_create_container_body_v7 &from, tw_create_container_body_v12 &to) {
+            WidenContainerBody(from, to, kept);
+          });
+    case Form::ListContainerV7:
+      return WidenRequest<tw_list_container_body_v7, tw_list_container_body_v12>(
+          in, g, out, seen, CODEC(tw_list_container_body_v7), CODEC(tw_list_container_body_v12),
+          [&kept](const tw_list_container_body_v7 &from, tw_list_container_body_v12 &to) {
+            TW_SAME(to, from, since);
+            TW_SAME_LIST(to, from, types);
+            TW_SAME(to, from, attributes);
+            to.owners = WidenOwner(from.owner_obj, kept);
+          });
+    case Form::SetSchemaV7:
+      return WidenRequest<tw_set_schema_body_v7, tw_set_schema_body_v12>(
+          in, g, out, seen, CODEC(tw_set_schema_body_v7), CODEC(tw_set_schema_body_v12),
+          [&kept](const tw_set_schema_body_v7 &from, tw_set_schema_body_v12 &to) {
+            TW_SAME(to, from, form);
+            TW_SAME(to, from, mask);
+            TW_SAME(to, from, new_name);
+            WidenSchemaDefinitionV7(from.definition, to.definition, kept);
+          });
+    case Form::CreateSchemaV7:
+      return WidenRequest<tw_create_schema_body_v7, tw_create_schema_body_v12>(
+          in, g, out, seen, CODEC(tw_create_schema_body_v7), CODEC(tw_create_schema_body_v12),
+          [&kept](const tw_create_schema_body_v7 &from, tw_create_schema_body_v12 &to) {
+            TW_SAME(to, from, form);
+            WidenSchemaDefinitionV7(from.definition, to.definition, kept);
+          });
+    case Form::SetFieldV7:
+      // Protocol 7 sends no mapping with a changed field.
+      return WidenRequest<tw_set_field_body_v7, tw_set_field_body_v12>(
+          in, g, out, seen, CODEC(tw_set_field_body_v7), CODEC(tw_set_field_body_v12),
+          [&kept](const tw_set_field_body_v7 &from, tw_set_field_body_v12 &to) {
+            TW_SAME(to, from, form);
+            TW_SAME(to, from, id);
+            TW_SAME(to, from, new_name);
+            TW_SAME(to, from, mask);
+            WidenFieldDefinitionV7(from, to, kept);
+          });
+    case Form::CreateFieldV7:
+      return WidenRequest<tw_create_field_body_v7, tw_create_field_body_v12>(
+          in, g, out, seen, CODEC(tw_create_field_body_v7), CODEC(tw_create_field_body_v12),
+          [&kept](const tw_create_field_body_v7 &from, tw_create_field_body_v12 &to) {
+            TW_SAME(to, from, form);
+            TW_SAME(to, from, id);
+            TW_SAME(to, from, reserved);
+            TW_SAME(to, from, name);
+            WidenMappingV7(from.mapping, to.mapping);
+            TW_SAME(to, from, data_type);
+            WidenFieldDefinitionV7(from, to, kept);
+          });
+    case Form::SetMenuV7:
+      return WidenRequest<tw_set_menu_body_v7, tw_set_menu_body_v12>(
+          in, g, out, seen, CODEC(tw_set_menu_body_v7), CODEC(tw_set_menu_body_v12),
+          [&kept](const tw_set_menu_body_v7 &from, tw_set_menu_body_v12 &to) {
+            WidenMenuDefinitionV7(from, to, kept);
+            TW_SAME(to, from, mask);
+            TW_SAME(to, from, new_name);
+          });
+    case Form::CreateMenuV7:
+      return WidenRequest<tw_create_menu_body_v7, tw_create_menu_body_v12>(
+          in, g, out, seen, CODEC(tw_create_menu_body_v7), CODEC(tw_create_menu_body_v12),
+          [&kept](const tw_create_menu_body_v7 &from, tw_create_menu_body_v12 &to) {
+            WidenMenuDefinitionV7(from, to, kept);
+          });
+    default:
+      return false;
+  }
+}
+
+bool V7DefinitionReply(Form form, const Bytes &in, Generation g, Bytes &out) {
+  switch (form) {
+    case Form::NamesV7:
+      return NarrowReply<tw_list_schema_result_v12, tw_name31_body>(
+          in, g, out, CODEC(tw_list_schema_result_v12), CODEC(tw_name31_body),
+          [](const tw_list_schema_result_v12 &from, tw_name31_body &to, Kept &kept) {
+            u_int count = from.names.names_len;
+            kept.emplace_back(size_t{count} * sizeof(tw_name31) + 1, 0);
+            auto *names = reinterpret_cast<tw_name31 *>(kept.back().data());
+            for (u_int i = 0; i < count; ++i) {
+              const tw_counted &text = from.names.names_val[i];
+              std::memcpy(names[i], text.tw_counted_val,
+                          strnlen(text.tw_counted_val, std::min<u_int>(text.tw_counted_len, 30)));
+            }
+            to.names.names_len = count;
+            to.names.names_val = names;
+          });
+    case Form::VuiV7:
+      return NarrowReply<tw_get_vui_result_v12, tw_vui_record_v7>(
+          in, g, out, CODEC(tw_get_vui_result_v12), CODEC(tw_vui_record_v7),
+          [](const tw_get_vui_result_v12 &from, tw_vui_record_v7 &to, Kept &) {
+            Cut(from.vui.name, to.name);
+            to.props = from.vui.props;
+            to.help = from.vui.help;
+            to.timestamp = from.vui.timestamp;
+            Cut(from.vui.owner, to.owner);
+            Cut(from.vui.last_changed, to.last_changed);
+            to.diary = from.vui.diary;
+          });
+    case Form::ContainerV7:
+      return NarrowReply<tw_get_container_result_v12, tw_container_record_v7>(
+          in, g, out, CODEC(tw_get_container_result_v12), CODEC(tw_container_record_v7),
+          [](const tw_get_container_result_v12 &from, tw_container_record_v7 &to, Kept &kept) {
+            const tw_container_record &c = from.container;
+            to.perms = c.perms;
+            to.sub_admins.sub_admins_len = c.sub_admins.sub_admins_len;
+            to.sub_admins.sub_admins_val = c.sub_admins.sub_admins_val;
+            to.owner_obj = NarrowOwner(c.owners);
+            to.label = c.label;
+            to.description = c.description;
+            to.type = c.type;
+            to.refs = NarrowReferences(c.refs, kept);
+            to.help = c.help;
+            to.timestamp = c.timestamp;
+            Cut(c.owner, to.owner);
+            Cut(c.last_changed, to.last_changed);
+            to.diary = c.diary;
+            to.props = c.props;
+          });
+    case Form::ListContainerV7:
+      return NarrowReply<tw_get_list_container_result_v12, tw_container_infos_v7>(
+          in, g, out, CODEC(tw_get_list_container_result_v12), CODEC(tw_container_infos_v7),
+          [](const tw_get_list_container_result_v12 &from, tw_container_infos_v7 &to,
+             Kept &kept) {
+            u_int count = from.containers.containers_len;
+            kept.emplace_back(size_t{count} * sizeof(tw_container_info_v7) + 1, 0);
+            auto *items = reinterpret_cast<tw_container_info_v7 *>(kept.back().data());
+            for (u_int i = 0; i < count; ++i) {
+              const tw_container_info &info = from.containers.containers_val[i];
+              Cut(info.name, items[i].name);
+              items[i].type = info.type;
+              tw_owner_obj_v7 owner = NarrowOwner(info.owners);
+              std::memcpy(items[i].owner_name, owner.name, sizeof owner.name);
+              items[i].owner_type = static_cast<int>(owner.type);
+            }
+            to.containers.containers_len = count;
+            to.containers.containers_val = items;
+          });
+    case Form::SchemaV7: {
+      bool narrowed = true;
+      bool done = NarrowReply<tw_get_schema_result_v12, tw_form_record_v7>(
+          in, g, out, CODEC(tw_get_schema_result_v12), CODEC(tw_form_record_v7),
+          [&narrowed](const tw_get_schema_result_v12 &from, tw_form_record_v7 &to, Kept &kept) {
+            const tw_form_record &f = from.form;
+            narrowed = NarrowSchemaV7(f.schema, to.schema, kept);
+            TW_SAME(to, f, permissions);
+            TW_SAME(to, f, sub_admin);
+            TW_SAME(to, f, list_fields);
+            TW_SAME(to, f, sort);
+            to.indexes = NarrowIndexes(f.indexes, kept);
+            TW_SAME(to, f, help);
+            TW_SAME(to, f, timestamp);
+            Cut(f.owner, to.owner);
+            Cut(f.last_changed, to.last_changed);
+            TW_SAME(to, f, diary);
+            TW_SAME(to, f, props);
+          });
+      return done && narrowed;
+    }
+    case Form::FieldV7: {
+      bool narrowed = true;
+      bool done = NarrowReply<tw_get_field_result_v12, tw_field_record_v7>(
+          in, g, out, CODEC(tw_get_field_result_v12), CODEC(tw_field_record_v7),
+          [&narrowed](const tw_get_field_result_v12 &from, tw_field_record_v7 &to, Kept &kept) {
+            const tw_field_record &f = from.field;
+            Cut(f.name, to.name);
+            narrowed = NarrowMappingV7(f.mapping, to.mapping) &&
+                       NarrowLimitV7(f.limit, to.limit, kept);
+            TW_SAME(to, f, data_type);
+            TW_SAME(to, f, option);
+            TW_SAME(to, f, create_mode);
+            TW_SAME(to, f, default_value);
+            TW_SAME(to, f, permissions);
+            TW_SAME(to, f, display);
+            TW_SAME(to, f, help);
+            TW_SAME(to, f, timestamp);
+            Cut(f.owner, to.owner);
+            Cut(f.last_changed, to.last_changed);
+            TW_SAME(to, f, diary);
+          });
+      return done && narrowed;
+    }
+    case Form::FieldsV7: {
+      bool narrowed = true;
+      bool done = NarrowReply<tw_multiple_fields_result_v12, tw_multiple_fields_body_v7>(
+          in, g, out, CODEC(tw_multiple_fields_result_v12), CODEC(tw_multiple_fields_body_v7),
+          [&narrowed](const tw_multiple_fields_result_v12 &from, tw_multiple_fields_body_v7 &to,
+                      Kept &kept) {
+            TW_SAME_LIST(to, from, exists);
+            TW_SAME_LIST(to, from, ids);
+            TW_CUT_LIST(to, from, names, kept);
+            to.mappings.mappings_len = from.mappings.mappings_len;
+            to.mappings.mappings_val = NarrowList<tw_field_mapping_v7>(
+                from.mappings.mappings_val, from.mappings.mappings_len, kept,
+                [&narrowed](const tw_field_mapping &m, tw_field_mapping_v7 &older) {
+                  narrowed = NarrowMappingV7(m, older) && narrowed;
+                });
+            TW_SAME_LIST(to, from, data_types);
+            TW_SAME_LIST(to, from, options);
+            TW_SAME_LIST(to, from, create_modes);
+            TW_SAME_LIST(to, from, defaults);
+            TW_SAME_LIST(to, from, permissions);
+            to.limits.limits_len = from.limits.limits_len;
+            to.limits.limits_val = NarrowList<tw_field_limit_v7>(
+                from.limits.limits_val, from.limits.limits_len, kept,
+                [&narrowed, &kept](const tw_field_limit &l, tw_field_limit_v7 &older) {
+                  narrowed = NarrowLimitV7(l, older, kept) && narrowed;
+                });
+            TW_SAME_LIST(to, from, display);
+            TW_SAME_LIST(to, from, help);
+            TW_SAME_LIST(to, from, timestamps);
+            TW_CUT_LIST(to, from, owners, kept);
+            TW_CUT_LIST(to, from, last_changed, kept);
+            TW_SAME_LIST(to, from, diaries);
+          });
+      return done && narrowed;
+    }
+    case Form::MenuV7: {
+      bool narrowed = true;
+      bool done = NarrowReply<tw_get_menu_result_v12, tw_menu_record_v7>(
+          in, g, out, CODEC(tw_get_menu_result_v12), CODEC(tw_menu_record_v7),
+          [&narrowed](const tw_get_menu_result_v12 &from, tw_menu_record_v7 &to, Kept &kept) {
+            TW_SAME(to, from.record, refresh);
+            narrowed = NarrowMenuV7(from.record.menu, to.menu, kept);
+            TW_SAME(to, from.record, help);
+            TW_SAME(to, from.record, timestamp);
+            Cut(from.record.owner, to.owner);
+            Cut(from.record.last_changed, to.last_changed);
+            TW_SAME(to, from.record, diary);
+            TW_SAME(to, from.record, props);
+          });
+      return done && narrowed;
+    }
+    default:
+      return false;
+  }
+}
+
 #undef TW_SAME_LIST
 #undef TW_CUT_LIST
 #undef TW_SAME
@@ -2549,6 +3294,25 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
       out->insert(out->end(), 4, 0);
       return true;
     }
+    case Form::ListSchemaV7:
+    case Form::SetVuiV7:
+    case Form::CreateVuiV7:
+    case Form::SetContainerV7:
+    case Form::CreateContainerV7:
+    case Form::ListContainerV7:
+    case Form::SetSchemaV7:
+    case Form::CreateSchemaV7:
+    case Form::SetFieldV7:
+    case Form::CreateFieldV7:
+    case Form::SetMenuV7:
+    case Form::CreateMenuV7:
+      return V7DefinitionRequest(request, in, g, *out, seen);
+    case Form::FormIdsV7:
+      // The changed-since time protocol 7 lacks: none.
+      if (!ControlToNewest(in, 0, g, &at, *out, seen)) return false;
+      Rest(in, at, *out);
+      out->insert(out->end(), 4, 0);
+      return true;
     case Form::CreateUserV7:
       return CreateUserToNewest(in, *out);
     case Form::CreateGroupV7:
@@ -2572,6 +3336,15 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
       return true;
     case Form::Bulk:
       return BulkFromNewest(in, g, *out);
+    case Form::NamesV7:
+    case Form::VuiV7:
+    case Form::ContainerV7:
+    case Form::ListContainerV7:
+    case Form::SchemaV7:
+    case Form::FieldV7:
+    case Form::FieldsV7:
+    case Form::MenuV7:
+      return V7DefinitionReply(reply, in, g, *out);
     case Form::Groups:
     case Form::GroupsV7:
       return GroupsFromNewest(in, g, reply == Form::Groups, *out);
