@@ -72,6 +72,20 @@ bool IsJavaExceptionPending(bool describe);
 // (TakeException), so none is pending between them; skipping the check
 // halves the VM transitions of a conversion.
 JNIEnv *Env();
+// Keeps the thread's environment for Env() while a conversion walks an
+// array, so that its many calls do not each ask the VM for it. A
+// conversion runs inside one call on one attached thread, where the
+// environment cannot change. Scopes nest.
+class ScopedEnv {
+ public:
+  ScopedEnv();
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv &) = delete;
+  ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+ private:
+  JNIEnv *saved_;
+};
 // Describes (when asked) and clears the exception pending on `env`; true
 // when there was one.
 inline bool TakeException(JNIEnv *env, bool describe = true) {

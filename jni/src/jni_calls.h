@@ -137,6 +137,7 @@ enum class OnMissing { Stop, Skip, Fill };
 // when the array or the frame cannot be had.
 template <typename Make>
 jobjectArray BuildArray(jclass elementClass, int count, int refsPerItem, OnMissing policy, Make make) {
+  ScopedEnv scope;
   jobjectArray array = ::NewObjects(elementClass, count);
   if (array == nullptr || count == 0) return array;
   if (!PushFrame(count * refsPerItem)) {
@@ -167,6 +168,7 @@ template <typename List, typename Fill>
 bool ReadArray(jobjectArray array, List &list, OnMissing policy, Fill fill) {
   list.count = 0;
   list.items = nullptr;
+  ScopedEnv scope;
   int count = ArrayLength(array);
   if (count == 0) return false;
   using Item = typename std::remove_pointer<decltype(list.items)>::type;

@@ -74,7 +74,13 @@ bool IsJavaExceptionPending(bool describe) {
   return true;
 }
 
-JNIEnv *Env() { return AttachedEnv(); }
+// The environment of the scope running on this thread, if any.
+thread_local JNIEnv *t_scopedEnv = nullptr;
+
+JNIEnv *Env() { return t_scopedEnv != nullptr ? t_scopedEnv : AttachedEnv(); }
+
+ScopedEnv::ScopedEnv() : saved_(t_scopedEnv) { t_scopedEnv = Env(); }
+ScopedEnv::~ScopedEnv() { t_scopedEnv = saved_; }
 
 bool IsInstance(jobject object, const ClassCache &cache) {
   JNIEnv *env = Env();

@@ -35,6 +35,7 @@ jobject NewEntryIdOf(const QXEntryId id) {
 template <typename Make>
 jobjectArray BuildFramed(const ClassCache &c, int count, int frame, Make make) {
   if (c.ref == nullptr) return nullptr;
+  ScopedEnv scope;
   jobjectArray array = ::NewObjects(c.ref, count);
   for (int i = 0; array != nullptr && i < count; ++i) {
     if (!PushFrame(frame)) break;

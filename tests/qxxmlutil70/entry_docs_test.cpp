@@ -327,6 +327,40 @@ TEST_F(EntryDocs, HeaderFlagWrapsTheDocumentByteForByte) {
   }
 }
 
+// Attributes are written in the order of the parser library's attribute map,
+// which keeps them sorted by name: `status` gets `type` before `number` but
+// writes `number` first. The whole text, byte for byte.
+TEST_F(EntryDocs, AttributesStandInTheOrderOfTheAttributeMap) {
+  Owner<QXEntryIdList> ab;
+  SetIds(ab.get(), {"a", "b"});
+  Owner<QXLocStruct> location;
+  location->locationType = QX_LOC_FILENAME;
+  location->u.fileName = HeapText("/tmp/blob.bin");
+  ReplyStatus reply;
+  Status status;
+  Out out;
+  ASSERT_EQ(0, PushGetEntryBlobToXML(&out.doc, 0, "HD:Case", ab.get(), 536, location.get(), nullptr, &reply.list,
+                                     &status.list));
+  EXPECT_EQ("\t<qxGetEntryBlob" + std::string(kRootAttributes) + ">\n"
+            "\t\t<getEntryBlobRequest fieldId=\"536\">\n"
+            "\t\t\t<entryId>a|b</entryId>\n"
+            "\t\t</getEntryBlobRequest>\n"
+            "\t\t<getEntryBlobReply fieldId=\"536\" id=\"a|b\">\n"
+            "\t\t\t<attachValue locType=\"1\">\n"
+            "\t\t\t\t<fileName>/tmp/blob.bin</fileName>\n"
+            "\t\t\t</attachValue>\n"
+            "\t\t\t<statusList>\n"
+            "\t\t\t\t<status number=\"72\" type=\"1\">\n"
+            "\t\t\t\t\t<msgText>msg</msgText>\n"
+            "\t\t\t\t\t<msgAppendText>more</msgAppendText>\n"
+            "\t\t\t\t</status>\n"
+            "\t\t\t</statusList>\n"
+            "\t\t</getEntryBlobReply>\n"
+            "\n"
+            "</qxGetEntryBlob>\n",
+            out.Text());
+}
+
 // ---- round trips ---------------------------------------------------------------
 
 // The field values of a pull equal by image what was pushed, less field 15
@@ -972,6 +1006,24 @@ TEST_F(EntryDocs, MalformedDocumentsFailCleanlyAndFillNothing) {
   }
 }
 
+// The parser library's DOM refuses what its scanner lets through: a
+// document type named with two colons is a name to the scanner (namespaces
+// are off) but no qualified name to the DOM, which throws while building.
+TEST_F(EntryDocs, ADomExceptionWhileBuildingGivesItsCodeAndMessage) {
+  In in("<!DOCTYPE a:b:c><qxDeleteEntry form=\"F\"><entryId>a</entryId></qxDeleteEntry>");
+  char form[QX_MAX_NAME_SIZE] = "untouched";
+  int32_t version = 0;
+  Owner<QXEntryIdList> ids;
+  Status status;
+  EXPECT_EQ(2, PullDeleteEntryFromXML(&in.doc, form, ids.get(), nullptr, &version, &status.list));
+  ASSERT_EQ(1u, status.list.numItems);
+  const std::string entry = status.Entries();
+  EXPECT_EQ(0u, entry.find("2 8940 DOMCode: Namespace error; ")) << entry;
+  EXPECT_GT(entry.size(), std::string("2 8940 DOMCode: Namespace error; \n").size()) << "the DOM's own message";
+  EXPECT_STREQ("untouched", form);
+  EXPECT_EQ(0u, ids->count);
+}
+
 TEST_F(EntryDocs, DocumentKindsAndStatusLists) {
   char form[QX_MAX_NAME_SIZE];
   int32_t version = 0;
@@ -1259,6 +1311,42 @@ TEST_F(EntryDocs, QualifierIsWrittenInsideTheRequest) {
       << out.Text();
 }
 
+// Reals in a qualifier are written as the definition documents write them,
+// "%lf" with six places (not the shortest exact text of entry values).
+TEST_F(EntryDocs, QualifierRealsAreWrittenWithSixPlaces) {
+  Owner<QXQualifierStruct> q;
+  q->operation = 4;
+  QXRelOpStruct *r = q->u.relationalOperation = NewRecord<QXRelOpStruct>();
+  r->operation = 4;
+  r->operandLeft.tag = 1;
+  r->operandLeft.u.fieldId = 536;
+  r->operandRight.tag = 2;
+  r->operandRight.u.value.dataType = QX_DATA_TYPE_REAL;
+  r->operandRight.u.value.value.realValue = 0.1;
+  Status status;
+  Out out;
+  ASSERT_EQ(0, PushGetListEntryToXML(&out.doc, 0, "HD:Case", q.get(), nullptr, nullptr, 0, 0, nullptr, 0, nullptr,
+                                     nullptr, &status.list));
+  const std::string text = out.Text();
+  const std::string block =
+      "\t\t\t<qualifier>\n"
+      "\t\t\t\t<qxQualifierStruct>\n"
+      "\t\t\t\t\t<relationalOperation>\n"
+      "\t\t\t\t\t\t<operation>less</operation>\n"
+      "\t\t\t\t\t\t<left>\n"
+      "\t\t\t\t\t\t\t<fieldID>536</fieldID>\n"
+      "\t\t\t\t\t\t</left>\n"
+      "\t\t\t\t\t\t<right>\n"
+      "\t\t\t\t\t\t\t<value>\n"
+      "\t\t\t\t\t\t\t\t<realValue>0.100000</realValue>\n"
+      "\t\t\t\t\t\t\t</value>\n"
+      "\t\t\t\t\t\t</right>\n"
+      "\t\t\t\t\t</relationalOperation>\n"
+      "\t\t\t\t</qxQualifierStruct>\n"
+      "\t\t\t</qualifier>\n";
+  EXPECT_NE(std::string::npos, text.find(block)) << text;
+}
+
 // The readers' rules on hand-written trees; `check` sees the tree read.
 struct QualifierCase {
   const char *name;
@@ -1380,6 +1468,9 @@ TEST_F(EntryDocs, QualifierReaderRules) {
       {"integer without text", Compare("<value><integerValue/></value>"), false, nullptr},
       {"real", Compare("<value><realValue>2.500000</realValue></value>"), true,
        [](auto &q) { EXPECT_EQ(2.5, ValueOf(q).value.realValue); }},
+      // Written under a comma locale; read whatever the process's locale.
+      {"real with a decimal comma", Compare("<value><realValue>0,500000</realValue></value>"), true,
+       [](auto &q) { EXPECT_EQ(0.5, ValueOf(q).value.realValue); }},
       {"time of -1", Compare("<value><timeValue>-1</timeValue></value>"), true,
        [](auto &q) { EXPECT_EQ(-1, ValueOf(q).value.timeValue); }},
       {"currency is not read", Compare("<value><currency><currencyValue>1</currencyValue></currency></value>"), true,

@@ -109,12 +109,14 @@ TEST(VersionStepsTest, ProcedureRangesFollowTheVersionsThatOfferThem) {
         << row.procedure << " at " << row.version;
 }
 
-// Procedures whose layouts of protocols 9 and 8 are not built yet, and the
-// procedures that protocol 9 refuses (88): against such a server their calls
-// end with the call driver's error.
-bool OlderLayoutsBelow10Pending(uint32_t procedure) {
-  static const std::set<uint32_t> pending{88, 125};
-  return pending.count(procedure) != 0;
+// Procedures offered at 9 and 8 that the step 10 -> 9 refuses with 288, so
+// that they have no stub there: a version-9 request for several views names
+// forms, not a form and view ids, and cannot carry the caller's request.
+// (Entry points, 125, are not offered below 10 at all.) The refusals are
+// rows of RefusalsNameTheirNumberAndLeaveTheFailedCallStub.
+bool RefusedBelow10(uint32_t procedure) {
+  static const std::set<uint32_t> refused{88};
+  return refused.count(procedure) != 0;
 }
 
 // Every protocol-12 stub has a stub in each older version that offers its
@@ -128,7 +130,7 @@ TEST(VersionStepsTest, EveryOlderStubIsReachedAndNoNewestStubIsStranded) {
     SCOPED_TRACE(stub.operation);
     for (uint32_t version : {11u, 10u, 9u, 8u}) {
       if (!ProcedureInVersion(stub.procedure, version)) continue;
-      if (version < 10 && OlderLayoutsBelow10Pending(stub.procedure)) continue;
+      if (version < 10 && RefusedBelow10(stub.procedure)) continue;
       EXPECT_NE(FindStub(stub.procedure, version), nullptr) << version;
     }
   }
@@ -217,6 +219,7 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
   static ListEntryArgs list;
   static SchemaDefinitionArgs schema;
   static FormIdListArgs ids;
+  static GetMultipleEntryPointsArgs points;
   static SetEntryArgs set;
   static QXFieldValueStruct date;
   static FieldDefinitionArgs field;
@@ -273,6 +276,10 @@ TEST_F(StepEngineTest, RefusalsNameTheirNumberAndLeaveTheFailedCallStub) {
       {"no procedure 135 at 10", 135, 12, 10, [&] { list = {}; return static_cast<void *>(&list); }, 288},
       {"several views by form at 9", 88, 12, 9,
        [&] { ids = {}; ids.control.user = user; return static_cast<void *>(&ids); }, 288},
+      {"several views by form at 8", 88, 12, 8,
+       [&] { ids = {}; ids.control.user = user; return static_cast<void *>(&ids); }, 288},
+      {"several entry points at 9", 125, 12, 9,
+       [&] { points = {}; points.control.user = user; return static_cast<void *>(&points); }, 288},
       {"a date value at 8", 2, 12, 8,
        [&] { set = {}; set.control.user = user; date = {}; date.fieldId = 9;
              date.value.dataType = static_cast<QXDataType>(13); set.values = {1, &date};

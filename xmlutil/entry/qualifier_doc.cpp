@@ -15,6 +15,7 @@
 
 #include "common/export_guard.h"
 #include "common/xml_exception.h"
+#include "entry/entry_fields.h"
 #include "entry/entry_heap.h"
 #include "qx/qxfree.h"
 #include "qx/utl/mbstring.h"
@@ -199,7 +200,7 @@ bool ReadValueChild(const ValueRow &row, const dom::DOMElement *child, QXValueSt
       return true;
     case ValueForm::Real:
       if (!Text(child, &text)) return false;
-      v->value.realValue = std::atof(text.c_str());
+      v->value.realValue = RealOf(text);  // a point or an old writer's comma, whatever the locale
       return true;
     case ValueForm::Text:
       // The writer gives an empty text an element without a text node.

@@ -3418,7 +3418,8 @@ Reply OlderLayouts::Serve(uint32_t procedure, const RpcCall &call, const Handler
   seen.newest = inner.arguments;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    calls_.push_back(seen);
+    if (calls_.size() >= kCallLogLimit) calls_.pop_front();
+    calls_.push_back(std::move(seen));
   }
   Reply reply = newest(inner);
   if (reply.kind != Reply::Kind::Accepted || reply.accept != AcceptStat::Success) return reply;
@@ -3431,7 +3432,7 @@ Reply OlderLayouts::Serve(uint32_t procedure, const RpcCall &call, const Handler
 
 std::vector<OlderCall> OlderLayouts::Calls() const {
   std::lock_guard<std::mutex> hold(lock_);
-  return calls_;
+  return std::vector<OlderCall>(calls_.begin(), calls_.end());
 }
 
 void OlderLayouts::Clear() {

@@ -5,11 +5,14 @@
 // handler, and its reply rewritten into the call's layout.
 //
 // Each rewritten call is kept with what its control record carried (the
-// password unscrambled) and the protocol-12 arguments the handler got.
+// password unscrambled) and the protocol-12 arguments the handler got; like
+// the server's own call log, only the latest kCallLogLimit are kept, so that
+// a long run neither grows without end nor copies its whole log.
 #ifndef QXTEST_OLDER_LAYOUTS_H
 #define QXTEST_OLDER_LAYOUTS_H
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,14 +40,16 @@ class OlderLayouts {
   // served only at 12 (garbage arguments otherwise).
   Handler Wrap(uint32_t procedure, Handler newest);
 
+  // The latest kCallLogLimit rewritten calls, oldest first.
   std::vector<OlderCall> Calls() const;
   void Clear();
+  static constexpr size_t kCallLogLimit = RpcServer::kDefaultCallLogLimit;
 
  private:
   Reply Serve(uint32_t procedure, const RpcCall &call, const Handler &newest);
 
   mutable std::mutex lock_;
-  std::vector<OlderCall> calls_;
+  std::deque<OlderCall> calls_;
 };
 
 // The rewrites by themselves, for tests of hand-worked bytes: the request
