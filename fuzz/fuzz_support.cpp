@@ -1,6 +1,16 @@
 #include "fuzz_support.h"
 
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+// GCC installs no header for the allocator's hooks, though its sanitizer
+// runtime has them.
+extern "C" {
+size_t __sanitizer_get_allocated_size(const volatile void *p);
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
+                                              void (*free_hook)(const volatile void *));
+}
+#endif
 #include <unistd.h>
 
 #include <atomic>
