@@ -463,7 +463,7 @@ using GetListRuleLayoutV7 =
     Layout<Control<GetListWorkflowArgs, G1>, M<&GetListWorkflowArgs::form, WireString<31>>,
            M<&GetListWorkflowArgs::changedSince, xdr_QXTimestamp>>;
 using RuleNamesResultLayoutV7 =
-    Layout<Control<MenuNamesResult, G1>, M<&MenuNamesResult::names, xdr_CountedTextListAsNames31>,
+    Layout<Control<MenuNamesResult, G1>, M<&MenuNamesResult::names, xdr_QXCountedTextList_v7>,
            Status<MenuNamesResult>>;
 
 template <WireControlCodec G>
@@ -717,38 +717,9 @@ bool_t xdr_QXWorkflowConnectStruct(XDR *stream, QXWorkflowConnectStruct *connect
 }
 QX_WIRE_LIST(xdr_QXWorkflowConnectList, QXWorkflowConnectList, xdr_QXWorkflowConnectStruct)
 
-// A counted text as a fixed name of 31 bytes: the form names of a protocol-7
-// connection and the name lists of its list replies. A name travels cut at
-// a whole character (the request steps refuse one that does not fit); a
-// received name becomes a counted text with its NUL, however the wire bytes
-// end.
-bool_t xdr_CountedTextAsName31(XDR *stream, QXCountedText *text) {
-  if (stream->x_op == XDR_FREE) {
-    std::free(text->text);
-    text->text = nullptr;
-    text->length = 0;
-    return TRUE;
-  }
-  QXName name{};
-  if (stream->x_op == XDR_ENCODE && text->text != nullptr)
-    std::memcpy(name, text->text, strnlen(text->text, std::min<size_t>(text->length, sizeof name - 1)));
-  if (!xdr_QXName31(stream, &name)) return FALSE;
-  if (stream->x_op != XDR_DECODE) return TRUE;
-  size_t length = strnlen(name, sizeof name);
-  char *copy = static_cast<char *>(std::malloc(length + 1));
-  if (copy == nullptr) return FALSE;
-  std::memcpy(copy, name, length);
-  copy[length] = '\0';
-  std::free(text->text);
-  text->text = copy;
-  text->length = static_cast<uint32_t>(length + 1);
-  return TRUE;
-}
-QX_WIRE_LIST(xdr_CountedTextListAsNames31, QXCountedTextList, xdr_CountedTextAsName31)
-
 namespace {
 bool_t WireFormNames31(XDR *stream, QXNameList **names) {
-  return WireOptional<xdr_CountedTextListAsNames31>(
+  return WireOptional<xdr_QXCountedTextList_v7>(
       stream, reinterpret_cast<QXCountedTextList **>(names));
 }
 }  // namespace

@@ -59,11 +59,8 @@ bool_t xdr_QXFilterActionList_v7(XDR *stream, QXFilterActionList *list);
 bool_t xdr_QXActiveLinkActionStruct_v7(XDR *stream, QXActiveLinkActionStruct *action);
 bool_t xdr_QXActiveLinkActionList_v7(XDR *stream, QXActiveLinkActionList *list);
 // A rule's form names in protocol 7: fixed names of 31 bytes (in memory the
-// counted texts of the newer forms). The list codec serves the list
-// replies' names too.
+// counted texts of the newer forms, through xdr_QXCountedTextList_v7).
 bool_t xdr_QXWorkflowConnectStruct_v7(XDR *stream, QXWorkflowConnectStruct *connect);
-bool_t xdr_CountedTextAsName31(XDR *stream, QXCountedText *text);
-bool_t xdr_CountedTextListAsNames31(XDR *stream, QXCountedTextList *list);
 // The form names of a rule travel as counted texts: the entry points turn
 // the caller's name list into that form first (ConvertWorkflowConnectRequest).
 bool_t xdr_QXWorkflowConnectStruct(XDR *stream, QXWorkflowConnectStruct *connect);

@@ -437,8 +437,8 @@ TEST_F(WireRuleRecords, Version7ConnectionsCarryFixedNames) {
                  });
   ExpectServerAgrees(SERVER(tw_workflow_connect_v7), expected);
 
-  Decoded<QXCountedTextList> whole(xdr_CountedTextListAsNames31);
-  ASSERT_TRUE(Decode(xdr_CountedTextListAsNames31, Hex("00000001 'abcdefghijklmnopqrstuvwxyzabcde' 00"),
+  Decoded<QXCountedTextList> whole(xdr_QXCountedTextList_v7);
+  ASSERT_TRUE(Decode(xdr_QXCountedTextList_v7, Hex("00000001 'abcdefghijklmnopqrstuvwxyzabcde' 00"),
                      &whole.record));
   ASSERT_EQ(whole.record.count, 1u);
   const QXCountedText &name = whole.record.items[0];
