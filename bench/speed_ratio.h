@@ -1,6 +1,7 @@
 // A console reporter that ends the run with the speed of the kit's path over
 // the speed of its bare counterpart (bare time / kit time) for the pairs of
-// benchmarks it is given. Each benchmark's time is the least of its runs
+// benchmarks it is given: real time for benchmarks timed on the wall clock,
+// else CPU time. Each benchmark's time is the least of its runs
 // (repetitions included): on a shared machine the least time is the
 // steadiest measure of the work itself. Both run in one process, one after
 // the other, so they see the same machine.
@@ -29,7 +30,9 @@ class SpeedRatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      double time = run.GetAdjustedRealTime();
+      // Benchmarks timed on the wall clock (calls to a server thread) compare
+      // real time, the others the CPU time of their one thread.
+      double time = run.run_name.time_type.empty() ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
       auto [at, added] = times_.emplace(BaseName(run.benchmark_name()), time);
       if (!added && time < at->second) at->second = time;
     }

@@ -567,6 +567,9 @@ int32_t CloseAllConnections(QXSessionState *session) {
 // the reply deciphered under the reply key and decoded. Nothing goes out in
 // the clear when enciphering fails; a reply that cannot be deciphered or
 // decoded is a failed call that asks for a new key.
+// The largest envelope buffer a connection keeps between calls.
+constexpr size_t kKeptEnvelopeLimit = 16u << 20;
+
 int EncipheredCall(QXSessionState *session, QXServerConnection *connection, CLIENT *client,
                    uint32_t procedure, xdrproc_t argCodec, void *args, xdrproc_t replyCodec,
                    void *reply) {
@@ -593,9 +596,13 @@ int EncipheredCall(QXSessionState *session, QXServerConnection *connection, CLIE
                      reinterpret_cast<xdrproc_t>(xdr_KeptEncryptedCallResult_v8),
                      reinterpret_cast<caddr_t>(&result), wait);
   }
+  if (sent == RPC_SUCCESS)
+    error = qx::crypto::OpenXDRBlob(nullptr, &session->providerData, connection->key1, replyCodec,
+                                    connection->envelope.bytes, result.count, reply);
+  // A buffer grown by an exceptionally large call is not kept.
+  if (connection->envelope.capacity > kKeptEnvelopeLimit)
+    qx::crypto::ReleaseBlobBuffer(&connection->envelope);
   if (sent != RPC_SUCCESS) return 1;
-  error = qx::crypto::OpenXDRBlob(nullptr, &session->providerData, connection->key1, replyCodec,
-                                  connection->envelope.bytes, result.count, reply);
   if (error != 0) {
     session->replyUndecipherable = 1;
     session->decipherError = error;
