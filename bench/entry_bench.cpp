@@ -129,7 +129,7 @@ void BM_EntryOf100Fields(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(readBack ? "entries created and read back" : "entries created");
 }
-BENCHMARK(BM_EntryOf100Fields)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_EntryOf100Fields)->Arg(0)->Arg(1)->UseRealTime()->Repetitions(5);
 
 // Text-like bytes that compress about as an attachment does: words from a
 // small vocabulary in a fixed pseudo-random order.
@@ -307,7 +307,7 @@ void BM_CallDriverRoundTrip(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CallDriverRoundTrip)->UseRealTime();
+BENCHMARK(BM_CallDriverRoundTrip)->UseRealTime()->Repetitions(5);
 
 // The round trip a create of 100 fields cannot do without: the very request
 // bytes the kit sent for one (taken from the server's call log) sent by a
@@ -359,7 +359,7 @@ void BM_BareSameBytesRoundTrip(benchmark::State &state) {
   TheServer().Empty();
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BareSameBytesRoundTrip)->UseRealTime();
+BENCHMARK(BM_BareSameBytesRoundTrip)->UseRealTime()->Repetitions(5);
 
 }  // namespace
 
