@@ -6,6 +6,10 @@
 // without it and to bare zlib compressing the same bytes: the attachment
 // should cost little beyond its compression.
 //
+// BM_BareSameBytesRoundTrip sends the create's very request bytes with a
+// bare libtirpc client: the end prints the create's speed over it and over
+// the call driver's smallest round trip.
+//
 // BM_LoadRun/120 drives four sessions with small attachments for two minutes
 // and reports the resident size of the process (client and server) at its
 // start, once warmed up (after a tenth of the run: the sessions, the
@@ -24,6 +28,9 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <rpc/rpc.h>
 #include <zlib.h>
 
 #include "loopback_session.h"
@@ -34,6 +41,8 @@
 #include "qx/qxfree.h"
 #include "qxtest/entry_store.h"
 #include "qxtest/rpc_server.h"
+#include "speed_ratio.h"
+#include "tw_entry.h"
 
 namespace {
 
@@ -68,6 +77,14 @@ void KeepStoreSmall(benchmark::State &state, int64_t &kept) {
   TheServer().Empty();
   kept = 0;
   state.ResumeTiming();
+}
+
+constexpr uint32_t kCreateProcedure = 3;
+
+// Writes request bytes encoded before (a whole number of XDR units).
+bool_t PutRequestBytes(XDR *stream, std::vector<uint8_t> *bytes) {
+  return xdr_opaque(stream, reinterpret_cast<char *>(bytes->data()),
+                    static_cast<u_int>(bytes->size()));
 }
 
 // A session on the loopback server for one benchmark.
@@ -112,7 +129,7 @@ void BM_EntryOf100Fields(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(readBack ? "entries created and read back" : "entries created");
 }
-BENCHMARK(BM_EntryOf100Fields)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_EntryOf100Fields)->Arg(0)->Arg(1)->UseRealTime()->Repetitions(5);
 
 // Text-like bytes that compress about as an attachment does: words from a
 // small vocabulary in a fixed pseudo-random order.
@@ -290,8 +307,67 @@ void BM_CallDriverRoundTrip(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CallDriverRoundTrip)->UseRealTime();
+BENCHMARK(BM_CallDriverRoundTrip)->UseRealTime()->Repetitions(5);
+
+// The round trip a create of 100 fields cannot do without: the very request
+// bytes the kit sent for one (taken from the server's call log) sent by a
+// bare libtirpc client on a connection of its own, and the reply read by
+// the server's generated codec. Same server, same work on its side.
+void BM_BareSameBytesRoundTrip(benchmark::State &state) {
+  std::vector<uint8_t> request;
+  uint32_t program = 0;
+  uint32_t version = 0;
+  {
+    Session session;
+    if (!session.open()) return state.SkipWithError("no session");
+    std::vector<QXFieldValueStruct> items = HundredFields();
+    QXFieldValueList values{kFields, items.data()};
+    QXEntryId id;
+    TheServer().rpc.ClearCalls();
+    if (QXCreateEntry(session.control(), "Bench", &values, id, session.status()) != 0)
+      return state.SkipWithError("create failed");
+    for (const qxtest::RpcCall &call : TheServer().rpc.Calls())
+      if (call.procedure == kCreateProcedure) {
+        request = call.arguments;
+        program = call.program;
+        version = call.version;
+      }
+  }
+  if (request.empty()) return state.SkipWithError("no create seen");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(TheServer().rpc.port());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int socket = RPC_ANYSOCK;
+  CLIENT *client = clnttcp_create(&address, program, version, &socket, 0, 0);
+  if (client == nullptr) return state.SkipWithError("no client");
+  timeval wait{25, 0};
+  int64_t kept = 0;
+  for (auto _ : state) {
+    tw_entry_id_result_v12 result{};
+    if (clnt_call(client, kCreateProcedure, reinterpret_cast<xdrproc_t>(PutRequestBytes),
+                  reinterpret_cast<caddr_t>(&request),
+                  reinterpret_cast<xdrproc_t>(xdr_tw_entry_id_result_v12),
+                  reinterpret_cast<caddr_t>(&result), wait) != RPC_SUCCESS) {
+      state.SkipWithError("call failed");
+      break;
+    }
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_tw_entry_id_result_v12), reinterpret_cast<char *>(&result));
+    KeepStoreSmall(state, kept);
+  }
+  clnt_destroy(client);
+  TheServer().Empty();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareSameBytesRoundTrip)->UseRealTime()->Repetitions(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  return RunWithSpeedRatios(
+      argc, argv,
+      {{"create of 100 fields over the bare round trip of the same bytes", "BM_EntryOf100Fields/0",
+        "BM_BareSameBytesRoundTrip"},
+       {"create of 100 fields over the call driver's smallest round trip", "BM_EntryOf100Fields/0",
+        "BM_CallDriverRoundTrip"}});
+}

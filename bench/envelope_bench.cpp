@@ -1,7 +1,7 @@
 // Enciphered calls on 1 MB payloads: a request record encoded and enciphered
 // (DES-CBC with an HMAC-MD5 check value), put into the envelope record and
 // encoded as it goes on the wire, then read back from the wire, deciphered
-// and decoded; next to bare OpenSSL DES-CBC plus HMAC-MD5 both ways on the
+// and decoded (the reply record, a new buffer as the caller gets it); next to bare OpenSSL DES-CBC plus HMAC-MD5 both ways on the
 // same data (contexts fetched once, one buffer reused). Bytes per second are
 // payload bytes (MB/s).
 #include <benchmark/benchmark.h>
@@ -15,6 +15,7 @@
 #include "qxcrypto/provider.h"
 #include "qxcrypto/xdr_blob.h"
 #include "rpc/wire_key_exchange.h"
+#include "speed_ratio.h"
 
 namespace {
 
@@ -42,35 +43,39 @@ bool RunXdr(xdrproc_t routine, void *record, std::vector<uint8_t> &buffer, xdr_o
   return done;
 }
 
+// As the call driver does it: the request sealed in the connection's kept
+// buffer, put on the wire (the record stream's buffer), the reply read back
+// into the kept buffer and opened there.
 void BM_EnvelopeRoundTrip(benchmark::State &state) {
   std::vector<uint8_t> data = Data();
   WireBytes request{static_cast<uint32_t>(kPayload), data.data()};
   auto requestCodec = reinterpret_cast<xdrproc_t>(xdr_WireBytes);
   auto envelopeCodec = reinterpret_cast<xdrproc_t>(xdr_EncryptedCallArgs_v8);
+  auto keptCodec = reinterpret_cast<xdrproc_t>(xdr_KeptEncryptedCallResult_v8);
   const QXEncryptProvider *provider = &qx::crypto::BuiltinEncryptProvider();
   std::vector<uint8_t> wire(kPayload + 256);
+  qx::crypto::BlobBuffer kept{};
   for (auto _ : state) {
     EncryptedCallArgs sent{};
     size_t wireLength = 0;
-    bool done = qx::crypto::EncryptXDRBlob(provider, nullptr, &g_key, requestCodec, &request,
-                                           &sent.payload.bytes, &sent.payload.count) == 0 &&
-                RunXdr(envelopeCodec, &sent, wire, XDR_ENCODE, &wireLength);
-    std::free(sent.payload.bytes);
-    EncryptedCallArgs received{};
+    bool done = qx::crypto::SealXDRBlob(provider, nullptr, &g_key, requestCodec, &request, &kept,
+                                        &sent.payload.count) == 0;
+    sent.payload.bytes = kept.bytes;
+    done = done && RunXdr(envelopeCodec, &sent, wire, XDR_ENCODE, &wireLength);
+    KeptEncryptedCallResult received{&kept, 0, 0};
     WireBytes opened{0, nullptr};
-    done = done && RunXdr(envelopeCodec, &received, wire, XDR_DECODE) &&
-           qx::crypto::DecryptXDRBlob(provider, nullptr, &g_key, requestCodec,
-                                      received.payload.bytes, received.payload.count,
-                                      &opened) == 0 &&
+    done = done && RunXdr(keptCodec, &received, wire, XDR_DECODE) &&
+           qx::crypto::OpenXDRBlob(provider, nullptr, &g_key, requestCodec, kept.bytes,
+                                   received.count, &opened) == 0 &&
            opened.count == kPayload;
     if (!done) state.SkipWithError("envelope");
     benchmark::DoNotOptimize(opened.bytes);
-    qxrpc_xdr_free(nullptr, envelopeCodec, &received);
     qxrpc_xdr_free(nullptr, requestCodec, &opened);
   }
+  qx::crypto::ReleaseBlobBuffer(&kept);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPayload);
 }
-BENCHMARK(BM_EnvelopeRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvelopeRoundTrip)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // Bare OpenSSL: the same cipher and check value both ways.
 void BM_BareOpensslRoundTrip(benchmark::State &state) {
@@ -112,8 +117,12 @@ void BM_BareOpensslRoundTrip(benchmark::State &state) {
   OSSL_PROVIDER_unload(base);
   OSSL_LIB_CTX_free(ctx);
 }
-BENCHMARK(BM_BareOpensslRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareOpensslRoundTrip)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  return RunWithSpeedRatios(argc, argv,
+                            {{"1 MB enciphered round trip", "BM_EnvelopeRoundTrip",
+                              "BM_BareOpensslRoundTrip"}});
+}

@@ -15,6 +15,7 @@
 #include "qx/api/session.h"
 #include "qx/qxfree.h"
 #include "qxtest/rpc_server.h"
+#include "speed_ratio.h"
 #include "tw_session.h"
 #include "tw_wire.h"
 
@@ -113,7 +114,7 @@ void BM_KitGetServerInfo(benchmark::State &state) {
   FreeQXStatusList(&status, 0);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_KitGetServerInfo)->UseRealTime();
+BENCHMARK(BM_KitGetServerInfo)->UseRealTime()->Repetitions(5);
 
 void BM_BareGetServerInfo(benchmark::State &state) {
   Server &server = TheServer();
@@ -147,8 +148,12 @@ void BM_BareGetServerInfo(benchmark::State &state) {
   clnt_destroy(client);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BareGetServerInfo)->UseRealTime();
+BENCHMARK(BM_BareGetServerInfo)->UseRealTime()->Repetitions(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  return RunWithSpeedRatios(argc, argv,
+                            {{"QXGetServerInfo over a bare libtirpc call", "BM_KitGetServerInfo",
+                              "BM_BareGetServerInfo"}});
+}

@@ -159,14 +159,23 @@ int32_t PrepareOutgoingFieldValues(const QXFieldValueList *values, QXControlStru
   // The zeroed items own nothing until converted, and a failed conversion
   // leaves its item zero, so the whole list can be released at any point.
   copy.count = values->count;
+  bool owns = false;
   for (uint32_t i = 0; i < values->count; ++i) {
-    copy.items[i].fieldId = values->items[i].fieldId;
-    int converted = qx::compat::ConvertValueStruct(&copy.items[i].value, &values->items[i].value);
+    const QXFieldValueStruct &source = values->items[i];
+    copy.items[i].fieldId = source.fieldId;
+    // A value that owns no memory is its own copy.
+    if (!qx::rec::valueOwnsMemory(source.value.dataType)) {
+      copy.items[i].value = source.value;
+      continue;
+    }
+    owns = true;
+    int converted = qx::compat::ConvertValueStruct(&copy.items[i].value, &source.value);
     if (converted != 0) {
       FreeOutgoingFieldValues(out);
       return Fail(status, converted);
     }
   }
+  out->copyOwnsNothing = !owns;
   int32_t result = LoadAttachments(values, &copy, status);
   if (result == 0) result = qxapi::EncipherPasswordFields(&copy, control, &out->enciphered, status);
   if (result >= QX_RETURN_ERROR) {
@@ -179,6 +188,11 @@ int32_t PrepareOutgoingFieldValues(const QXFieldValueList *values, QXControlStru
 void FreeOutgoingFieldValues(OutgoingFieldValues *out) {
   if (out == nullptr) return;
   qxapi::FreeOutgoingFieldValueList(&out->enciphered);
+  if (out->copyOwnsNothing) {
+    qx::rec::heapFree(out->copy.items);
+    out->copy = QXFieldValueList{};
+    out->copyOwnsNothing = false;
+  }
   FreeQXFieldValueList(&out->copy, 0);
 }
 

@@ -26,6 +26,8 @@ constexpr int32_t kMsgNegativeAttachSize = 8703;
 struct OutgoingFieldValues {
   QXFieldValueList copy{};
   QXFieldValueList enciphered{};
+  // No item of the copy owns memory: releasing it frees the array alone.
+  bool copyOwnsNothing = false;
 
   OutgoingFieldValues() = default;
   OutgoingFieldValues(const OutgoingFieldValues &) = delete;

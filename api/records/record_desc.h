@@ -98,6 +98,11 @@ size_t listCapacity(const TypeDesc &type, uint32_t count);
 // deeper than this, which the walkers handle within the default stack.
 constexpr int kMaxRecordNesting = 1000;
 
+// Whether a value of this data type owns memory (its text, bytes,
+// attachment, currency or coordinates); one that does not is copied and
+// released as its plain bytes.
+bool valueOwnsMemory(uint32_t dataType);
+
 // A type with no owned members, for the items of flat lists.
 extern const TypeDesc dFlat;
 

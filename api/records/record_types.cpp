@@ -172,6 +172,32 @@ const TypeDesc dContainerOwnerObjListList QX_EARLY =
 
 // ---- Values ----------------------------------------------------------------
 
+// The value arm of a data type without searching the arms: values are the
+// union walked most (every field of every entry copied, sent or freed). The
+// types of the last arm own nothing and select none, as the search does.
+static int SelectValueArm(uint32_t dataType) {
+  switch (dataType) {
+    case QX_DATA_TYPE_CHAR:
+    case QX_DATA_TYPE_DIARY:
+    case QX_DATA_TYPE_DECIMAL:
+    case QX_DATA_TYPE_VIEW:
+    case QX_DATA_TYPE_DISPLAY:
+      return 0;
+    case QX_DATA_TYPE_BYTES:
+      return 1;
+    case QX_DATA_TYPE_ATTACH:
+      return 2;
+    case QX_DATA_TYPE_CURRENCY:
+      return 3;
+    case QX_DATA_TYPE_COORDS:
+      return 4;
+    default:
+      return -1;
+  }
+}
+
+bool valueOwnsMemory(uint32_t dataType) { return SelectValueArm(dataType) >= 0; }
+
 const UnionDesc uValue QX_EARLY {UNION_OF(QXValueStruct, dataType, value),
                        {
                            {{QX_DATA_TYPE_CHAR, QX_DATA_TYPE_DIARY, QX_DATA_TYPE_DECIMAL, QX_DATA_TYPE_VIEW,
@@ -183,7 +209,7 @@ const UnionDesc uValue QX_EARLY {UNION_OF(QXValueStruct, dataType, value),
                            {{QX_DATA_TYPE_COORDS}, {PTR(QXValueStruct, value.coordList, dCoordList)}},
                            {{0, 1, 2, 3, 6, 7, 8, 13, 14, 30, 31, 32, 33, 34, 35, 36, 37, 40}, {}},
                        },
-                       nullptr};
+                       SelectValueArm};
 const TypeDesc dValueStruct QX_EARLY = zeroed(record("ValueStruct", sizeof(QXValueStruct), {tagged(uValue)}));
 const TypeDesc dValueList QX_EARLY = list<QXValueList>("ValueList", dValueStruct);
 const TypeDesc dValueListList QX_EARLY = list<QXValueListList>("ValueListList", dValueList);

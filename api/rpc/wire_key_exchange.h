@@ -7,6 +7,7 @@
 #ifndef QX_API_RPC_WIRE_KEY_EXCHANGE_H
 #define QX_API_RPC_WIRE_KEY_EXCHANGE_H
 
+#include "qxcrypto/xdr_blob.h"
 #include "rpc/wire_core.h"
 #include "rpc/wire_values.h"
 
@@ -48,6 +49,17 @@ struct EncryptedCallResult {
   uint32_t trailer;
 };
 
+// The envelope reply read into a buffer kept from call to call (the
+// connection's): the payload's `count` bytes land at the start of `kept`,
+// which grows as they arrive (a claimed count alone reserves nothing) and is
+// never shrunk. The same bytes on the wire as EncryptedCallResult; encoding
+// sends the first `count` bytes of `kept`, freeing leaves it to its owner.
+struct KeptEncryptedCallResult {
+  qx::crypto::BlobBuffer *kept;
+  uint32_t count;
+  uint32_t trailer;
+};
+
 bool_t xdr_ExchangeKeyArgs_v8(XDR *stream, ExchangeKeyArgs *record);
 bool_t xdr_ExchangeKeyArgs_v11(XDR *stream, ExchangeKeyArgs *record);
 bool_t xdr_ExchangeKeyArgs_v12(XDR *stream, ExchangeKeyArgs *record);
@@ -59,5 +71,6 @@ bool_t xdr_ConfirmKeyArgs_v11(XDR *stream, ConfirmKeyArgs *record);
 bool_t xdr_ConfirmKeyArgs_v12(XDR *stream, ConfirmKeyArgs *record);
 bool_t xdr_EncryptedCallArgs_v8(XDR *stream, EncryptedCallArgs *record);
 bool_t xdr_EncryptedCallResult_v8(XDR *stream, EncryptedCallResult *record);
+bool_t xdr_KeptEncryptedCallResult_v8(XDR *stream, KeptEncryptedCallResult *record);
 
 #endif

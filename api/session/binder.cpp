@@ -105,6 +105,7 @@ void UnlinkConnection(QXSessionState *session, int queue, QXServerConnection *co
     }
   if (session->currentConnection[queue] == connection) session->currentConnection[queue] = nullptr;
   FreeConnectionKeys(connection);
+  qx::crypto::ReleaseBlobBuffer(&connection->envelope);
   OPENSSL_cleanse(connection->password, sizeof connection->password);
   OPENSSL_cleanse(connection->wirePassword, sizeof connection->wirePassword);
   std::free(connection);

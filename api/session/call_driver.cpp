@@ -536,6 +536,7 @@ int32_t CloseAllConnections(QXSessionState *session) {
       session->connections[queue] = connection->next;
       FreeKey(connection->key1);
       FreeKey(connection->key2);
+      qx::crypto::ReleaseBlobBuffer(&connection->envelope);
       OPENSSL_cleanse(connection->password, sizeof connection->password);
       OPENSSL_cleanse(connection->wirePassword, sizeof connection->wirePassword);
       std::free(connection);
@@ -573,37 +574,42 @@ int32_t CloseAllConnections(QXSessionState *session) {
 // the reply deciphered under the reply key and decoded. Nothing goes out in
 // the clear when enciphering fails; a reply that cannot be deciphered or
 // decoded is a failed call that asks for a new key.
-int EncipheredCall(QXSessionState *session, const QXServerConnection *connection, CLIENT *client,
+// The largest envelope buffer a connection keeps between calls.
+constexpr size_t kKeptEnvelopeLimit = 16u << 20;
+
+int EncipheredCall(QXSessionState *session, QXServerConnection *connection, CLIENT *client,
                    uint32_t procedure, xdrproc_t argCodec, void *args, xdrproc_t replyCodec,
                    void *reply) {
+  // The request is sealed in the connection's kept buffer and the reply read
+  // into it and opened there: no new buffer per call.
   EncryptedCallArgs request{};
-  int32_t error = qx::crypto::EncryptXDRBlob(nullptr, &session->providerData, connection->key2,
-                                             argCodec, args, &request.payload.bytes,
-                                             &request.payload.count);
+  int32_t error = qx::crypto::SealXDRBlob(nullptr, &session->providerData, connection->key2,
+                                          argCodec, args, &connection->envelope,
+                                          &request.payload.count);
   if (error != 0) {
     session->encipherError = error;
     return 2;
   }
+  request.payload.bytes = connection->envelope.bytes;
   request.keySerial = connection->serverNonce;
-  EncryptedCallResult result{};
-  auto resultCodec = reinterpret_cast<xdrproc_t>(xdr_EncryptedCallResult_v8);
+  KeptEncryptedCallResult result{&connection->envelope, 0, 0};
   clnt_stat sent;
   {
     WireSwitchScope raw(&QXWireContext::rawBytes, true);
     timeval wait{kStubCallSeconds, 0};
     sent = CLNT_CALL(client, procedure | kEncipheredProcedureBit,
                      reinterpret_cast<xdrproc_t>(xdr_EncryptedCallArgs_v8),
-                     reinterpret_cast<caddr_t>(&request), resultCodec,
+                     reinterpret_cast<caddr_t>(&request),
+                     reinterpret_cast<xdrproc_t>(xdr_KeptEncryptedCallResult_v8),
                      reinterpret_cast<caddr_t>(&result), wait);
   }
-  std::free(request.payload.bytes);
-  if (sent != RPC_SUCCESS) {
-    qxrpc_xdr_free(nullptr, resultCodec, &result);
-    return 1;
-  }
-  error = qx::crypto::DecryptXDRBlob(nullptr, &session->providerData, connection->key1, replyCodec,
-                                     result.payload.bytes, result.payload.count, reply);
-  qxrpc_xdr_free(nullptr, resultCodec, &result);
+  if (sent == RPC_SUCCESS)
+    error = qx::crypto::OpenXDRBlob(nullptr, &session->providerData, connection->key1, replyCodec,
+                                    connection->envelope.bytes, result.count, reply);
+  // A buffer grown by an exceptionally large call is not kept.
+  if (connection->envelope.capacity > kKeptEnvelopeLimit)
+    qx::crypto::ReleaseBlobBuffer(&connection->envelope);
+  if (sent != RPC_SUCCESS) return 1;
   if (error != 0) {
     session->replyUndecipherable = 1;
     session->decipherError = error;
@@ -629,7 +635,7 @@ int ClntCall(CLIENT *client, uint32_t procedure, xdrproc_t argCodec, void *args,
     }
   }
   const QXServerRecord *record = session->lastServerRecord;
-  const QXServerConnection *connection =
+  QXServerConnection *connection =
       session->callQueue >= 0 && session->callQueue <= 2
           ? session->currentConnection[session->callQueue]
           : nullptr;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "qxcrypto/provider.h"
+#include "qxcrypto/xdr_blob.h"
 #include "rpc/wire_procedures.h"
 #include "session_state.h"
 
@@ -73,6 +74,9 @@ struct QXServerConnection {
   // The enciphered password of protocol 12, made once per connection.
   char wirePassword[122];
   int32_t wirePasswordCharset;  // server charset it was made for, plus one
+  // The enciphered calls' payloads, sealed here and sent, then the reply
+  // read here and opened in place; kept for the life of the connection.
+  qx::crypto::BlobBuffer envelope;
 };
 
 struct QXServerProfile {

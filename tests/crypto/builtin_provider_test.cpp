@@ -60,7 +60,50 @@ TEST(BuiltinPayload, MatchesOpensslDesCbcAndHmacMd5) {
     Owned plain;
     ASSERT_EQ(0, BuiltinDecryptPayload(nullptr, &key, out.data, out.length, &plain.data, &plain.length));
     EXPECT_EQ(data, plain.bytes());
+
+    // Sealed where the data lies, in a buffer of just the room it needs
+    // (exact-size heap block under ASan), and opened there again.
+    Bytes place = data;
+    place.resize(c.length + kSealRoom);
+    place.shrink_to_fit();
+    uint32_t sealed = 0;
+    ASSERT_EQ(0, BuiltinSealPayloadInPlace(&key, place.data(), static_cast<uint32_t>(c.length),
+                                           place.size(), &sealed));
+    ASSERT_EQ(c.expected, sealed);
+    EXPECT_EQ(Hex(expected), Hex(place.data(), sealed)) << c.length;
+    Bytes back(place.begin(), place.begin() + sealed);
+    uint32_t opened = 0;
+    ASSERT_EQ(0, BuiltinOpenPayloadInPlace(&key, back.data(), sealed, &opened));
+    EXPECT_EQ(data, Bytes(back.begin(), back.begin() + opened)) << c.length;
   }
+}
+
+// In place: too little room is refused before anything is touched, and a
+// payload whose check value fails leaves none of its deciphered body behind.
+TEST(BuiltinPayload, InPlaceRoomAndFailedCheck) {
+  Bytes storage;
+  ProviderKey key = TestKey(storage);
+  Bytes data = qxtest::Pattern(21);
+  Bytes place = data;
+  place.resize(21 + kSealRoom - 1);
+  uint32_t sealed = 5;
+  EXPECT_EQ(QX_CRYPTO_MISSING_ARGUMENT,
+            BuiltinSealPayloadInPlace(&key, place.data(), 21, place.size(), &sealed));
+  EXPECT_EQ(0u, sealed);
+  EXPECT_EQ(data, Bytes(place.begin(), place.begin() + 21));
+
+  place.resize(21 + kSealRoom);
+  ASSERT_EQ(0, BuiltinSealPayloadInPlace(&key, place.data(), 21, place.size(), &sealed));
+  place[sealed - 1] ^= 0x01;  // the check value's last block
+  uint32_t opened = 9;
+  EXPECT_EQ(QX_CRYPTO_BAD_CHECK_VALUE, BuiltinOpenPayloadInPlace(&key, place.data(), sealed, &opened));
+  EXPECT_EQ(0u, opened);
+  EXPECT_EQ(Bytes(sealed - 24, 0), Bytes(place.begin(), place.begin() + sealed - 24));
+
+  ProviderKey wrong = key;
+  wrong.algorithm = 2;
+  EXPECT_EQ(QX_CRYPTO_BAD_DATA_ALGORITHM, BuiltinOpenPayloadInPlace(&wrong, place.data(), sealed, &opened));
+  EXPECT_EQ(QX_CRYPTO_BAD_CHECK_VALUE, BuiltinOpenPayloadInPlace(&key, place.data(), 16, &opened));
 }
 
 TEST(BuiltinPayload, EveryChangedByteGivesBadCheckValue) {

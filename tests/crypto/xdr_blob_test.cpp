@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "crypto_test_util.h"
 #include "qxcrypto/xdr_blob.h"
@@ -104,6 +105,95 @@ TEST(XdrBlob, UndecodableReplyIsAnError) {
   EXPECT_EQ(7, out.number);
   qxrpc_xdr_free(nullptr, Routine(XdrSample), &out);
   std::free(blob);
+}
+
+
+// The provider table with the built-in cipher behind other entry points, as
+// an outside library's table is: the kept-buffer routines take its
+// allocating path.
+QXEncryptProvider OutsideLikeProvider() {
+  QXEncryptProvider table = BuiltinEncryptProvider();
+  table.ProviderEncrypt = [](ProviderState *s, const ProviderKey *key, const uint8_t *data, uint32_t length,
+                             uint8_t **out, uint32_t *outLength) {
+    return BuiltinEncryptPayload(s, key, data, length, out, outLength);
+  };
+  table.ProviderDecrypt = [](ProviderState *s, const ProviderKey *key, const uint8_t *data, uint32_t length,
+                             uint8_t **out, uint32_t *outLength) {
+    return BuiltinDecryptPayload(s, key, data, length, out, outLength);
+  };
+  return table;
+}
+
+// Sealed in a kept buffer: the same bytes as EncryptXDRBlob, with the
+// built-in cipher in place and with an outside table; the buffer grows once
+// and is reused by smaller records; opened in place, the plain bytes are
+// wiped once decoded.
+TEST(XdrBlob, KeptBufferSealsTheSameBytesAndIsReused) {
+  Keyed k;
+  std::string longText(3000, 'x');
+  char shortText[] = "abcde";
+  const QXEncryptProvider outside = OutsideLikeProvider();
+  for (const QXEncryptProvider *provider : {&BuiltinEncryptProvider(), &outside}) {
+    SCOPED_TRACE(provider == &outside ? "outside" : "built-in");
+    BlobBuffer kept{};
+    const uint8_t *firstBlock = nullptr;
+    for (char *text : {&longText[0], shortText}) {
+      Sample in{-2, text};
+      uint8_t *blob = nullptr;
+      uint32_t blobLength = 0;
+      ASSERT_EQ(0, EncryptXDRBlob(provider, nullptr, &k.key, Routine(XdrSample), &in, &blob, &blobLength));
+      uint32_t sealed = 0;
+      ASSERT_EQ(0, SealXDRBlob(provider, nullptr, &k.key, Routine(XdrSample), &in, &kept, &sealed));
+      EXPECT_EQ(Hex(blob, blobLength), Hex(kept.bytes, sealed));
+      std::free(blob);
+      if (firstBlock == nullptr) firstBlock = kept.bytes;
+      EXPECT_EQ(firstBlock, kept.bytes);  // not made again for the smaller record
+      EXPECT_GE(kept.capacity, 8 + longText.size());
+
+      Sample out{0, nullptr};
+      ASSERT_EQ(0, OpenXDRBlob(provider, nullptr, &k.key, Routine(XdrSample), kept.bytes, sealed, &out));
+      EXPECT_EQ(-2, out.number);
+      EXPECT_STREQ(text, out.text);
+      qxrpc_xdr_free(nullptr, Routine(XdrSample), &out);
+      if (provider != &outside) {
+        size_t plain = 8 + (std::strlen(text) + 3) / 4 * 4;
+        EXPECT_EQ(std::string(plain, '\0'), std::string(reinterpret_cast<char *>(kept.bytes), plain));
+      }
+    }
+    ReleaseBlobBuffer(&kept);
+    EXPECT_EQ(nullptr, kept.bytes);
+    EXPECT_EQ(0u, kept.capacity);
+  }
+}
+
+TEST(XdrBlob, KeptBufferFailuresGiveTheirNumbers) {
+  Keyed k;
+  char text[] = "abcde";
+  Sample in{1, text};
+  BlobBuffer kept{};
+  uint32_t sealed = 7;
+  g_runs = 0;
+  EXPECT_EQ(kXdrBlobEncodeFailed, SealXDRBlob(&BuiltinEncryptProvider(), nullptr, &k.key,
+                                              Routine(XdrFailsHalfway), &in, &kept, &sealed));
+  EXPECT_EQ(0u, sealed);
+  EXPECT_EQ(kXdrBlobEmpty,
+            SealXDRBlob(&BuiltinEncryptProvider(), nullptr, &k.key, Routine(XdrNothing), &in, &kept, &sealed));
+  ProviderKey wrong = k.key;
+  wrong.algorithm = 5;
+  EXPECT_EQ(QX_CRYPTO_BAD_DATA_ALGORITHM,
+            SealXDRBlob(&BuiltinEncryptProvider(), nullptr, &wrong, Routine(XdrSample), &in, &kept, &sealed));
+  EXPECT_EQ(0u, sealed);
+  EXPECT_EQ(QX_CRYPTO_MISSING_ARGUMENT,
+            SealXDRBlob(&BuiltinEncryptProvider(), nullptr, &k.key, Routine(XdrSample), &in, nullptr, &sealed));
+
+  // Tampered: the provider's 9004, the record untouched.
+  ASSERT_EQ(0, SealXDRBlob(&BuiltinEncryptProvider(), nullptr, &k.key, Routine(XdrSample), &in, &kept, &sealed));
+  kept.bytes[3] ^= 0x40;
+  Sample untouched{42, nullptr};
+  EXPECT_EQ(QX_CRYPTO_BAD_CHECK_VALUE,
+            OpenXDRBlob(&BuiltinEncryptProvider(), nullptr, &k.key, Routine(XdrSample), kept.bytes, sealed, &untouched));
+  EXPECT_EQ(42, untouched.number);
+  ReleaseBlobBuffer(&kept);
 }
 
 }  // namespace

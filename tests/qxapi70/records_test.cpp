@@ -62,6 +62,29 @@ TEST(RecordRegistry, EveryRowHasADescriptionOfItsOwnSize) {
   EXPECT_EQ(ordinals.size(), 62u);
 }
 
+// The value union picks its arm by data type without a search: for every
+// code it gives the arm a search of the arms' codes gives (none for the
+// types that own nothing or that no arm names), and valueOwnsMemory agrees.
+TEST(RecordUnion, ValueArmByTypeAgreesWithTheCodes) {
+  const qx::rec::Field &tagged = qx::rec::dValueStruct.fields.at(0);
+  ASSERT_EQ(tagged.kind, qx::rec::FieldKind::Union);
+  const qx::rec::UnionDesc &u = *tagged.unionDesc;
+  for (uint32_t code = 0; code < 128; ++code) {
+    const qx::rec::Arm *searched = nullptr;
+    bool found = false;
+    for (const qx::rec::Arm &arm : u.arms)
+      for (uint32_t c : arm.codes)
+        if (c == code && !found) {
+          found = true;
+          if (!arm.fields.empty()) searched = &arm;
+        }
+    const qx::rec::Arm *selected = u.armFor(code);
+    if (selected != nullptr && selected->fields.empty()) selected = nullptr;
+    EXPECT_EQ(searched, selected) << "code " << code;
+    EXPECT_EQ(searched != nullptr, qx::rec::valueOwnsMemory(code)) << "code " << code;
+  }
+}
+
 TEST(RecordFree, NullRecordIsIgnored) {
   for (size_t i = 0; i < kRecordRegistrySize; ++i) {
     const RegistryRow &row = kRecordRegistry[i];

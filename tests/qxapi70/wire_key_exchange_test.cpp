@@ -30,6 +30,44 @@ TEST_F(WireKeyExchangeTest, EnvelopeCarriesCountedPaddedPayloadAndSerial) {
                       &short_.record));
 }
 
+// The envelope reply read into a connection's kept buffer: the same bytes
+// as EncryptedCallResult; a payload beyond the buffer grows it as its bytes
+// arrive (across read steps, padding after the last), a smaller one reuses
+// it, and a count beyond the bytes that follow fails without reserving what
+// it claims.
+TEST_F(WireKeyExchangeTest, KeptReplyReadsIntoTheConnectionsBuffer) {
+  qx::crypto::BlobBuffer kept{};
+  KeptEncryptedCallResult small{&kept, 0, 0};
+  Bytes smallWire = Hex("00000005 deadbeef 01 000000 00000009");
+  ASSERT_TRUE(Decode(xdr_KeptEncryptedCallResult_v8, smallWire, &small));
+  ASSERT_EQ(small.count, 5u);
+  EXPECT_EQ(small.trailer, 9u);
+  EXPECT_BYTES(Hex("deadbeef01"), Bytes(kept.bytes, kept.bytes + 5));
+  EXPECT_BYTES(smallWire, Encode(xdr_KeptEncryptedCallResult_v8, &small));
+
+  const uint32_t bigCount = 200001;  // 0x00030d41: four read steps, 3 bytes of padding
+  Bytes bigWire = Hex("00030d41");
+  for (uint32_t i = 0; i < bigCount; ++i) bigWire.push_back(static_cast<uint8_t>(i * 7 + 1));
+  Bytes tail = Hex("000000 fffffffe");
+  bigWire.insert(bigWire.end(), tail.begin(), tail.end());
+  KeptEncryptedCallResult big{&kept, 0, 0};
+  ASSERT_TRUE(Decode(xdr_KeptEncryptedCallResult_v8, bigWire, &big));
+  ASSERT_EQ(big.count, bigCount);
+  EXPECT_EQ(big.trailer, 0xfffffffeu);
+  EXPECT_BYTES(Bytes(bigWire.begin() + 4, bigWire.begin() + 4 + bigCount),
+               Bytes(kept.bytes, kept.bytes + bigCount));
+  const uint8_t *grown = kept.bytes;
+  EXPECT_TRUE(Decode(xdr_KeptEncryptedCallResult_v8, smallWire, &small));
+  EXPECT_EQ(grown, kept.bytes);
+
+  qx::crypto::BlobBuffer fresh{};
+  KeptEncryptedCallResult claim{&fresh, 0, 0};
+  EXPECT_FALSE(Decode(xdr_KeptEncryptedCallResult_v8, Hex("10000000 01020304 00000000"), &claim));
+  EXPECT_LE(fresh.capacity, 64u * 1024);
+  qx::crypto::ReleaseBlobBuffer(&fresh);
+  qx::crypto::ReleaseBlobBuffer(&kept);
+}
+
 TEST_F(WireKeyExchangeTest, ExchangeAndConfirmInBothGenerations) {
   struct Row {
     const char *name;

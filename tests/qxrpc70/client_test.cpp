@@ -157,6 +157,30 @@ TEST_F(RpcClientTest, CallsByExplicitAddress) {
   EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
 }
 
+// Arguments larger than the call's own space move to a block the thread
+// keeps for its next large call: a run of sizes up and down sends each
+// call's own bytes, never a rest of the one before.
+TEST_F(RpcClientTest, LargeArgumentsOfChangingSizeGoOutExactly) {
+  server_.Handle(37, [](const qxtest::RpcCall &) { return Reply::Success({}); });
+  CLIENT *client = Connect();
+  ASSERT_NE(client, nullptr) << qxrpc_clnt_spcreateerror(instance_, "");
+  const uint32_t sizes[] = {3000, 10, 2000, 6000, 1};  // words: 12 KB, local, kept, grown, local
+  for (uint32_t words : sizes) {
+    std::vector<uint32_t> values(words);
+    for (uint32_t i = 0; i < words; ++i) values[i] = words * 7 + i;
+    UintList arguments{words, values.data()};
+    server_.ClearCalls();
+    ASSERT_EQ(CLNT_CALL(client, 37, kUintList, &arguments, kVoid, nullptr, kFiveSeconds), RPC_SUCCESS)
+        << words;
+    Bytes expected;
+    qxtest::PutUint32(expected, words);
+    for (uint32_t value : values) qxtest::PutUint32(expected, value);
+    std::vector<qxtest::RpcCall> calls = server_.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].arguments, expected) << words;
+  }
+}
+
 TEST_F(RpcClientTest, RefusalsGiveTheirCallStatusAndText) {
   struct Case {
     const char *name;

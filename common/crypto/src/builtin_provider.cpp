@@ -384,59 +384,120 @@ int32_t BuiltinDeriveSessionKeys(ProviderState *, int32_t dataAlgorithm, const u
   return QX_CRYPTO_OK;
 }
 
+namespace {
+
+// The payload checks both directions share; 0 when the key and the output
+// places are usable.
+int32_t CheckPayloadKey(const ProviderKey *key, bool haveOut) {
+  if (!key || key->algorithm != QX_DATA_ALGORITHM_DES_HMAC) return QX_CRYPTO_BAD_DATA_ALGORITHM;
+  if (!UsableDataKey(key) || !haveOut) return QX_CRYPTO_MISSING_ARGUMENT;
+  return QX_CRYPTO_OK;
+}
+
+// Enciphers `length` bytes of `in` into `out` (which may be `in` itself and
+// needs length + kSealRoom bytes): the padded body, then the padded check
+// value in a run of its own from the same IV.
+int32_t SealRun(const ProviderKey *key, const uint8_t *in, uint32_t length, uint8_t *out,
+                uint32_t *outLength) {
+  uint8_t check[16];
+  if (!HmacMd5(key->macKey, in, length, check)) return QX_CRYPTO_FAILED;
+  size_t body = 0;
+  size_t trailer = 0;
+  bool ok = PayloadDes(true, key, in, length, out, &body) &&
+            PayloadDes(true, key, check, sizeof check, out + body, &trailer) && trailer == 24;
+  OPENSSL_cleanse(check, sizeof check);
+  if (!ok || body + trailer > UINT32_MAX) return QX_CRYPTO_FAILED;
+  *outLength = static_cast<uint32_t>(body + trailer);
+  return QX_CRYPTO_OK;
+}
+
+// Deciphers a sealed payload of `length` bytes into `out` (which may be
+// `data` itself and needs `length` bytes) and checks its check value. On a
+// bad check value what was deciphered is wiped.
+constexpr uint32_t kTrailer = 8 + 16;
+
+// A sound payload is a padded body (at least one block) and a 24-byte
+// trailer, all in whole blocks; anything else cannot carry a valid check.
+bool SoundPayload(const uint8_t *data, uint32_t length) {
+  return data && length >= kTrailer + 8 && length % 8 == 0;
+}
+
+int32_t OpenRun(const ProviderKey *key, const uint8_t *data, uint32_t length, uint8_t *out,
+                uint32_t *plainLength) {
+  if (!SoundPayload(data, length)) return QX_CRYPTO_BAD_CHECK_VALUE;
+  uint32_t bodyLength = length - kTrailer;
+  uint8_t check[16 + 8];
+  uint8_t expected[16];
+  size_t plain = 0;
+  size_t checkLength = 0;
+  // The body deciphers to fewer bytes than it has: deciphering it in place
+  // leaves the trailer alone.
+  bool ok = PayloadDes(false, key, data + bodyLength, kTrailer, check, &checkLength) && checkLength == 16 &&
+            PayloadDes(false, key, data, bodyLength, out, &plain) &&
+            HmacMd5(key->macKey, out, plain, expected) && CRYPTO_memcmp(expected, check, 16) == 0;
+  OPENSSL_cleanse(check, sizeof check);
+  OPENSSL_cleanse(expected, sizeof expected);
+  if (!ok) {
+    OPENSSL_cleanse(out, bodyLength);
+    return QX_CRYPTO_BAD_CHECK_VALUE;
+  }
+  *plainLength = static_cast<uint32_t>(plain);
+  return QX_CRYPTO_OK;
+}
+
+// Runs `run` into a new buffer of `size` bytes, which goes out through
+// out / outLength when it succeeds.
+template <class Run>
+int32_t IntoNewBuffer(size_t size, uint8_t **out, uint32_t *outLength, Run run) {
+  auto *buffer = static_cast<uint8_t *>(ZeroAlloc(size));
+  if (!buffer) return QX_CRYPTO_NO_MEMORY;
+  uint32_t written = 0;
+  int32_t rc = run(buffer, &written);
+  if (rc != QX_CRYPTO_OK) {
+    std::free(buffer);
+    return rc;
+  }
+  SetOut(out, outLength, buffer, written);
+  return QX_CRYPTO_OK;
+}
+
+}  // namespace
+
 int32_t BuiltinEncryptPayload(ProviderState *, const ProviderKey *key, const uint8_t *data, uint32_t length,
                               uint8_t **out, uint32_t *outLength) {
   ClearOut(out, outLength);
-  if (!key || key->algorithm != QX_DATA_ALGORITHM_DES_HMAC) return QX_CRYPTO_BAD_DATA_ALGORITHM;
-  if (!UsableDataKey(key) || !out || !outLength || (!data && length)) return QX_CRYPTO_MISSING_ARGUMENT;
+  int32_t rc = CheckPayloadKey(key, out && outLength && (data || !length));
+  if (rc != QX_CRYPTO_OK) return rc;
   static const uint8_t kEmpty = 0;
   if (!data) data = &kEmpty;
-  uint8_t check[16];
-  if (!HmacMd5(key->macKey, data, length, check)) return QX_CRYPTO_FAILED;
-  size_t capacity = static_cast<size_t>(length) + 80;
-  auto *buffer = static_cast<uint8_t *>(ZeroAlloc(capacity));
-  if (!buffer) return QX_CRYPTO_NO_MEMORY;
-  size_t body = 0;
-  size_t trailer = 0;
-  bool ok = PayloadDes(true, key, data, length, buffer, &body) &&
-            PayloadDes(true, key, check, sizeof check, buffer + body, &trailer) && trailer == 24;
-  OPENSSL_cleanse(check, sizeof check);
-  if (!ok || body + trailer > UINT32_MAX) {
-    std::free(buffer);
-    return QX_CRYPTO_FAILED;
-  }
-  SetOut(out, outLength, buffer, static_cast<uint32_t>(body + trailer));
-  return QX_CRYPTO_OK;
+  return IntoNewBuffer(static_cast<size_t>(length) + kSealRoom, out, outLength,
+                       [&](uint8_t *buffer, uint32_t *written) { return SealRun(key, data, length, buffer, written); });
 }
 
 int32_t BuiltinDecryptPayload(ProviderState *, const ProviderKey *key, const uint8_t *data, uint32_t length,
                               uint8_t **out, uint32_t *outLength) {
   ClearOut(out, outLength);
-  if (!key || key->algorithm != QX_DATA_ALGORITHM_DES_HMAC) return QX_CRYPTO_BAD_DATA_ALGORITHM;
-  if (!UsableDataKey(key) || !out || !outLength) return QX_CRYPTO_MISSING_ARGUMENT;
-  // A sound payload is a padded body (at least one block) and a 24-byte
-  // trailer, all in whole blocks; anything else cannot carry a valid check.
-  constexpr uint32_t kTrailer = 8 + 16;
-  if (!data || length < kTrailer + 8 || length % 8 != 0) return QX_CRYPTO_BAD_CHECK_VALUE;
-  uint32_t bodyLength = length - kTrailer;
-  auto *buffer = static_cast<uint8_t *>(ZeroAlloc(length));
-  if (!buffer) return QX_CRYPTO_NO_MEMORY;
-  uint8_t check[16 + 8];
-  uint8_t expected[16];
-  size_t plain = 0;
-  size_t checkLength = 0;
-  bool ok = PayloadDes(false, key, data, bodyLength, buffer, &plain) &&
-            PayloadDes(false, key, data + bodyLength, kTrailer, check, &checkLength) && checkLength == 16 &&
-            HmacMd5(key->macKey, buffer, plain, expected) && CRYPTO_memcmp(expected, check, 16) == 0;
-  OPENSSL_cleanse(check, sizeof check);
-  OPENSSL_cleanse(expected, sizeof expected);
-  if (!ok) {
-    OPENSSL_cleanse(buffer, length);
-    std::free(buffer);
-    return QX_CRYPTO_BAD_CHECK_VALUE;
-  }
-  SetOut(out, outLength, buffer, static_cast<uint32_t>(plain));
-  return QX_CRYPTO_OK;
+  int32_t rc = CheckPayloadKey(key, out && outLength);
+  if (rc != QX_CRYPTO_OK) return rc;
+  if (!SoundPayload(data, length)) return QX_CRYPTO_BAD_CHECK_VALUE;
+  return IntoNewBuffer(length, out, outLength,
+                       [&](uint8_t *buffer, uint32_t *plain) { return OpenRun(key, data, length, buffer, plain); });
+}
+
+int32_t BuiltinSealPayloadInPlace(const ProviderKey *key, uint8_t *buffer, uint32_t length, size_t capacity,
+                                  uint32_t *outLength) {
+  if (outLength) *outLength = 0;
+  int32_t rc = CheckPayloadKey(key, buffer && outLength);
+  if (rc != QX_CRYPTO_OK) return rc;
+  if (capacity < static_cast<size_t>(length) + kSealRoom) return QX_CRYPTO_MISSING_ARGUMENT;
+  return SealRun(key, buffer, length, buffer, outLength);
+}
+
+int32_t BuiltinOpenPayloadInPlace(const ProviderKey *key, uint8_t *data, uint32_t length, uint32_t *plainLength) {
+  if (plainLength) *plainLength = 0;
+  int32_t rc = CheckPayloadKey(key, plainLength != nullptr);
+  if (rc != QX_CRYPTO_OK) return rc;
+  return OpenRun(key, data, length, data, plainLength);
 }
 
 int32_t BuiltinGetCapabilities(int32_t *keyAlgorithm, int32_t *dataAlgorithm) {

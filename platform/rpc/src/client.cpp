@@ -23,18 +23,23 @@
 namespace qxrpc {
 
 SigpipeGuard::SigpipeGuard() {
-  sigset_t pending;
-  sigemptyset(&pending);
-  sigpending(&pending);
-  wasPending_ = sigismember(&pending, SIGPIPE) == 1;
   sigset_t block;
   sigemptyset(&block);
   sigaddset(&block, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &block, &old_);
+  // A SIGPIPE of this thread stays pending only while it is blocked: when
+  // the old mask let it through, none was pending.
+  wasPending_ = false;
+  if (sigismember(&old_, SIGPIPE) == 1) {
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+  }
 }
 
 SigpipeGuard::~SigpipeGuard() {
-  if (!wasPending_) {
+  if (mayHaveRaised_ && !wasPending_) {
     sigset_t pending;
     sigemptyset(&pending);
     sigpending(&pending);
@@ -61,6 +66,20 @@ using qxrpc::SigpipeGuard;
 // large argument has sent whole fragments before that): the server gets a
 // garbled call. Encoded here first, a call whose arguments cannot be encoded
 // sends nothing at all, on any transport.
+//
+// Most requests fit in the object itself. A larger one moves to the heap,
+// and that block stays with the calling thread for its next large request
+// (up to kKeptBlockLimit bytes), so a run of calls with large arguments
+// touches fresh memory once.
+constexpr size_t kKeptBlockLimit = 16u << 20;
+
+struct ThreadBlock {
+  char *bytes = nullptr;
+  size_t capacity = 0;
+  ~ThreadBlock() { std::free(bytes); }
+};
+thread_local ThreadBlock tKeptBlock;
+
 class EncodedArgs {
  public:
   EncodedArgs() {
@@ -68,7 +87,16 @@ class EncodedArgs {
     stream_.x_ops = &kOps;
     stream_.x_private = reinterpret_cast<char *>(this);
   }
-  ~EncodedArgs() { std::free(bytes_); }
+  ~EncodedArgs() {
+    if (bytes_ == local_) return;
+    if (capacity_ > kKeptBlockLimit || tKeptBlock.capacity >= capacity_) {
+      std::free(bytes_);
+      return;
+    }
+    std::free(tKeptBlock.bytes);
+    tKeptBlock.bytes = bytes_;
+    tKeptBlock.capacity = capacity_;
+  }
   EncodedArgs(const EncodedArgs &) = delete;
   EncodedArgs &operator=(const EncodedArgs &) = delete;
 
@@ -89,13 +117,22 @@ class EncodedArgs {
   char *Reserve(u_int length) {
     size_t end = position_ + length;
     if (failed_ || end < position_) return nullptr;
+    if (end > capacity_ && bytes_ == local_ && end <= tKeptBlock.capacity) {
+      // The thread's kept block takes over.
+      std::memcpy(tKeptBlock.bytes, local_, size_);
+      bytes_ = tKeptBlock.bytes;
+      capacity_ = tKeptBlock.capacity;
+      tKeptBlock = {};
+    }
     if (end > capacity_) {
       size_t grown = std::max<size_t>({end, capacity_ * 2, 512});
-      char *moved = static_cast<char *>(std::realloc(bytes_, grown));
+      char *moved = static_cast<char *>(
+          bytes_ == local_ ? std::malloc(grown) : std::realloc(bytes_, grown));
       if (moved == nullptr) {
         failed_ = true;
         return nullptr;
       }
+      if (bytes_ == local_) std::memcpy(moved, local_, size_);
       bytes_ = moved;
       capacity_ = grown;
     }
@@ -139,8 +176,10 @@ class EncodedArgs {
   static const XDR::xdr_ops kOps;
 
   XDR stream_ {};
-  char *bytes_ = nullptr;
-  size_t capacity_ = 0;
+  // Most requests fit in the object itself; larger ones move to the heap.
+  alignas(8) char local_[4096];
+  char *bytes_ = local_;
+  size_t capacity_ = sizeof local_;
   size_t size_ = 0;
   size_t position_ = 0;
   bool failed_ = false;
@@ -204,9 +243,11 @@ struct Wrapped {
     NoteEncodeFailure(client, !ok);
     if (!ok) return RPC_CANTENCODEARGS;
     SigpipeGuard guard;
-    return gSlots[N].original->cl_call(client, procedure,
-                                       reinterpret_cast<xdrproc_t>(EncodedArgs::Put), &encoded,
-                                       decodeResult, result, timeout);
+    enum clnt_stat status = gSlots[N].original->cl_call(
+        client, procedure, reinterpret_cast<xdrproc_t>(EncodedArgs::Put), &encoded, decodeResult,
+        result, timeout);
+    if (status == RPC_SUCCESS) guard.NothingFailed();
+    return status;
   }
   static void GetError(CLIENT *client, struct rpc_err *error) {
     if (!EncodeFailure(client, error)) gSlots[N].original->cl_geterr(client, error);

@@ -18,16 +18,20 @@ void InstanceRelease(QXRpcInstance *instance, void *block);
 
 // Blocks SIGPIPE in the calling thread for its lifetime; a SIGPIPE raised
 // meanwhile by a write on a closed socket is discarded before the old mask
-// comes back, so it never reaches the process.
+// comes back, so it never reaches the process. Only a failed write raises
+// one: after NothingFailed (every write went through) the guard just
+// restores the mask.
 class SigpipeGuard {
  public:
   SigpipeGuard();
   ~SigpipeGuard();
   SigpipeGuard(const SigpipeGuard &) = delete;
   SigpipeGuard &operator=(const SigpipeGuard &) = delete;
+  void NothingFailed() { mayHaveRaised_ = false; }
 
  private:
   sigset_t old_;
+  bool mayHaveRaised_ = true;
   bool wasPending_;
 };
 

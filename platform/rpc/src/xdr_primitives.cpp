@@ -17,9 +17,40 @@ namespace {
 // 4, so only the last step carries the padding.
 constexpr uint32_t kReadStep = 64 * 1024;
 
+// True when `stream` is a memory stream: its operations are one of the two
+// tables (aligned and unaligned buffer) that xdrmem_create installs.
+bool IsMemoryStream(const XDR *stream) {
+  static const struct MemoryOps {
+    MemoryOps() {
+      static char buffer[8];
+      XDR probe;
+      ::xdrmem_create(&probe, buffer, 4, XDR_DECODE);
+      aligned = probe.x_ops;
+      ::xdrmem_create(&probe, buffer + 1, 4, XDR_DECODE);
+      unaligned = probe.x_ops;
+    }
+    const void *aligned;
+    const void *unaligned;
+  } ops;
+  return stream->x_ops == ops.aligned || stream->x_ops == ops.unaligned;
+}
+
+// The bytes still to read from a memory stream (x_handy counts them down).
+uint64_t MemoryLeft(const XDR *stream) { return stream->x_handy; }
+
 // Reads `size` counted bytes (and their padding) into a new malloc block with
-// `extra` spare bytes at the end, growing it as the data arrives.
+// `extra` spare bytes at the end, growing it as the data arrives. A memory
+// stream that already holds them all gets one block of the whole size.
 char *ReadCounted(XDR *stream, uint32_t size, uint32_t extra) {
+  if (stream->x_op == XDR_DECODE && IsMemoryStream(stream) &&
+      (static_cast<uint64_t>(size) + 3) / 4 * 4 <= MemoryLeft(stream)) {
+    char *whole = static_cast<char *>(std::malloc(static_cast<size_t>(size) + extra));
+    if (whole != nullptr && !::xdr_opaque(stream, whole, size)) {
+      std::free(whole);
+      whole = nullptr;
+    }
+    return whole;
+  }
   size_t capacity = std::min<size_t>(size, kReadStep) + extra;
   char *buffer = static_cast<char *>(std::malloc(capacity));
   if (buffer == nullptr) return nullptr;

@@ -128,6 +128,16 @@ int32_t BuiltinEncryptPayload(ProviderState *state, const ProviderKey *key, cons
                               uint8_t **out, uint32_t *outLength);
 int32_t BuiltinDecryptPayload(ProviderState *state, const ProviderKey *key, const uint8_t *data, uint32_t length,
                               uint8_t **out, uint32_t *outLength);
+/* The payload cipher of the built-in provider without a new buffer: seals
+ * the `length` plain bytes at the start of `buffer` (of `capacity` bytes, at
+ * least length + kSealRoom) into the enciphered payload in their place, and
+ * opens an enciphered payload in place (its plain bytes at the start;
+ * wiped when the check value is wrong). Same bytes and numbers as
+ * BuiltinEncryptPayload / BuiltinDecryptPayload. */
+constexpr uint32_t kSealRoom = 32; /* padding block and the 24-byte trailer */
+int32_t BuiltinSealPayloadInPlace(const ProviderKey *key, uint8_t *buffer, uint32_t length, size_t capacity,
+                                  uint32_t *outLength);
+int32_t BuiltinOpenPayloadInPlace(const ProviderKey *key, uint8_t *data, uint32_t length, uint32_t *plainLength);
 int32_t BuiltinGetCapabilities(int32_t *keyAlgorithm, int32_t *dataAlgorithm);
 int32_t BuiltinIsDataAlgorithm(int32_t code);
 int32_t BuiltinCheckKeyAlgorithm(int32_t code);

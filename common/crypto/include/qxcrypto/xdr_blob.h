@@ -4,6 +4,7 @@
 #ifndef QX_CRYPTO_XDR_BLOB_H
 #define QX_CRYPTO_XDR_BLOB_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "qxcrypto/provider.h"
@@ -30,6 +31,34 @@ int32_t EncryptXDRBlob(const QXEncryptProvider *provider, ProviderState *state, 
 // to release with the runtime's free routine), else 0.
 int32_t DecryptXDRBlob(const QXEncryptProvider *provider, ProviderState *state, const ProviderKey *key,
                        xdrproc_t routine, const uint8_t *data, uint32_t length, void *record);
+
+// A buffer kept from call to call (one per connection): grown when a payload
+// needs more room, never shrunk, so a run of calls of one size touches fresh
+// memory once. Zero-initialised it is empty.
+struct BlobBuffer {
+  uint8_t *bytes;
+  size_t capacity;
+};
+
+// Makes room for `capacity` bytes, keeping the first `keep` bytes; what the
+// old block held is wiped. False when memory runs out (the buffer is as it
+// was).
+bool GrowBlobBuffer(BlobBuffer *buffer, size_t capacity, size_t keep);
+// Wipes and frees the buffer; it is empty again.
+void ReleaseBlobBuffer(BlobBuffer *buffer);
+
+// EncryptXDRBlob into `buffer`: on success its first *outLength bytes are
+// the enciphered payload. The built-in provider enciphers the encoding where
+// it lies; an outside provider's buffer is copied in and freed. Same numbers
+// as EncryptXDRBlob.
+int32_t SealXDRBlob(const QXEncryptProvider *provider, ProviderState *state, const ProviderKey *key,
+                    xdrproc_t routine, void *record, BlobBuffer *buffer, uint32_t *outLength);
+
+// DecryptXDRBlob of `length` bytes at `data`, which the built-in provider
+// deciphers in place (the plain bytes are wiped once decoded; on failure
+// `data` holds nothing of use). Same numbers as DecryptXDRBlob.
+int32_t OpenXDRBlob(const QXEncryptProvider *provider, ProviderState *state, const ProviderKey *key,
+                    xdrproc_t routine, uint8_t *data, uint32_t length, void *record);
 
 }  // namespace crypto
 }  // namespace qx
