@@ -1,20 +1,26 @@
 // Complex entries at size: GetComplexEntryCreateFromXML of an order with
 // 50,000 lines (about 50 MB) against a bare XercesDOMParser parse of the same
-// text. Counters: "ratio" of BM_CreateAgainstBareParse is the bare parse's
-// time over the read's (0.5 or more passes); "growth" of
-// BM_CreateTwiceTheLines is the time for 100,000 lines over the time for
-// 50,000 (2.2 or less: no append is quadratic).
+// text, and GetComplexEntryGetToXML of the entries read, reported the same
+// way. Counters: "ratio" of BM_CreateAgainstBareParse and
+// BM_GetAgainstBareParse is the bare parse's time over the read's or the
+// write's (0.5 or more passes); "growth" of BM_CreateTwiceTheLines and
+// BM_GetTwiceTheLines is the time for 100,000 lines over the time for 50,000
+// (2.2 or less: no append is quadratic).
 #include <benchmark/benchmark.h>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "qx/qxfree.h"
 #include "qx/qxxml.h"
 #include "qx/utl/charset.h"
+#include "../tests/qxxmlutil70/complex_get_view.h"
 
 namespace {
 
@@ -106,6 +112,82 @@ void BM_CreateTwiceTheLines(benchmark::State &state) {
   state.counters["growth"] = one > 0 ? two / one : 0;
 }
 BENCHMARK(BM_CreateTwiceTheLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The entries of an instance read once and kept, seen as the writer's lists.
+struct ReadEntries {
+  ComplexEntryList list{0, nullptr};
+  QXXMLFormMapping forms{};
+  std::unique_ptr<xmltest::ComplexGetView> view;
+  explicit ReadEntries(const std::string &text) {
+    QXStatusList status{0, nullptr};
+    GetComplexEntryCreateFromXML(kMapping, text.c_str(), nullptr, &list, &status);
+    FreeQXStatusList(&status, 0);
+    GetComplexEntryGetFromXML(kMapping, &forms, &status);
+    FreeQXStatusList(&status, 0);
+    view = std::make_unique<xmltest::ComplexGetView>(forms, list);
+  }
+  ~ReadEntries() { FreeComplexEntryList(&list, QX_COMPLEX_CREATE_ITEMS); }
+};
+
+const ReadEntries &Entries(int lines) {
+  static std::map<int, std::unique_ptr<ReadEntries>> read;
+  std::unique_ptr<ReadEntries> &entries = read[lines];
+  if (!entries) entries = std::make_unique<ReadEntries>(Instance(lines));
+  return *entries;
+}
+
+// The length of the text written.
+size_t Get(const ReadEntries &entries) {
+  char *text = nullptr;
+  QXStatusList status{0, nullptr};
+  GetComplexEntryGetToXML(kMapping, entries.view->TopLevel(), nullptr, 1, &text, &status);
+  size_t length = text ? std::strlen(text) : 0;
+  std::free(text);
+  FreeQXStatusList(&status, 0);
+  return length;
+}
+
+void BM_GetToXML(benchmark::State &state) {
+  const ReadEntries &entries = Entries(50000);
+  size_t length = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(length = Get(entries));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * length));
+  state.counters["MB"] = static_cast<double>(length) / 1e6;
+}
+BENCHMARK(BM_GetToXML)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ratio = bare parse time of the instance / write time of its entries.
+void BM_GetAgainstBareParse(benchmark::State &state) {
+  const std::string &text = Instance(50000);
+  const ReadEntries &entries = Entries(50000);
+  double write = 0, parse = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(Get(entries));
+    write += Seconds(t0);
+    auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(BareParse(text));
+    parse += Seconds(t1);
+  }
+  state.counters["ratio"] = write > 0 ? parse / write : 0;
+}
+BENCHMARK(BM_GetAgainstBareParse)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// growth = write time of 100,000 lines / write time of 50,000.
+void BM_GetTwiceTheLines(benchmark::State &state) {
+  const ReadEntries &once = Entries(50000), &twice = Entries(100000);
+  double one = 0, two = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(Get(once));
+    one += Seconds(t0);
+    auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(Get(twice));
+    two += Seconds(t1);
+  }
+  state.counters["growth"] = one > 0 ? two / one : 0;
+}
+BENCHMARK(BM_GetTwiceTheLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

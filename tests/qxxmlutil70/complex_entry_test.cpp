@@ -701,13 +701,19 @@ struct Written {
   std::string Result() const { return rc == 0 ? Text() : ErrorOf(status); }
 };
 
-// xmllint reads the text as well-formed XML.
-bool WellFormed(const std::string &text) {
-  std::string path = xmltest::TempFile("complex_out.xml", text);
-  int rc = std::system(("xmllint --noout " + path).c_str());
-  std::remove(path.c_str());
+// xmllint reads every text as well-formed XML (one run for all).
+bool WellFormed(const std::vector<std::string> &texts) {
+  std::vector<std::string> paths;
+  std::string command = "xmllint --noout";
+  for (const std::string &text : texts) {
+    paths.push_back(xmltest::TempFile("complex_out" + std::to_string(paths.size()) + ".xml", text));
+    command += " " + paths.back();
+  }
+  int rc = std::system(command.c_str());
+  for (const std::string &path : paths) std::remove(path.c_str());
   return rc == 0;
 }
+bool WellFormed(const std::string &text) { return WellFormed(std::vector<std::string>{text}); }
 
 // The declarations every document element carries. The DOM keeps attributes
 // sorted by name, so xsd comes before xsi.
@@ -834,6 +840,7 @@ TEST_F(ComplexEntries, WriterCases) {
       {"credentials without a list", OneForm(credentials), doc({}),
        "<doc" + std::string(kNs) + ">\n\t<user/>\n\t<pw/>\n</doc>\n"},
   };
+  std::vector<std::string> written;
   for (const WriterCase &row : rows) {
     Written out(row.mapping, row.top);
     // A trailing "*" leaves the catalogue text open.
@@ -843,9 +850,10 @@ TEST_F(ComplexEntries, WriterCases) {
     } else {
       EXPECT_EQ(row.expected, out.Result()) << row.name;
     }
-    if (out.rc == 0 && out.text) EXPECT_TRUE(WellFormed(out.Text())) << row.name;
+    if (out.rc == 0 && out.text) written.push_back(out.Text());
     if (out.rc != 0) EXPECT_EQ(nullptr, out.text) << row.name;
   }
+  EXPECT_TRUE(WellFormed(written));
 }
 
 TEST_F(ComplexEntries, WrittenPasswordsAndCredentials) {
@@ -979,10 +987,23 @@ TEST_F(ComplexEntries, WriterDumpsAreOwnerOnlyAndMasked) {
   EXPECT_NE(std::string::npos, dumped.find("<mine>********</mine>")) << dumped;
   EXPECT_NE(std::string::npos, dumped.find("a=\"********\"")) << dumped;
   EXPECT_NE(std::string::npos, dumped.find("<pw>********</pw>")) << dumped;
-  // The mapping dump was not written through the link.
+  // The mapping dump was not written through the link; without the link it
+  // appears, owner-only, with the password default masked.
   ASSERT_EQ(0, lstat("qxGetMapping.xml", &info));
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_NE(0, stat("target.xml", &info));
+  ASSERT_EQ(0, unlink("qxGetMapping.xml"));
+  setenv("QXXMLLOG", "1", 1);
+  {
+    Written out(mapping, top, &credentials);
+    ASSERT_EQ(0, out.rc);
+  }
+  unsetenv("QXXMLLOG");
+  ASSERT_EQ(0, lstat("qxGetMapping.xml", &info));
+  EXPECT_EQ(0600u, info.st_mode & 0777);
+  dumped = xmltest::ReadFile("qxGetMapping.xml");
+  EXPECT_EQ(std::string::npos, dumped.find("dfl-pw")) << dumped;
+  EXPECT_NE(std::string::npos, dumped.find("qxFieldId=\"102\"")) << dumped;
 }
 
 TEST_F(ComplexEntries, WriterAndFormListRefuseHostileInput) {

@@ -99,9 +99,13 @@ ComplexEntryWriter::Mapped ComplexEntryWriter::GetMappedText(const DOMElement *d
   return mapped;
 }
 
-std::u16string ComplexEntryWriter::QualifiedName(const std::string &ns, const DOMElement *decl) {
-  if (ns.empty() || AttributeOf(decl, u"form") == "unqualified") return decl->getAttribute(u"name");
-  return FromLocal(NamespacePrefix(ns)) + decl->getAttribute(u"name");
+bool ComplexEntryWriter::QualifiedName(const std::string &ns, const DOMElement *decl, std::u16string *name) {
+  if (ns.empty() || AttributeOf(decl, u"form") == "unqualified") {
+    *name = decl->getAttribute(u"name");
+    return false;
+  }
+  *name = FromLocal(NamespacePrefix(ns)) + decl->getAttribute(u"name");
+  return true;
 }
 
 DOMElement *ComplexEntryWriter::WriteElementDecl(const DOMElement *decl, const EntryScope &scope, std::string &ns,
@@ -109,10 +113,9 @@ DOMElement *ComplexEntryWriter::WriteElementDecl(const DOMElement *decl, const E
   RequireAttribute(decl, u"name");
   std::string target = AttributeOf(decl, u"targetNamespace");
   if (!target.empty()) ns = target;
-  std::u16string name = QualifiedName(ns, decl);
-  DOMElement *element = name.find(u':') == std::u16string::npos
-                            ? output_->createElement(name.c_str())
-                            : output_->createElementNS(FromLocal(ns).c_str(), name.c_str());
+  std::u16string name;
+  DOMElement *element = QualifiedName(ns, decl, &name) ? output_->createElementNS(FromLocal(ns).c_str(), name.c_str())
+                                                       : output_->createElement(name.c_str());
 
   std::string dataType = AttributeOf(decl, u"dataType");
   Mapped mapped = GetMappedText(decl, scope.values, dataType, true);
@@ -153,13 +156,14 @@ void ComplexEntryWriter::WriteAttributeDecl(const DOMElement *decl, const EntryS
   RequireAttribute(decl, u"name");
   std::string target = AttributeOf(decl, u"targetNamespace");
   if (!target.empty()) ns = target;
-  std::u16string name = QualifiedName(ns, decl);
+  std::u16string name;
+  bool qualified = QualifiedName(ns, decl, &name);
   Mapped mapped = GetMappedText(decl, scope.values, AttributeOf(decl, u"dataType"), true);
   std::u16string value = mapped.hasText ? FromLocal(mapped.text) : std::u16string();
-  if (name.find(u':') == std::u16string::npos) {
-    parent->setAttribute(name.c_str(), value.c_str());
-  } else {
+  if (qualified) {
     parent->setAttributeNS(FromLocal(ns).c_str(), name.c_str(), value.c_str());
+  } else {
+    parent->setAttribute(name.c_str(), value.c_str());
   }
   if (mapped.secret) secrets_.push_back(parent->getAttributeNode(name.c_str()));
 }

@@ -55,8 +55,8 @@ class ComplexEntryWriter : public ComplexEntryMapping {
                         DOMElement *parent, int32_t depth);
   Mapped GetMappedText(const DOMElement *decl, const QXFieldValueList *values, const std::string &dataType,
                        bool askNil) const;
-  // The name qualified by the namespace's prefix, or plain.
-  std::u16string QualifiedName(const std::string &ns, const DOMElement *decl);
+  // The declared name, qualified by the namespace's prefix (true) or plain.
+  bool QualifiedName(const std::string &ns, const DOMElement *decl, std::u16string *name);
 
   const QXFieldValueList *credentials_ = nullptr;
   bool topLevel_ = false;
