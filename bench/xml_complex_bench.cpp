@@ -81,35 +81,33 @@ void BM_CreateFromXML(benchmark::State &state) {
 }
 BENCHMARK(BM_CreateFromXML)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Both on the same text in one iteration; ratio = bare parse time / read time.
-void BM_CreateAgainstBareParse(benchmark::State &state) {
-  const std::string &text = Instance(50000);
-  double read = 0, parse = 0;
+// Runs `first` and `second` alternately, once each per iteration, and sets
+// the counter to the time of `second` over the time of `first`.
+template <class First, class Second>
+void TimedPair(benchmark::State &state, const char *counter, First &&first, Second &&second) {
+  double one = 0, two = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Create(text));
-    read += Seconds(t0);
+    benchmark::DoNotOptimize(first());
+    one += Seconds(t0);
     auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(BareParse(text));
-    parse += Seconds(t1);
+    benchmark::DoNotOptimize(second());
+    two += Seconds(t1);
   }
-  state.counters["ratio"] = read > 0 ? parse / read : 0;
+  state.counters[counter] = one > 0 ? two / one : 0;
+}
+
+// Both on the same text; ratio = bare parse time / read time.
+void BM_CreateAgainstBareParse(benchmark::State &state) {
+  const std::string &text = Instance(50000);
+  TimedPair(state, "ratio", [&] { return Create(text); }, [&] { return BareParse(text); });
 }
 BENCHMARK(BM_CreateAgainstBareParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // growth = time of 100,000 lines / time of 50,000.
 void BM_CreateTwiceTheLines(benchmark::State &state) {
   const std::string &once = Instance(50000), &twice = Instance(100000);
-  double one = 0, two = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Create(once));
-    one += Seconds(t0);
-    auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Create(twice));
-    two += Seconds(t1);
-  }
-  state.counters["growth"] = one > 0 ? two / one : 0;
+  TimedPair(state, "growth", [&] { return Create(once); }, [&] { return Create(twice); });
 }
 BENCHMARK(BM_CreateTwiceTheLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -160,32 +158,14 @@ BENCHMARK(BM_GetToXML)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_GetAgainstBareParse(benchmark::State &state) {
   const std::string &text = Instance(50000);
   const ReadEntries &entries = Entries(50000);
-  double write = 0, parse = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Get(entries));
-    write += Seconds(t0);
-    auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(BareParse(text));
-    parse += Seconds(t1);
-  }
-  state.counters["ratio"] = write > 0 ? parse / write : 0;
+  TimedPair(state, "ratio", [&] { return Get(entries); }, [&] { return BareParse(text); });
 }
 BENCHMARK(BM_GetAgainstBareParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // growth = write time of 100,000 lines / write time of 50,000.
 void BM_GetTwiceTheLines(benchmark::State &state) {
   const ReadEntries &once = Entries(50000), &twice = Entries(100000);
-  double one = 0, two = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Get(once));
-    one += Seconds(t0);
-    auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Get(twice));
-    two += Seconds(t1);
-  }
-  state.counters["growth"] = one > 0 ? two / one : 0;
+  TimedPair(state, "growth", [&] { return Get(once); }, [&] { return Get(twice); });
 }
 BENCHMARK(BM_GetTwiceTheLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,8 +1,11 @@
 // Complex-entry mapping documents: a document in XML Schema vocabulary,
 // annotated with form and field mappings, that ties one instance document to
 // a tree of entries of several forms. ComplexEntryMapping holds what reading
-// and writing share; the walk matches an instance against the declarations
-// with one pair of cursors and builds a tree of FormEntryRecords.
+// and writing share (the particle kinds, the structural checks and errors,
+// the namespace table); the reading walk matches an instance against the
+// declarations with one pair of cursors and builds a tree of
+// FormEntryRecords, the writing walk (ComplexEntryWriter) steps the same
+// declaration cursor alone.
 #ifndef QX_XMLUTIL_ENTRY_COMPLEX_MAPPING_H
 #define QX_XMLUTIL_ENTRY_COMPLEX_MAPPING_H
 

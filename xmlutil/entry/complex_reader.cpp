@@ -1,6 +1,7 @@
 // Complex-entry input: an instance document read through its mapping into a
 // tree of entries to create or modify. Value texts convert through one table
-// of XML Schema type names; currency and attachment fields are assembled from
+// of XML Schema type names, in both directions (the writer takes the texts
+// of values from it); currency and attachment fields are assembled from
 // their parts; the password and status-history fields have their own forms.
 #include "entry/complex_reader.h"
 
