@@ -5,12 +5,13 @@
 // BM_GetAgainstBareParse is the bare parse's time over the read's or the
 // write's (0.5 or more passes); "growth" of BM_CreateTwiceTheLines and
 // BM_GetTwiceTheLines is the time for 100,000 lines over the time for 50,000
-// (2.2 or less: no append is quadratic).
+// (2.2 or less: no append is quadratic). The pairs are timed in thread CPU
+// time; the machine may be shared.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -69,8 +70,12 @@ size_t BareParse(const std::string &text) {
   return parser.getDocument() != nullptr;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// The calling thread's CPU seconds: on a loaded machine the ratios and
+// growths then measure the work, not the waits for a processor.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 void BM_CreateFromXML(benchmark::State &state) {
@@ -87,12 +92,12 @@ template <class First, class Second>
 void TimedPair(benchmark::State &state, const char *counter, First &&first, Second &&second) {
   double one = 0, two = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = CpuSeconds();
     benchmark::DoNotOptimize(first());
-    one += Seconds(t0);
-    auto t1 = std::chrono::steady_clock::now();
+    double t1 = CpuSeconds();
     benchmark::DoNotOptimize(second());
-    two += Seconds(t1);
+    one += t1 - t0;
+    two += CpuSeconds() - t1;
   }
   state.counters[counter] = one > 0 ? two / one : 0;
 }
