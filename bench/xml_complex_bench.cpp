@@ -1,20 +1,27 @@
 // Complex entries at size: GetComplexEntryCreateFromXML of an order with
 // 50,000 lines (about 50 MB) against a bare XercesDOMParser parse of the same
-// text. Counters: "ratio" of BM_CreateAgainstBareParse is the bare parse's
-// time over the read's (0.5 or more passes); "growth" of
-// BM_CreateTwiceTheLines is the time for 100,000 lines over the time for
-// 50,000 (2.2 or less: no append is quadratic).
+// text, and GetComplexEntryGetToXML of the entries read, reported the same
+// way. Counters: "ratio" of BM_CreateAgainstBareParse and
+// BM_GetAgainstBareParse is the bare parse's time over the read's or the
+// write's (0.5 or more passes); "growth" of BM_CreateTwiceTheLines and
+// BM_GetTwiceTheLines is the time for 100,000 lines over the time for 50,000
+// (2.2 or less: no append is quadratic). The pairs are timed in thread CPU
+// time; the machine may be shared.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 
-#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "qx/qxfree.h"
 #include "qx/qxxml.h"
 #include "qx/utl/charset.h"
+#include "../tests/qxxmlutil70/complex_get_view.h"
 
 namespace {
 
@@ -63,8 +70,12 @@ size_t BareParse(const std::string &text) {
   return parser.getDocument() != nullptr;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// The calling thread's CPU seconds: on a loaded machine the ratios and
+// growths then measure the work, not the waits for a processor.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 void BM_CreateFromXML(benchmark::State &state) {
@@ -75,37 +86,93 @@ void BM_CreateFromXML(benchmark::State &state) {
 }
 BENCHMARK(BM_CreateFromXML)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Both on the same text in one iteration; ratio = bare parse time / read time.
+// Runs `first` and `second` alternately, once each per iteration, and sets
+// the counter to the time of `second` over the time of `first`.
+template <class First, class Second>
+void TimedPair(benchmark::State &state, const char *counter, First &&first, Second &&second) {
+  double one = 0, two = 0;
+  for (auto _ : state) {
+    double t0 = CpuSeconds();
+    benchmark::DoNotOptimize(first());
+    double t1 = CpuSeconds();
+    benchmark::DoNotOptimize(second());
+    one += t1 - t0;
+    two += CpuSeconds() - t1;
+  }
+  state.counters[counter] = one > 0 ? two / one : 0;
+}
+
+// Both on the same text; ratio = bare parse time / read time.
 void BM_CreateAgainstBareParse(benchmark::State &state) {
   const std::string &text = Instance(50000);
-  double read = 0, parse = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Create(text));
-    read += Seconds(t0);
-    auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(BareParse(text));
-    parse += Seconds(t1);
-  }
-  state.counters["ratio"] = read > 0 ? parse / read : 0;
+  TimedPair(state, "ratio", [&] { return Create(text); }, [&] { return BareParse(text); });
 }
 BENCHMARK(BM_CreateAgainstBareParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // growth = time of 100,000 lines / time of 50,000.
 void BM_CreateTwiceTheLines(benchmark::State &state) {
   const std::string &once = Instance(50000), &twice = Instance(100000);
-  double one = 0, two = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Create(once));
-    one += Seconds(t0);
-    auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Create(twice));
-    two += Seconds(t1);
-  }
-  state.counters["growth"] = one > 0 ? two / one : 0;
+  TimedPair(state, "growth", [&] { return Create(once); }, [&] { return Create(twice); });
 }
 BENCHMARK(BM_CreateTwiceTheLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The entries of an instance read once and kept, seen as the writer's lists.
+struct ReadEntries {
+  ComplexEntryList list{0, nullptr};
+  QXXMLFormMapping forms{};
+  std::unique_ptr<xmltest::ComplexGetView> view;
+  explicit ReadEntries(const std::string &text) {
+    QXStatusList status{0, nullptr};
+    GetComplexEntryCreateFromXML(kMapping, text.c_str(), nullptr, &list, &status);
+    FreeQXStatusList(&status, 0);
+    GetComplexEntryGetFromXML(kMapping, &forms, &status);
+    FreeQXStatusList(&status, 0);
+    view = std::make_unique<xmltest::ComplexGetView>(forms, list);
+  }
+  ~ReadEntries() { FreeComplexEntryList(&list, QX_COMPLEX_CREATE_ITEMS); }
+};
+
+const ReadEntries &Entries(int lines) {
+  static std::map<int, std::unique_ptr<ReadEntries>> read;
+  std::unique_ptr<ReadEntries> &entries = read[lines];
+  if (!entries) entries = std::make_unique<ReadEntries>(Instance(lines));
+  return *entries;
+}
+
+// The length of the text written.
+size_t Get(const ReadEntries &entries) {
+  char *text = nullptr;
+  QXStatusList status{0, nullptr};
+  GetComplexEntryGetToXML(kMapping, entries.view->TopLevel(), nullptr, 1, &text, &status);
+  size_t length = text ? std::strlen(text) : 0;
+  std::free(text);
+  FreeQXStatusList(&status, 0);
+  return length;
+}
+
+void BM_GetToXML(benchmark::State &state) {
+  const ReadEntries &entries = Entries(50000);
+  size_t length = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(length = Get(entries));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * length));
+  state.counters["MB"] = static_cast<double>(length) / 1e6;
+}
+BENCHMARK(BM_GetToXML)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ratio = bare parse time of the instance / write time of its entries.
+void BM_GetAgainstBareParse(benchmark::State &state) {
+  const std::string &text = Instance(50000);
+  const ReadEntries &entries = Entries(50000);
+  TimedPair(state, "ratio", [&] { return Get(entries); }, [&] { return BareParse(text); });
+}
+BENCHMARK(BM_GetAgainstBareParse)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// growth = write time of 100,000 lines / write time of 50,000.
+void BM_GetTwiceTheLines(benchmark::State &state) {
+  const ReadEntries &once = Entries(50000), &twice = Entries(100000);
+  TimedPair(state, "growth", [&] { return Get(once); }, [&] { return Get(twice); });
+}
+BENCHMARK(BM_GetTwiceTheLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -435,6 +435,39 @@ QX_EXPORT int GetComplexEntrySetFromXML(const char *mapping, const char *instanc
  * and leaves the list empty; the list record itself stays the caller's. */
 QX_EXPORT void FreeComplexEntryList(ComplexEntryList *list, uint32_t itemKind);
 
+/* Retrieved entries to write as one instance document. The caller gives
+ * one ComplexEntryGetList per formMapping that lies outside every form, in
+ * document order; each item gives one per formMapping inside its form's
+ * element, `childCount` of them at `children` (a mapping with more
+ * formMappings there writes the rest as empty lists). */
+typedef struct ComplexEntryGetList {
+  uint32_t count;
+  struct ComplexEntryGetItem *items;
+} ComplexEntryGetList;
+
+typedef struct ComplexEntryGetItem {
+  unsigned char reserved[8]; /* not read */
+  QXFieldValueList fieldValues;
+  uint32_t childCount;
+  ComplexEntryGetList *children;
+} ComplexEntryGetItem;
+
+/* Writes the entries as an instance document shaped by the mapping text.
+ * `credentials` (or null) holds the user name (field id 1) and password
+ * (field id 2) as character values; declarations marked qxUsername or
+ * qxPassword "true" receive them as given, in clear, since the caller asked
+ * for its own credentials in the document. With `header` 1 the text starts
+ * with the XML declaration. `*text` receives a new text (free() it), or
+ * null when the mapping writes no element or an error occurred. Return 0 or
+ * 2, 4 without a status list. */
+QX_EXPORT int GetComplexEntryGetToXML(const char *mapping, const ComplexEntryGetList *topLevel,
+                                      const QXFieldValueList *credentials, unsigned char header, char **text,
+                                      QXStatusList *status);
+/* The forms, keys and field ids of a mapping text (see QXXMLFormMapping).
+ * Return 0 or 2, 4 without a status list; after an error the record is
+ * empty. */
+QX_EXPORT int GetComplexEntryGetFromXML(const char *mapping, QXXMLFormMapping *result, QXStatusList *status);
+
 QX_EXTERN_C_END
 
 #endif /* QX_QXXML_H */

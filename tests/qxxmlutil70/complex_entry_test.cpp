@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "common/xml_exception.h"
+#include "common/xml_text.h"
 #include "entry/complex_mapping.h"
 #include "entry/complex_reader.h"
 #include "qx/qxfree.h"
@@ -22,12 +25,43 @@
 #include "qx/utl/compress.h"
 #include "qxcrypto/key_set.h"
 #include "qxcrypto/text_cipher.h"
+#include "complex_get_view.h"
 #include "password_checks.h"
+#include "reader/parse_handler.h"
 #include "xml_test_support.h"
 
 namespace {
 
 using qx::xml::QXXMLException;
+
+// Times written in UTC for the length of a test.
+struct ScopedUtc {
+  std::string previous;
+  bool had;
+  ScopedUtc() : had(std::getenv("TZ") != nullptr) {
+    if (had) previous = std::getenv("TZ");
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  ~ScopedUtc() {
+    if (had) {
+      setenv("TZ", previous.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+};
+
+// "number text" of the first status entry, or "none".
+std::string ErrorOf(const QXStatusList &status) {
+  if (status.numItems == 0) return "none";
+  // The appended text follows the catalogue text and " : ".
+  const QXStatusStruct &entry = status.statusList[0];
+  std::string text = entry.appendedText ? entry.appendedText : "";
+  size_t after = text.find(" : ");
+  return std::to_string(entry.messageNum) + " " + (after == std::string::npos ? text : text.substr(after + 3));
+}
 
 // One read through an export, its result and status list released at the end.
 struct Read {
@@ -52,14 +86,7 @@ struct Read {
     EXPECT_EQ(1u, Items()[0].fieldValues.count);
     return Items()[0].fieldValues.items[0].value;
   }
-  std::string Error() const {
-    if (status.numItems == 0) return "none";
-    // The appended text follows the catalogue text and " : ".
-    const QXStatusStruct &entry = status.statusList[0];
-    std::string text = entry.appendedText ? entry.appendedText : "";
-    size_t after = text.find(" : ");
-    return std::to_string(entry.messageNum) + " " + (after == std::string::npos ? text : text.substr(after + 3));
-  }
+  std::string Error() const { return ErrorOf(status); }
 };
 
 // "id=text" of each value, joined by ";"; the text by data type.
@@ -329,14 +356,58 @@ TEST_F(ComplexEntries, ValueTable) {
     FreeQXValueStruct(&value, 0);
   }
   // The same table gives the texts back.
-  for (const Row &row : {Row{"int", "-7", ""}, Row{"date", "2004-03-01", ""}, Row{"dateTime", "2004-03-01T12:00:00Z", ""}}) {
+  for (const Row &row : {Row{"int", "-7", ""}, Row{"date", "2004-03-01", ""}, Row{"dateTime", "2004-03-01T12:00:00Z", ""},
+                         Row{"gYearMonth", "2004-03", ""}, Row{"double", "0.5", ""}, Row{"decimal", "1.50", ""}}) {
     QXValueStruct value{};
     qx::xml::ComplexTextToValue(row.text, row.type, 0, 8, "", nullptr, &value);
     std::string text;
-    EXPECT_TRUE(qx::xml::ComplexValueToText(row.type, value, &text));
+    qx::xml::ComplexValueToText(8, value, 0, row.type, &text);
     EXPECT_EQ(row.text, text) << row.type;
     FreeQXValueStruct(&value, 0);
   }
+}
+
+// Written texts go by the value's data type; the declaration's type name
+// only picks the date kind.
+TEST_F(ComplexEntries, ValueTexts) {
+  ScopedUtc utc;
+  char diary[] = "1078142400\x04" "bob\x04" "note\x03";
+  struct Row {
+    QXValueStruct value;
+    const char *typeName;
+    std::string expected;
+  };
+  auto v = [](QXDataType type, auto assign) {
+    QXValueStruct value{};
+    value.dataType = type;
+    assign(value);
+    return value;
+  };
+  const std::vector<Row> rows = {
+      {v(0, [](QXValueStruct &) {}), "int", ""},
+      {v(2, [](QXValueStruct &x) { x.value.integerValue = -12; }), "string", "-12"},
+      {v(2, [](QXValueStruct &x) { x.value.integerValue = 1; }), "boolean", "1"},
+      {v(3, [](QXValueStruct &x) { x.value.realValue = -0.25; }), "double", "-0.25"},
+      {v(5, [&](QXValueStruct &x) { x.value.text = diary; }), "string", diary},
+      {v(7, [](QXValueStruct &x) { x.value.timeValue = 1078142400; }), "", "2004-03-01T12:00:00Z"},
+      {v(13, [](QXValueStruct &x) { x.value.dateValue = 2453066; }), "gYear", "2004"},
+      {v(13, [](QXValueStruct &x) { x.value.dateValue = 2453066; }), "string", "8959 <string>"},
+      {v(14, [](QXValueStruct &x) { x.value.timeOfDay = 45000; }), "time", "12:30:00Z"},
+      {v(6, [](QXValueStruct &x) { x.value.enumValue = 1; }), "int", "8959 <>"},
+      {v(1, [](QXValueStruct &x) { x.value.keyword = 1; }), "string", "8959 <>"},
+  };
+  for (const Row &row : rows) {
+    std::string text;
+    try {
+      qx::xml::ComplexValueToText(8, row.value, 0, row.typeName, &text);
+    } catch (const QXXMLException &e) {
+      text = std::to_string(e.code()) + " " + e.message();
+    }
+    EXPECT_EQ(row.expected, text) << row.value.dataType << " " << row.typeName;
+  }  // A small real keeps its digits (no fixed six decimals).
+  std::string text;
+  qx::xml::ComplexValueToText(8, v(3, [](QXValueStruct &x) { x.value.realValue = 1e-9; }), 0, "double", &text);
+  EXPECT_EQ(1e-9, std::strtod(text.c_str(), nullptr)) << text;
 }
 
 TEST_F(ComplexEntries, CurrencyPartsFillOneValue) {
@@ -556,6 +627,423 @@ TEST_F(ComplexEntries, HostileDocumentsFailCleanly) {
   QXStatusList status{0, nullptr};
   EXPECT_EQ(2, GetComplexEntrySetFromXML(nullptr, "<a/>", nullptr, &list, &status));
   EXPECT_EQ(8940, status.statusList[0].messageNum);
+  FreeQXStatusList(&status, 0);
+}
+
+// ---- writing ----------------------------------------------------------------
+
+// Entries built by hand for the writer; texts and arrays live as long as the
+// builder.
+class Entries {
+ public:
+  QXFieldValueStruct Text(uint32_t id, const std::string &text) {
+    QXFieldValueStruct v{};
+    v.fieldId = id;
+    v.value.dataType = 4;
+    texts_.push_back(text);
+    v.value.value.text = &texts_.back()[0];
+    return v;
+  }
+  static QXFieldValueStruct Int(uint32_t id, int32_t n) {
+    QXFieldValueStruct v{};
+    v.fieldId = id;
+    v.value.dataType = 2;
+    v.value.value.integerValue = n;
+    return v;
+  }
+  static QXFieldValueStruct Null(uint32_t id) {
+    QXFieldValueStruct v{};
+    v.fieldId = id;
+    return v;
+  }
+  ComplexEntryGetItem Item(std::vector<QXFieldValueStruct> values, std::vector<ComplexEntryGetList> children = {}) {
+    values_.push_back(std::move(values));
+    lists_.push_back(std::move(children));
+    ComplexEntryGetItem item{};
+    item.fieldValues = QXFieldValueList{static_cast<uint32_t>(values_.back().size()), values_.back().data()};
+    item.childCount = static_cast<uint32_t>(lists_.back().size());
+    item.children = lists_.back().data();
+    return item;
+  }
+  ComplexEntryGetList List(std::vector<ComplexEntryGetItem> items) {
+    items_.push_back(std::move(items));
+    return ComplexEntryGetList{static_cast<uint32_t>(items_.back().size()), items_.back().data()};
+  }
+  QXFieldValueList Values(std::vector<QXFieldValueStruct> values) {
+    values_.push_back(std::move(values));
+    return QXFieldValueList{static_cast<uint32_t>(values_.back().size()), values_.back().data()};
+  }
+
+ private:
+  std::deque<std::string> texts_;
+  std::deque<std::vector<QXFieldValueStruct>> values_;
+  std::deque<std::vector<ComplexEntryGetItem>> items_;
+  std::deque<std::vector<ComplexEntryGetList>> lists_;
+};
+
+// One write through the export; the text and status list are released at
+// the end.
+struct Written {
+  char *text = reinterpret_cast<char *>(0x1);  // garbage the export must overwrite
+  QXStatusList status{0, nullptr};
+  int rc;
+  Written(const std::string &mapping, const std::vector<ComplexEntryGetList> &top,
+          const QXFieldValueList *credentials = nullptr, unsigned char header = 0) {
+    rc = GetComplexEntryGetToXML(mapping.c_str(), top.empty() ? nullptr : top.data(), credentials, header, &text,
+                                 &status);
+  }
+  ~Written() {
+    std::free(text);
+    FreeQXStatusList(&status, 0);
+  }
+  std::string Text() const { return text ? text : "(null)"; }
+  // The text, or the error as "number text".
+  std::string Result() const { return rc == 0 ? Text() : ErrorOf(status); }
+};
+
+// xmllint reads every text as well-formed XML (one run for all).
+bool WellFormed(const std::vector<std::string> &texts) {
+  std::vector<std::string> paths;
+  std::string command = "xmllint --noout";
+  for (const std::string &text : texts) {
+    paths.push_back(xmltest::TempFile("complex_out" + std::to_string(paths.size()) + ".xml", text));
+    command += " " + paths.back();
+  }
+  int rc = std::system(command.c_str());
+  for (const std::string &path : paths) std::remove(path.c_str());
+  return rc == 0;
+}
+bool WellFormed(const std::string &text) { return WellFormed(std::vector<std::string>{text}); }
+
+// The declarations every document element carries. The DOM keeps attributes
+// sorted by name, so xsd comes before xsi.
+const char kNs[] = " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+
+TEST_F(ComplexEntries, WrittenOrderHasItsLinesInListOrder) {
+  Entries e;
+  std::vector<ComplexEntryGetList> top = {e.List({e.Item(
+      {e.Text(179, "A-1"), e.Text(8, "Ann")},
+      {e.List({e.Item({e.Text(1, "K1"), e.Int(536870914, 1)}), e.Item({e.Text(1, "K2"), e.Int(536870914, 2)}),
+               e.Item({e.Text(1, "K3"), e.Int(536870914, 3), e.Text(9, "a < b")})})})})};
+  Written out(kOrderMapping, top, nullptr, 1);
+  ASSERT_EQ(0, out.rc) << ErrorOf(out.status);
+  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"" + qx::xml::DeclaredCharsetName() + "\"?>" + std::string(29, ' ') +
+                "\n<order id=\"A-1\"" + kNs + ">\n"
+                "\t<customer>Ann</customer>\n"
+                "\t<line>\n\t\t<key>K1</key>\n\t\t<pos>1</pos>\n\t\t<note/>\n\t</line>\n"
+                "\t<line>\n\t\t<key>K2</key>\n\t\t<pos>2</pos>\n\t\t<note/>\n\t</line>\n"
+                "\t<line>\n\t\t<key>K3</key>\n\t\t<pos>3</pos>\n\t\t<note>a &lt; b</note>\n\t</line>\n"
+                "</order>\n",
+            out.Text());
+  EXPECT_TRUE(WellFormed(out.Text()));
+  // What was written reads back to the same entries.
+  Read back(kOrderMapping, out.Text());
+  ASSERT_EQ(0, back.rc) << back.Error();
+  ASSERT_EQ(1u, back.list.count);
+  ASSERT_EQ(3u, back.Items()[0].children.count);
+  EXPECT_EQ("1=cK3;536870914=i3;9=ca < b",
+            Describe(static_cast<ComplexEntryItem *>(back.Items()[0].children.items)[2].fieldValues));
+}
+
+struct WriterCase {
+  const char *name;
+  std::string mapping;
+  std::vector<ComplexEntryGetList> top;
+  std::string expected;  // the text without header, or the error
+};
+
+// A mapping of one form "F" whose element "doc" holds the declarations,
+// around a form "L" whose element "line" may repeat.
+std::string DocWithLines(const std::string &lineAttributes, const std::string &docDecls = "") {
+  return "<qxDocMapping><formMapping><form formName=\"F\" primaryKeyId=\"\" foreignKeyId=\"\"/>"
+         "<element name=\"doc\">" + docDecls +
+         "<formMapping><form formName=\"L\" primaryKeyId=\"\" foreignKeyId=\"\"/>"
+         "<element name=\"line\"" + lineAttributes + ">" + Field("n", 1, "int") +
+         "</element></formMapping></element></formMapping></qxDocMapping>";
+}
+
+TEST_F(ComplexEntries, WriterCases) {
+  ScopedUtc utc;
+  Entries e;
+  auto doc = [&](std::vector<QXFieldValueStruct> values, std::vector<ComplexEntryGetList> children = {}) {
+    return std::vector<ComplexEntryGetList>{e.List({e.Item(std::move(values), std::move(children))})};
+  };
+  auto lines = [&](int count) {
+    std::vector<ComplexEntryGetItem> items;
+    for (int k = 1; k <= count; ++k) items.push_back(e.Item({Entries::Int(1, k)}));
+    return doc({}, {e.List(items)});
+  };
+  const std::string line = "\t<line>\n\t\t<n>1</n>\n\t</line>\n";
+  const std::string nullDecls = Field("a", 1, "string", " nillable=\"true\"") + Field("b", 2, "string") +
+                                Field("c", 3, "string", " minOccurs=\"0\"") + Field("d", 4, "string");
+  const std::string namespaced =
+      "<qxDocMapping><formMapping><form formName=\"F\" primaryKeyId=\"\" foreignKeyId=\"\"/>"
+      "<element name=\"doc\" targetNamespace=\"urn:one\">" + Field("a", 1, "string") +
+      "<element name=\"b\" targetNamespace=\"urn:two\"><element name=\"c\"/></element>" +
+      "<element name=\"d\" form=\"unqualified\"/>"
+      "<attribute name=\"q\"><textValue>v</textValue></attribute>"
+      "<attribute name=\"u\" form=\"unqualified\"/>"
+      "</element></formMapping></qxDocMapping>";
+  const std::string choice = "<choice><fieldMapping qxFieldId=\"5\"/>" + Field("x", 6, "int") +
+                             Field("y", 7, "int") + "</choice>";
+  const std::string credentials =
+      "<element name=\"user\" qxUsername=\"true\"/><element name=\"pw\" qxPassword=\"true\"/>";
+  const std::vector<WriterCase> rows = {
+      {"no entries without minOccurs", DocWithLines(""), lines(0), "8964 <line>"},
+      {"no entries with minOccurs 0", DocWithLines(" minOccurs=\"0\""), lines(0), "<doc" + std::string(kNs) + "/>\n"},
+      {"minOccurs 2", DocWithLines(" minOccurs=\"2\""), lines(1), "8964 <line>"},
+      {"more entries than maxOccurs below the top", DocWithLines(" maxOccurs=\"2\""), lines(3), "8963 <line>"},
+      {"maxOccurs unbounded", DocWithLines(" maxOccurs=\"unbounded\""), lines(2),
+       "<doc" + std::string(kNs) + ">\n" + line + "\t<line>\n\t\t<n>2</n>\n\t</line>\n</doc>\n"},
+      {"the top level writes what fits", OneForm("", " maxOccurs=\"1\""),
+       {e.List({e.Item({}), e.Item({})})}, "<doc" + std::string(kNs) + "/>\n"},
+      {"no entries at the top level", OneForm("", " minOccurs=\"0\""), {e.List({})}, "(null)"},
+      {"no top-level lists at all", OneForm("", " minOccurs=\"0\""), {}, "(null)"},
+      {"a child list the entry does not have", DocWithLines(" minOccurs=\"0\""),
+       doc({}), "<doc" + std::string(kNs) + "/>\n"},
+      {"NULL values by declaration", OneForm(nullDecls), doc({Entries::Null(1), Entries::Null(2), Entries::Null(3)}),
+       "<doc" + std::string(kNs) + ">\n\t<a xsi:nil=\"true\"/>\n\t<b/>\n\t<d/>\n</doc>\n"},
+      // A declaration's targetNamespace stays in force for its later siblings.
+      {"namespaces", namespaced, doc({e.Text(1, "1")}),
+       "<ns0:doc ns1:q=\"v\" u=\"\" xmlns:ns0=\"urn:one\" xmlns:ns1=\"urn:two\"" + std::string(kNs) +
+           ">\n\t<ns0:a>1</ns0:a>\n\t<ns1:b>\n\t\t<ns1:c/>\n\t</ns1:b>\n\t<d/>\n</ns0:doc>\n"},
+      {"xsi:type", "<qxDocMapping generateXsiType=\"true\">" + OneForm(Field("day", 1, "date") + Field("s", 2, "")).substr(14),
+       doc({[] { QXFieldValueStruct v{}; v.fieldId = 1; v.value.dataType = 13; v.value.value.dateValue = 2453066; return v; }(),
+            e.Text(2, "t")}),
+       "<doc" + std::string(kNs) + ">\n\t<day xsi:type=\"xsd:date\">2004-03-01</day>\n\t<s>t</s>\n</doc>\n"},
+      {"choice", OneForm(choice), doc({e.Text(5, "y"), Entries::Int(7, 7)}),
+       "<doc" + std::string(kNs) + ">\n\t<y>7</y>\n</doc>\n"},
+      {"choice of no alternative", OneForm(choice), doc({e.Text(5, "z")}), "<doc" + std::string(kNs) + "/>\n"},
+      {"choice without its field mapping", OneForm("<choice>" + Field("x", 6, "int") + "</choice>"), doc({}),
+       "8966 <encountered: element, expected: fieldMapping>"},
+      {"attributes with and without a value",
+       OneForm("<attribute name=\"n\" dataType=\"int\"><fieldMapping qxFieldId=\"1\"/></attribute>"
+               "<attribute name=\"m\"><fieldMapping qxFieldId=\"2\"/></attribute>"),
+       doc({Entries::Int(1, 42)}), "<doc m=\"\" n=\"42\"" + std::string(kNs) + "/>\n"},
+      {"text value and imported XML",
+       OneForm("<element name=\"t\"><textValue>fixed</textValue></element>" +
+               Field("x", 1, "string", " xmlType=\"true\"")),
+       doc({e.Text(1, "<p q=\"1\">in</p>")}),
+       "<doc" + std::string(kNs) + ">\n\t<t>fixed</t>\n\t<x>\n\t\t<p q=\"1\">in</p>\n\t</x>\n</doc>\n"},
+      {"status history", OneForm(Field("h", 15, "string")),
+       doc({e.Text(15, "1078142400\x04" "bob\x03" "\x03" "1078142401\x04" "ann\x03")}),
+       "<doc" + std::string(kNs) +
+           ">\n\t<h>2004-03-01T12:00:00Z&#xF8E3;bob&#xF8E2;1970-01-01T00:00:00Z&#xF8E3;&#xF8E2;"
+           "2004-03-01T12:00:01Z&#xF8E3;ann&#xF8E2;</h>\n</doc>\n"},
+      {"malformed status history", OneForm(Field("h", 15, "string")), doc({e.Text(15, "1078142400bob\x03")}), "2 *"},
+      {"a value without a text form", OneForm(Field("k", 1, "int")),
+       doc({[] { QXFieldValueStruct v{}; v.fieldId = 1; v.value.dataType = 6; return v; }()}), "8959 <>"},
+      {"field mapping without a field id", OneForm("<element name=\"a\"><fieldMapping/></element>"), doc({}),
+       "8967 <element: fieldMapping, missing attribute: qxFieldId>"},
+      {"element without a name", OneForm("<element/>"), doc({}), "8967 <element: element, missing attribute: name>"},
+      {"wrong mapping root", "<mapping/>", doc({}), "8966 <encountered: mapping, expected: qxDocMapping>"},
+      {"credentials without a list", OneForm(credentials), doc({}),
+       "<doc" + std::string(kNs) + ">\n\t<user/>\n\t<pw/>\n</doc>\n"},
+  };
+  std::vector<std::string> written;
+  for (const WriterCase &row : rows) {
+    Written out(row.mapping, row.top);
+    // A trailing "*" leaves the catalogue text open.
+    if (row.expected.back() == '*') {
+      EXPECT_EQ(row.expected.substr(0, row.expected.size() - 1), out.Result().substr(0, row.expected.size() - 1))
+          << row.name;
+    } else {
+      EXPECT_EQ(row.expected, out.Result()) << row.name;
+    }
+    if (out.rc == 0 && out.text) written.push_back(out.Text());
+    if (out.rc != 0) EXPECT_EQ(nullptr, out.text) << row.name;
+  }
+  EXPECT_TRUE(WellFormed(written));
+}
+
+TEST_F(ComplexEntries, WrittenPasswordsAndCredentials) {
+  Entries e;
+  const std::string mapping =
+      OneForm(Field("pw", 102, "string") + "<element name=\"user\" qxUsername=\"true\"/>"
+              "<element name=\"mine\" qxPassword=\"true\"/>");
+  std::vector<ComplexEntryGetList> top = {e.List({e.Item({e.Text(102, "s3cret")})})};
+  QXFieldValueList credentials = e.Values({e.Text(1, "ann"), e.Text(2, "Pa55word")});
+  Written out(mapping, top, &credentials);
+  ASSERT_EQ(0, out.rc) << ErrorOf(out.status);
+  // The password field is written enciphered, never in clear, and reads
+  // back; the caller's own credentials are written as given.
+  EXPECT_EQ(std::string::npos, out.Text().find("s3cret"));
+  EXPECT_NE(std::string::npos, out.Text().find("<user>ann</user>"));
+  EXPECT_NE(std::string::npos, out.Text().find("<mine>Pa55word</mine>"));
+  Read back(OneForm(Field("pw", 102, "string") + Field("user", 1, "string") + Field("mine", 2, "string")),
+            out.Text());
+  ASSERT_EQ(0, back.rc) << back.Error();
+  EXPECT_EQ("102=cs3cret;1=cann;2=cPa55word", Describe(back.Items()[0].fieldValues));
+
+  // A password the block cannot take is an error, not a clear text.
+  std::vector<ComplexEntryGetList> tooLong = {e.List({e.Item({e.Text(102, std::string(31, 'p'))})})};
+  Written refused(mapping, tooLong, &credentials);
+  EXPECT_EQ(2, refused.rc);
+  EXPECT_EQ(nullptr, refused.text);
+}
+
+// Read, listed, written: the instance comes back in canonical form.
+TEST_F(ComplexEntries, RoundTripThroughThreeLevels) {
+  ScopedUtc utc;
+  const std::string mapping =
+      "<qxDocMapping generateXsiType=\"false\">"
+      "<formMapping><form formName=\"Order\" primaryKeyId=\"179\" foreignKeyId=\"\"/>"
+      " <element name=\"order\" targetNamespace=\"urn:example:order\">"
+      "  <attribute name=\"id\" form=\"unqualified\" dataType=\"string\"><fieldMapping qxFieldId=\"179\"/>"
+      "  </attribute>"
+      "  <element name=\"placed\" dataType=\"dateTime\"><fieldMapping qxFieldId=\"3\"/></element>"
+      "  <element name=\"money\" all=\"true\">"
+      "   <element name=\"amount\"><fieldMapping qxFieldId=\"20\" qxFieldPart=\"currencyValue\"/></element>"
+      "   <element name=\"code\"><fieldMapping qxFieldId=\"20\" qxFieldPart=\"currencyCode\"/></element>"
+      "   <element name=\"rated\"><fieldMapping qxFieldId=\"20\" qxFieldPart=\"currencyConversionDate\"/>"
+      "   </element>"
+      "  </element>"
+      "  <formMapping><form formName=\"Line\" primaryKeyId=\"\" foreignKeyId=\"536870913\"/>"
+      "   <element name=\"line\" maxOccurs=\"unbounded\">"
+      "    <attribute name=\"no\" form=\"unqualified\" dataType=\"int\"><fieldMapping qxFieldId=\"536870914\"/>"
+      "    </attribute>"
+      "    <choice><fieldMapping qxFieldId=\"5\"/>"
+      "     <element name=\"sku\" dataType=\"string\"><fieldMapping qxFieldId=\"6\"/></element>"
+      "     <element name=\"service\" dataType=\"date\"><fieldMapping qxFieldId=\"7\"/></element>"
+      "    </choice>"
+      "    <element name=\"at\" minOccurs=\"0\" dataType=\"time\"><fieldMapping qxFieldId=\"8\"/></element>"
+      "    <formMapping><form formName=\"Part\" primaryKeyId=\"\" foreignKeyId=\"536870915\"/>"
+      "     <element name=\"part\" minOccurs=\"0\" targetNamespace=\"urn:example:part\">"
+      "      <element name=\"file\"><fieldMapping qxFieldId=\"30\" qxFieldPart=\"attachmentName\"/></element>"
+      "      <element name=\"size\"><fieldMapping qxFieldId=\"30\" qxFieldPart=\"attachmentOrigSize\"/>"
+      "      </element>"
+      "      <element name=\"data\"><fieldMapping qxFieldId=\"30\" qxFieldPart=\"attachmentData\"/></element>"
+      "      <element name=\"weight\" dataType=\"double\"><fieldMapping qxFieldId=\"31\"/></element>"
+      "     </element>"
+      "    </formMapping>"
+      "   </element>"
+      "  </formMapping>"
+      " </element>"
+      "</formMapping></qxDocMapping>";
+  const std::string data =
+      "VGhlIHF1aWNrIGJyb3duIGZveCBqdW1wcyBvdmVyIHRoZSBsYXp5IGRvZy4gVGhlIHF1aWNrIGJy\n"
+      "b3duIGZveCBqdW1wcyBvdmVyIHRoZSBsYXp5IGRvZy4g\n";  // base64.encodebytes of the 90 bytes
+  const std::string instance =
+      "<ns0:order xmlns:ns0=\"urn:example:order\" xmlns:ns1=\"urn:example:part\" id=\"A-1\">\n"
+      " <ns0:placed>2004-03-01T12:00:00Z</ns0:placed>\n"
+      " <ns0:money><ns0:amount>12.50</ns0:amount><ns0:code>EUR</ns0:code>"
+      "<ns0:rated>2004-02-29T08:00:00Z</ns0:rated></ns0:money>\n"
+      " <ns0:line no=\"1\"><ns0:sku>S-9</ns0:sku><ns0:at>12:30:00Z</ns0:at>\n"
+      "  <ns1:part><ns1:file>a.txt</ns1:file><ns1:size>90</ns1:size><ns1:data>" + data +
+      "</ns1:data><ns1:weight>0.5</ns1:weight></ns1:part>\n"
+      "  <ns1:part><ns1:file>b.txt</ns1:file><ns1:size>0</ns1:size><ns1:data></ns1:data>"
+      "<ns1:weight>-2.25</ns1:weight></ns1:part>\n"
+      " </ns0:line>\n"
+      " <ns0:line no=\"2\"><ns0:service>2004-03-02</ns0:service><ns0:at>00:00:01Z</ns0:at></ns0:line>\n"
+      "</ns0:order>\n";
+  Read read(mapping, instance);
+  ASSERT_EQ(0, read.rc) << read.Error();
+  QXXMLFormMapping forms{};
+  QXStatusList status{0, nullptr};
+  ASSERT_EQ(0, GetComplexEntryGetFromXML(mapping.c_str(), &forms, &status)) << ErrorOf(status);
+  ASSERT_EQ(1u, forms.childCount);
+  ASSERT_EQ(1u, forms.children[0].childCount);
+  EXPECT_STREQ("Part", forms.children[0].children[0].formName);
+  xmltest::ComplexGetView view(forms, read.list);
+  std::vector<ComplexEntryGetList> top(view.TopLevel(), view.TopLevel() + 1);
+  Written out(mapping, top, nullptr, 1);
+  ASSERT_EQ(0, out.rc) << ErrorOf(out.status);
+  EXPECT_TRUE(WellFormed(out.Text())) << out.Text();
+  EXPECT_TRUE(xmltest::CanonicallyEqual(instance, out.Text()));
+  EXPECT_NE(std::string::npos, out.Text().find("<ns1:data>" + data + "</ns1:data>")) << out.Text();
+  qx::xml::FreeFormMapping(&forms);
+  FreeQXStatusList(&status, 0);
+}
+
+TEST_F(ComplexEntries, WriterDumpsAreOwnerOnlyAndMasked) {
+  InTempDir temp;
+  Entries e;
+  const std::string mapping = OneForm(Field("pw", 102, "string", " default=\"dfl-pw\"") +
+                                      "<element name=\"mine\" qxPassword=\"true\"/>"
+                                      "<attribute name=\"a\" qxPassword=\"true\"/>");
+  std::vector<ComplexEntryGetList> top = {e.List({e.Item({e.Text(102, "s3cret")})})};
+  QXFieldValueList credentials = e.Values({e.Text(2, "Pa55word")});
+  {
+    Written out(mapping, top, &credentials);
+    ASSERT_EQ(0, out.rc);
+  }
+  struct stat info;
+  EXPECT_NE(0, stat("qxGetOutput.xml", &info));  // no logging variable: no file
+
+  setenv("QX_LOG_XML_PARSE", "", 1);
+  symlink("target.xml", "qxGetMapping.xml");
+  std::string written;
+  {
+    Written out(mapping, top, &credentials);
+    ASSERT_EQ(0, out.rc);
+    written = out.Text();
+  }
+  unsetenv("QX_LOG_XML_PARSE");
+  EXPECT_NE(std::string::npos, written.find("Pa55word"));  // the caller's own text keeps it
+  ASSERT_EQ(0, lstat("qxGetOutput.xml", &info));
+  EXPECT_EQ(0600u, info.st_mode & 0777);
+  std::string dumped = xmltest::ReadFile("qxGetOutput.xml");
+  EXPECT_EQ(std::string::npos, dumped.find("Pa55word")) << dumped;
+  EXPECT_NE(std::string::npos, dumped.find("<mine>********</mine>")) << dumped;
+  EXPECT_NE(std::string::npos, dumped.find("a=\"********\"")) << dumped;
+  EXPECT_NE(std::string::npos, dumped.find("<pw>********</pw>")) << dumped;
+  // The mapping dump was not written through the link; without the link it
+  // appears, owner-only, with the password default masked.
+  ASSERT_EQ(0, lstat("qxGetMapping.xml", &info));
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_NE(0, stat("target.xml", &info));
+  ASSERT_EQ(0, unlink("qxGetMapping.xml"));
+  setenv("QXXMLLOG", "1", 1);
+  {
+    Written out(mapping, top, &credentials);
+    ASSERT_EQ(0, out.rc);
+  }
+  unsetenv("QXXMLLOG");
+  ASSERT_EQ(0, lstat("qxGetMapping.xml", &info));
+  EXPECT_EQ(0600u, info.st_mode & 0777);
+  dumped = xmltest::ReadFile("qxGetMapping.xml");
+  EXPECT_EQ(std::string::npos, dumped.find("dfl-pw")) << dumped;
+  EXPECT_NE(std::string::npos, dumped.find("qxFieldId=\"102\"")) << dumped;
+}
+
+TEST_F(ComplexEntries, WriterAndFormListRefuseHostileInput) {
+  std::string deepMapping = "<qxDocMapping>";
+  for (int i = 0; i < 10000; ++i) deepMapping += "<element name=\"doc\">";
+  std::string deepDecl;
+  for (int i = 0; i < 300; ++i) deepDecl += "<element name=\"e\"><choice><fieldMapping qxFieldId=\"1\"/>";
+  for (int i = 0; i < 300; ++i) deepDecl += "</choice></element>";
+  struct Row {
+    const char *name;
+    std::string mapping;
+    int32_t number;
+  };
+  const std::vector<Row> rows = {
+      {"laughs", xmltest::EntityBomb("qxDocMapping", "<qxDocMapping><element name=\"", "\"/></qxDocMapping>"), 8940},
+      {"unclosed", "<qxDocMapping><element name=\"a\"></qxDocMapping>", 8940},
+      {"empty", "", 8940},
+      {"unknown encoding", "<?xml version=\"1.0\" encoding=\"no-such-set\"?><qxDocMapping/>", 8940},
+      {"10000 deep", deepMapping, 8941},
+      {"declarations nested through choices", "<qxDocMapping>" + deepDecl + "</qxDocMapping>", 8941},
+  };
+  for (const Row &row : rows) {
+    Written out(row.mapping, {});
+    EXPECT_EQ(2, out.rc) << row.name;
+    ASSERT_EQ(1u, out.status.numItems) << row.name;
+    EXPECT_EQ(row.number, out.status.statusList[0].messageNum) << row.name << ": " << ErrorOf(out.status);
+    EXPECT_EQ(nullptr, out.text) << row.name;
+  }
+  char *text = nullptr;
+  EXPECT_EQ(4, GetComplexEntryGetToXML("<qxDocMapping/>", nullptr, nullptr, 0, &text, nullptr));
+  QXStatusList status{0, nullptr};
+  EXPECT_EQ(2, GetComplexEntryGetToXML(nullptr, nullptr, nullptr, 0, &text, &status));
+  EXPECT_EQ(8940, status.statusList[0].messageNum);
+
+  QXXMLFormMapping forms{};
+  EXPECT_EQ(4, GetComplexEntryGetFromXML("<qxDocMapping/>", &forms, nullptr));
+  EXPECT_EQ(2, GetComplexEntryGetFromXML(deepMapping.c_str(), &forms, &status));
+  ASSERT_EQ(1u, status.numItems);
+  EXPECT_EQ(8941, status.statusList[0].messageNum);
+  EXPECT_EQ(nullptr, forms.children);
   FreeQXStatusList(&status, 0);
 }
 

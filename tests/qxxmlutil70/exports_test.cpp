@@ -1,6 +1,6 @@
 // The library as the API library binds it: loaded by its Windows-style name,
-// the 51 names it binds found by name, and the exports whose bodies come
-// later answering with ERROR 8940.
+// the 51 names it binds found by name, and exports given no documents
+// answering with ERROR 8940.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -42,8 +42,9 @@ TEST(XmlLibraryExports, FoundByTheNameTheApiLibraryLoads) {
   EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(library, "FreeComplexEntryList")),
             reinterpret_cast<void *>(GetProcAddress(library, MAKEINTRESOURCEA(56))));
 
-  // A body still to come, and the complex-entry reader given no documents,
-  // report 8940 through the last parameter.
+  // The complex-entry reader and the mapping's form list, given no
+  // documents, report 8940 through the last parameter; each empties the
+  // list first.
   using ThreeArgs = int (*)(QXXMLArg, QXXMLArg, QXXMLArg);
   QXStatusList status{0, nullptr};
   using FiveArgs = int (*)(QX_XML_ARGS_5);
@@ -53,9 +54,9 @@ TEST(XmlLibraryExports, FoundByTheNameTheApiLibraryLoads) {
   auto complexGet = reinterpret_cast<ThreeArgs>(GetProcAddress(library, "GetComplexEntryGetFromXML"));
   ASSERT_NE(nullptr, complexGet);
   EXPECT_EQ(2, complexGet(0, 0, reinterpret_cast<QXXMLArg>(&status)));
-  ASSERT_EQ(2u, status.numItems);
+  ASSERT_EQ(1u, status.numItems);
   EXPECT_EQ(8940, status.statusList[0].messageNum);
-  EXPECT_EQ(2u, status.statusList[1].messageType);
+  EXPECT_EQ(2u, status.statusList[0].messageType);
   FreeQXStatusList(&status, 0);
   FreeLibrary(library);
 }

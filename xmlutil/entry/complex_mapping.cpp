@@ -31,28 +31,14 @@ constexpr const XMLCh *kFieldMapping = u"fieldMapping";
 constexpr const XMLCh *kName = u"name";
 constexpr const XMLCh *kMinOccurs = u"minOccurs";
 
-[[noreturn]] void Raise(int32_t code, const std::string &text) {
-  std::string wrapped = "<" + text + ">";
-  throw QXXMLException(code, wrapped.c_str());
-}
-
 bool IsElement(const DOMNode *node) { return node && node->getNodeType() == DOMNode::ELEMENT_NODE; }
 
 const DOMElement *AsElement(const DOMNode *node) { return static_cast<const DOMElement *>(node); }
 
 std::string Local(const DOMNode *node) { return ToLocal(dom::NameOf(node)); }
 
-// Only the exact text "0" makes a particle optional.
-bool IsOptional(const DOMNode *decl) { return ComplexEntryMapping::GetAttributeIfElement(decl, kMinOccurs) == "0"; }
-
 bool DeclNameIs(const DOMNode *decl, const DOMNode *instance) {
   return XMLString::equals(AsElement(decl)->getAttribute(kName), dom::NameOf(instance));
-}
-
-const DOMNode *FirstElementChild(const DOMNode *node) {
-  const DOMNode *child = node->getFirstChild();
-  while (child && !IsElement(child)) child = child->getNextSibling();
-  return child;
 }
 
 uint32_t DecimalAttribute(const DOMElement *element, const XMLCh *name, uint32_t whenEmpty) {
@@ -104,6 +90,44 @@ QXFieldValueStruct *AppendFieldValue(QXFieldValueList *list) {
   std::memset(item, 0, sizeof *item);
   list->count = n + 1;
   return item;
+}
+
+void ComplexEntryMapping::Raise(int32_t code, const std::string &text) {
+  std::string wrapped = "<" + text + ">";
+  throw QXXMLException(code, wrapped.c_str());
+}
+
+bool ComplexEntryMapping::IsOptional(const DOMNode *decl) { return GetAttributeIfElement(decl, kMinOccurs) == "0"; }
+
+const DOMNode *ComplexEntryMapping::FirstElementChild(const DOMNode *node) {
+  const DOMNode *child = node->getFirstChild();
+  while (child && !IsElement(child)) child = child->getNextSibling();
+  return child;
+}
+
+Particle ComplexEntryMapping::ParticleOf(const DOMNode *decl) {
+  struct Row {
+    const XMLCh *name;
+    Particle kind;
+  };
+  static const Row kRows[] = {{kElement, Particle::kElement},
+                              {kAttribute, Particle::kAttribute},
+                              {kChoice, Particle::kChoice},
+                              {kFormMapping, Particle::kFormMapping}};
+  if (!IsElement(decl)) return Particle::kOther;
+  for (const Row &row : kRows)
+    if (dom::NameIs(decl, row.name)) return row.kind;
+  return Particle::kOther;
+}
+
+const DOMElement *ComplexEntryMapping::FormOf(const DOMElement *formMapping) {
+  const DOMNode *form = FirstElementChild(formMapping);
+  ExpectElement(form, kForm);
+  return AsElement(form);
+}
+
+void ComplexEntryMapping::CheckDepth(int32_t depth, const DOMNode *at) {
+  if (depth > kMaxWalkDepth) Raise(kErrUnexpectedElement, at ? Local(at) : std::string());
 }
 
 std::string ComplexEntryMapping::NamespacePrefix(const std::string &ns) {
@@ -171,7 +195,7 @@ void ComplexEntryMapping::WalkDocument(const DOMElement *mappingRoot, const DOME
 
 void ComplexEntryMapping::WalkParticle(Cursor &c, Cursor &i, bool &matched, FormEntryRecord *r,
                                        FormEntryRecordList *l, int32_t depth) {
-  if (depth > kMaxWalkDepth) Raise(kErrUnexpectedElement, i ? Local(i) : Local(c));
+  CheckDepth(depth, i ? i : c);
   bool cOther = c && !IsElement(c), iOther = i && !IsElement(i);
   if (cOther || iOther) {
     if (cOther) c = c->getNextSibling();
@@ -188,7 +212,8 @@ void ComplexEntryMapping::WalkParticle(Cursor &c, Cursor &i, bool &matched, Form
   if (!c) Raise(kErrUnexpectedInstance, Local(i));
 
   const DOMElement *decl = AsElement(c);
-  if (dom::NameIs(c, kElement) && DeclNameIs(c, i)) {
+  const Particle kind = ParticleOf(c);
+  if (kind == Particle::kElement && DeclNameIs(c, i)) {
     matched = true;
     const DOMElement *instance = AsElement(i);
     if (r) ReadElementMappings(decl, instance, r);
@@ -202,17 +227,17 @@ void ComplexEntryMapping::WalkParticle(Cursor &c, Cursor &i, bool &matched, Form
     }
     i = i->getNextSibling();
     c = c->getNextSibling();
-  } else if (dom::NameIs(c, kChoice)) {
+  } else if (kind == Particle::kChoice) {
     ReadChoice(decl, i, matched, r, l, depth + 1);
     c = c->getNextSibling();
-  } else if (dom::NameIs(c, kFormMapping)) {
+  } else if (kind == Particle::kFormMapping) {
     if (l && !r) {
       ReadFormMapping(decl, i, nullptr, l, depth + 1);
     } else {
       ReadFormMapping(decl, i, r, r ? r->children.get() : l, depth + 1);
     }
     c = c->getNextSibling();
-  } else if (dom::NameIs(c, kElement)) {
+  } else if (kind == Particle::kElement) {
     if (!IsOptional(c)) Raise(kErrRequiredAbsent, GetAttributeIfElement(c, kName));
     c = c->getNextSibling();
   } else {
@@ -222,9 +247,7 @@ void ComplexEntryMapping::WalkParticle(Cursor &c, Cursor &i, bool &matched, Form
 
 void ComplexEntryMapping::ReadFormMapping(const DOMElement *f, Cursor &i, FormEntryRecord *parent,
                                           FormEntryRecordList *list, int32_t depth) {
-  Cursor form = FirstElementChild(f);
-  ExpectElement(form, kForm);
-  const DOMElement *formDecl = AsElement(form);
+  const DOMElement *formDecl = FormOf(f);
   RequireAttribute(formDecl, u"formName");
   RequireAttribute(formDecl, u"primaryKeyId");
   RequireAttribute(formDecl, u"foreignKeyId");
@@ -232,7 +255,7 @@ void ComplexEntryMapping::ReadFormMapping(const DOMElement *f, Cursor &i, FormEn
   uint32_t primary = DecimalAttribute(formDecl, u"primaryKeyId", 1);
   uint32_t distinguishing = DecimalAttribute(formDecl, u"distinguishingKeyId", primary);
   uint32_t foreign = DecimalAttribute(formDecl, u"foreignKeyId", 0);
-  Cursor e = form;
+  Cursor e = formDecl;
   NextElementSibling(e);
   ExpectElement(e, kElement);
 

@@ -1,8 +1,11 @@
 // Complex-entry mapping documents: a document in XML Schema vocabulary,
 // annotated with form and field mappings, that ties one instance document to
 // a tree of entries of several forms. ComplexEntryMapping holds what reading
-// and writing share; the walk matches an instance against the declarations
-// with one pair of cursors and builds a tree of FormEntryRecords.
+// and writing share (the particle kinds, the structural checks and errors,
+// the namespace table); the reading walk matches an instance against the
+// declarations with one pair of cursors and builds a tree of
+// FormEntryRecords, the writing walk (ComplexEntryWriter) steps the same
+// declaration cursor alone.
 #ifndef QX_XMLUTIL_ENTRY_COMPLEX_MAPPING_H
 #define QX_XMLUTIL_ENTRY_COMPLEX_MAPPING_H
 
@@ -25,6 +28,8 @@ using xercesc::DOMNode;
 enum : int32_t {
   kErrRequiredAbsent = 8961,
   kErrUnexpectedInstance = 8962,
+  kErrTooManyEntries = 8963,  // writing: more entries than maxOccurs
+  kErrTooFewEntries = 8964,   // writing: fewer entries than minOccurs
   kErrMappingElement = 8966,
   kErrMappingAttribute = 8967,
   kErrRequiredAttribute = 8969,
@@ -80,6 +85,9 @@ class FormEntryRecordList {
 // throws QXXMLException 300 when no memory is left.
 QXFieldValueStruct *AppendFieldValue(QXFieldValueList *list);
 
+// The kinds of declaration the walk steps over.
+enum class Particle { kElement, kAttribute, kChoice, kFormMapping, kOther };
+
 class ComplexEntryMapping {
  public:
   ComplexEntryMapping() = default;
@@ -95,6 +103,17 @@ class ComplexEntryMapping {
   // The code of a qxFieldPart text; 8944 with the text for an unknown one.
   static int32_t FieldPartCode(const std::string &text);
   static void ReadFieldMapping(const DOMElement *mapping, uint32_t *fieldId, int32_t *part, std::string *attachName);
+  // The kind of a declaration node (kOther for anything but the four).
+  static Particle ParticleOf(const DOMNode *decl);
+  static const DOMNode *FirstElementChild(const DOMNode *node);
+  // The `form` declaration that must open a formMapping (8966).
+  static const DOMElement *FormOf(const DOMElement *formMapping);
+  // Only the exact text "0" of minOccurs makes a particle optional.
+  static bool IsOptional(const DOMNode *decl);
+  // Throws the walk error `code` with the text wrapped as "<text>".
+  [[noreturn]] static void Raise(int32_t code, const std::string &text);
+  // Refuses declarations nested deeper than the walk follows (8941).
+  static void CheckDepth(int32_t depth, const DOMNode *at);
 
   void set_operation_tag(const char *tag) { operationTag_ = tag; }
   const char *operation_tag() const { return operationTag_; }
@@ -106,9 +125,12 @@ class ComplexEntryMapping {
   void WalkDocument(const DOMElement *mappingRoot, const DOMElement *instanceRoot, FormEntryRecordList *top);
 
  protected:
-  // Converts one value text into the item's value (see ComplexTextToValue).
+  // Converts one value text into the item's value (ComplexTextToValue with
+  // the operation tag).
   virtual void TextToValue(const std::string &text, const std::string &dataType, int32_t part, uint32_t fieldId,
-                           const std::string &attachName, QXValueStruct *value) = 0;
+                           const std::string &attachName, QXValueStruct *value);
+
+  void set_generate_xsi_type(bool on) { generateXsiType_ = on; }
 
  private:
   using Cursor = const DOMNode *;

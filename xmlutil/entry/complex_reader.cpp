@@ -1,6 +1,7 @@
 // Complex-entry input: an instance document read through its mapping into a
 // tree of entries to create or modify. Value texts convert through one table
-// of XML Schema type names; currency and attachment fields are assembled from
+// of XML Schema type names, in both directions (the writer takes the texts
+// of values from it); currency and attachment fields are assembled from
 // their parts; the password and status-history fields have their own forms.
 #include "entry/complex_reader.h"
 
@@ -45,7 +46,6 @@ namespace {
 using xercesc::DOMDocument;
 
 constexpr uint32_t kPasswordField = 102;
-constexpr const char *kMask = "********";
 constexpr const char *kSizeMismatch = "Original size element does not match the decoded attachment data";
 
 // ---- whole values ----------------------------------------------------------
@@ -131,34 +131,57 @@ void TimeOfDayValue(const ValueContext &, int32_t kind, const std::string &text,
 
 // ---- value texts -----------------------------------------------------------
 
-std::string TextOf(int32_t, const QXValueStruct &value) { return value.value.text ? value.value.text : ""; }
-std::string IntegerText(int32_t, const QXValueStruct &value) { return dom::NumberText(value.value.integerValue); }
-std::string RealValueText(int32_t, const QXValueStruct &value) { return RealText(value.value.realValue); }
-std::string TimestampText(int32_t, const QXValueStruct &value) {
+// What a value's text depends on besides the value.
+struct TextContext {
+  uint32_t fieldId;
+  int32_t part;
+  int32_t kind;                 // name id of the declaration's type name
+  const std::string &typeName;  // for error texts
+};
+
+std::string CharacterText(const TextContext &context, const QXValueStruct &value);
+std::string AttachmentText(const TextContext &context, const QXValueStruct &value);
+std::string CurrencyText(const TextContext &context, const QXValueStruct &value);
+
+std::string EmptyText(const TextContext &, const QXValueStruct &) { return {}; }
+std::string TextOf(const TextContext &, const QXValueStruct &value) { return value.value.text ? value.value.text : ""; }
+std::string IntegerText(const TextContext &, const QXValueStruct &value) {
+  return dom::NumberText(value.value.integerValue);
+}
+std::string RealValueText(const TextContext &, const QXValueStruct &value) { return RealText(value.value.realValue); }
+std::string TimestampText(int32_t timestamp) {
   char text[64];
-  FormatXsdDateTime(value.value.timeValue, sizeof text, text);
+  FormatXsdDateTime(timestamp, sizeof text, text);
   return text;
 }
-std::string DateText(int32_t kind, const QXValueStruct &value) {
+std::string TimestampText(const TextContext &, const QXValueStruct &value) {
+  return TimestampText(value.value.timeValue);
+}
+// The date kind comes from the declaration's type name, not from the row.
+std::string DateText(const TextContext &context, const QXValueStruct &value) {
   char text[64];
-  if (int rc = FormatXsdDateKind(kind, value.value.dateValue, text, sizeof text)) throw QXXMLException(rc);
+  if (int rc = FormatXsdDateKind(context.kind, value.value.dateValue, text, sizeof text))
+    throw QXXMLException(rc, ("<" + context.typeName + ">").c_str());
   return text;
 }
-std::string TimeOfDayText(int32_t, const QXValueStruct &value) {
+std::string TimeOfDayText(const TextContext &, const QXValueStruct &value) {
   char text[64];
   if (int rc = FormatXsdTime(value.value.timeOfDay, sizeof text, text)) throw QXXMLException(rc);
   return text;
 }
 
-// One row per XML Schema built-in type name the mapping may give.
+// One row per XML Schema built-in type name the mapping may give, and rows
+// without a name for the data types that are only written. Reading finds a
+// row by the type name; writing takes the first row of the value's data type.
+constexpr XmlNameId kWrittenOnly = static_cast<XmlNameId>(-2);
 struct ComplexType {
   XmlNameId name;
   QXDataType dataType;
   void (*toValue)(const ValueContext &, int32_t kind, const std::string &, QXValueStruct *);
-  std::string (*toText)(int32_t kind, const QXValueStruct &);
+  std::string (*toText)(const TextContext &, const QXValueStruct &);
 };
 
-#define QX_CHARACTER_TYPE(id) {N_##id, 4, CharacterValue, TextOf}
+#define QX_CHARACTER_TYPE(id) {N_##id, 4, CharacterValue, CharacterText}
 #define QX_INTEGER_TYPE(id) {N_##id, 2, IntegerValue, IntegerText}
 #define QX_DECIMAL_TYPE(id) {N_##id, 10, DecimalValue, TextOf}
 #define QX_DATE_TYPE(id) {N_##id, 13, DateValue, DateText}
@@ -178,6 +201,8 @@ constexpr ComplexType kComplexTypes[] = {
     QX_DATE_TYPE(date), QX_DATE_TYPE(gYearMonth), QX_DATE_TYPE(gYear), QX_DATE_TYPE(gMonthDay), QX_DATE_TYPE(gDay),
     QX_DATE_TYPE(gMonth),
     {N_time, 14, TimeOfDayValue, TimeOfDayText},
+    {kWrittenOnly, 0, nullptr, EmptyText}, {kWrittenOnly, 5, nullptr, TextOf},
+    {kWrittenOnly, 11, nullptr, AttachmentText}, {kWrittenOnly, 12, nullptr, CurrencyText},
 };
 #undef QX_CHARACTER_TYPE
 #undef QX_INTEGER_TYPE
@@ -187,7 +212,13 @@ constexpr ComplexType kComplexTypes[] = {
 const ComplexType *FindComplexType(const std::string &name) {
   int32_t id = XmlNameTable::Get().Lookup(name.c_str());
   for (const ComplexType &row : kComplexTypes)
-    if (row.name == id) return &row;
+    if (row.name == id && row.toValue) return &row;
+  return nullptr;
+}
+
+const ComplexType *TypeOfValue(QXDataType dataType) {
+  for (const ComplexType &row : kComplexTypes)
+    if (row.dataType == dataType) return &row;
   return nullptr;
 }
 
@@ -222,6 +253,23 @@ struct Scrubbed {
   }
 };
 
+// Runs a cipher with the general password key of the kit's key set (9015
+// when the key set is unavailable); a non-zero result is raised. The key
+// copy is zeroed on every way out.
+template <class Cipher>
+void WithGeneralKey(Cipher &&cipher) {
+  struct Key {
+    uint8_t block[qx::crypto::kKeyBlockSize] = {};
+    ~Key() {
+      volatile uint8_t *p = block;
+      for (size_t k = 0; k < sizeof block; ++k) p[k] = 0;
+    }
+  } key;
+  bool haveKey = qx::crypto::GetKeyBlock(1, key.block);
+  int32_t rc = haveKey ? cipher(qx::crypto::TextKey{qx::crypto::kKeyBlockSize, key.block}) : 9015;
+  if (rc) throw QXXMLException(rc);
+}
+
 // The stored form of a password text: a 120-character block is deciphered
 // (a failed decipher is an error, never a password), with the operation tags
 // "XMLCE"/"XMLSE" a text becomes its salted digest, and a 30-character text
@@ -233,13 +281,7 @@ std::string PasswordText(const std::string &text, const char *operationTag) {
   const qx::crypto::KeySet *keys = qx::crypto::GetKeySet();
   bool tagged = operationTag && (std::strcmp(operationTag, "XMLCE") == 0 || std::strcmp(operationTag, "XMLSE") == 0);
   if (length == qx::crypto::kPasswordBlockChars) {
-    uint8_t block[qx::crypto::kKeyBlockSize] = {};
-    bool haveKey = qx::crypto::GetKeyBlock(1, block);
-    qx::crypto::TextKey key{qx::crypto::kKeyBlockSize, block};
-    int32_t rc = haveKey ? qx::crypto::DecryptTextFromBase64(&key, buffer.text) : 9015;
-    volatile uint8_t *p = block;
-    for (size_t k = 0; k < sizeof block; ++k) p[k] = 0;
-    if (rc) throw QXXMLException(rc);
+    WithGeneralKey([&](const qx::crypto::TextKey &key) { return qx::crypto::DecryptTextFromBase64(&key, buffer.text); });
   } else if (tagged) {
     if (int32_t rc = qx::crypto::HashPassword(buffer.text)) throw QXXMLException(rc);
   } else if (length == qx::crypto::kProtectedTextMax) {
@@ -247,6 +289,83 @@ std::string PasswordText(const std::string &text, const char *operationTag) {
     qx::crypto::UnscrambleText(keys->scramblerKey1, buffer.text);
   }
   return buffer.text;
+}
+
+// The password field written: enciphered under the general key into a
+// 120-character block, never in clear (a text the block cannot take is an
+// error).
+std::string EncipheredPassword(const std::string &text) {
+  Scrubbed out;
+  WithGeneralKey([&](const qx::crypto::TextKey &key) { return qx::crypto::EncryptTextToBase64(text.c_str(), &key, out.text); });
+  return out.text;
+}
+
+// The stored status history "<seconds>" 0x04 "<user>" 0x03 ... written with
+// the times as dateTime texts; a malformed text is error 2.
+std::string WrittenStatusHistory(const char *text) {
+  QXStatusHistoryList list{0, nullptr};
+  QXStatusList scratch{0, nullptr};
+  uint32_t rc = DecodeStatusHistoryText(text, &list, &scratch);
+  FreeQXStatusList(&scratch, 0);
+  std::unique_ptr<QXStatusHistoryList, void (*)(QXStatusHistoryList *)> owned(
+      &list, [](QXStatusHistoryList *l) { FreeQXStatusHistoryList(l, 0); });
+  if (rc) throw QXXMLException(2);
+  std::string out;
+  for (uint32_t k = 0; k < list.count; ++k) {
+    out += TimestampText(list.items[k].timestamp);
+    out += '\x04';
+    out += list.items[k].user;
+    out += '\x03';
+  }
+  return out;
+}
+
+std::string CharacterText(const TextContext &context, const QXValueStruct &value) {
+  const char *text = value.value.text ? value.value.text : "";
+  if (context.fieldId == kStatusHistoryField) return WrittenStatusHistory(text);
+  if (context.fieldId == kPasswordField) return EncipheredPassword(text);
+  return text;
+}
+
+std::string CurrencyText(const TextContext &context, const QXValueStruct &value) {
+  const QXCurrencyStruct *currency = value.value.currency;
+  if (!currency) return {};
+  switch (context.part) {
+    case kCurrencyValue: return currency->value ? currency->value : "";
+    case kCurrencyCode: return std::string(currency->currencyCode, strnlen(currency->currencyCode, 3));
+    case kCurrencyDate: return TimestampText(currency->conversionDate);
+    default: return {};
+  }
+}
+
+// An attachment held in a buffer is the compressed block: its data part is
+// the expanded bytes in base64 lines.
+std::string AttachmentText(const TextContext &context, const QXValueStruct &value) {
+  const QXAttachStruct *attachment = value.value.attachment;
+  if (!attachment) return {};
+  switch (context.part) {
+    case kAttachName: return attachment->name ? attachment->name : "";
+    case kAttachOrigSize: return dom::NumberText(attachment->originalSize);
+    case kAttachData: break;
+    default: return {};
+  }
+  if (attachment->location.locationType != 2) return {};
+  const auto &buffer = attachment->location.u.buf;
+  char *expanded = nullptr;
+  int length = 0;
+  if (buffer.bufferSize > INT32_MAX) throw QXXMLException(kErrNoMemory);
+  if (buffer.bufferSize) {
+    if (int rc = cmpexpandbuffer(buffer.buffer, static_cast<int>(buffer.bufferSize), &expanded, &length))
+      throw QXXMLException(rc);
+  }
+  std::unique_ptr<char, decltype(&std::free)> data(expanded, &std::free);
+  char *lines = nullptr;
+  if (int32_t rc = qx::crypto::Base64EncodeLines(reinterpret_cast<const uint8_t *>(expanded),
+                                                 static_cast<size_t>(length), &lines))
+    throw QXXMLException(rc);
+  std::string text = lines ? lines : "";
+  std::free(lines);
+  return text;
 }
 
 // ---- currency and attachment parts -----------------------------------------
@@ -408,12 +527,6 @@ void BuildList(FormEntryRecordList &records, Item *parent, ComplexEntryList *out
 
 // ---- document dumps --------------------------------------------------------
 
-bool DumpRequested() {
-  for (const char *name : {"QX_LOG_XML_PARSE", "QXXMLLOG", "QXXMLLOGGING"})
-    if (std::getenv(name)) return true;
-  return false;
-}
-
 // The instance names the mapping binds to the password field or marks as a
 // password; their texts and the declarations' defaults are masked.
 std::set<std::u16string> SecretNames(const DOMDocument *mapping) {
@@ -449,25 +562,36 @@ void MaskTree(DOMNode *root, const std::set<std::u16string> &names, bool mapping
   }
 }
 
-// Written owner-only, never through a symbolic link; a file that cannot be
-// opened is skipped.
+}  // namespace
+void WriteDumpFile(const char *name, const DOMNode *root);
+namespace {
+
 void WriteDump(const char *name, const DOMDocument *doc, const std::set<std::u16string> &secrets, bool mapping) {
   dom::OwnedDocument copy(static_cast<DOMDocument *>(doc->cloneNode(true)));
   MaskTree(copy->getDocumentElement(), secrets, mapping);
+  WriteDumpFile(name, copy->getDocumentElement());
+}
+
+}  // namespace
+
+bool ComplexDumpRequested() {
+  for (const char *name : {"QX_LOG_XML_PARSE", "QXXMLLOG", "QXXMLLOGGING"})
+    if (std::getenv(name)) return true;
+  return false;
+}
+
+void WriteDumpFile(const char *name, const DOMNode *root) {
   XmlOutputBuffer buffer(XmlOutputBuffer::kSmallStep);
-  if (WriteDomNodeText(0, copy->getDocumentElement(), &buffer)) return;
+  if (WriteDomNodeText(0, root, &buffer)) return;
   int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
   if (::fchmod(fd, 0600) == 0) buffer.WriteToDescriptor(fd);
   ::close(fd);
 }
 
-struct DumpNames {
-  const char *mapping;
-  const char *instance;
-};
-
-}  // namespace
+void WriteMappingDump(const char *name, const DOMDocument *mapping) {
+  WriteDump(name, mapping, SecretNames(mapping), true);
+}
 
 void ComplexTextToValue(const std::string &text, const std::string &dataType, int32_t part, uint32_t fieldId,
                         const std::string &attachName, const char *operationTag, QXValueStruct *value) {
@@ -480,14 +604,14 @@ void ComplexTextToValue(const std::string &text, const std::string &dataType, in
   value->dataType = type->dataType;
 }
 
-bool ComplexValueToText(const std::string &dataType, const QXValueStruct &value, std::string *text) {
-  const ComplexType *type = FindComplexType(dataType);
-  if (!type || value.dataType != type->dataType) return false;
-  *text = type->toText(type->name, value);
-  return true;
+void ComplexValueToText(uint32_t fieldId, const QXValueStruct &value, int32_t part, const std::string &dataType,
+                        std::string *text) {
+  const ComplexType *type = TypeOfValue(value.dataType);
+  if (!type) throw QXXMLException(kErrDateKind, "<>");
+  *text = type->toText(TextContext{fieldId, part, XmlNameTable::Get().Lookup(dataType.c_str()), dataType}, value);
 }
 
-void ComplexEntryReader::TextToValue(const std::string &text, const std::string &dataType, int32_t part,
+void ComplexEntryMapping::TextToValue(const std::string &text, const std::string &dataType, int32_t part,
                                      uint32_t fieldId, const std::string &attachName, QXValueStruct *value) {
   ComplexTextToValue(text, dataType, part, fieldId, attachName, operation_tag(), value);
 }
@@ -501,7 +625,7 @@ void ComplexEntryReader::ParseMappingAndInput(const char *mapping, const char *i
   dom::OwnedDocument mappingDoc(parser.adoptDocument());
   if (!instanceDoc || !mappingDoc || !instanceDoc->getDocumentElement() || !mappingDoc->getDocumentElement())
     throw QXXMLException(kErrUnexpectedText, "");
-  if (DumpRequested()) {
+  if (ComplexDumpRequested()) {
     std::set<std::u16string> secrets = SecretNames(mappingDoc.get());
     WriteDump(mappingDump, mappingDoc.get(), secrets, true);
     WriteDump(instanceDump, instanceDoc.get(), secrets, false);

@@ -4,6 +4,8 @@
 #ifndef QX_XMLUTIL_ENTRY_COMPLEX_READER_H
 #define QX_XMLUTIL_ENTRY_COMPLEX_READER_H
 
+#include <xercesc/dom/DOMDocument.hpp>
+
 #include <cstdint>
 #include <string>
 
@@ -19,19 +21,27 @@ namespace qx::xml {
 // 102 have their own character forms.
 void ComplexTextToValue(const std::string &text, const std::string &dataType, int32_t part, uint32_t fieldId,
                         const std::string &attachName, const char *operationTag, QXValueStruct *value);
-// The text of a value by the same table; false when the type name has no
-// conversion or the value is of another data type.
-bool ComplexValueToText(const std::string &dataType, const QXValueStruct &value, std::string *text);
+// The text of a value by the same table, chosen by the value's data type: a
+// part (1 to 6) of a currency or attachment value, a date in the kind the
+// type name gives, fields 15 and 102 in their written forms. 8959 "<>" for
+// a data type without a text form.
+void ComplexValueToText(uint32_t fieldId, const QXValueStruct &value, int32_t part, const std::string &dataType,
+                        std::string *text);
+
+// Document dumps, asked for by QX_LOG_XML_PARSE, QXXMLLOG or QXXMLLOGGING:
+// files in the current directory created owner-only and never through a
+// symbolic link; a file that cannot be opened is skipped. A mapping is
+// dumped with the defaults of its password declarations masked.
+bool ComplexDumpRequested();
+void WriteDumpFile(const char *name, const xercesc::DOMNode *root);
+void WriteMappingDump(const char *name, const xercesc::DOMDocument *mapping);
+constexpr const char *kDumpMask = "********";
 
 class ComplexEntryReader : public ComplexEntryMapping {
  public:
   // Both texts are zero-terminated documents. After an error `out` is empty.
   void ReadCreateDoc(const char *mapping, const char *instance, ComplexEntryList *out);
   void ReadSetDoc(const char *mapping, const char *instance, ComplexEntryList *out);
-
- protected:
-  void TextToValue(const std::string &text, const std::string &dataType, int32_t part, uint32_t fieldId,
-                   const std::string &attachName, QXValueStruct *value) override;
 
  private:
   template <class Item>
