@@ -231,6 +231,30 @@ std::string NamesText(const L &names) {
   return text;
 }
 
+// A list menu of one value item; the menu points into the object.
+struct OneItemMenu {
+  OneItemMenu(const char *label, const char *value) {
+    std::strcpy(item.label, label);
+    item.itemType = 1;
+    item.u.value = const_cast<char *>(value);
+    menu.menuType = 1;
+    menu.u.listMenu = {1, &item};
+  }
+  OneItemMenu(const OneItemMenu &) = delete;
+  OneItemMenu &operator=(const OneItemMenu &) = delete;
+  QXCharMenuItemStruct item{};
+  QXCharMenuStruct menu{};
+};
+
+// A menu's type, then the labels of a list menu's items.
+std::string MenuLabelsText(const QXCharMenuStruct &menu) {
+  std::string text = std::to_string(menu.menuType);
+  if (menu.menuType == 1)
+    for (uint32_t i = 0; i < menu.u.listMenu.count; ++i)
+      text += std::string(",") + menu.u.listMenu.items[i].label;
+  return text;
+}
+
 // The names of a get-several reply with their owners and last changers;
 // frees the lists.
 std::string OwnedNamesText(QXBooleanList *exists, QXNameList *names, QXAccessNameList *owners,
@@ -698,25 +722,16 @@ const std::vector<Case> &Cases() {
          char owner[256] = "", changed[256] = "";
          int32_t r = QXGetCharMenu(c, "Menu", &refresh, &menu, nullptr, nullptr, owner, changed,
                                    nullptr, nullptr, s);
-         std::string text = std::to_string(refresh) + "," + std::to_string(menu.menuType) + "," +
-                            owner + "," + changed;
-         if (menu.menuType == 1)
-           for (uint32_t i = 0; i < menu.u.listMenu.count; ++i)
-             text += std::string(",") + menu.u.listMenu.items[i].label;
+         std::string text = std::to_string(refresh) + "," + owner + "," + changed + "," +
+                            MenuLabelsText(menu);
          FreeQXCharMenuStruct(&menu, 0);
          return Outcome{r, text};
        }},
       {"CreateCharMenu", 18,
        [](QXControlStruct *c, QXStatusList *s) {
-         QXCharMenuItemStruct item{};
-         std::strcpy(item.label, "Blue");
-         item.itemType = 1;
-         item.u.value = const_cast<char *>("b");
-         QXCharMenuStruct menu{};
-         menu.menuType = 1;
-         menu.u.listMenu = {1, &item};
-         return Outcome{QXCreateCharMenu(c, "Other", 3, &menu, nullptr, "Bob", nullptr, nullptr, s),
-                        ""};
+         OneItemMenu blue("Blue", "b");
+         return Outcome{
+             QXCreateCharMenu(c, "Other", 3, &blue.menu, nullptr, "Bob", nullptr, nullptr, s), ""};
        }},
       {"GetListCharMenu", 20,
        [](QXControlStruct *c, QXStatusList *s) {
@@ -735,6 +750,34 @@ const std::vector<Case> &Cases() {
                                             nullptr, nullptr, &owners, &changed, nullptr, nullptr,
                                             s);
          return Outcome{r, OwnedNamesText(&exists, &names, &owners, &changed)};
+       }},
+      {"SetCharMenu", 17,
+       [](QXControlStruct *c, QXStatusList *s) {
+         OneItemMenu green("Green", "g");
+         uint32_t refresh = 3;
+         return Outcome{QXSetCharMenu(c, "Menu", nullptr, &refresh, &green.menu, "Help", nullptr,
+                                      nullptr, nullptr, s),
+                        ""};
+       }},
+      {"DeleteCharMenu", 19,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{QXDeleteCharMenu(c, "Menu", 0, s), ""};
+       }},
+      // The test server expands a query menu into the items of the list
+      // menu its form names.
+      {"ExpandQueryMenu", 55,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXCharMenuStruct query{};
+         query.menuType = 2;
+         std::strcpy(query.u.queryMenu.schema, "Menu");
+         std::strcpy(query.u.queryMenu.server, "@");
+         query.u.queryMenu.labelField[0] = 8;
+         query.u.queryMenu.valueField = 8;
+         QXCharMenuStruct expanded{};
+         int32_t r = QXExpandCharMenu(c, &query, &expanded, s);
+         std::string text = MenuLabelsText(expanded);
+         FreeQXCharMenuStruct(&expanded, 0);
+         return Outcome{r, text};
        }},
       // The administration calls: the alert users and candidates are
       // scripted on the server.
@@ -986,8 +1029,8 @@ bool Protocol7Built(uint32_t procedure) {
                                         // list with aliases (a view's locale and type do
                                         // not exist at 7: GetVUI and CreateVUI are pinned
                                         // on their own)
-                                        7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 43, 56,
-                                        63, 65, 66, 74, 75, 76, 77, 78, 79, 101};
+                                        7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                        43, 55, 56, 63, 65, 66, 74, 75, 76, 77, 78, 79, 101};
   return built.count(procedure) != 0 || !Offered(procedure, 7);
 }
 
@@ -1019,14 +1062,8 @@ class VersionMatrixTest : public VersionFallbackTest {
       server_->transfer.exportText = "# Definition\nForm text\n";
     }
     // A list menu "Menu" of "Ann".
-    QXCharMenuItemStruct item{};
-    std::strcpy(item.label, "Red");
-    item.itemType = 1;
-    item.u.value = const_cast<char *>("r");
-    QXCharMenuStruct menu{};
-    menu.menuType = 1;
-    menu.u.listMenu = {1, &item};
-    EXPECT_EQ(QXCreateCharMenu(&control_, "Menu", 2, &menu, nullptr, "Ann", nullptr, nullptr,
+    OneItemMenu red("Red", "r");
+    EXPECT_EQ(QXCreateCharMenu(&control_, "Menu", 2, &red.menu, nullptr, "Ann", nullptr, nullptr,
                                &status_),
               0);
     // A filter "Route", an active link "Show" and an escalation "Late", all
@@ -1081,30 +1118,26 @@ class VersionMatrixTest : public VersionFallbackTest {
 };
 
 // Protocol 7 views have neither a locale nor a type: a view read at 7 comes
-// back with an empty locale and type 0, otherwise as at 12, and a view made
-// at 7 reaches the server without them.
+// back with an empty locale and type 0, otherwise as at 12; a view made at
+// 7 with a locale and a type is refused (310) with nothing sent, rather
+// than made without them.
 TEST_F(VersionMatrixTest, Protocol7ViewsCarryNoLocaleOrType) {
   for (const Case &c : Cases()) {
     if (c.procedure != 62 && c.procedure != 64) continue;
     SCOPED_TRACE(c.name);
     CaseRun newest = RunCase(c, 12);
     CaseRun older = RunCase(c, 7);
-    EXPECT_EQ(older.outcome.result, newest.outcome.result);
-    EXPECT_EQ(older.numbers, newest.numbers);
     if (c.procedure == 62) {
+      EXPECT_EQ(older.outcome.result, newest.outcome.result);
+      EXPECT_EQ(older.numbers, newest.numbers);
       EXPECT_EQ(newest.outcome.given, "View,en_US,3,Demo,Demo");
       EXPECT_EQ(older.outcome.given, "View,,0,Demo,Demo");
       continue;
     }
-    EXPECT_EQ(older.outcome.given, newest.outcome.given);
-    const OlderCall *seen = nullptr;
-    for (const OlderCall &call : older.older)
-      if (call.procedure == 64) seen = &call;
-    ASSERT_NE(seen, nullptr);
-    EXPECT_EQ(seen->version, 7u);
-    std::vector<uint8_t> body = BodyAfterNewestControl(seen->newest);
-    const std::vector<uint8_t> locale = {'f', 'r', '_', 'F', 'R'};
-    EXPECT_EQ(std::search(body.begin(), body.end(), locale.begin(), locale.end()), body.end());
+    EXPECT_EQ(newest.outcome.result, 0);
+    EXPECT_EQ(older.outcome.result, QX_RETURN_ERROR);
+    EXPECT_EQ(older.numbers, std::vector<int32_t>{310});
+    EXPECT_EQ(std::count(older.procedures.begin(), older.procedures.end(), 64u), 0);
   }
 }
 
