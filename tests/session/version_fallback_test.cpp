@@ -31,6 +31,7 @@
 #include "qx/api/server_calls.h"
 #include "qx/api/server_maintenance.h"
 #include "qx/api/session.h"
+#include "qx/api/support_file.h"
 #include "qx/api/users.h"
 #include "qx/api/vuis.h"
 #include "qx/api/workflow.h"
@@ -45,6 +46,7 @@
 #include "qxtest/older_layouts.h"
 #include "qxtest/rpc_server.h"
 #include "qxtest/rule_store.h"
+#include "qxtest/support_store.h"
 #include "qxtest/transfer_store.h"
 #include "qxtest/user_store.h"
 #include "server_codec.h"
@@ -84,6 +86,7 @@ struct Server {
     maintenance.Install(rpc);
     transfer.Install(rpc);
     rules.Install(rpc);
+    support.Install(rpc);
     rpc.SetVersions(low, high);
     EXPECT_TRUE(rpc.Start());
   }
@@ -95,6 +98,7 @@ struct Server {
     for (const OlderCall &call : maintenance.older.Calls()) all.push_back(call);
     for (const OlderCall &call : transfer.older.Calls()) all.push_back(call);
     for (const OlderCall &call : rules.older.Calls()) all.push_back(call);
+    for (const OlderCall &call : support.older.Calls()) all.push_back(call);
     return all;
   }
   std::vector<uint32_t> Procedures() const {
@@ -108,6 +112,7 @@ struct Server {
   qxtest::MaintenanceStore maintenance;
   qxtest::TransferStore transfer;
   qxtest::RuleStore rules;
+  qxtest::SupportStore support;
   qxtest::RpcServer rpc;
 };
 
@@ -779,6 +784,38 @@ const std::vector<Case> &Cases() {
          FreeQXCharMenuStruct(&expanded, 0);
          return Outcome{r, text};
        }},
+      // The support-file calls: file 1 of "Form" holds "content".
+      {"GetSupportFile", 68,
+       [](QXControlStruct *c, QXStatusList *s) {
+         FILE *stream = std::tmpfile();
+         QXTimestamp updated = 0;
+         int32_t r = QXGetSupportFile(c, 1, "Form", 0, 1, stream, &updated, s);
+         std::string text(32, '\0');
+         std::rewind(stream);
+         text.resize(std::fread(&text[0], 1, text.size(), stream));
+         std::fclose(stream);
+         return Outcome{r, text + "," + std::to_string(updated)};
+       }},
+      {"SetSupportFile", 69,
+       [](QXControlStruct *c, QXStatusList *s) {
+         FILE *stream = std::tmpfile();
+         std::fputs("other", stream);
+         int32_t r = QXSetSupportFile(c, 1, "Form", 0, 2, stream, s);
+         std::fclose(stream);
+         return Outcome{r, ""};
+       }},
+      {"DeleteSupportFile", 71,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{QXDeleteSupportFile(c, 1, "Form", 0, 1, s), ""};
+       }},
+      {"GetListSupportFile", 72,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXInternalIdList ids{};
+         int32_t r = QXGetListSupportFile(c, 1, "Form", 0, 0, &ids, s);
+         std::string text = ids.count == 1 ? std::to_string(ids.items[0]) : "";
+         FreeQXInternalIdList(&ids, 0);
+         return Outcome{r, text};
+       }},
       // The administration calls: the alert users and candidates are
       // scripted on the server.
       {"GetListAlertUser", 104,
@@ -1030,7 +1067,9 @@ bool Protocol7Built(uint32_t procedure) {
                                         // not exist at 7: GetVUI and CreateVUI are pinned
                                         // on their own)
                                         7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                        43, 55, 56, 63, 65, 66, 74, 75, 76, 77, 78, 79, 101};
+                                        43, 55, 56, 63, 65, 66, 74, 75, 76, 77, 78, 79, 101,
+                                        // the support-file calls
+                                        68, 69, 71, 72};
   return built.count(procedure) != 0 || !Offered(procedure, 7);
 }
 
@@ -1060,6 +1099,10 @@ class VersionMatrixTest : public VersionFallbackTest {
     {
       std::lock_guard<std::mutex> hold(server_->transfer.lock);
       server_->transfer.exportText = "# Definition\nForm text\n";
+    }
+    {
+      std::lock_guard<std::mutex> hold(server_->support.lock);
+      server_->support.files[{1, "Form", 0, 1}] = {"content", 1700000000};
     }
     // A list menu "Menu" of "Ann".
     OneItemMenu red("Red", "r");
@@ -1105,6 +1148,7 @@ class VersionMatrixTest : public VersionFallbackTest {
     server_->maintenance.older.Clear();
     server_->transfer.older.Clear();
     server_->rules.older.Clear();
+    server_->support.older.Clear();
     FreeQXStatusList(&status_, 0);
     CaseRun run;
     run.outcome = c.call(&control_, &status_);
