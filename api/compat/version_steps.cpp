@@ -503,9 +503,16 @@ const Check FormIdListV7 = BoundedNames<FormIdListArgs, &FormIdListArgs::form>;
 const Check FormTimeV7 = BoundedNames<FormTimeArgs, &FormTimeArgs::form>;
 const Check SupportFileV7 = BoundedNames<SupportFileArgs, &SupportFileArgs::name>;
 const Check GetContainerV7 = BoundedNames<GetContainerArgs, &GetContainerArgs::name>;
-const Check VuiDefinitionV7 =
-    BoundedNames<VUIDefinitionArgs, &VUIDefinitionArgs::form, &VUIDefinitionArgs::name,
-                 &VUIDefinitionArgs::owner>;
+// A view of protocol 7 has neither a locale nor a type: a request that sets
+// either would make a view other than the one asked for (310).
+int32_t VuiDefinitionV7(const Step &step, void *args) {
+  int32_t error = BoundedNames<VUIDefinitionArgs, &VUIDefinitionArgs::form,
+                               &VUIDefinitionArgs::name, &VUIDefinitionArgs::owner>(step, args);
+  if (error != 0) return error;
+  const auto *request = static_cast<const VUIDefinitionArgs *>(args);
+  bool locale = request->locale != nullptr && request->locale[0] != '\0';
+  return locale || request->vuiType != 0 ? kMsgUnknownKind : 0;
+}
 
 // Protocol 7 carries one container owner: more than one cannot travel
 // (310), and its name must fit the 31-byte field (103).
@@ -556,11 +563,16 @@ int32_t SchemaKindV7(const QXCompoundSchema &schema) {
   }
 }
 
+// A form of protocol 7 has no default view: a request that names one is
+// refused (310) rather than sent without it.
 int32_t SchemaDefinitionV7(const Step &step, void *args) {
   int32_t error = BoundedNames<SchemaDefinitionArgs, &SchemaDefinitionArgs::form,
                                &SchemaDefinitionArgs::newName, &SchemaDefinitionArgs::owner>(
       step, args);
-  return error != 0 ? error : SchemaKindV7(static_cast<SchemaDefinitionArgs *>(args)->schema);
+  if (error != 0) return error;
+  const auto *request = static_cast<const SchemaDefinitionArgs *>(args);
+  if (request->defaultVui != nullptr && request->defaultVui[0] != '\0') return kMsgUnknownKind;
+  return SchemaKindV7(request->schema);
 }
 
 // Field limits of protocol 7: data types it knows (310 for the others),
@@ -580,7 +592,9 @@ int32_t EnumNamesV7(const QXEnumLimits &limits) {
 
 int32_t LimitV7(const QXFieldLimitStruct &limit) {
   switch (static_cast<uint32_t>(limit.dataType)) {
-    case 0: case 2: case 3: case 5: case 7: case 9: case 10: case 11: case 34: return 0;
+    case 0: case 2: case 3: case 5: case 7: case 9: case 10: case 11: return 0;
+    // A column of protocol 7 has no data source.
+    case 34: return limit.u.columnLimit.dataSource == 0 ? 0 : kMsgUnknownKind;
     case 4: return FitsFixedV7(limit.u.charLimit.charMenu) ? 0 : kMsgNameTooLong;
     case 6: return EnumNamesV7(limit.u.enumLimit);
     case 8: return EnumNamesV7(limit.u.bitmaskLimit);
@@ -599,6 +613,10 @@ int32_t MappingV7(const QXFieldMappingStruct &mapping) {
                                                                             : kMsgNameTooLong;
 }
 
+// A changed field of protocol 7 carries no mapping: a change that asks for
+// one is refused (310).
+constexpr uint32_t kMappingChanged = 0x400;
+
 template <bool Create>
 int32_t FieldDefinitionV7(const Step &step, void *args) {
   auto *field = static_cast<FieldDefinitionArgs *>(args);
@@ -608,16 +626,40 @@ int32_t FieldDefinitionV7(const Step &step, void *args) {
   if (error == 0 && Create && !TypeKnownToV7(static_cast<QXDataType>(field->dataType)))
     error = kMsgDataTypeUnknown;
   if (error == 0 && Create) error = MappingV7(field->mapping);
+  if (error == 0 && !Create && (field->changeMask & kMappingChanged) != 0)
+    error = kMsgUnknownKind;
   if (error == 0) error = LimitV7(field->limit);
   return error;
 }
 const Check SetFieldV7 = FieldDefinitionV7<false>;
 const Check CreateFieldV7 = FieldDefinitionV7<true>;
 
+// Protocol 7 carries one label field (or SQL column) of a menu: a menu that
+// names more levels would build other labels than the caller asked for
+// (310).
+template <typename T, size_t N>
+bool OneLabelLevel(const T (&levels)[N]) {
+  for (size_t i = 1; i < N; ++i)
+    if (levels[i] != 0) return false;
+  return true;
+}
+
+// A query menu of protocol 7: a form of 30 bytes, one label field, the
+// qualification in its version-7 form.
+int32_t QueryMenuV7(const QXCharMenuQueryStruct &query) {
+  if (!FitsFixedV7(query.schema)) return kMsgNameTooLong;
+  if (!OneLabelLevel(query.labelField)) return kMsgUnknownKind;
+  return QualifierKnownToV7(&query.qualifier);
+}
+
+int32_t ExpandQueryMenuV7(const Step &, void *args) {
+  return QueryMenuV7(static_cast<ExpandQueryMenuArgs *>(args)->query);
+}
+
 // Character menus of protocol 7: types 0 to 4 (310 for server-side and
-// data-dictionary menus, which would arrive as something else), labels and
-// query forms of 31 bytes, query qualifications in their version-7 form.
-// Child menus are walked without recursion.
+// data-dictionary menus, which would arrive as something else), labels of
+// 31 bytes, query menus as above, SQL menus of one label column. Child
+// menus are walked without recursion.
 int32_t MenuV7(const QXCharMenuStruct &root) {
   std::vector<const QXCharMenuStruct *> menus{&root};
   while (!menus.empty()) {
@@ -625,7 +667,7 @@ int32_t MenuV7(const QXCharMenuStruct &root) {
     menus.pop_back();
     if (menu == nullptr) continue;
     switch (menu->menuType) {
-      case 0: case 3: case 4: break;
+      case 0: case 3: break;
       case 1: {
         const QXCharMenuList &items = menu->u.listMenu;
         if (items.count != 0 && items.items == nullptr) return kMsgUnknownKind;
@@ -638,11 +680,13 @@ int32_t MenuV7(const QXCharMenuStruct &root) {
         break;
       }
       case 2: {
-        if (!FitsFixedV7(menu->u.queryMenu.schema)) return kMsgNameTooLong;
-        int32_t error = QualifierKnownToV7(&menu->u.queryMenu.qualifier);
+        int32_t error = QueryMenuV7(menu->u.queryMenu);
         if (error != 0) return error;
         break;
       }
+      case 4:
+        if (!OneLabelLevel(menu->u.sqlMenu.labelIndex)) return kMsgUnknownKind;
+        break;
       default: return kMsgUnknownKind;
     }
   }

@@ -876,6 +876,24 @@ TEST_F(WireFieldRecords, Protocol7DefinitionFormsPinnedAndReadByTheServer) {
   ExpectBothWays(xdr_QXCharMenuStruct_v7, &menu, menuBytes);
   ExpectServerAgrees(SERVER(tw_menu_v7), menuBytes);
 
+  // A query menu (also the request of expanding one): one label field.
+  QXCharMenuQueryStruct query;
+  Clear(&query);
+  std::strcpy(query.schema, "Menu");
+  std::strcpy(query.server, "@");
+  query.labelField[0] = 8;
+  query.valueField = 9;
+  query.sortOnLabel = 1;
+  const Bytes queryBytes =
+      Hex("'Menu' 00x27 00 '@' 00x67 00000000 00000008 00000009 00000001");
+  ExpectBothWays(xdr_QXCharMenuQueryStruct_v7, &query, queryBytes,
+                 [](const QXCharMenuQueryStruct &read) {
+                   EXPECT_STREQ(read.schema, "Menu");
+                   EXPECT_EQ(read.labelField[0], 8u);
+                   EXPECT_EQ(read.valueField, 9u);
+                 });
+  ExpectServerAgrees(SERVER(tw_menu_query_v7), queryBytes);
+
   QXCompoundSchema vendor;
   Clear(&vendor);
   vendor.schemaType = 5;

@@ -31,6 +31,7 @@
 #include "qx/api/server_calls.h"
 #include "qx/api/server_maintenance.h"
 #include "qx/api/session.h"
+#include "qx/api/support_file.h"
 #include "qx/api/users.h"
 #include "qx/api/vuis.h"
 #include "qx/api/workflow.h"
@@ -45,6 +46,7 @@
 #include "qxtest/older_layouts.h"
 #include "qxtest/rpc_server.h"
 #include "qxtest/rule_store.h"
+#include "qxtest/support_store.h"
 #include "qxtest/transfer_store.h"
 #include "qxtest/user_store.h"
 #include "server_codec.h"
@@ -84,6 +86,7 @@ struct Server {
     maintenance.Install(rpc);
     transfer.Install(rpc);
     rules.Install(rpc);
+    support.Install(rpc);
     rpc.SetVersions(low, high);
     EXPECT_TRUE(rpc.Start());
   }
@@ -95,6 +98,7 @@ struct Server {
     for (const OlderCall &call : maintenance.older.Calls()) all.push_back(call);
     for (const OlderCall &call : transfer.older.Calls()) all.push_back(call);
     for (const OlderCall &call : rules.older.Calls()) all.push_back(call);
+    for (const OlderCall &call : support.older.Calls()) all.push_back(call);
     return all;
   }
   std::vector<uint32_t> Procedures() const {
@@ -108,6 +112,7 @@ struct Server {
   qxtest::MaintenanceStore maintenance;
   qxtest::TransferStore transfer;
   qxtest::RuleStore rules;
+  qxtest::SupportStore support;
   qxtest::RpcServer rpc;
 };
 
@@ -228,6 +233,30 @@ template <typename L>
 std::string NamesText(const L &names) {
   std::string text;
   for (uint32_t i = 0; i < names.count; ++i) text += std::string(names.items[i]) + ",";
+  return text;
+}
+
+// A list menu of one value item; the menu points into the object.
+struct OneItemMenu {
+  OneItemMenu(const char *label, const char *value) {
+    std::strcpy(item.label, label);
+    item.itemType = 1;
+    item.u.value = const_cast<char *>(value);
+    menu.menuType = 1;
+    menu.u.listMenu = {1, &item};
+  }
+  OneItemMenu(const OneItemMenu &) = delete;
+  OneItemMenu &operator=(const OneItemMenu &) = delete;
+  QXCharMenuItemStruct item{};
+  QXCharMenuStruct menu{};
+};
+
+// A menu's type, then the labels of a list menu's items.
+std::string MenuLabelsText(const QXCharMenuStruct &menu) {
+  std::string text = std::to_string(menu.menuType);
+  if (menu.menuType == 1)
+    for (uint32_t i = 0; i < menu.u.listMenu.count; ++i)
+      text += std::string(",") + menu.u.listMenu.items[i].label;
   return text;
 }
 
@@ -698,25 +727,16 @@ const std::vector<Case> &Cases() {
          char owner[256] = "", changed[256] = "";
          int32_t r = QXGetCharMenu(c, "Menu", &refresh, &menu, nullptr, nullptr, owner, changed,
                                    nullptr, nullptr, s);
-         std::string text = std::to_string(refresh) + "," + std::to_string(menu.menuType) + "," +
-                            owner + "," + changed;
-         if (menu.menuType == 1)
-           for (uint32_t i = 0; i < menu.u.listMenu.count; ++i)
-             text += std::string(",") + menu.u.listMenu.items[i].label;
+         std::string text = std::to_string(refresh) + "," + owner + "," + changed + "," +
+                            MenuLabelsText(menu);
          FreeQXCharMenuStruct(&menu, 0);
          return Outcome{r, text};
        }},
       {"CreateCharMenu", 18,
        [](QXControlStruct *c, QXStatusList *s) {
-         QXCharMenuItemStruct item{};
-         std::strcpy(item.label, "Blue");
-         item.itemType = 1;
-         item.u.value = const_cast<char *>("b");
-         QXCharMenuStruct menu{};
-         menu.menuType = 1;
-         menu.u.listMenu = {1, &item};
-         return Outcome{QXCreateCharMenu(c, "Other", 3, &menu, nullptr, "Bob", nullptr, nullptr, s),
-                        ""};
+         OneItemMenu blue("Blue", "b");
+         return Outcome{
+             QXCreateCharMenu(c, "Other", 3, &blue.menu, nullptr, "Bob", nullptr, nullptr, s), ""};
        }},
       {"GetListCharMenu", 20,
        [](QXControlStruct *c, QXStatusList *s) {
@@ -735,6 +755,66 @@ const std::vector<Case> &Cases() {
                                             nullptr, nullptr, &owners, &changed, nullptr, nullptr,
                                             s);
          return Outcome{r, OwnedNamesText(&exists, &names, &owners, &changed)};
+       }},
+      {"SetCharMenu", 17,
+       [](QXControlStruct *c, QXStatusList *s) {
+         OneItemMenu green("Green", "g");
+         uint32_t refresh = 3;
+         return Outcome{QXSetCharMenu(c, "Menu", nullptr, &refresh, &green.menu, "Help", nullptr,
+                                      nullptr, nullptr, s),
+                        ""};
+       }},
+      {"DeleteCharMenu", 19,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{QXDeleteCharMenu(c, "Menu", 0, s), ""};
+       }},
+      // The test server expands a query menu into the items of the list
+      // menu its form names.
+      {"ExpandQueryMenu", 55,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXCharMenuStruct query{};
+         query.menuType = 2;
+         std::strcpy(query.u.queryMenu.schema, "Menu");
+         std::strcpy(query.u.queryMenu.server, "@");
+         query.u.queryMenu.labelField[0] = 8;
+         query.u.queryMenu.valueField = 8;
+         QXCharMenuStruct expanded{};
+         int32_t r = QXExpandCharMenu(c, &query, &expanded, s);
+         std::string text = MenuLabelsText(expanded);
+         FreeQXCharMenuStruct(&expanded, 0);
+         return Outcome{r, text};
+       }},
+      // The support-file calls: file 1 of "Form" holds "content".
+      {"GetSupportFile", 68,
+       [](QXControlStruct *c, QXStatusList *s) {
+         FILE *stream = std::tmpfile();
+         QXTimestamp updated = 0;
+         int32_t r = QXGetSupportFile(c, 1, "Form", 0, 1, stream, &updated, s);
+         std::string text(32, '\0');
+         std::rewind(stream);
+         text.resize(std::fread(&text[0], 1, text.size(), stream));
+         std::fclose(stream);
+         return Outcome{r, text + "," + std::to_string(updated)};
+       }},
+      {"SetSupportFile", 69,
+       [](QXControlStruct *c, QXStatusList *s) {
+         FILE *stream = std::tmpfile();
+         std::fputs("other", stream);
+         int32_t r = QXSetSupportFile(c, 1, "Form", 0, 2, stream, s);
+         std::fclose(stream);
+         return Outcome{r, ""};
+       }},
+      {"DeleteSupportFile", 71,
+       [](QXControlStruct *c, QXStatusList *s) {
+         return Outcome{QXDeleteSupportFile(c, 1, "Form", 0, 1, s), ""};
+       }},
+      {"GetListSupportFile", 72,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXInternalIdList ids{};
+         int32_t r = QXGetListSupportFile(c, 1, "Form", 0, 0, &ids, s);
+         std::string text = ids.count == 1 ? std::to_string(ids.items[0]) : "";
+         FreeQXInternalIdList(&ids, 0);
+         return Outcome{r, text};
        }},
       // The administration calls: the alert users and candidates are
       // scripted on the server.
@@ -986,8 +1066,10 @@ bool Protocol7Built(uint32_t procedure) {
                                         // list with aliases (a view's locale and type do
                                         // not exist at 7: GetVUI and CreateVUI are pinned
                                         // on their own)
-                                        7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 43, 56,
-                                        63, 65, 66, 74, 75, 76, 77, 78, 79, 101};
+                                        7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                        43, 55, 56, 63, 65, 66, 74, 75, 76, 77, 78, 79, 101,
+                                        // the support-file calls
+                                        68, 69, 71, 72};
   return built.count(procedure) != 0 || !Offered(procedure, 7);
 }
 
@@ -1018,15 +1100,13 @@ class VersionMatrixTest : public VersionFallbackTest {
       std::lock_guard<std::mutex> hold(server_->transfer.lock);
       server_->transfer.exportText = "# Definition\nForm text\n";
     }
+    {
+      std::lock_guard<std::mutex> hold(server_->support.lock);
+      server_->support.files[{1, "Form", 0, 1}] = {"content", 1700000000};
+    }
     // A list menu "Menu" of "Ann".
-    QXCharMenuItemStruct item{};
-    std::strcpy(item.label, "Red");
-    item.itemType = 1;
-    item.u.value = const_cast<char *>("r");
-    QXCharMenuStruct menu{};
-    menu.menuType = 1;
-    menu.u.listMenu = {1, &item};
-    EXPECT_EQ(QXCreateCharMenu(&control_, "Menu", 2, &menu, nullptr, "Ann", nullptr, nullptr,
+    OneItemMenu red("Red", "r");
+    EXPECT_EQ(QXCreateCharMenu(&control_, "Menu", 2, &red.menu, nullptr, "Ann", nullptr, nullptr,
                                &status_),
               0);
     // A filter "Route", an active link "Show" and an escalation "Late", all
@@ -1068,6 +1148,7 @@ class VersionMatrixTest : public VersionFallbackTest {
     server_->maintenance.older.Clear();
     server_->transfer.older.Clear();
     server_->rules.older.Clear();
+    server_->support.older.Clear();
     FreeQXStatusList(&status_, 0);
     CaseRun run;
     run.outcome = c.call(&control_, &status_);
@@ -1081,30 +1162,26 @@ class VersionMatrixTest : public VersionFallbackTest {
 };
 
 // Protocol 7 views have neither a locale nor a type: a view read at 7 comes
-// back with an empty locale and type 0, otherwise as at 12, and a view made
-// at 7 reaches the server without them.
+// back with an empty locale and type 0, otherwise as at 12; a view made at
+// 7 with a locale and a type is refused (310) with nothing sent, rather
+// than made without them.
 TEST_F(VersionMatrixTest, Protocol7ViewsCarryNoLocaleOrType) {
   for (const Case &c : Cases()) {
     if (c.procedure != 62 && c.procedure != 64) continue;
     SCOPED_TRACE(c.name);
     CaseRun newest = RunCase(c, 12);
     CaseRun older = RunCase(c, 7);
-    EXPECT_EQ(older.outcome.result, newest.outcome.result);
-    EXPECT_EQ(older.numbers, newest.numbers);
     if (c.procedure == 62) {
+      EXPECT_EQ(older.outcome.result, newest.outcome.result);
+      EXPECT_EQ(older.numbers, newest.numbers);
       EXPECT_EQ(newest.outcome.given, "View,en_US,3,Demo,Demo");
       EXPECT_EQ(older.outcome.given, "View,,0,Demo,Demo");
       continue;
     }
-    EXPECT_EQ(older.outcome.given, newest.outcome.given);
-    const OlderCall *seen = nullptr;
-    for (const OlderCall &call : older.older)
-      if (call.procedure == 64) seen = &call;
-    ASSERT_NE(seen, nullptr);
-    EXPECT_EQ(seen->version, 7u);
-    std::vector<uint8_t> body = BodyAfterNewestControl(seen->newest);
-    const std::vector<uint8_t> locale = {'f', 'r', '_', 'F', 'R'};
-    EXPECT_EQ(std::search(body.begin(), body.end(), locale.begin(), locale.end()), body.end());
+    EXPECT_EQ(newest.outcome.result, 0);
+    EXPECT_EQ(older.outcome.result, QX_RETURN_ERROR);
+    EXPECT_EQ(older.numbers, std::vector<int32_t>{310});
+    EXPECT_EQ(std::count(older.procedures.begin(), older.procedures.end(), 64u), 0);
   }
 }
 

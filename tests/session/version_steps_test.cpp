@@ -42,6 +42,7 @@
 #include "rpc/wire_rule_records.h"
 #include "rpc/wire_user_records.h"
 #include "rpc/wire_transfer_records.h"
+#include "rpc/wire_vui_records.h"
 #include "tw_older_actions.h"
 
 #include "filling_stream.h"
@@ -429,7 +430,10 @@ TEST_F(StepEngineTest, Protocol7DefinitionsRefuseWhatTheOlderFormsCannotHold) {
   static QXName names[2];
   static QXContainerOwnerObject owners[2];
   static SupportFileArgs support;
+  static VUIDefinitionArgs vui;
+  static ExpandQueryMenuArgs expand;
   static std::string name31(31, 's'), name32(32, 's');
+  static char defaultView[] = "View", locale[] = "fr_FR", noLocale[] = "";
   auto newField = [&](uint32_t dataType) {
     field = {};
     field.control.user = user;
@@ -460,6 +464,23 @@ TEST_F(StepEngineTest, Protocol7DefinitionsRefuseWhatTheOlderFormsCannotHold) {
     menu.name = form;
     menu.menu.menuType = type;
     return &menu;
+  };
+  auto newVui = [&](char *viewLocale, uint32_t type) {
+    vui = {};
+    vui.control.user = user;
+    vui.form = form;
+    vui.name = form;
+    vui.locale = viewLocale;
+    vui.vuiType = type;
+    return static_cast<void *>(&vui);
+  };
+  auto newQuery = [&](const char *queryForm) {
+    expand = {};
+    expand.control.user = user;
+    std::strcpy(expand.query.schema, queryForm);
+    expand.query.labelField[0] = 8;
+    expand.query.valueField = 8;
+    return &expand;
   };
   struct Row {
     const char *name;
@@ -527,6 +548,43 @@ TEST_F(StepEngineTest, Protocol7DefinitionsRefuseWhatTheOlderFormsCannotHold) {
        [&] { container = {}; container.control.user = user; container.name = form;
              owners[0] = {2, "A"}; owners[1] = {2, "B"}; container.owners = {2, owners};
              return static_cast<void *>(&container); }, 310},
+      // What protocol 7 would drop from a definition the caller sets.
+      {"a changed field's new mapping", 13,
+       [&] { auto *f = newField(2); f->changeMask = 0x400; f->mapping.fieldType = 1;
+             return static_cast<void *>(f); }, 310},
+      {"a column with a data source", 13,
+       [&] { auto *f = newField(34); f->limit.u.columnLimit.dataSource = 1;
+             return static_cast<void *>(f); }, 310},
+      {"a column without a data source", 13,
+       [&] { auto *f = newField(34); f->limit.u.columnLimit = {9, 8, 0, 20};
+             return static_cast<void *>(f); }, 0},
+      {"a form with a default view", 9,
+       [&] { auto *f = newSchema(1); f->defaultVui = defaultView; return static_cast<void *>(f); },
+       310},
+      {"a changed form with no default view", 8,
+       [&] { auto *f = newSchema(1); f->defaultVui = noLocale; return static_cast<void *>(f); }, 0},
+      {"a view of a locale", 64, [&] { return newVui(locale, 0); }, 310},
+      {"a changed view of a type", 63, [&] { return newVui(nullptr, 1); }, 310},
+      {"a view of neither", 64, [&] { return newVui(noLocale, 0); }, 0},
+      {"a query menu of a second label level", 18,
+       [&] { auto *m = newMenu(2); m->menu.u.queryMenu.labelField[4] = 9;
+             return static_cast<void *>(m); }, 310},
+      {"an SQL menu of a second label column", 17,
+       [&] { auto *m = newMenu(4); m->menu.u.sqlMenu.labelIndex[1] = 2;
+             return static_cast<void *>(m); }, 310},
+      {"an SQL menu of one label column", 17,
+       [&] { auto *m = newMenu(4); m->menu.u.sqlMenu.labelIndex[0] = 1;
+             return static_cast<void *>(m); }, 0},
+      // Expanding a query menu: the same query menu checks.
+      {"an expanded query menu", 55, [&] { return static_cast<void *>(newQuery("Menu")); }, 0},
+      {"an expanded query menu on a form of 31 bytes", 55,
+       [&] { return static_cast<void *>(newQuery(long31.c_str())); }, 103},
+      {"an expanded query menu of a third label level", 55,
+       [&] { auto *q = newQuery("Menu"); q->query.labelField[2] = 7;
+             return static_cast<void *>(q); }, 310},
+      {"an expanded query menu on a qualification held in a field", 55,
+       [&] { auto *q = newQuery("Menu"); q->query.qualifier.operation = 5;
+             return static_cast<void *>(q); }, 310},
       {"a container owner of 31 bytes", 76,
        [&] { container = {}; container.control.user = user; container.name = form;
              owners[0] = {2, ""}; std::strcpy(owners[0].ownerName, long31.c_str());

@@ -267,6 +267,8 @@ enum class Form {
   SetMenuV7,
   CreateMenuV7,
   MenuV7,
+  QueryMenuV7,      // a query menu alone
+  MenuItemsV7,      // reply: the items of an expanded query menu
 };
 
 struct Row {
@@ -377,7 +379,7 @@ const std::pair<uint32_t, Form> kBelow8[] = {
     {75, Form::SetContainerV7},     {76, Form::CreateContainerV7}, {78, Form::ListContainerV7},
     {8, Form::SetSchemaV7},         {9, Form::CreateSchemaV7},    {13, Form::SetFieldV7},
     {14, Form::CreateFieldV7},      {79, Form::FormIdsV7},        {17, Form::SetMenuV7},
-    {18, Form::CreateMenuV7},
+    {18, Form::CreateMenuV7},       {55, Form::QueryMenuV7},
 };
 
 // The replies of protocol 7 that differ from protocol 8.
@@ -389,7 +391,7 @@ const std::pair<uint32_t, Form> kRepliesBelow8[] = {
     {11, Form::NamesV7},            {20, Form::NamesV7},          {62, Form::VuiV7},
     {74, Form::ContainerV7},        {78, Form::ListContainerV7},
     {7, Form::SchemaV7},            {12, Form::FieldV7},          {79, Form::FieldsV7},
-    {16, Form::MenuV7},
+    {16, Form::MenuV7},             {55, Form::MenuItemsV7},
 };
 
 // The replies of protocols 9 and 8 that differ from protocol 10.
@@ -3026,6 +3028,17 @@ bool V7DefinitionRequest(Form form, const Bytes &in, Generation g, Bytes &out, O
           [&kept](const tw_create_menu_body_v7 &from, tw_create_menu_body_v12 &to) {
             WidenMenuDefinitionV7(from, to, kept);
           });
+    case Form::QueryMenuV7:
+      return WidenRequest<tw_menu_query_body_v7, tw_menu_query_body_v12>(
+          in, g, out, seen, CODEC(tw_menu_query_body_v7), CODEC(tw_menu_query_body_v12),
+          [&kept](const tw_menu_query_body_v7 &from, tw_menu_query_body_v12 &to) {
+            tw_menu_v7 older{};
+            older.type = 2;
+            older.tw_menu_v7_u.query = from.query;
+            tw_menu newest{};
+            WidenMenuV7(older, newest, kept);
+            to.query = newest.tw_menu_u.query;
+          });
     default:
       return false;
   }
@@ -3194,6 +3207,21 @@ bool V7DefinitionReply(Form form, const Bytes &in, Generation g, Bytes &out) {
           });
       return done && narrowed;
     }
+    case Form::MenuItemsV7: {
+      bool narrowed = true;
+      bool done = NarrowReply<tw_expand_query_result_v12, tw_menu_items_body_v7>(
+          in, g, out, CODEC(tw_expand_query_result_v12), CODEC(tw_menu_items_body_v7),
+          [&narrowed](const tw_expand_query_result_v12 &from, tw_menu_items_body_v7 &to,
+                      Kept &kept) {
+            tw_menu list{};
+            list.type = 1;
+            list.tw_menu_u.items = from.items;
+            tw_menu_v7 older{};
+            narrowed = NarrowMenuV7(list, older, kept);
+            to.items = older.tw_menu_v7_u.items;
+          });
+      return done && narrowed;
+    }
     default:
       return false;
   }
@@ -3306,6 +3334,7 @@ bool OlderRequestToNewest(uint32_t procedure, uint32_t version, const std::vecto
     case Form::CreateFieldV7:
     case Form::SetMenuV7:
     case Form::CreateMenuV7:
+    case Form::QueryMenuV7:
       return V7DefinitionRequest(request, in, g, *out, seen);
     case Form::FormIdsV7:
       // The changed-since time protocol 7 lacks: none.
@@ -3344,6 +3373,7 @@ bool NewestReplyToOlder(uint32_t procedure, uint32_t version, const std::vector<
     case Form::FieldV7:
     case Form::FieldsV7:
     case Form::MenuV7:
+    case Form::MenuItemsV7:
       return V7DefinitionReply(reply, in, g, *out);
     case Form::Groups:
     case Form::GroupsV7:
