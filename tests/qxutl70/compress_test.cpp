@@ -442,7 +442,8 @@ TEST(CompressBlock, TrailerIsZlibCrc32ForEveryLengthAndAlignment) {
   const Bytes data = Noise(70000, 99);
   std::vector<size_t> lengths;
   for (size_t n = 0; n <= 200; ++n) lengths.push_back(n);
-  for (size_t n : {255u, 256u, 257u, 1023u, 4096u, 4111u, 65536u, 69000u}) lengths.push_back(n);
+  for (size_t n : {255u, 256u, 257u, 1023u, 1024u, 1025u, 1279u, 1280u, 1281u, 1535u, 4096u, 4111u, 65536u, 69000u})
+    lengths.push_back(n);
   for (size_t offset = 0; offset < 16; ++offset) {
     for (size_t n : lengths) {
       char *block = nullptr;

@@ -14,6 +14,8 @@
 // expanded size in memory.
 #include "qx/utl/compress.h"
 
+#include "crc32_wide.h"
+
 #include <errno.h>
 #include <libdeflate.h>
 #include <stdlib.h>
@@ -319,7 +321,7 @@ int Compress(unsigned int level, Source &src, uint64_t n, Sink &sink) {
       if (size == 0) {
         inputDone = true;
       } else {
-        crc = libdeflate_crc32(crc, p, size);
+        crc = qx::utl::Crc32(crc, p, size);
         zs.next_in = const_cast<Bytef *>(p);
         zs.avail_in = static_cast<uInt>(size);
         left -= size;
@@ -466,7 +468,7 @@ int Expand(const unsigned char *in, size_t inLength, uint64_t announced, Sink &s
       break;
     }
     if (got > 0) {
-      crc = libdeflate_crc32(crc, out, got);
+      crc = qx::utl::Crc32(crc, out, got);
       done += got;
       status = sink.Commit(got);
       if (status != kOk) break;
@@ -523,7 +525,7 @@ int ExpandWhole(const unsigned char *in, size_t inLength, uint32_t announced, un
   if (libdeflate_deflate_decompress_ex(d, in, inLength, out, announced, &consumed, &got) != LIBDEFLATE_SUCCESS)
     return QX_CMP_DAMAGED;
   *produced = got;
-  return CheckEnd(in, inLength, consumed, libdeflate_crc32(0, out, got), got, announced);
+  return CheckEnd(in, inLength, consumed, qx::utl::Crc32(0, out, got), got, announced);
 }
 
 // Expansion into a new buffer of the announced length plus a NUL. The
