@@ -11,10 +11,12 @@
 //
 // libdeflate's own routine folds 128 bits at a time; on a long block it is
 // most of the time an expansion takes, since the inflate of stored data is
-// only a copy.
+// only a copy. That copy can also be made here, while the bytes are in
+// registers for the CRC.
 #include "crc32_wide.h"
 
 #include <libdeflate.h>
+#include <string.h>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -48,18 +50,35 @@ uint64_t FoldConstant(unsigned n) {
 }
 
 bool HasWideMultiply() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+  }();
+  return has;
 }
 
 // Each lane moved 2048 bits along, plus the next 64 bytes.
-__attribute__((target("avx512f,vpclmulqdq"))) inline __m512i Fold(__m512i a, __m512i k, const unsigned char *next) {
-  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(a, k, 0x00), _mm512_clmulepi64_epi128(a, k, 0x11),
-                                   _mm512_loadu_si512(next), 0x96);
+__attribute__((target("avx512f,vpclmulqdq"))) inline __m512i FoldIn(__m512i a, __m512i k, __m512i next) {
+  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(a, k, 0x00), _mm512_clmulepi64_epi128(a, k, 0x11), next,
+                                   0x96);
 }
 
-__attribute__((target("avx512f,vpclmulqdq"))) uint32_t FoldWide(uint32_t crc, const unsigned char *p,
-                                                                   size_t n) {
+__attribute__((target("avx512f,vpclmulqdq"))) inline __m512i Fold(__m512i a, __m512i k, const unsigned char *next) {
+  return FoldIn(a, k, _mm512_loadu_si512(next));
+}
+
+__attribute__((target("avx512f"))) inline void Store(unsigned char *to, __m512i a0, __m512i a1, __m512i a2,
+                                                     __m512i a3) {
+  _mm512_storeu_si512(to, a0);
+  _mm512_storeu_si512(to + 64, a1);
+  _mm512_storeu_si512(to + 128, a2);
+  _mm512_storeu_si512(to + 192, a3);
+}
+
+// With `to`, the bytes read are also stored there: a copy that leaves the
+// CRC behind for the price of the copy's loads.
+__attribute__((target("avx512f,vpclmulqdq"))) uint32_t FoldWide(uint32_t crc, const unsigned char *p, size_t n,
+                                                                   unsigned char *to) {
   // A lane's low half holds the higher degrees: it moves by x^(2048+64), the
   // high half by x^2048. The product lands 32 degrees low, which the
   // constants make up for.
@@ -73,23 +92,35 @@ __attribute__((target("avx512f,vpclmulqdq"))) uint32_t FoldWide(uint32_t crc, co
   __m512i a1 = _mm512_loadu_si512(p + 64);
   __m512i a2 = _mm512_loadu_si512(p + 128);
   __m512i a3 = _mm512_loadu_si512(p + 192);
+  if (to != nullptr) {
+    Store(to, a0, a1, a2, a3);
+    to += kStep;
+  }
   // The register enters as an addition to the first 32 bits.
   a0 = _mm512_xor_si512(a0, _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<int>(~crc)));
   p += kStep;
   n -= kStep;
-  while (n >= kStep) {
-    a0 = Fold(a0, k, p);
-    a1 = Fold(a1, k, p + 64);
-    a2 = Fold(a2, k, p + 128);
-    a3 = Fold(a3, k, p + 192);
-    p += kStep;
-    n -= kStep;
+  if (to == nullptr) {
+    for (; n >= kStep; p += kStep, n -= kStep) {
+      a0 = Fold(a0, k, p);
+      a1 = Fold(a1, k, p + 64);
+      a2 = Fold(a2, k, p + 128);
+      a3 = Fold(a3, k, p + 192);
+    }
+  } else {
+    for (; n >= kStep; p += kStep, n -= kStep, to += kStep) {
+      const __m512i d0 = _mm512_loadu_si512(p), d1 = _mm512_loadu_si512(p + 64);
+      const __m512i d2 = _mm512_loadu_si512(p + 128), d3 = _mm512_loadu_si512(p + 192);
+      Store(to, d0, d1, d2, d3);
+      a0 = FoldIn(a0, k, d0);
+      a1 = FoldIn(a1, k, d1);
+      a2 = FoldIn(a2, k, d2);
+      a3 = FoldIn(a3, k, d3);
+    }
+    memcpy(to, p, n);
   }
   alignas(64) unsigned char folded[kStep];
-  _mm512_store_si512(folded, a0);
-  _mm512_store_si512(folded + 64, a1);
-  _mm512_store_si512(folded + 128, a2);
-  _mm512_store_si512(folded + 192, a3);
+  Store(folded, a0, a1, a2, a3);
   // A zero register: libdeflate complements what it is given.
   crc = static_cast<uint32_t>(libdeflate_crc32(0xFFFFFFFFu, folded, kStep));
   return static_cast<uint32_t>(libdeflate_crc32(crc, p, n));
@@ -100,10 +131,17 @@ __attribute__((target("avx512f,vpclmulqdq"))) uint32_t FoldWide(uint32_t crc, co
 
 uint32_t Crc32(uint32_t crc, const unsigned char *p, size_t n) {
 #ifdef QX_CRC32_WIDE
-  static const bool wide = HasWideMultiply();
-  if (wide && n >= kWideFrom) return FoldWide(crc, p, n);
+  if (HasWideMultiply() && n >= kWideFrom) return FoldWide(crc, p, n, nullptr);
 #endif
   return static_cast<uint32_t>(libdeflate_crc32(crc, p, n));
+}
+
+uint32_t CopyWithCrc32(uint32_t crc, unsigned char *to, const unsigned char *from, size_t n) {
+#ifdef QX_CRC32_WIDE
+  if (HasWideMultiply() && n >= kWideFrom) return FoldWide(crc, from, n, to);
+#endif
+  if (n > 0) memcpy(to, from, n);
+  return static_cast<uint32_t>(libdeflate_crc32(crc, to, n));
 }
 
 }  // namespace utl

@@ -13,6 +13,10 @@ namespace utl {
 // buffer is long enough to pay for it, libdeflate's routine otherwise.
 uint32_t Crc32(uint32_t crc, const unsigned char *p, size_t n);
 
+// Copies n bytes (the ranges must not overlap) and returns Crc32(crc) of
+// them, reading them once.
+uint32_t CopyWithCrc32(uint32_t crc, unsigned char *to, const unsigned char *from, size_t n);
+
 }  // namespace utl
 }  // namespace qx
 
