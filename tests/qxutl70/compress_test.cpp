@@ -244,6 +244,17 @@ TEST(CompressBlock, HandWorkedBlocks) {
     }
   }
 
+  // Written by other encoders: "abc" as two stored blocks, the final one's
+  // header byte with its padding bits set (which decoders ignore).
+  const Bytes stored = B({0x1F, 0x8C, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0xFD, 0xFF, 'a', 'b', 0xF9,
+                          0x01, 0x00, 0xFE, 0xFF, 'c', 0xC2, 0x41, 0x24, 0x35});
+  for (Form f : kForms) {
+    SCOPED_TRACE(std::string(Name(f)) + " of stored blocks");
+    Result plain = ExpandVia(f, stored, dir);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.data, Text("abc"));
+  }
+
   // No input descriptor: zero bytes are compressed.
   const Bytes empty = cases[0].block;
   char *block = nullptr;
@@ -339,66 +350,72 @@ TEST(CompressBlock, OnlyMagicAndLengthAreTested) {
 }
 
 TEST(CompressBlock, DamagedAndHostileBlocks) {
-  const Bytes plain = SampleText(5000);
-  const Bytes good = Compress(plain);
-  const size_t crcAt = good.size() - 4;
-  const uint32_t n = static_cast<uint32_t>(plain.size());
-  auto with = [&](const std::function<void(Bytes &)> &change) {
-    Bytes b = good;
-    change(b);
-    return b;
-  };
-  enum Len { kNone, kAnnounced, kProduced };
-  const struct {
-    const char *name;
-    Bytes block;
-    int memoryStatus;  // to a buffer
-    int fileStatus;    // to a descriptor
-    Len length;        // memory forms: which length is handed out
-  } cases[] = {
-      {"crc bit flipped", with([&](Bytes &b) { b[crcAt + 2] ^= 0x10; }), 3006, 3006, kAnnounced},
-      {"announced one more", with([&](Bytes &b) { PutLe32(b, 4, n + 1); }), 3005, 3005, kProduced},
-      {"announced one less", with([&](Bytes &b) { PutLe32(b, 4, n - 1); }), 3006, 3006, kAnnounced},
-      {"announced zero", with([&](Bytes &b) { PutLe32(b, 4, 0); }), 3006, 3006, kAnnounced},
-      {"trailer cut short", with([&](Bytes &b) { b.resize(b.size() - 1); }), 3006, 3006, kAnnounced},
-      {"stream cut short", with([&](Bytes &b) { b.resize(b.size() / 2); }), 3006, 3006, kAnnounced},
-      {"reserved block type", with([&](Bytes &b) { b[8] |= 0x06; }), 3006, 3006, kAnnounced},
-      {"stream bit flipped mid-way", with([&](Bytes &b) { b[b.size() / 2] ^= 0x08; }), 3006, 3006, kAnnounced},
-      // Bytes after the trailer are not looked at.
-      {"bytes after the trailer", with([&](Bytes &b) { b.insert(b.end(), {0x00, 0xFF, 0x1F}); }), 0, 0, kProduced},
-      // Announced lengths the data cannot hold: never an allocation of that
-      // size in memory, the stream simply ends early on a descriptor.
-      {"announced 0xFFFFFFFF", with([&](Bytes &b) { PutLe32(b, 4, 0xFFFFFFFFu); }), 3007, 3005, kNone},
-      {"announced 0x7FFFFFFF", with([&](Bytes &b) { PutLe32(b, 4, 0x7FFFFFFFu); }), 3007, 3005, kNone},
-      {"announced 1 GB", with([&](Bytes &b) { PutLe32(b, 4, 1u << 30); }), 3005, 3005, kNone},
-      {"header only", with([&](Bytes &b) { b.resize(8); }), 3005, 3006, kNone},
-  };
-  TempDir dir;
-  for (const auto &c : cases) {
-    for (Form f : kForms) {
-      SCOPED_TRACE(std::string(c.name) + " via " + Name(f));
-      Result r = ExpandVia(f, c.block, dir);
-      if (!ToMemory(f)) {
-        EXPECT_EQ(r.status, c.fileStatus);
-        continue;
-      }
-      EXPECT_EQ(r.status, c.memoryStatus);
-      const uint32_t announced = GetLe32(c.block.data() + 4);
-      switch (c.length) {
-        case kNone:
-          EXPECT_FALSE(r.handedOut);
-          EXPECT_EQ(r.length, 0);
-          break;
-        case kAnnounced:
-          EXPECT_TRUE(r.handedOut);
-          EXPECT_EQ(r.length, static_cast<int>(announced));
-          EXPECT_TRUE(r.nulEnded);
-          break;
-        case kProduced:
-          EXPECT_TRUE(r.handedOut);
-          EXPECT_EQ(r.data, plain);
-          EXPECT_TRUE(r.nulEnded);
-          break;
+  // Text gives Huffman-coded blocks; noise gives stored blocks, which take
+  // the copying path. Both must reach the same verdicts.
+  for (const Bytes &plain : {SampleText(5000), Noise(40000)}) {
+    SCOPED_TRACE(plain.size() == 5000 ? "huffman-coded" : "stored");
+    const Bytes good = Compress(plain);
+    ASSERT_EQ((good[8] & 0x06) == 0, plain.size() != 5000) << "block type of the first deflate block";
+    const size_t crcAt = good.size() - 4;
+    const uint32_t n = static_cast<uint32_t>(plain.size());
+    auto with = [&](const std::function<void(Bytes &)> &change) {
+      Bytes b = good;
+      change(b);
+      return b;
+    };
+    enum Len { kNone, kAnnounced, kProduced };
+    const struct {
+      const char *name;
+      Bytes block;
+      int memoryStatus;  // to a buffer
+      int fileStatus;    // to a descriptor
+      Len length;        // memory forms: which length is handed out
+    } cases[] = {
+        {"crc bit flipped", with([&](Bytes &b) { b[crcAt + 2] ^= 0x10; }), 3006, 3006, kAnnounced},
+        {"announced one more", with([&](Bytes &b) { PutLe32(b, 4, n + 1); }), 3005, 3005, kProduced},
+        {"announced one less", with([&](Bytes &b) { PutLe32(b, 4, n - 1); }), 3006, 3006, kAnnounced},
+        {"announced zero", with([&](Bytes &b) { PutLe32(b, 4, 0); }), 3006, 3006, kAnnounced},
+        {"trailer cut short", with([&](Bytes &b) { b.resize(b.size() - 1); }), 3006, 3006, kAnnounced},
+        {"stream cut short", with([&](Bytes &b) { b.resize(b.size() / 2); }), 3006, 3006, kAnnounced},
+        {"reserved block type", with([&](Bytes &b) { b[8] |= 0x06; }), 3006, 3006, kAnnounced},
+        {"first stored length's complement wrong", with([&](Bytes &b) { b[11] ^= 0x01; }), 3006, 3006, kAnnounced},
+        {"stream bit flipped mid-way", with([&](Bytes &b) { b[b.size() / 2] ^= 0x08; }), 3006, 3006, kAnnounced},
+        // Bytes after the trailer are not looked at.
+        {"bytes after the trailer", with([&](Bytes &b) { b.insert(b.end(), {0x00, 0xFF, 0x1F}); }), 0, 0, kProduced},
+        // Announced lengths the data cannot hold: never an allocation of that
+        // size in memory, the stream simply ends early on a descriptor.
+        {"announced 0xFFFFFFFF", with([&](Bytes &b) { PutLe32(b, 4, 0xFFFFFFFFu); }), 3007, 3005, kNone},
+        {"announced 0x7FFFFFFF", with([&](Bytes &b) { PutLe32(b, 4, 0x7FFFFFFFu); }), 3007, 3005, kNone},
+        {"announced 1 GB", with([&](Bytes &b) { PutLe32(b, 4, 1u << 30); }), 3005, 3005, kNone},
+        {"header only", with([&](Bytes &b) { b.resize(8); }), 3005, 3006, kNone},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+      for (Form f : kForms) {
+        SCOPED_TRACE(std::string(c.name) + " via " + Name(f));
+        Result r = ExpandVia(f, c.block, dir);
+        if (!ToMemory(f)) {
+          EXPECT_EQ(r.status, c.fileStatus);
+          continue;
+        }
+        EXPECT_EQ(r.status, c.memoryStatus);
+        const uint32_t announced = GetLe32(c.block.data() + 4);
+        switch (c.length) {
+          case kNone:
+            EXPECT_FALSE(r.handedOut);
+            EXPECT_EQ(r.length, 0);
+            break;
+          case kAnnounced:
+            EXPECT_TRUE(r.handedOut);
+            EXPECT_EQ(r.length, static_cast<int>(announced));
+            EXPECT_TRUE(r.nulEnded);
+            break;
+          case kProduced:
+            EXPECT_TRUE(r.handedOut);
+            EXPECT_EQ(r.data, plain);
+            EXPECT_TRUE(r.nulEnded);
+            break;
+        }
       }
     }
   }
@@ -442,7 +459,8 @@ TEST(CompressBlock, TrailerIsZlibCrc32ForEveryLengthAndAlignment) {
   const Bytes data = Noise(70000, 99);
   std::vector<size_t> lengths;
   for (size_t n = 0; n <= 200; ++n) lengths.push_back(n);
-  for (size_t n : {255u, 256u, 257u, 1023u, 4096u, 4111u, 65536u, 69000u}) lengths.push_back(n);
+  for (size_t n : {255u, 256u, 257u, 1023u, 1024u, 1025u, 1279u, 1280u, 1281u, 1535u, 4096u, 4111u, 65536u, 69000u})
+    lengths.push_back(n);
   for (size_t offset = 0; offset < 16; ++offset) {
     for (size_t n : lengths) {
       char *block = nullptr;

@@ -9,10 +9,13 @@
 //
 // Compression stays on zlib, whose bytes the block format fixes. Expansion
 // into memory knows the whole output size from the header, so it decodes in
-// one whole-buffer call of libdeflate; expansion into a descriptor streams
-// through zlib's inflate in chunks, so that a large block never needs its
-// expanded size in memory.
+// one whole-buffer call of libdeflate (a stream of stored blocks only, as
+// incompressible data gives, is copied and summed in one pass); expansion
+// into a descriptor streams through zlib's inflate in chunks, so that a
+// large block never needs its expanded size in memory.
 #include "qx/utl/compress.h"
+
+#include "crc32_wide.h"
 
 #include <errno.h>
 #include <libdeflate.h>
@@ -319,7 +322,7 @@ int Compress(unsigned int level, Source &src, uint64_t n, Sink &sink) {
       if (size == 0) {
         inputDone = true;
       } else {
-        crc = libdeflate_crc32(crc, p, size);
+        crc = qx::utl::Crc32(crc, p, size);
         zs.next_in = const_cast<Bytef *>(p);
         zs.avail_in = static_cast<uInt>(size);
         left -= size;
@@ -466,7 +469,7 @@ int Expand(const unsigned char *in, size_t inLength, uint64_t announced, Sink &s
       break;
     }
     if (got > 0) {
-      crc = libdeflate_crc32(crc, out, got);
+      crc = qx::utl::Crc32(crc, out, got);
       done += got;
       status = sink.Commit(got);
       if (status != kOk) break;
@@ -510,12 +513,59 @@ class ThreadInflater {
 
 thread_local ThreadInflater tInflater;
 
+// Incompressible data comes as a stream of stored blocks, each a header
+// byte (final flag, type 0, padding), LEN, its complement and LEN bytes,
+// byte-aligned one after the other. True when the whole stream is such
+// blocks, each well formed and within the input, ending with a final one
+// after exactly `announced` bytes; *consumed is then the stream's length.
+// Anything else is left to the general decoder and its verdicts.
+constexpr size_t kStoredHeader = 5;
+
+bool OnlyStoredBlocks(const unsigned char *in, size_t inLength, uint64_t announced, size_t *consumed) {
+  size_t at = 0;
+  uint64_t total = 0;
+  for (;;) {
+    if (inLength - at < kStoredHeader || (in[at] & 0x06) != 0) return false;
+    const bool final = (in[at] & 1) != 0;
+    const size_t len = in[at + 1] | size_t{in[at + 2]} << 8;
+    if ((len ^ (in[at + 3] | size_t{in[at + 4]} << 8)) != 0xFFFF) return false;
+    at += kStoredHeader;
+    if (inLength - at < len) return false;
+    at += len;
+    total += len;
+    if (total > announced) return false;
+    if (final) break;
+  }
+  *consumed = at;
+  return total == announced;
+}
+
+// Copies the blocks that OnlyStoredBlocks accepted to `out`; their CRC-32.
+uint32_t CopyStoredBlocks(const unsigned char *in, size_t consumed, unsigned char *out) {
+  uint32_t crc = 0;
+  for (size_t at = 0; at < consumed;) {
+    const size_t len = in[at + 1] | size_t{in[at + 2]} << 8;
+    crc = qx::utl::CopyWithCrc32(crc, out, in + at + kStoredHeader, len);
+    out += len;
+    at += kStoredHeader + len;
+  }
+  return crc;
+}
+
 // Expands the deflate data (stream and trailer) in one call into exactly
 // `announced` bytes at `out`, with the same verdicts as the streaming form:
 // a stream that is damaged, cut short or longer than announced is 3006.
 int ExpandWhole(const unsigned char *in, size_t inLength, uint32_t announced, unsigned char *out,
                 uint64_t *produced) {
   *produced = 0;
+  size_t storedLength = 0;
+  if (OnlyStoredBlocks(in, inLength, announced, &storedLength)) {
+    // The inflate would be a copy and the trailer check a second pass over
+    // what it wrote: copy and sum in one.
+    const uint32_t crc = CopyStoredBlocks(in, storedLength, out);
+    *produced = announced;
+    return CheckEnd(in, inLength, storedLength, crc, announced, announced);
+  }
   libdeflate_decompressor *d = tInflater.Get();
   if (d == nullptr) return QX_CMP_NO_MEMORY;
   size_t consumed = 0;
@@ -523,7 +573,7 @@ int ExpandWhole(const unsigned char *in, size_t inLength, uint32_t announced, un
   if (libdeflate_deflate_decompress_ex(d, in, inLength, out, announced, &consumed, &got) != LIBDEFLATE_SUCCESS)
     return QX_CMP_DAMAGED;
   *produced = got;
-  return CheckEnd(in, inLength, consumed, libdeflate_crc32(0, out, got), got, announced);
+  return CheckEnd(in, inLength, consumed, qx::utl::Crc32(0, out, got), got, announced);
 }
 
 // Expansion into a new buffer of the announced length plus a NUL. The
