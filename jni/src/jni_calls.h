@@ -191,8 +191,8 @@ bool ReadArray(jobjectArray array, List &list, OnMissing policy, Fill fill) {
     int end = count - start > kReadChunk ? start + kReadChunk : count;
     bool framed = PushFrame((end - start) * kReadRefsPerItem);
     for (int i = start; i < end; ++i) {
+      // An index below the array's length cannot raise.
       jobject element = env->GetObjectArrayElement(array, i);
-      if (TakeException(env)) element = nullptr;
       if (element == nullptr && policy != OnMissing::Fill) {
         if (policy == OnMissing::Skip) continue;
         stop = true;
