@@ -161,9 +161,19 @@ jobjectArray BuildArray(const ClassCache &c, int count, int refsPerItem, OnMissi
   return BuildArray(c.ref, count, refsPerItem, policy, make);
 }
 
+// Elements that ReadArray reads under one local frame, and the references
+// the frame holds for each: the element, and what its fill keeps until the
+// frame goes.
+constexpr int kReadChunk = 64;
+constexpr int kReadRefsPerItem = 4;
+
 // Reads a Java array into a list of zero-filled items (QXHeapCalloc): item i
 // is filled by fill(element, item). False, with the list empty, for a null
-// or empty array or when the items cannot be had.
+// or empty array or when the items cannot be had. The elements are read in
+// chunks, each inside one local frame: popping it releases the chunk's
+// element references and those its fills left, in one call instead of one
+// per reference. When the VM cannot push a frame, each element reference is
+// deleted after its fill instead.
 template <typename List, typename Fill>
 bool ReadArray(jobjectArray array, List &list, OnMissing policy, Fill fill) {
   list.count = 0;
@@ -175,14 +185,23 @@ bool ReadArray(jobjectArray array, List &list, OnMissing policy, Fill fill) {
   list.items = static_cast<Item *>(QXHeapCalloc(static_cast<size_t>(count), sizeof(Item)));
   if (list.items == nullptr) return false;
   list.count = static_cast<uint32_t>(count);
-  for (int i = 0; i < count; ++i) {
-    jobject element = ArrayElement(array, i);
-    if (element == nullptr && policy != OnMissing::Fill) {
-      if (policy == OnMissing::Stop) break;
-      continue;
+  JNIEnv *env = Env();
+  bool stop = false;
+  for (int start = 0; start < count && !stop; start += kReadChunk) {
+    int end = count - start > kReadChunk ? start + kReadChunk : count;
+    bool framed = PushFrame((end - start) * kReadRefsPerItem);
+    for (int i = start; i < end; ++i) {
+      // An index below the array's length cannot raise.
+      jobject element = env->GetObjectArrayElement(array, i);
+      if (element == nullptr && policy != OnMissing::Fill) {
+        if (policy == OnMissing::Skip) continue;
+        stop = true;
+        break;
+      }
+      fill(element, list.items[i]);
+      if (!framed) DeleteLocal(element);
     }
-    fill(element, list.items[i]);
-    DeleteLocal(element);
+    if (framed) PopFrame(nullptr);
   }
   return true;
 }

@@ -11,6 +11,7 @@ namespace qxjni {
 // One native call: its control record and status list. The status list is
 // freed when the call ends.
 struct Call {
+  ScopedEnv scope;  // the thread's environment for every converter of the call
   QXControlStruct control;
   QXStatusList status{0, nullptr};
   Call(jobject proxy, jobject user) { MakeQXControlStruct(&control, proxy, user); }

@@ -72,6 +72,7 @@ namespace {
 // The parts of an Entry that create, merge and set send: form, ids and
 // field values (freed with the holder).
 struct EntryParts {
+  ScopedEnv scope;  // the thread's environment while the entry is read
   QXName form;
   QXEntryIdList ids{0, nullptr};
   QXFieldValueList values{0, nullptr};

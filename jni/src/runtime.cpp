@@ -59,7 +59,7 @@ void SetJavaVM(JavaVM *vm) { g_vm = vm; }
 JavaVM *SavedJavaVM() { return g_vm; }
 
 void ClearPendingJavaException() {
-  JNIEnv *env = AttachedEnv();
+  JNIEnv *env = Env();
   if (env != nullptr && env->ExceptionCheck()) {
     env->ExceptionDescribe();
     env->ExceptionClear();
@@ -187,8 +187,8 @@ char *JStringToBytes(jstring text, int *size) {
   if (text == nullptr) return nullptr;
   JNIEnv *env = Env();
   if (env == nullptr) return nullptr;
+  // The length of a String cannot raise.
   jsize chars = env->GetStringLength(text);
-  if (TakeException(env, false)) return nullptr;
   // A String of ASCII characters only (the VM's form then has one byte per
   // character; U+0000 takes two) is copied directly.
   if (env->GetStringUTFLength(text) == chars) {

@@ -138,6 +138,9 @@ int32_t TimestampSeconds(jobject timestamp);  // m_timestamp, 0 for null
 void GetTimestampList(jobjectArray array, QXTimestampList &list);
 jobject NewInternalID(uint32_t id);
 uint32_t InternalIdOf(jobject id);  // m_id, 0 for null
+// JValue::GetValue for an object known to be a Value or null (read from a
+// member declared a Value), without the class check.
+void ValueOf(jobject value, QXValueStruct *record);
 jobjectArray NewInternalIDs(const QXInternalIdList *list);
 QXInternalIdList *GetInternalIdList(jobjectArray array, QXInternalIdList *list);
 jobject NewNameID(const char *text);

@@ -114,13 +114,11 @@ jobjectArray NewEntryItems(const QXFieldValueList *values) {
 
 void GetFieldValues(jobjectArray items, QXFieldValueList &values) {
   if (items == nullptr) return;
+  // The item's references go with ReadArray's frame. The value field is
+  // declared a Value, so the value needs no class check.
   ReadArray(items, values, OnMissing::Stop, [](jobject item, QXFieldValueStruct &record) {
-    jobject id = GetObjectField(item, Fid(cache::EntryItem, row::EntryItem::_fieldID));
-    record.fieldId = InternalIdOf(id);
-    DeleteLocal(id);
-    jobject value = GetObjectField(item, Fid(cache::EntryItem, row::EntryItem::_value));
-    JValue::GetValue(value, &record.value);
-    DeleteLocal(value);
+    record.fieldId = InternalIdOf(GetObjectField(item, Fid(cache::EntryItem, row::EntryItem::_fieldID)));
+    ValueOf(GetObjectField(item, Fid(cache::EntryItem, row::EntryItem::_value)), &record.value);
   });
 }
 

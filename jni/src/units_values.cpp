@@ -480,7 +480,11 @@ jobject JValue::NewObject(const QXValueStruct *v) {
 }
 
 void JValue::GetValue(jobject object, QXValueStruct *v) {
-  if (object == nullptr || v == nullptr || !IsInstance(object, cache::Value)) return;
+  if (IsInstance(object, cache::Value)) ValueOf(object, v);
+}
+
+void qxjni::ValueOf(jobject object, QXValueStruct *v) {
+  if (object == nullptr || v == nullptr) return;
   const ClassCache &c = cache::Value;
   v->dataType = static_cast<QXDataType>(CallInt(object, Mid(c, VR::getType)));
   const ValueKind *k = KindOf(v->dataType);
