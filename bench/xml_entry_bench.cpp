@@ -25,6 +25,7 @@
 #include <string>
 
 #include "qx/qxfree.h"
+#include "dom_serializer.h"
 #include "qx/qxxml.h"
 #include "qx/utl/charset.h"
 
@@ -110,21 +111,6 @@ xercesc::DOMDocument *BareParse(const std::string &text, xercesc::XercesDOMParse
   return parser->getDocument();
 }
 
-size_t Serialize(xercesc::DOMDocument *doc) {
-  auto *impl = static_cast<xercesc::DOMImplementationLS *>(
-      xercesc::DOMImplementationRegistry::getDOMImplementation(u"LS"));
-  xercesc::DOMLSSerializer *serializer = impl->createLSSerializer();
-  xercesc::DOMLSOutput *output = impl->createLSOutput();
-  xercesc::MemBufFormatTarget target(1 << 20);
-  output->setByteStream(&target);
-  output->setEncoding(u"UTF-8");
-  serializer->write(doc->getDocumentElement(), output);
-  size_t length = target.getLen();
-  output->release();
-  serializer->release();
-  return length;
-}
-
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -157,7 +143,7 @@ void BM_SerializerOfParsedTree(benchmark::State &state) {
   const std::string &text = PushedText(10000);
   xercesc::XercesDOMParser parser;
   xercesc::DOMDocument *doc = BareParse(text, &parser);
-  for (auto _ : state) benchmark::DoNotOptimize(Serialize(doc));
+  for (auto _ : state) benchmark::DoNotOptimize(qxbench::SerializerWrite(doc));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_SerializerOfParsedTree)->Unit(benchmark::kMillisecond)->Iterations(3);

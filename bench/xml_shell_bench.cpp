@@ -19,6 +19,7 @@
 #include <string>
 
 #include "common/output_buffer.h"
+#include "dom_serializer.h"
 #include "qx/qxxml.h"
 #include "qx/utl/charset.h"
 #include "writer/emitter.h"
@@ -69,21 +70,6 @@ size_t OwnWrite(xercesc::DOMDocument *doc) {
   return length;
 }
 
-size_t SerializerWrite(xercesc::DOMDocument *doc) {
-  auto *impl = static_cast<xercesc::DOMImplementationLS *>(
-      xercesc::DOMImplementationRegistry::getDOMImplementation(u"LS"));
-  xercesc::DOMLSSerializer *serializer = impl->createLSSerializer();
-  xercesc::DOMLSOutput *output = impl->createLSOutput();
-  xercesc::MemBufFormatTarget target(1 << 20);
-  output->setByteStream(&target);
-  output->setEncoding(u"UTF-8");
-  serializer->write(doc->getDocumentElement(), output);
-  size_t length = target.getLen();
-  output->release();
-  serializer->release();
-  return length;
-}
-
 // One writer over the large DOM, with its output size.
 void RunWriter(benchmark::State &state, size_t (*write)(xercesc::DOMDocument *)) {
   xercesc::DOMDocument *doc = LargeDocument();
@@ -93,7 +79,7 @@ void RunWriter(benchmark::State &state, size_t (*write)(xercesc::DOMDocument *))
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 void BM_OwnWriteAndEmit(benchmark::State &state) { RunWriter(state, OwnWrite); }
-void BM_DomLsSerializer(benchmark::State &state) { RunWriter(state, SerializerWrite); }
+void BM_DomLsSerializer(benchmark::State &state) { RunWriter(state, qxbench::SerializerWrite); }
 BENCHMARK(BM_OwnWriteAndEmit)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DomLsSerializer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -105,7 +91,7 @@ void BM_OwnAgainstSerializer(benchmark::State &state) {
     auto t0 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(OwnWrite(doc));
     auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(SerializerWrite(doc));
+    benchmark::DoNotOptimize(qxbench::SerializerWrite(doc));
     auto t2 = std::chrono::steady_clock::now();
     own += std::chrono::duration<double>(t1 - t0).count();
     theirs += std::chrono::duration<double>(t2 - t1).count();

@@ -22,6 +22,7 @@
 #include "qx/qxxml.h"
 #include "qx/utl/charset.h"
 #include "record_fixture.h"
+#include "pull_every_part.h"
 #include "records/record_owner.h"
 #include "xml_test_support.h"
 
@@ -594,42 +595,9 @@ TEST_F(EntryDocs, EveryOperationReadsBackWhatWasPushed) {
 // as "type number text" lines.
 int PullAll(const std::string &op, const std::string &document, Status *status) {
   In in(document);
-  char form[QX_MAX_NAME_SIZE];
-  int32_t version = 0, option = 0, mergeType = 0;
-  QXTimestamp time = 0;
-  QXEntryId newId;
-  QXInternalId fieldId = 0;
-  uint32_t first = 0, max = 0, matches = 0;
-  Owner<QXEntryIdList> ids;
-  Owner<QXInternalIdList> fieldIds;
-  Owner<QXFieldValueList> values;
-  Owner<QXLocStruct> location;
-  Owner<QXQualifierStruct> qualifier;
-  Owner<QXEntryListFieldList> listFields;
-  Owner<QXSortList> sorts;
-  Owner<QXEntryListList> entries;
-  Owner<QXEntryListFieldValueList> rows;
-  Owner<QXEntryIdListList> idLists;
-  Owner<QXFieldValueListList> valueLists;
-  QXStatusList *s = &status->list;
-  if (op == "GetEntry") return PullGetEntryFromXML(&in.doc, form, ids.get(), fieldIds.get(), values.get(), &version, s);
-  if (op == "CreateEntry") return PullCreateEntryFromXML(&in.doc, form, values.get(), newId, &version, s);
-  if (op == "SetEntry")
-    return PullSetEntryFromXML(&in.doc, form, ids.get(), values.get(), &time, &option, &version, s);
-  if (op == "DeleteEntry") return PullDeleteEntryFromXML(&in.doc, form, ids.get(), &option, &version, s);
-  if (op == "MergeEntry") return PullMergeEntryFromXML(&in.doc, form, values.get(), &mergeType, newId, &version, s);
-  if (op == "GetEntryBlob")
-    return PullGetEntryBlobFromXML(&in.doc, form, ids.get(), &fieldId, location.get(), &version, s);
-  if (op == "GetListEntry")
-    return PullGetListEntryFromXML(&in.doc, form, qualifier.get(), listFields.get(), sorts.get(), &first, &max,
-                                   entries.get(), &matches, &version, s);
-  if (op == "GetListEntryWithFields")
-    return PullGetListEntryWithFieldsFromXML(&in.doc, form, qualifier.get(), listFields.get(), sorts.get(), &first,
-                                             &max, rows.get(), &matches, &version, s);
-  if (op == "GetMultipleEntries")
-    return PullGetMultipleEntriesFromXML(&in.doc, form, idLists.get(), fieldIds.get(), valueLists.get(), &version, s);
-  ADD_FAILURE() << op;
-  return -1;
+  size_t index = xmltest::PullOperationIndex(op.c_str());
+  if (index == xmltest::kPullOperationCount) ADD_FAILURE() << op;
+  return xmltest::PullEveryPart(index, &in.doc, &status->list);
 }
 
 struct ErrorRow {
