@@ -347,10 +347,9 @@ QX_EXPORT void FreeQXXMLOutputDocInternal(QXXMLOutputDoc *doc, unsigned char fre
 QX_EXPORT void FreeQXXMLParsedStreamInternal(QXXMLParsedStream *stream, unsigned char freeStruct);
 QX_EXPORT void FreeQXXMLParserHandleInternal(QXXMLParserHandle *handle, unsigned char freeStruct);
 
-/* ---- exports whose typed prototypes arrive with their bodies ----
- * Until then each is declared with its number of parameters, every one a
- * word (QXXMLArg); the last is the status list. They append ERROR 8940 and
- * return 2. */
+/* ---- arguments as words ----
+ * The API library passes this library's arguments as words (QXXMLArg: a
+ * pointer, or an integer or flag widened); QX_XML_ARGS_n names n of them. */
 typedef uintptr_t QXXMLArg;
 #define QX_XML_ARGS_3 QXXMLArg, QXXMLArg, QXXMLArg
 #define QX_XML_ARGS_4 QX_XML_ARGS_3, QXXMLArg
@@ -378,10 +377,6 @@ typedef uintptr_t QXXMLArg;
 #define QX_XML_ARGS_26 QX_XML_ARGS_25, QXXMLArg
 #define QX_XML_ARGS_27 QX_XML_ARGS_26, QXXMLArg
 #define QX_XML_ARGS_28 QX_XML_ARGS_27, QXXMLArg
-
-#define QX_XML_PENDING(name, count, ordinal) QX_EXPORT int name(QX_XML_ARGS_##count);
-#include "qx/qxxml_pending.def"
-#undef QX_XML_PENDING
 
 /* ---- complex entries ----
  * A mapping document ties one instance document to entries of several
