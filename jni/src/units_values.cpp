@@ -36,24 +36,59 @@ void CurrencyCodeInto(jstring code, QXCurrencyCode out) {
 
 jclass g_coordinateArray = nullptr;  // "[Lcom/mirovex/qxsys/api/CoordinateInfo;"
 
+// What a Value of exactly the package's class is read through: its own
+// fields, and the fields of the boxed numbers its getters unbox. Found at
+// load; a member that is missing leaves the getters in use.
+struct DirectIds {
+  jfieldID type, value;  // Value.m_type, Value.m_value
+  jclass integerClass, longClass, doubleClass;
+  jfieldID integerValue, longValue, doubleValue;
+} g_direct{};
+
 }  // namespace
 
 namespace qxjni {
 
 void BindValueExtras() {
+  ReleaseValueExtras();  // a second load binds afresh
   JNIEnv *env = GetJNIEnv();
-  if (env == nullptr || g_coordinateArray != nullptr) return;
+  if (env == nullptr) return;
   jclass local = env->FindClass("[Lcom/mirovex/qxsys/api/CoordinateInfo;");
   if (env->ExceptionCheck()) env->ExceptionClear();
-  if (local == nullptr) return;
-  g_coordinateArray = static_cast<jclass>(env->NewGlobalRef(local));
-  env->DeleteLocalRef(local);
+  if (local != nullptr) {
+    g_coordinateArray = static_cast<jclass>(env->NewGlobalRef(local));
+    env->DeleteLocalRef(local);
+  }
+  // A null path names the Value class itself.
+  struct {
+    const char *path, *name, *signature;
+    jclass *classRef;
+    jfieldID *field;
+  } const fields[] = {
+      {nullptr, "m_type", "I", nullptr, &g_direct.type},
+      {nullptr, "m_value", "Ljava/lang/Object;", nullptr, &g_direct.value},
+      {"java/lang/Integer", "value", "I", &g_direct.integerClass, &g_direct.integerValue},
+      {"java/lang/Long", "value", "J", &g_direct.longClass, &g_direct.longValue},
+      {"java/lang/Double", "value", "D", &g_direct.doubleClass, &g_direct.doubleValue},
+  };
+  for (const auto &f : fields) {
+    jclass c = f.path != nullptr ? env->FindClass(f.path) : cache::Value.ref;
+    if (c != nullptr) *f.field = env->GetFieldID(c, f.name, f.signature);
+    if (env->ExceptionCheck()) env->ExceptionClear();
+    if (f.path == nullptr || c == nullptr) continue;
+    if (*f.field != nullptr) *f.classRef = static_cast<jclass>(env->NewGlobalRef(c));
+    env->DeleteLocalRef(c);
+  }
 }
 
 void ReleaseValueExtras() {
   JNIEnv *env = GetJNIEnv();
-  if (env != nullptr && g_coordinateArray != nullptr) env->DeleteGlobalRef(g_coordinateArray);
+  if (env != nullptr) {
+    for (jclass c : {g_coordinateArray, g_direct.integerClass, g_direct.longClass, g_direct.doubleClass})
+      if (c != nullptr) env->DeleteGlobalRef(c);
+  }
   g_coordinateArray = nullptr;
+  g_direct = DirectIds{};
 }
 
 // ---- Timestamp, Time, InternalID ------------------------------------------------
@@ -351,7 +386,8 @@ void GetCurrency(jobject object, QXCurrencyStruct *c) {
 namespace VR = row::Value;
 
 // How each data type travels: the Value constructor that builds it, the
-// getter that reads it back, and the record member they stand for.
+// getter that reads it back and what that getter returns (an int, a long, a
+// double or an object), and the record member they stand for.
 enum class Form { Null, Keyword, Integer, Real, Text, Diary, Enum, Time, Bitmask, Bytes, Decimal, Attachment,
                   Currency, Date, TimeOfDay, Unsigned, Coordinates };
 
@@ -360,28 +396,29 @@ struct ValueKind {
   Form form;
   int constructor;
   int getter;
+  char returns;  // 'I', 'J', 'D' or 'L'
 };
 
 const ValueKind kValueKinds[] = {
-    {0, Form::Null, VR::init, -1},
-    {1, Form::Keyword, VR::init, VR::getKeywordValue},
-    {2, Form::Integer, VR::init_8, VR::getIntValue},
-    {3, Form::Real, VR::init_7, VR::getDoubleValue},
-    {4, Form::Text, VR::init_9, VR::getValue},
-    {5, Form::Diary, VR::init_14, VR::getValue},
-    {6, Form::Enum, VR::init_12, VR::getEnumValue},
-    {7, Form::Time, VR::init_5, VR::getTimestampValue},
-    {8, Form::Bitmask, VR::init_12, VR::getLongValue},
-    {9, Form::Bytes, VR::init_10, VR::getValue},
-    {10, Form::Decimal, VR::init_13, VR::getDecimalStringValue},
-    {11, Form::Attachment, VR::init_3, VR::getValue},
-    {12, Form::Currency, VR::init_4, VR::getValue},
-    {13, Form::Date, VR::init_6, VR::getDateValue},
-    {14, Form::TimeOfDay, VR::init_15, VR::getTimeValue},
-    {40, Form::Unsigned, VR::init_12, VR::getLongValue},
-    {41, Form::Coordinates, VR::init_11, VR::getValue},
-    {42, Form::Text, VR::init_9, VR::getValue},  // view: arrives as a character value
-    {43, Form::Text, VR::init_9, VR::getValue},  // display: the same
+    {0, Form::Null, VR::init, -1, 'L'},
+    {1, Form::Keyword, VR::init, VR::getKeywordValue, 'I'},
+    {2, Form::Integer, VR::init_8, VR::getIntValue, 'I'},
+    {3, Form::Real, VR::init_7, VR::getDoubleValue, 'D'},
+    {4, Form::Text, VR::init_9, VR::getValue, 'L'},
+    {5, Form::Diary, VR::init_14, VR::getValue, 'L'},
+    {6, Form::Enum, VR::init_12, VR::getEnumValue, 'J'},
+    {7, Form::Time, VR::init_5, VR::getTimestampValue, 'J'},
+    {8, Form::Bitmask, VR::init_12, VR::getLongValue, 'J'},
+    {9, Form::Bytes, VR::init_10, VR::getValue, 'L'},
+    {10, Form::Decimal, VR::init_13, VR::getDecimalStringValue, 'L'},
+    {11, Form::Attachment, VR::init_3, VR::getValue, 'L'},
+    {12, Form::Currency, VR::init_4, VR::getValue, 'L'},
+    {13, Form::Date, VR::init_6, VR::getDateValue, 'I'},
+    {14, Form::TimeOfDay, VR::init_15, VR::getTimeValue, 'J'},
+    {40, Form::Unsigned, VR::init_12, VR::getLongValue, 'J'},
+    {41, Form::Coordinates, VR::init_11, VR::getValue, 'L'},
+    {42, Form::Text, VR::init_9, VR::getValue, 'L'},  // view: arrives as a character value
+    {43, Form::Text, VR::init_9, VR::getValue, 'L'},  // display: the same
 };
 
 const ValueKind *KindOf(uint32_t type) {
@@ -390,11 +427,11 @@ const ValueKind *KindOf(uint32_t type) {
   return nullptr;
 }
 
-// The class a getValue object must have for `form`; null for forms that
-// are not read through getValue.
+// The class the object behind an object getter must have for `form`.
 bool HoldsExpectedClass(Form form, jobject object) {
   switch (form) {
-    case Form::Text: return IsJavaString(object);
+    case Form::Text:
+    case Form::Decimal: return IsJavaString(object);
     case Form::Diary: return IsInstance(object, cache::Diary);
     case Form::Bytes: return IsInstance(object, cache::ByteListInfo);
     case Form::Attachment: return IsInstance(object, cache::AttachmentInfo);
@@ -406,6 +443,121 @@ bool HoldsExpectedClass(Form form, jobject object) {
     }
     default: return false;
   }
+}
+
+// ---- reading a Value ------------------------------------------------------------
+//
+// The getters of the package's own Value class return its fields: getType
+// m_type, getValue and (for a String) getDecimalStringValue m_value, and the
+// number getters unbox m_value: an Integer, Long or Double through its
+// value, a Timestamp, DateInfo or Time through its own field (their
+// getters return it). So a Value of exactly that class is read through
+// those fields without calling into the VM; when m_value holds any other
+// class, the getter itself is called, as for a subclass of Value, whose
+// getters may differ.
+
+// The holder a number getter of `form` unboxes without a call, and the
+// field it reads; a holder class that is not final must match exactly.
+struct Holder {
+  jclass classRef;
+  jfieldID field;
+  bool exact;
+};
+
+Holder HolderOf(Form form) {
+  switch (form) {
+    case Form::Keyword:
+    case Form::Integer: return {g_direct.integerClass, g_direct.integerValue, false};
+    case Form::Real: return {g_direct.doubleClass, g_direct.doubleValue, false};
+    case Form::Enum:
+    case Form::Bitmask:
+    case Form::Unsigned: return {g_direct.longClass, g_direct.longValue, false};
+    case Form::Time: return {cache::Timestamp.ref, Fid(cache::Timestamp, row::Timestamp::m_timestamp), true};
+    case Form::Date: return {cache::DateInfo.ref, Fid(cache::DateInfo, row::DateInfo::m_numberOfDays), true};
+    case Form::TimeOfDay: return {cache::Time.ref, Fid(cache::Time, row::Time::m_time), true};
+    default: return {};
+  }
+}
+
+bool IsExactly(JNIEnv *env, jobject object, jclass classRef) {
+  jclass own = env->GetObjectClass(object);
+  bool same = env->IsSameObject(own, classRef) == JNI_TRUE;
+  env->DeleteLocalRef(own);
+  return same;
+}
+
+// What a number getter returns, in the widest form of its kind.
+struct Number {
+  jlong whole = 0;
+  jdouble real = 0;
+};
+
+// The number that the getter of `k` returns for the holder `held` of an
+// exact Value, read without a call; false when only the getter knows it.
+// Every number getter gives 0 for a null holder.
+bool NumberOfHolder(JNIEnv *env, const ValueKind &k, jobject held, Number &n) {
+  if (held == nullptr) return true;
+  Holder h = HolderOf(k.form);
+  if (h.classRef == nullptr || h.field == nullptr) return false;
+  if (h.exact ? !IsExactly(env, held, h.classRef) : !env->IsInstanceOf(held, h.classRef)) return false;
+  switch (k.returns) {
+    case 'I': n.whole = env->GetIntField(held, h.field); break;
+    case 'J': n.whole = env->GetLongField(held, h.field); break;
+    default: n.real = env->GetDoubleField(held, h.field); break;
+  }
+  return true;
+}
+
+Number NumberOfGetter(jobject object, const ValueKind &k) {
+  Number n;
+  jmethodID getter = Mid(cache::Value, k.getter);
+  switch (k.returns) {
+    case 'I': n.whole = CallInt(object, getter); break;
+    case 'J': n.whole = CallLong(object, getter); break;
+    default: n.real = CallDouble(object, getter); break;
+  }
+  return n;
+}
+
+void StoreNumber(Form form, const Number &n, QXValueStruct *v) {
+  switch (form) {
+    case Form::Keyword: v->value.keyword = static_cast<uint32_t>(static_cast<jint>(n.whole)); break;
+    case Form::Integer: v->value.integerValue = static_cast<jint>(n.whole); break;
+    case Form::Real: v->value.realValue = n.real; break;
+    case Form::Enum:
+    case Form::Bitmask:
+    case Form::Unsigned: v->value.unsignedValue = static_cast<uint32_t>(n.whole); break;
+    case Form::Time: v->value.timeValue = static_cast<QXTimestamp>(n.whole); break;
+    case Form::Date: v->value.dateValue = static_cast<jint>(n.whole); break;
+    case Form::TimeOfDay: v->value.timeOfDay = static_cast<int32_t>(n.whole); break;
+    default: break;
+  }
+}
+
+// Fills `v` from the object behind an object getter, of the class `form`
+// expects.
+void StoreHeld(Form form, jobject held, QXValueStruct *v) {
+  switch (form) {
+    case Form::Text:
+    case Form::Decimal: v->value.text = JStringToBytes(static_cast<jstring>(held), nullptr); return;
+    case Form::Diary: v->value.text = OwnedText(held, Mid(cache::Diary, row::Diary::getValue)); break;
+    case Form::Bytes:
+      if ((v->value.byteList = HeapNew<QXByteList>()) != nullptr) GetByteList(held, v->value.byteList);
+      break;
+    case Form::Attachment:
+      if ((v->value.attachment = HeapNew<QXAttachStruct>()) != nullptr) GetAttachment(held, v->value.attachment);
+      break;
+    case Form::Currency:
+      if ((v->value.currency = HeapNew<QXCurrencyStruct>()) != nullptr) GetCurrency(held, v->value.currency);
+      break;
+    case Form::Coordinates:
+      if ((v->value.coordList = HeapNew<QXCoordList>()) != nullptr)
+        GetCoordinates(static_cast<jobjectArray>(held), v->value.coordList);
+      break;
+    default: return;
+  }
+  // The parts of the composite forms are read through calls.
+  ClearPendingJavaException();
 }
 
 }  // namespace
@@ -484,51 +636,27 @@ void JValue::GetValue(jobject object, QXValueStruct *v) {
 }
 
 void qxjni::ValueOf(jobject object, QXValueStruct *v) {
-  if (object == nullptr || v == nullptr) return;
+  JNIEnv *env = Env();
+  if (object == nullptr || v == nullptr || env == nullptr) return;
   const ClassCache &c = cache::Value;
-  v->dataType = static_cast<QXDataType>(CallInt(object, Mid(c, VR::getType)));
+  bool direct = g_direct.type != nullptr && g_direct.value != nullptr && c.ref != nullptr && IsExactly(env, object, c.ref);
+  v->dataType = static_cast<QXDataType>(direct ? env->GetIntField(object, g_direct.type)
+                                               : CallInt(object, Mid(c, VR::getType)));
   const ValueKind *k = KindOf(v->dataType);
   if (k == nullptr || k->form == Form::Null) return;
-  jmethodID getter = Mid(c, k->getter);
-  switch (k->form) {
-    case Form::Keyword: v->value.keyword = static_cast<uint32_t>(CallInt(object, getter)); return;
-    case Form::Integer: v->value.integerValue = CallInt(object, getter); return;
-    case Form::Real: v->value.realValue = CallDouble(object, getter); return;
-    case Form::Enum:
-    case Form::Bitmask:
-    case Form::Unsigned: v->value.unsignedValue = static_cast<uint32_t>(CallLong(object, getter)); return;
-    case Form::Time: v->value.timeValue = static_cast<QXTimestamp>(CallLong(object, getter)); return;
-    case Form::Date: v->value.dateValue = CallInt(object, getter); return;
-    case Form::TimeOfDay: v->value.timeOfDay = static_cast<int32_t>(CallLong(object, getter)); return;
-    case Form::Decimal: v->value.text = OwnedText(object, getter); return;
-    default: break;
+  jobject held = direct ? env->GetObjectField(object, g_direct.value) : nullptr;
+  if (k->returns != 'L') {
+    Number n;
+    if (!direct || !NumberOfHolder(env, *k, held, n)) n = NumberOfGetter(object, *k);
+    StoreNumber(k->form, n, v);
+  } else {
+    // getDecimalStringValue gives null for any holder but a String, which
+    // the class check below refuses as well.
+    if (!direct) held = CallObject(object, Mid(c, k->getter));
+    // A wrong class counts as missing, so no class's ids are used on
+    // another class.
+    if (HoldsExpectedClass(k->form, held)) StoreHeld(k->form, held, v);
   }
-  // The forms held as an object behind getValue: a wrong class counts as
-  // missing, so no class's ids are used on another class.
-  jobject held = CallObject(object, getter);
-  if (!HoldsExpectedClass(k->form, held)) {
-    DeleteLocal(held);
-    return;
-  }
-  switch (k->form) {
-    case Form::Text: v->value.text = JStringToBytes(static_cast<jstring>(held), nullptr); break;
-    case Form::Diary: v->value.text = OwnedText(held, Mid(cache::Diary, row::Diary::getValue)); break;
-    case Form::Bytes:
-      if ((v->value.byteList = HeapNew<QXByteList>()) != nullptr) GetByteList(held, v->value.byteList);
-      break;
-    case Form::Attachment:
-      if ((v->value.attachment = HeapNew<QXAttachStruct>()) != nullptr) GetAttachment(held, v->value.attachment);
-      break;
-    case Form::Currency:
-      if ((v->value.currency = HeapNew<QXCurrencyStruct>()) != nullptr) GetCurrency(held, v->value.currency);
-      break;
-    case Form::Coordinates:
-      if ((v->value.coordList = HeapNew<QXCoordList>()) != nullptr)
-        GetCoordinates(static_cast<jobjectArray>(held), v->value.coordList);
-      break;
-    default: break;
-  }
-  ClearPendingJavaException();
   DeleteLocal(held);
 }
 

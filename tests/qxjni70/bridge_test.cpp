@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -365,6 +366,93 @@ TEST_F(Bridge, ValueEdgesOfTheTable) {
   EXPECT_EQ(back.dataType, 4u);
   EXPECT_EQ(back.value.text, nullptr);
   EXPECT_EQ(JValue::GetQXStruct(nullptr, &back), nullptr);
+  EXPECT_FALSE(g_env->ExceptionCheck());
+}
+
+// A Value's type and holder set apart, as a caller may: the number getters
+// unbox any Number (Java's own narrowing), give 0 for anything else, and
+// read a Timestamp, DateInfo or Time only for the type that holds one; the
+// object getters refuse another class.
+TEST_F(Bridge, AValueReadsItsHolderAsItsGettersDo) {
+  ASSERT_EQ(g_env->EnsureLocalCapacity(192), 0);
+  jclass valueClass = qxjni::cache::Value.ref;
+  jfieldID typeField = g_env->GetFieldID(valueClass, "m_type", "I");
+  jfieldID holderField = g_env->GetFieldID(valueClass, "m_value", "Ljava/lang/Object;");
+  ASSERT_NE(holderField, nullptr);
+  auto box = [](const char *name, const char *argument, auto value) {
+    jclass c = g_env->FindClass(name);
+    std::string signature = std::string("(") + argument + ")L" + name + ";";
+    jobject boxed = g_env->CallStaticObjectMethod(c, g_env->GetStaticMethodID(c, "valueOf", signature.c_str()), value);
+    EXPECT_FALSE(g_env->ExceptionCheck());
+    return boxed;
+  };
+  jobject timestamp = JTimestamp::NewObject(3);
+  jobject time = qxjni::NewTime(8);
+  jobject date = g_env->NewObject(qxjni::cache::DateInfo.ref,
+                                  qxjni::Mid(qxjni::cache::DateInfo, qxjni::row::DateInfo::init_2), 12);
+  const struct {
+    int type;
+    jobject holder;
+    int64_t whole;  // the record's number member, as its type reads it
+    double real;
+  } cases[] = {
+      // Holders of the type's own class.
+      {2, box("java/lang/Integer", "I", -5), -5, 0},
+      {3, box("java/lang/Double", "D", 2.5), 0, 2.5},
+      {7, timestamp, 3, 0},
+      {13, date, 12, 0},
+      {14, time, 8, 0},
+      // Holders of other classes.
+      {2, box("java/lang/Long", "J", static_cast<jlong>(4294967301LL)), 5, 0},
+      {2, box("java/lang/Double", "D", -3.9), -3, 0},
+      {2, box("java/lang/Double", "D", 1e20), 2147483647, 0},
+      {2, box("java/lang/Double", "D", std::nan("")), 0, 0},
+      {2, box("java/lang/Short", "S", static_cast<jshort>(12)), 12, 0},
+      {2, g_env->NewStringUTF("7"), 0, 0},
+      {2, nullptr, 0, 0},
+      {1, box("java/lang/Long", "J", static_cast<jlong>(9)), 9, 0},
+      {3, box("java/lang/Integer", "I", 7), 0, 7.0},
+      {3, timestamp, 0, 0},
+      {6, box("java/lang/Integer", "I", -1), 4294967295LL, 0},
+      {8, box("java/lang/Double", "D", 2.5), 2, 0},
+      {7, box("java/lang/Long", "J", static_cast<jlong>(99)), 99, 0},
+      {7, time, 0, 0},
+      {13, box("java/lang/Integer", "I", 12), 12, 0},
+      {13, timestamp, 0, 0},
+      {14, timestamp, 0, 0},
+      {14, box("java/lang/Integer", "I", 6), 6, 0},
+      {14, date, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.type);
+    jobject object = g_env->NewObject(valueClass, qxjni::Mid(qxjni::cache::Value, qxjni::row::Value::init));
+    g_env->SetIntField(object, typeField, c.type);
+    g_env->SetObjectField(object, holderField, c.holder);
+    QXValueStruct expected, back;
+    std::memset(&expected, 0, sizeof expected);
+    expected.dataType = static_cast<QXDataType>(c.type);
+    switch (c.type) {
+      case 1: expected.value.keyword = static_cast<uint32_t>(c.whole); break;
+      case 2: expected.value.integerValue = static_cast<int32_t>(c.whole); break;
+      case 3: expected.value.realValue = c.real; break;
+      case 7: expected.value.timeValue = static_cast<QXTimestamp>(c.whole); break;
+      case 13: expected.value.dateValue = static_cast<int32_t>(c.whole); break;
+      case 14: expected.value.timeOfDay = static_cast<int32_t>(c.whole); break;
+      default: expected.value.unsignedValue = static_cast<uint32_t>(c.whole); break;
+    }
+    ASSERT_EQ(JValue::GetQXStruct(object, &back), &back);
+    EXPECT_EQ(fixture::image(qx::rec::dValueStruct, &back), fixture::image(qx::rec::dValueStruct, &expected));
+  }
+  // The object forms refuse a holder of another class.
+  for (int type : {4, 5, 9, 10, 11, 12, 41}) {
+    jobject object = g_env->NewObject(valueClass, qxjni::Mid(qxjni::cache::Value, qxjni::row::Value::init));
+    g_env->SetIntField(object, typeField, type);
+    g_env->SetObjectField(object, holderField, type == 12 ? g_env->NewStringUTF("1.00") : box("java/lang/Integer", "I", 1));
+    QXValueStruct back;
+    ASSERT_EQ(JValue::GetQXStruct(object, &back), &back);
+    EXPECT_EQ(back.dataType, static_cast<QXDataType>(type));
+    EXPECT_EQ(back.value.text, nullptr) << type;  // every object member shares the first word
+  }
   EXPECT_FALSE(g_env->ExceptionCheck());
 }
 

@@ -110,6 +110,44 @@ public class EntryNativesTest extends ServerSession {
     }
   }
 
+  // Values are sent as their getters say: a subclass's own getters are
+  // asked, and a Value whose holder is not of its type's class unboxes it
+  // as getIntValue does.
+  @Test
+  public void valuesAreSentAsTheirGettersSay() throws QXException {
+    Value overridden = new Value(5) {
+      @Override
+      public int getIntValue() {
+        return 7;
+      }
+    };
+    Value retyped = new Value("text") {
+      @Override
+      public int getType() {
+        return 2;
+      }
+
+      @Override
+      public int getIntValue() {
+        return 9;
+      }
+    };
+    Value longHolder = new Value(0);
+    longHolder.m_value = 4294967301L;  // narrows to 5
+    Value textHolder = new Value(3);
+    textHolder.m_value = "11";  // not a Number: 0
+    Value[] values = {overridden, retyped, longHolder, textHolder};
+    EntryItem[] items = new EntryItem[values.length];
+    for (int i = 0; i < values.length; ++i) items[i] = new EntryItem(new FieldID(536870913L + i), values[i]);
+    Entry entry = new Entry(new NameID(FORM), (EntryID) null, items);
+    proxy.QXCreateEntry(user, entry);
+    Map<Long, Integer> got = valuesOf(get(entry.getEntryID()));
+    assertEquals(7, (int) got.get(536870913L));
+    assertEquals(9, (int) got.get(536870914L));
+    assertEquals(5, (int) got.get(536870915L));
+    assertEquals(0, (int) got.get(536870916L));
+  }
+
   @Test
   public void severalEntriesComeBackInTheOrderAskedWithTheMissingOneAbsent() throws QXException {
     EntryID a = create(1);
