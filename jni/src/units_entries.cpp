@@ -19,7 +19,30 @@ namespace {
 constexpr int kEntryFrame = 50;
 constexpr int kItemFrame = 8;
 
-jobject NewFieldID(uint32_t id) { return Construct(cache::FieldID, row::FieldID::init_2, static_cast<jlong>(id)); }
+// A FieldID or EntryItem as its constructor makes it. Their generated
+// constructors only store their arguments in the fields, so the object is
+// allocated and its fields set directly, without a call into the VM for the
+// constructor: a list of entries makes two such objects per field value.
+jobject Allocate(const ClassCache &c) {
+  JNIEnv *env = Env();
+  if (env == nullptr || c.ref == nullptr) return nullptr;
+  jobject object = env->AllocObject(c.ref);
+  return TakeException(env) ? nullptr : object;
+}
+
+jobject NewFieldID(uint32_t id) {
+  jobject object = Allocate(cache::FieldID);
+  if (object != nullptr)
+    Env()->SetLongField(object, Fid(cache::FieldID, row::FieldID::m_id), static_cast<jlong>(id));
+  return object;
+}
+
+jobject NewEntryItem(jobject id, jobject value) {
+  jobject object = Allocate(cache::EntryItem);
+  SetObjectField(object, Fid(cache::EntryItem, row::EntryItem::_fieldID), id);
+  SetObjectField(object, Fid(cache::EntryItem, row::EntryItem::_value), value);
+  return object;
+}
 
 // An entry id (16 bytes, not always terminated) as a Java EntryID.
 jobject NewEntryIdOf(const QXEntryId id) {
@@ -108,7 +131,7 @@ jobjectArray NewEntryItems(const QXFieldValueList *values) {
   return BuildFramed(cache::EntryItem, static_cast<int>(values->count), kItemFrame, [&](int i) {
     jobject id = NewFieldID(values->items[i].fieldId);
     jobject value = JValue::NewObject(&values->items[i].value);
-    return Construct(cache::EntryItem, row::EntryItem::init_2, id, value);
+    return NewEntryItem(id, value);
   });
 }
 

@@ -749,6 +749,21 @@ TEST_F(Bridge, EntriesKeepTheirIdentityFormAndValues) {
     jobject join = qxjni::CallObject(entry, qxjni::Mid(qxjni::cache::Entry, row::Entry::getJoinEntryID));
     EXPECT_EQ(plain != nullptr, ids == 1);
     EXPECT_EQ(join != nullptr, ids > 1);
+    // Each item equals the one the Java constructors make.
+    jobjectArray items =
+        static_cast<jobjectArray>(qxjni::CallObject(entry, qxjni::Mid(qxjni::cache::Entry, row::Entry::getEntryItems)));
+    ASSERT_EQ(static_cast<uint32_t>(g_env->GetArrayLength(items)), original.entryValues->count);
+    for (uint32_t i = 0; i < original.entryValues->count; ++i) {
+      ASSERT_EQ(g_env->PushLocalFrame(8), 0);
+      const QXFieldValueStruct &field = original.entryValues->items[i];
+      jobject id = g_env->NewObject(qxjni::cache::FieldID.ref, qxjni::Mid(qxjni::cache::FieldID, row::FieldID::init_2),
+                                    static_cast<jlong>(field.fieldId));
+      jobject constructed =
+          g_env->NewObject(qxjni::cache::EntryItem.ref, qxjni::Mid(qxjni::cache::EntryItem, row::EntryItem::init_2), id,
+                           JValue::NewObject(&field.value));
+      EXPECT_TRUE(Equal(g_env->GetObjectArrayElement(items, static_cast<jsize>(i)), constructed)) << i;
+      g_env->PopLocalFrame(nullptr);
+    }
 
     // C -> Java -> C: the same record image and form.
     QXName form;
