@@ -5,6 +5,7 @@
 // exactly what the client sent.
 #include "qxtest/older_layouts.h"
 
+#include <arpa/inet.h>
 #include <rpc/rpc.h>
 
 #include <algorithm>
@@ -2263,41 +2264,58 @@ bool ListEntryReplyToV7(const Bytes &in, Generation g, Bytes &out) {
   constexpr size_t kIdWire = sizeof(tw_entry_id);  // opaque[16]: no padding
   constexpr uint32_t kNewestDescription = 255;
   constexpr size_t kOlderDescription = 129;
-  out.reserve(in.size() + 64);  // the older control record is the longer
   size_t at = 0;
   if (!ControlFromNewest(in, 0, g, &at, out)) return false;
-  auto word = [&in, &at](uint32_t *value) {
-    if (in.size() - at < 4) return false;
-    *value = GetUint32(in, at);
-    at += 4;
+  // The older body is never longer than the newest: it is written in place
+  // and the rest cut off at the end.
+  size_t start = out.size();
+  out.resize(start + (in.size() - at));
+  const uint8_t *from = in.data() + at;
+  const uint8_t *const last = in.data() + in.size();
+  uint8_t *to = out.data() + start;
+  auto read = [&from, last](uint32_t *value) {
+    if (last - from < 4) return false;
+    uint32_t word;
+    std::memcpy(&word, from, 4);
+    *value = ntohl(word);
+    from += 4;
     return true;
   };
+  auto put = [&to](uint32_t value) {
+    uint32_t word = htonl(value);
+    std::memcpy(to, &word, 4);
+    to += 4;
+  };
   uint32_t entries = 0;
-  if (!word(&entries)) return false;
-  PutUint32(out, entries);
+  if (!read(&entries)) return false;
+  put(entries);
   for (uint32_t i = 0; i < entries; ++i) {
     uint32_t ids = 0;
-    if (!word(&ids) || (in.size() - at) / kIdWire < ids) return false;
-    PutUint32(out, ids);
-    out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(at),
-               in.begin() + static_cast<std::ptrdiff_t>(at + ids * kIdWire));
-    at += ids * kIdWire;
+    if (!read(&ids) || static_cast<size_t>(last - from) / kIdWire < ids) return false;
+    put(ids);
+    std::memcpy(to, from, ids * kIdWire);
+    to += ids * kIdWire;
+    from += ids * kIdWire;
     uint32_t length = 0;
-    if (!word(&length) || length > kNewestDescription) return false;
+    if (!read(&length) || length > kNewestDescription) return false;
     size_t padded = (size_t{length} + 3) & ~size_t{3};
-    if (in.size() - at < padded) return false;
-    const char *text = reinterpret_cast<const char *>(in.data() + at);
-    size_t kept = strnlen(text, std::min<size_t>(length, kOlderDescription));
-    PutUint32(out, static_cast<uint32_t>(kept));
-    out.insert(out.end(), text, text + kept);
-    out.insert(out.end(), ((kept + 3) & ~size_t{3}) - kept, 0);
-    at += padded;
+    if (static_cast<size_t>(last - from) < padded) return false;
+    size_t kept = strnlen(reinterpret_cast<const char *>(from),
+                          std::min<size_t>(length, kOlderDescription));
+    size_t keptPadded = (kept + 3) & ~size_t{3};
+    put(static_cast<uint32_t>(kept));
+    std::memcpy(to, from, kept);
+    std::memset(to + kept, 0, keptPadded - kept);
+    to += keptPadded;
+    from += padded;
   }
   uint32_t matches = 0;
-  if (!word(&matches)) return false;
-  PutUint32(out, matches);
+  if (!read(&matches)) return false;
+  put(matches);
+  out.resize(static_cast<size_t>(to - out.data()));
   size_t end = 0;
-  return CopyDecodable<tw_status_list>(CODEC(tw_status_list), in, at, out, &end);
+  return CopyDecodable<tw_status_list>(CODEC(tw_status_list), in,
+                                       static_cast<size_t>(from - in.data()), out, &end);
 }
 
 bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
