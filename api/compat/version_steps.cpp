@@ -340,8 +340,13 @@ int32_t OperandKnownToV7(const QXFieldValueOrArithStruct &operand,
 // rather than sent as something else.
 int32_t QualifierKnownToV7(const QXQualifierStruct *root,
                            const QXFieldValueOrArithStruct *operand = nullptr) {
-  std::vector<const QXQualifierStruct *> qualifiers{root};
+  // Room for the pending nodes of a common qualifier, grown only for a
+  // larger one.
+  std::vector<const QXQualifierStruct *> qualifiers;
   std::vector<const QXFieldValueOrArithStruct *> operands;
+  qualifiers.reserve(16);
+  operands.reserve(16);
+  qualifiers.push_back(root);
   if (operand != nullptr) operands.push_back(operand);
   while (!qualifiers.empty() || !operands.empty()) {
     if (!operands.empty()) {
@@ -771,17 +776,17 @@ const StepRow kSteps[] = {
 #undef QX_STEP
 };
 
-// The rows by step, action and procedure, made once: every call looks up
-// a few rows per step.
+// The rows by procedure, step and action, made once: every call looks up
+// a few rows per step, all of its own procedure, which lie together.
 constexpr uint32_t kIndexedProcedures = 256;
 constexpr uint32_t kIndexedVersions = kNewestStepVersion + 1;
 constexpr int kActions = Refuse + 1;
 struct StepIndex {
-  const StepRow *rows[kIndexedVersions][kActions][kIndexedProcedures] = {};
+  const StepRow *rows[kIndexedProcedures][kIndexedVersions][kActions] = {};
   StepIndex() {
     for (const StepRow &row : kSteps) {
       if (row.from >= kIndexedVersions || row.procedure >= kIndexedProcedures) continue;
-      const StepRow *&slot = rows[row.from][row.action][row.procedure];
+      const StepRow *&slot = rows[row.procedure][row.from][row.action];
       if (slot == nullptr) slot = &row;  // the first row of its kind holds
     }
   }
@@ -790,7 +795,7 @@ struct StepIndex {
 const StepRow *FindStep(uint32_t from, uint32_t procedure, Action action) {
   static const StepIndex index;
   if (from >= kIndexedVersions || procedure >= kIndexedProcedures) return nullptr;
-  return index.rows[from][action][procedure];
+  return index.rows[procedure][from][action];
 }
 
 }  // namespace

@@ -238,6 +238,81 @@ TEST_F(WireEntryLists, AProtocol7SearchIsPinnedReadAndWidenedByTheServer) {
   EXPECT_FALSE(ok);
 }
 
+// A version-7 search reads as protocol 12's but for a query operand's form
+// name (31 bytes against 255): the server widens a search with a query, even
+// one inside an arithmetic operand under a NOT, into what the kit itself
+// sends at protocol 12.
+TEST_F(WireEntryLists, TheServerWidensAProtocol7QueryOperandWhereverItSits) {
+  QXQueryOperand query{};
+  std::strcpy(query.schema, "Q");
+  query.valueField = 9;
+  query.multiValueCode = 2;
+  QXArithOpStruct plus{};
+  plus.operation = 1;
+  plus.operandLeft.tag = 1;
+  plus.operandLeft.u.fieldId = 7;
+  plus.operandRight.tag = 53;
+  plus.operandRight.u.query = &query;
+  QXRelOpStruct below = FieldAgainst(QX_REL_OP_LESS, 8, Integer(3));
+  below.operandLeft.tag = 3;
+  below.operandLeft.u.arithOp = &plus;
+  QXQualifierStruct relation{4, {}};
+  relation.u.relationalOperation = &below;
+  ListEntryArgs record;
+  std::memset(&record, 0, sizeof record);
+  record.control.controlByte = 1;
+  record.form = S("F");
+  record.qualifier.operation = 3;
+  record.qualifier.u.notQualifier = &relation;
+  record.maxRetrieve = 20;
+  record.wantMatches = 1;  // a protocol-7 reply always counts
+  bool ok = false;
+  const Bytes older = Encode(xdr_GetListEntryArgs_v7, &record, &ok);
+  ASSERT_TRUE(ok);
+  const Bytes newest = Encode(xdr_GetListEntryArgs_v12, &record, &ok);
+  ASSERT_TRUE(ok);
+  std::vector<uint8_t> got;
+  ASSERT_TRUE(qxtest::OlderRequestToNewest(5, 7, older, &got, nullptr));
+  EXPECT_EQ(ToHexText(got), ToHexText(newest));
+}
+
+// The test server's protocol-7 entry list, rewritten from its protocol-12
+// reply: the ids are kept, a description is cut to 129 bytes (or at a NUL,
+// where a decoded text ends), and the number of matches and the status list
+// follow as they were. A reply that would not decode is not rewritten.
+TEST_F(WireEntryLists, TheServerNarrowsAProtocol12EntryListForProtocol7) {
+  const std::string status = "00000001 00000002 00000064 00000004 'Note' 00000000 ";
+  const std::string newest =
+      "00000002 "
+      "00000001 '000000000000001' 00 000000c8 64x200 "  // a description of 200 bytes
+      "00000002 '000000000000002' 00 '000000000000003' 00 00000005 'ab' 00 'cd' 000000 "
+      "00000003 " + status;
+  const std::string older =
+      "00000002 "
+      "00000001 '000000000000001' 00 00000081 64x129 000000 "
+      "00000002 '000000000000002' 00 '000000000000003' 00 00000002 'ab' 0000 "
+      "00000003 " + status;
+  std::vector<uint8_t> got;
+  ASSERT_TRUE(qxtest::NewestReplyToOlder(5, 7, Hex(kBlank + newest), &got));
+  ExpectServerAgrees(SERVER(tw_list_entry_result_v7), got);
+  EXPECT_EQ(ToHexText(got), ToHexText(Hex(kBlank1 + older)));
+
+  const struct {
+    const char *what;
+    std::string bytes;
+  } garbled[] = {
+      {"ids cut short", "00000001 00000002 '000000000000001' 00"},
+      {"a description over 255 bytes", "00000001 00000000 00000100 00x256 00000000 00000000"},
+      {"a description cut short", "00000001 00000000 00000008 'abcd'"},
+      {"no number of matches", "00000001 00000000 00000000"},
+      {"a status list cut short", "00000000 00000003 00000001 00000002"},
+  };
+  for (const auto &row : garbled) {
+    SCOPED_TRACE(row.what);
+    EXPECT_FALSE(qxtest::NewestReplyToOlder(5, 7, Hex(kBlank + row.bytes), &got));
+  }
+}
+
 struct QualifierRow {
   const char *what;
   std::function<QXQualifierStruct()> make;

@@ -5,6 +5,7 @@
 // exactly what the client sent.
 #include "qxtest/older_layouts.h"
 
+#include <arpa/inet.h>
 #include <rpc/rpc.h>
 
 #include <algorithm>
@@ -40,10 +41,10 @@ template <typename T>
 bool DecodeAt(xdrproc_t codec, const Bytes &in, size_t at, T *out, size_t *end) {
   std::memset(out, 0, sizeof *out);
   if (at > in.size()) return false;
-  Bytes copy(in.begin() + static_cast<std::ptrdiff_t>(at), in.end());
+  // A decoding stream only reads its buffer.
   XDR stream;
-  xdrmem_create(&stream, reinterpret_cast<char *>(copy.data()), static_cast<u_int>(copy.size()),
-                XDR_DECODE);
+  xdrmem_create(&stream, reinterpret_cast<char *>(const_cast<uint8_t *>(in.data() + at)),
+                static_cast<u_int>(in.size() - at), XDR_DECODE);
   bool done = codec(&stream, out);
   *end = at + xdr_getpos(&stream);
   xdr_destroy(&stream);
@@ -51,10 +52,17 @@ bool DecodeAt(xdrproc_t codec, const Bytes &in, size_t at, T *out, size_t *end) 
   return done;
 }
 
+// Encodes `record` at the end of `out` (nothing when it does not encode).
 template <typename T>
 void Append(Bytes &out, xdrproc_t codec, T *record) {
-  Reply encoded = Encoded(codec, record);
-  out.insert(out.end(), encoded.bytes.begin(), encoded.bytes.end());
+  size_t at = out.size();
+  out.resize(at + xdr_sizeof(codec, record));
+  XDR stream;
+  xdrmem_create(&stream, reinterpret_cast<char *>(out.data() + at),
+                static_cast<u_int>(out.size() - at), XDR_ENCODE);
+  bool done = codec(&stream, record);
+  out.resize(done ? at + xdr_getpos(&stream) : at);
+  xdr_destroy(&stream);
 }
 
 std::string Fixed(const char *field, size_t size) { return std::string(field, strnlen(field, size)); }
@@ -163,6 +171,18 @@ bool ControlFromNewest(const Bytes &in, size_t at, Generation g, size_t *end, By
 
 void Rest(const Bytes &in, size_t from, Bytes &out) {
   if (from < in.size()) out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(from), in.end());
+}
+
+// The T at `at` copied to `out` as it is, once it decodes; `end` receives
+// the offset after it.
+template <typename T>
+bool CopyDecodable(xdrproc_t codec, const Bytes &in, size_t at, Bytes &out, size_t *end) {
+  T record;
+  if (!DecodeAt(codec, in, at, &record, end)) return false;
+  xdr_free(codec, reinterpret_cast<char *>(&record));
+  out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(at),
+             in.begin() + static_cast<std::ptrdiff_t>(*end));
+  return true;
 }
 
 // How a procedure's older records differ from protocol 12.
@@ -493,12 +513,8 @@ bool BulkToNewest(const Bytes &in, Generation g, Bytes &out, OlderCall *seen) {
 bool BulkFromNewest(const Bytes &in, Generation g, Bytes &out) {
   size_t at = 0;
   if (!ControlFromNewest(in, 0, g, &at, out)) return false;
-  tw_status_list status;
   size_t end = 0;
-  if (!DecodeAt(CODEC(tw_status_list), in, at, &status, &end)) return false;
-  xdr_free(CODEC(tw_status_list), reinterpret_cast<char *>(&status));
-  out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(at),
-             in.begin() + static_cast<std::ptrdiff_t>(end));
+  if (!CopyDecodable<tw_status_list>(CODEC(tw_status_list), in, at, out, &end)) return false;
   at = end;
   if (in.size() < at + 4) return false;
   uint32_t count = GetUint32(in, at);
@@ -988,18 +1004,33 @@ void MenuAcross(const From &from, To &to, Kept &kept) {
   }
 }
 
+// Some older bodies read as protocol 12's as they are, but for words
+// protocol 12 adds at their end: when `same` holds of the decoded body, its
+// bytes serve, followed by the `count` words `added`.
+template <typename Older>
+struct AsIs {
+  bool (*same)(const Older &older) = nullptr;
+  uint32_t added[2] = {};
+  size_t count = 0;
+};
+
 // An older request {control, body}: the control record and the body
-// written in protocol 12's layout by `widen`. The body must end the bytes.
+// written in protocol 12's layout by `widen` (or copied, as `asIs` allows).
+// The body must end the bytes.
 template <typename Older, typename Newest, typename Widen>
 bool WidenRequest(const Bytes &in, Generation g, Bytes &out, OlderCall *seen,
-                  xdrproc_t olderCodec, xdrproc_t newestCodec, Widen widen) {
+                  xdrproc_t olderCodec, xdrproc_t newestCodec, Widen widen,
+                  const AsIs<Older> &asIs = {}) {
   size_t at = 0;
   if (!ControlToNewest(in, 0, g, &at, out, seen)) return false;
   Older older;
   size_t end = 0;
   if (!DecodeAt(olderCodec, in, at, &older, &end)) return false;
   bool whole = end == in.size();
-  if (whole) {
+  if (whole && asIs.same != nullptr && asIs.same(older)) {
+    out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(at), in.end());
+    for (size_t i = 0; i < asIs.count; ++i) PutUint32(out, asIs.added[i]);
+  } else if (whole) {
     Newest newest{};
     widen(older, newest);
     Append(out, newestCodec, &newest);
@@ -1140,6 +1171,43 @@ tw_struct_item *WidenItems(const tw_struct_item_v7 *from, u_int count, Kept &kep
                                     });
 }
 
+// Whether a version-7 qualifier and operand (either may be null) hold no
+// query operand: the only arm whose bytes differ from protocol 12's (its
+// form name is 31 bytes there). Walked without recursion.
+bool WithoutQuery(const tw_qualifier_v7 *root, const tw_operand_v7 *operand = nullptr) {
+  std::vector<const tw_qualifier_v7 *> qualifiers{root};
+  std::vector<const tw_operand_v7 *> operands;
+  if (operand != nullptr) operands.push_back(operand);
+  auto relation = [&operands](const tw_relop_v7 *relop) {
+    if (relop == nullptr) return;
+    operands.push_back(&relop->left);
+    operands.push_back(&relop->right);
+  };
+  while (!qualifiers.empty() || !operands.empty()) {
+    if (!operands.empty()) {
+      const tw_operand_v7 *at = operands.back();
+      operands.pop_back();
+      if (at->tag == 53) return false;
+      if (at->tag == 3) relation(at->tw_operand_v7_u.arith);
+      continue;
+    }
+    const tw_qualifier_v7 *at = qualifiers.back();
+    qualifiers.pop_back();
+    if (at == nullptr) continue;
+    const auto &arm = at->tw_qualifier_v7_u;
+    switch (at->operation) {
+      case 1: case 2:
+        qualifiers.push_back(arm.both.left);
+        qualifiers.push_back(arm.both.right);
+        break;
+      case 3: qualifiers.push_back(arm.negated); break;
+      case 4: relation(arm.relation); break;
+      default: break;
+    }
+  }
+  return true;
+}
+
 bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCall *seen) {
   Kept kept;
   switch (form) {
@@ -1211,7 +1279,10 @@ bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCal
             TW_SAME(to, from, max);
             // The protocol-7 reply always carries the number of matches.
             to.want_matches = 1;
-          });
+          },
+          // No locale flag; the number of matches.
+          {[](const tw_list_entry_body_v7 &from) { return WithoutQuery(&from.qualifier); },
+           {0, 1}, 2});
     case Form::StatisticsV7:
       return WidenRequest<tw_statistics_body_v7, tw_statistics_body_v12>(
           in, g, out, seen, CODEC(tw_statistics_body_v7), CODEC(tw_statistics_body_v12),
@@ -1221,7 +1292,10 @@ bool OlderRequest(Form form, const Bytes &in, Generation g, Bytes &out, OlderCal
             WidenOperand(from.target, to.target, kept);
             TW_SAME(to, from, statistic);
             TW_SAME_LIST(to, from, group_by);
-          });
+          },
+          {[](const tw_statistics_body_v7 &from) {
+             return WithoutQuery(&from.qualifier, &from.target);
+           }});
     case Form::ExportV7:
       return WidenRequest<tw_export_body_v7, tw_export_body_v12>(
           in, g, out, seen, CODEC(tw_export_body_v7), CODEC(tw_export_body_v12),
@@ -2180,6 +2254,70 @@ bool NarrowCandidatesReply(const Bytes &in, Generation g, Bytes &out, xdrproc_t 
       });
 }
 
+// The entry list of protocol 12 in protocol 7's layout. The two differ in
+// the bound of each description only (255 against 129 bytes), so the reply
+// is rewritten on its bytes: the ids of each entry are copied, each
+// description is cut to at most 129 bytes (at its first NUL, as a decoded
+// text would end there), and the number of matches and the status list
+// follow unchanged. Every length is checked as the decoder would.
+bool ListEntryReplyToV7(const Bytes &in, Generation g, Bytes &out) {
+  constexpr size_t kIdWire = sizeof(tw_entry_id);  // opaque[16]: no padding
+  constexpr uint32_t kNewestDescription = 255;
+  constexpr size_t kOlderDescription = 129;
+  size_t at = 0;
+  if (!ControlFromNewest(in, 0, g, &at, out)) return false;
+  // The older body is never longer than the newest: it is written in place
+  // and the rest cut off at the end.
+  size_t start = out.size();
+  out.resize(start + (in.size() - at));
+  const uint8_t *from = in.data() + at;
+  const uint8_t *const last = in.data() + in.size();
+  uint8_t *to = out.data() + start;
+  auto read = [&from, last](uint32_t *value) {
+    if (last - from < 4) return false;
+    uint32_t word;
+    std::memcpy(&word, from, 4);
+    *value = ntohl(word);
+    from += 4;
+    return true;
+  };
+  auto put = [&to](uint32_t value) {
+    uint32_t word = htonl(value);
+    std::memcpy(to, &word, 4);
+    to += 4;
+  };
+  uint32_t entries = 0;
+  if (!read(&entries)) return false;
+  put(entries);
+  for (uint32_t i = 0; i < entries; ++i) {
+    uint32_t ids = 0;
+    if (!read(&ids) || static_cast<size_t>(last - from) / kIdWire < ids) return false;
+    put(ids);
+    std::memcpy(to, from, ids * kIdWire);
+    to += ids * kIdWire;
+    from += ids * kIdWire;
+    uint32_t length = 0;
+    if (!read(&length) || length > kNewestDescription) return false;
+    size_t padded = (size_t{length} + 3) & ~size_t{3};
+    if (static_cast<size_t>(last - from) < padded) return false;
+    size_t kept = strnlen(reinterpret_cast<const char *>(from),
+                          std::min<size_t>(length, kOlderDescription));
+    size_t keptPadded = (kept + 3) & ~size_t{3};
+    put(static_cast<uint32_t>(kept));
+    std::memcpy(to, from, kept);
+    std::memset(to + kept, 0, keptPadded - kept);
+    to += keptPadded;
+    from += padded;
+  }
+  uint32_t matches = 0;
+  if (!read(&matches)) return false;
+  put(matches);
+  out.resize(static_cast<size_t>(to - out.data()));
+  size_t end = 0;
+  return CopyDecodable<tw_status_list>(CODEC(tw_status_list), in,
+                                       static_cast<size_t>(from - in.data()), out, &end);
+}
+
 bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
   switch (form) {
     case Form::Vui:
@@ -2443,23 +2581,7 @@ bool OlderReply(Form form, const Bytes &in, Generation g, Bytes &out) {
       return NarrowCandidatesReply<tw_field_candidates_body_v11, tw_field_limit_v10>(
           in, g, out, CODEC(tw_field_candidates_body_v11));
     case Form::ListEntryV7:
-      return NarrowReply<tw_list_entry_result_v12, tw_list_entry_reply_body_v7>(
-          in, g, out, CODEC(tw_list_entry_result_v12), CODEC(tw_list_entry_reply_body_v7),
-          [](const tw_list_entry_result_v12 &from, tw_list_entry_reply_body_v7 &to, Kept &kept) {
-            constexpr size_t kDescriptionChars = 129;
-            to.entries.entries_len = from.entries.entries_len;
-            to.entries.entries_val = NarrowList<tw_entry_list_item_v7>(
-                from.entries.entries_val, from.entries.entries_len, kept,
-                [&kept](const tw_entry_list_item &item, tw_entry_list_item_v7 &older) {
-                  older.ids.ids_len = item.ids.ids_len;
-                  older.ids.ids_val = item.ids.ids_val;
-                  const char *text = item.description != nullptr ? item.description : "";
-                  kept.emplace_back(text, text + strnlen(text, kDescriptionChars));
-                  kept.back().push_back('\0');
-                  older.description = kept.back().data();
-                });
-            to.matches = from.matches;
-          });
+      return ListEntryReplyToV7(in, g, out);
     case Form::FieldCandidatesV8:
       return NarrowCandidatesReply<tw_field_candidates_body_v8, tw_field_limit_v8>(
           in, g, out, CODEC(tw_field_candidates_body_v8));
