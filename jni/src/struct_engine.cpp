@@ -23,9 +23,10 @@ const T &At(const void *record, const MemberDesc &m) {
 
 // A fixed text of the record, which may fill its buffer without a NUL.
 jobject NewFixedName(const void *record, const MemberDesc &m, bool server) {
-  char text[2049] = {};
+  char text[2049];
   size_t n = m.size < sizeof text - 1 ? m.size : sizeof text - 1;
   memcpy(text, static_cast<const char *>(record) + m.offset, n);
+  text[n] = '\0';
   return server ? NewServerNameID(text) : NewNameID(text);
 }
 
@@ -67,8 +68,10 @@ jvalue ToJava(const MemberDesc &m, const void *record) {
     case MemberKind::Mapping: v.l = NewFieldMappingObject(&At<QXFieldMappingStruct>(record, m)); break;
     case MemberKind::DisplayList: v.l = NewDisplayInstanceListObject(&At<QXDisplayInstanceList>(record, m)); break;
     case MemberKind::AccessName: {
-      char text[256] = {};
-      memcpy(text, static_cast<const char *>(record) + m.offset, m.size < 255 ? m.size : 255);
+      char text[256];
+      size_t n = m.size < 255 ? m.size : 255;
+      memcpy(text, static_cast<const char *>(record) + m.offset, n);
+      text[n] = '\0';
       v.l = JAccessNameID::NewObject(text);
       break;
     }
@@ -306,25 +309,27 @@ struct ItemList {
 
 }  // namespace
 
-void ApplyParts(jobject object, const PartSetter *setters, int count, const void *const *parts) {
+void ApplyParts(jobject object, const PartSetter *setters, int count, const void *const *parts, bool made) {
   JNIEnv *env = Env();
   if (env == nullptr || object == nullptr) return;
   for (int k = 0; k < count; ++k) {
     if (parts[k] == nullptr) continue;
     const PartSetter &s = setters[k];
-    const MemberDescriptor &d = s.cls->rows[s.row];
+    const MemberDescriptor &d = s.cls->rows[made && s.store >= 0 ? s.store : s.row];
     MemberDesc m{s.kind, 0, s.size, static_cast<int16_t>(s.row), MemberUse::Both, nullptr};
     jvalue v = ToJava(m, parts[k]);
     if (d.kind == 0 && d.fieldId != nullptr) {
-      switch (m.kind) {  // fields set directly hold ints or objects
+      // Fields set directly hold ints or objects; a store raises nothing,
+      // and ToJava left no exception pending.
+      switch (m.kind) {
         case MemberKind::Int: env->SetIntField(object, d.fieldId, v.i); break;
         default: env->SetObjectField(object, d.fieldId, v.l); break;
       }
     } else if (d.kind != 0 && d.methodId != nullptr) {
       env->CallVoidMethodA(object, d.methodId, &v);
+      TakeException(env);
     }
-    TakeException(env);
-    if (IsObjectKind(m.kind)) DeleteLocal(v.l);
+    if (IsObjectKind(m.kind) && v.l != nullptr) env->DeleteLocalRef(v.l);
   }
 }
 
