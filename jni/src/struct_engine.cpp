@@ -21,13 +21,27 @@ const T &At(const void *record, const MemberDesc &m) {
   return *reinterpret_cast<const T *>(static_cast<const char *>(record) + m.offset);
 }
 
-// A fixed text of the record, which may fill its buffer without a NUL.
-jobject NewFixedName(const void *record, const MemberDesc &m, bool server) {
+// The name classes a name member becomes, and the field their constructor
+// from a String stores it in.
+struct NameClass {
+  ClassCache *cls;
+  int field;
+};
+const NameClass kNameID{&cache::NameID, row::NameID::m_name};
+const NameClass kServerNameID{&cache::ServerNameID, row::ServerNameID::m_name};
+const NameClass kAccessNameID{&cache::AccessNameID, row::AccessNameID::m_name};
+
+// A fixed text of the record, which may fill its buffer without a NUL, as
+// an object of `name`.
+jobject NewFixedName(const void *record, const MemberDesc &m, const NameClass &name, size_t limit) {
   char text[2049];
-  size_t n = m.size < sizeof text - 1 ? m.size : sizeof text - 1;
+  size_t n = m.size < limit ? m.size : limit;
   memcpy(text, static_cast<const char *>(record) + m.offset, n);
   text[n] = '\0';
-  return server ? NewServerNameID(text) : NewNameID(text);
+  jstring s = CharToJString(text);
+  jobject object = NewNameObject(*name.cls, name.field, s);
+  DeleteLocal(s);
+  return object;
 }
 
 // The Java value of member `m` of `record`; objects are new local references.
@@ -40,8 +54,8 @@ jvalue ToJava(const MemberDesc &m, const void *record) {
     case MemberKind::SignedLong: v.j = static_cast<jlong>(At<int32_t>(record, m)); break;
     case MemberKind::Double: v.d = At<double>(record, m); break;
     case MemberKind::Boolean: v.z = At<uint8_t>(record, m) != 0 ? JNI_TRUE : JNI_FALSE; break;
-    case MemberKind::Name: v.l = NewFixedName(record, m, false); break;
-    case MemberKind::ServerName: v.l = NewFixedName(record, m, true); break;
+    case MemberKind::Name: v.l = NewFixedName(record, m, kNameID, 2048); break;
+    case MemberKind::ServerName: v.l = NewFixedName(record, m, kServerNameID, 2048); break;
     case MemberKind::Id: v.l = NewInternalID(At<QXInternalId>(record, m)); break;
     case MemberKind::FieldId:
       v.l = Construct(cache::FieldID, row::FieldID::init_2, static_cast<jlong>(At<QXInternalId>(record, m)));
@@ -67,14 +81,7 @@ jvalue ToJava(const MemberDesc &m, const void *record) {
     case MemberKind::Limit: v.l = NewFieldLimitObject(&At<QXFieldLimitStruct>(record, m)); break;
     case MemberKind::Mapping: v.l = NewFieldMappingObject(&At<QXFieldMappingStruct>(record, m)); break;
     case MemberKind::DisplayList: v.l = NewDisplayInstanceListObject(&At<QXDisplayInstanceList>(record, m)); break;
-    case MemberKind::AccessName: {
-      char text[256];
-      size_t n = m.size < 255 ? m.size : 255;
-      memcpy(text, static_cast<const char *>(record) + m.offset, n);
-      text[n] = '\0';
-      v.l = JAccessNameID::NewObject(text);
-      break;
-    }
+    case MemberKind::AccessName: v.l = NewFixedName(record, m, kAccessNameID, 255); break;
     case MemberKind::Timestamp: v.l = JTimestamp::NewObject(At<QXTimestamp>(record, m)); break;
     case MemberKind::FixedIds: {
       const QXInternalId *ids = &At<QXInternalId>(record, m);
@@ -308,6 +315,16 @@ struct ItemList {
 };
 
 }  // namespace
+
+jobject NewNameObject(const ClassCache &c, int field, jstring text) {
+  JNIEnv *env = Env();
+  jfieldID name = Fid(c, field);
+  if (env == nullptr || c.ref == nullptr || name == nullptr) return nullptr;
+  jobject object = env->AllocObject(c.ref);
+  if (TakeException(env)) return nullptr;
+  env->SetObjectField(object, name, text);
+  return object;
+}
 
 void ApplyParts(jobject object, const PartSetter *setters, int count, const void *const *parts, bool made) {
   JNIEnv *env = Env();

@@ -132,6 +132,11 @@ struct PartSetter {
   int store = -1;
 };
 void ApplyParts(jobject object, const PartSetter *setters, int count, const void *const *parts, bool made = false);
+// A new NameID, ServerNameID or AccessNameID (the class of `c`) holding
+// `text`: the generated constructor of these classes from a String only
+// stores it in their field at row `field`, so the object is allocated and
+// that field set, without a call into the VM for the constructor.
+jobject NewNameObject(const ClassCache &c, int field, jstring text);
 // Item i of a list {count, items} as a part pointer; null past its end.
 template <typename List>
 const void *ListItem(const List &list, uint32_t i) {

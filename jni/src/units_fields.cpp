@@ -204,7 +204,7 @@ const PartSetter kPartSetters[FieldParts::kParts] = {
 // A new Field of `form` (a String, shared by the fields of one read: a
 // String cannot change) and `fieldId`, with its own NameID.
 jobject NewFieldOfForm(jstring form, QXInternalId fieldId) {
-  jobject name = Construct(cache::NameID, row::NameID::init_3, form);
+  jobject name = NewNameObject(cache::NameID, row::NameID::m_name, form);
   jobject field = Construct(cache::Field, row::Field::init, name, static_cast<jlong>(fieldId));
   DeleteLocal(name);
   return field;
