@@ -320,8 +320,12 @@ jobject NewNameObject(const ClassCache &c, int field, jstring text) {
   JNIEnv *env = Env();
   jfieldID name = Fid(c, field);
   if (env == nullptr || c.ref == nullptr || name == nullptr) return nullptr;
+  // Only a failed allocation raises, and it gives no object.
   jobject object = env->AllocObject(c.ref);
-  if (TakeException(env)) return nullptr;
+  if (object == nullptr) {
+    TakeException(env);
+    return nullptr;
+  }
   env->SetObjectField(object, name, text);
   return object;
 }
