@@ -21,12 +21,27 @@ const T &At(const void *record, const MemberDesc &m) {
   return *reinterpret_cast<const T *>(static_cast<const char *>(record) + m.offset);
 }
 
-// A fixed text of the record, which may fill its buffer without a NUL.
-jobject NewFixedName(const void *record, const MemberDesc &m, bool server) {
-  char text[2049] = {};
-  size_t n = m.size < sizeof text - 1 ? m.size : sizeof text - 1;
+// The name classes a name member becomes, and the field their constructor
+// from a String stores it in.
+struct NameClass {
+  ClassCache *cls;
+  int field;
+};
+const NameClass kNameID{&cache::NameID, row::NameID::m_name};
+const NameClass kServerNameID{&cache::ServerNameID, row::ServerNameID::m_name};
+const NameClass kAccessNameID{&cache::AccessNameID, row::AccessNameID::m_name};
+
+// A fixed text of the record, which may fill its buffer without a NUL, as
+// an object of `name`.
+jobject NewFixedName(const void *record, const MemberDesc &m, const NameClass &name, size_t limit) {
+  char text[2049];
+  size_t n = m.size < limit ? m.size : limit;
   memcpy(text, static_cast<const char *>(record) + m.offset, n);
-  return server ? NewServerNameID(text) : NewNameID(text);
+  text[n] = '\0';
+  jstring s = CharToJString(text);
+  jobject object = NewNameObject(*name.cls, name.field, s);
+  DeleteLocal(s);
+  return object;
 }
 
 // The Java value of member `m` of `record`; objects are new local references.
@@ -39,8 +54,8 @@ jvalue ToJava(const MemberDesc &m, const void *record) {
     case MemberKind::SignedLong: v.j = static_cast<jlong>(At<int32_t>(record, m)); break;
     case MemberKind::Double: v.d = At<double>(record, m); break;
     case MemberKind::Boolean: v.z = At<uint8_t>(record, m) != 0 ? JNI_TRUE : JNI_FALSE; break;
-    case MemberKind::Name: v.l = NewFixedName(record, m, false); break;
-    case MemberKind::ServerName: v.l = NewFixedName(record, m, true); break;
+    case MemberKind::Name: v.l = NewFixedName(record, m, kNameID, 2048); break;
+    case MemberKind::ServerName: v.l = NewFixedName(record, m, kServerNameID, 2048); break;
     case MemberKind::Id: v.l = NewInternalID(At<QXInternalId>(record, m)); break;
     case MemberKind::FieldId:
       v.l = Construct(cache::FieldID, row::FieldID::init_2, static_cast<jlong>(At<QXInternalId>(record, m)));
@@ -66,12 +81,7 @@ jvalue ToJava(const MemberDesc &m, const void *record) {
     case MemberKind::Limit: v.l = NewFieldLimitObject(&At<QXFieldLimitStruct>(record, m)); break;
     case MemberKind::Mapping: v.l = NewFieldMappingObject(&At<QXFieldMappingStruct>(record, m)); break;
     case MemberKind::DisplayList: v.l = NewDisplayInstanceListObject(&At<QXDisplayInstanceList>(record, m)); break;
-    case MemberKind::AccessName: {
-      char text[256] = {};
-      memcpy(text, static_cast<const char *>(record) + m.offset, m.size < 255 ? m.size : 255);
-      v.l = JAccessNameID::NewObject(text);
-      break;
-    }
+    case MemberKind::AccessName: v.l = NewFixedName(record, m, kAccessNameID, 255); break;
     case MemberKind::Timestamp: v.l = JTimestamp::NewObject(At<QXTimestamp>(record, m)); break;
     case MemberKind::FixedIds: {
       const QXInternalId *ids = &At<QXInternalId>(record, m);
@@ -306,25 +316,41 @@ struct ItemList {
 
 }  // namespace
 
-void ApplyParts(jobject object, const PartSetter *setters, int count, const void *const *parts) {
+jobject NewNameObject(const ClassCache &c, int field, jstring text) {
+  JNIEnv *env = Env();
+  jfieldID name = Fid(c, field);
+  if (env == nullptr || c.ref == nullptr || name == nullptr) return nullptr;
+  // Only a failed allocation raises, and it gives no object.
+  jobject object = env->AllocObject(c.ref);
+  if (object == nullptr) {
+    TakeException(env);
+    return nullptr;
+  }
+  env->SetObjectField(object, name, text);
+  return object;
+}
+
+void ApplyParts(jobject object, const PartSetter *setters, int count, const void *const *parts, bool made) {
   JNIEnv *env = Env();
   if (env == nullptr || object == nullptr) return;
   for (int k = 0; k < count; ++k) {
     if (parts[k] == nullptr) continue;
     const PartSetter &s = setters[k];
-    const MemberDescriptor &d = s.cls->rows[s.row];
+    const MemberDescriptor &d = s.cls->rows[made && s.store >= 0 ? s.store : s.row];
     MemberDesc m{s.kind, 0, s.size, static_cast<int16_t>(s.row), MemberUse::Both, nullptr};
     jvalue v = ToJava(m, parts[k]);
     if (d.kind == 0 && d.fieldId != nullptr) {
-      switch (m.kind) {  // fields set directly hold ints or objects
+      // Fields set directly hold ints or objects; a store raises nothing,
+      // and ToJava left no exception pending.
+      switch (m.kind) {
         case MemberKind::Int: env->SetIntField(object, d.fieldId, v.i); break;
         default: env->SetObjectField(object, d.fieldId, v.l); break;
       }
     } else if (d.kind != 0 && d.methodId != nullptr) {
       env->CallVoidMethodA(object, d.methodId, &v);
+      TakeException(env);
     }
-    TakeException(env);
-    if (IsObjectKind(m.kind)) DeleteLocal(v.l);
+    if (IsObjectKind(m.kind) && v.l != nullptr) env->DeleteLocalRef(v.l);
   }
 }
 

@@ -119,13 +119,24 @@ void GetUnitList(const UnitDesc &unit, jobjectArray array, void *list, size_t it
 
 // Parts of an object given one by one: part k (a record of `kind`, or null
 // for a part not given) goes to the field or setter at `row` of `cls`.
+// `store` is the field that setter only assigns, when it has one: an object
+// the bridge has just made of exactly that class gets the part there
+// directly (`made`), which is what the setter would do, without a call
+// into the VM per part. Objects the caller passed in always go through the
+// setters, which a subclass may override.
 struct PartSetter {
   MemberKind kind;
   uint32_t size;
   ClassCache *cls;
   int row;
+  int store = -1;
 };
-void ApplyParts(jobject object, const PartSetter *setters, int count, const void *const *parts);
+void ApplyParts(jobject object, const PartSetter *setters, int count, const void *const *parts, bool made = false);
+// A new NameID, ServerNameID or AccessNameID (the class of `c`) holding
+// `text`: the generated constructor of these classes from a String only
+// stores it in their field at row `field`, so the object is allocated and
+// that field set, without a call into the VM for the constructor.
+jobject NewNameObject(const ClassCache &c, int field, jstring text);
 // Item i of a list {count, items} as a part pointer; null past its end.
 template <typename List>
 const void *ListItem(const List &list, uint32_t i) {
@@ -134,12 +145,15 @@ const void *ListItem(const List &list, uint32_t i) {
 // The parts every workflow object's read gives in this order: help text
 // (char *), time of last change, owner and last changed by (255 bytes each),
 // change diary (char *).
-#define QX_OBJECT_BASE_PARTS                                                                 \
-  {MemberKind::Text, 0, &cache::ObjectBase, row::ObjectBase::setHelpText},                   \
-      {MemberKind::Timestamp, 0, &cache::ObjectBase, row::ObjectBase::setLastUpdateTime_2},  \
-      {MemberKind::AccessName, sizeof(QXName), &cache::ObjectBase, row::ObjectBase::setOwner}, \
-      {MemberKind::AccessName, sizeof(QXName), &cache::ObjectBase, row::ObjectBase::setLastChangedBy}, \
-      {MemberKind::Text, 0, &cache::ObjectBase, row::ObjectBase::setDiary}
+#define QX_OBJECT_BASE_PARTS                                                                                    \
+  {MemberKind::Text, 0, &cache::ObjectBase, row::ObjectBase::setHelpText, row::ObjectBase::m_helpText},          \
+      {MemberKind::Timestamp, 0, &cache::ObjectBase, row::ObjectBase::setLastUpdateTime_2,                      \
+       row::ObjectBase::m_lastUpdateTime},                                                                      \
+      {MemberKind::AccessName, sizeof(QXName), &cache::ObjectBase, row::ObjectBase::setOwner,                   \
+       row::ObjectBase::m_owner},                                                                               \
+      {MemberKind::AccessName, sizeof(QXName), &cache::ObjectBase, row::ObjectBase::setLastChangedBy,           \
+       row::ObjectBase::m_lastChangedBy},                                                                       \
+      {MemberKind::Text, 0, &cache::ObjectBase, row::ObjectBase::setDiary, row::ObjectBase::m_diaryStr}
 
 // ---- character menus ----------------------------------------------------------------
 
@@ -204,8 +218,9 @@ struct FieldParts {
   static constexpr int kParts = 14;
   const void *part[kParts] = {};
 };
-// Sets each part that `parts` holds on `field`.
-void SetFieldParts(jobject field, const FieldParts &parts);
+// Sets each part that `parts` holds on `field`; `made`: the bridge has just
+// made `field`, a Field itself (see PartSetter).
+void SetFieldParts(jobject field, const FieldParts &parts, bool made = false);
 
 // ---- forms, administration ----------------------------------------------------------------
 

@@ -185,20 +185,30 @@ const MemberDesc kFieldDefinition[] = {
 };
 const UnitDesc kFieldDefinitionUnit = QX_UNIT(Field, init, kFieldDefinition);
 
-// The setter of each part of a field read, by criteria position, and how the
-// part becomes its argument.
+// The setter of each part of a field read, by criteria position, how the
+// part becomes its argument, and the field the setter assigns.
 const PartSetter kPartSetters[FieldParts::kParts] = {
-    {MemberKind::Name, sizeof(QXName), &cache::ObjectBase, row::ObjectBase::setName},
-    {MemberKind::Mapping, 0, &cache::Field, row::Field::setFieldMap},
-    {MemberKind::Int, 0, &cache::Field, row::Field::setIntDataType},
-    {MemberKind::Int, 0, &cache::Field, row::Field::setFieldOption},
-    {MemberKind::Int, 0, &cache::Field, row::Field::setCreateMode},
-    {MemberKind::Value, 0, &cache::Field, row::Field::setDefaultValue},
-    {MemberKind::Permissions, 0, &cache::ObjectBase, row::ObjectBase::setPermissions},
-    {MemberKind::Limit, 0, &cache::Field, row::Field::setFieldLimit},
-    {MemberKind::DisplayList, 0, &cache::Field, row::Field::setDisplayInstance},
+    {MemberKind::Name, sizeof(QXName), &cache::ObjectBase, row::ObjectBase::setName, row::ObjectBase::m_name},
+    {MemberKind::Mapping, 0, &cache::Field, row::Field::setFieldMap, row::Field::m_fieldMap},
+    {MemberKind::Int, 0, &cache::Field, row::Field::setIntDataType, row::Field::m_dataType},
+    {MemberKind::Int, 0, &cache::Field, row::Field::setFieldOption, row::Field::m_fieldOption},
+    {MemberKind::Int, 0, &cache::Field, row::Field::setCreateMode, row::Field::m_createMode},
+    {MemberKind::Value, 0, &cache::Field, row::Field::setDefaultValue, row::Field::m_defaultValue},
+    {MemberKind::Permissions, 0, &cache::ObjectBase, row::ObjectBase::setPermissions,
+     row::ObjectBase::m_permissionList},
+    {MemberKind::Limit, 0, &cache::Field, row::Field::setFieldLimit, row::Field::m_fieldLimit},
+    {MemberKind::DisplayList, 0, &cache::Field, row::Field::setDisplayInstance, row::Field::m_displayInstance},
     QX_OBJECT_BASE_PARTS,
 };
+
+// A new Field of `form` (a String, shared by the fields of one read: a
+// String cannot change) and `fieldId`, with its own NameID.
+jobject NewFieldOfForm(jstring form, QXInternalId fieldId) {
+  jobject name = NewNameObject(cache::NameID, row::NameID::m_name, form);
+  jobject field = Construct(cache::Field, row::Field::init, name, static_cast<jlong>(fieldId));
+  DeleteLocal(name);
+  return field;
+}
 
 }  // namespace
 
@@ -260,14 +270,14 @@ void GetFieldDefinition(jobject field, FieldDefinition &definition) {
 }
 
 jobject NewFieldObject(const char *form, QXInternalId fieldId) {
-  jobject name = NewNameID(form != nullptr ? form : "");
-  jobject field = Construct(cache::Field, row::Field::init, name, static_cast<jlong>(fieldId));
-  DeleteLocal(name);
+  jstring text = CharToJString(form != nullptr ? form : "");
+  jobject field = NewFieldOfForm(text, fieldId);
+  DeleteLocal(text);
   return field;
 }
 
-void SetFieldParts(jobject field, const FieldParts &parts) {
-  if (IsInstance(field, cache::Field)) ApplyParts(field, kPartSetters, FieldParts::kParts, parts.part);
+void SetFieldParts(jobject field, const FieldParts &parts, bool made) {
+  if (made || IsInstance(field, cache::Field)) ApplyParts(field, kPartSetters, FieldParts::kParts, parts.part, made);
 }
 
 void FieldCriteriaBytes(jobject criteria, uint8_t asked[FieldParts::kParts]) {
@@ -378,12 +388,15 @@ int32_t ReadManyFields(QXControlStruct *control, const char *form, QXInternalIdL
       ask(7, &l.limits), ask(8, &l.display), ask(9, &l.helpTexts), ask(10, &l.times), ask(11, &l.owners),
       ask(12, &l.lastChanged), ask(13, &l.diaries), status);
   if (rc >= 2 || l.exists.count == 0 || fields == nullptr) return rc;
+  jstring formText = CharToJString(form != nullptr ? form : "");
   // Help texts and diaries are lists of pointers: the part is the item.
+  // Every Field is made here, of class Field itself: its parts go straight
+  // into the fields its setters assign.
   *fields = BuildArray(cache::Field, static_cast<int>(l.exists.count), 16, OnMissing::Skip, [&](int at) -> jobject {
     uint32_t i = static_cast<uint32_t>(at);
     bool present = l.exists.items[i] == 1;
     QXInternalId id = present && i < l.ids.count ? l.ids.items[i] : (ids != nullptr && i < ids->count ? ids->items[i] : 0);
-    jobject field = NewFieldObject(form, id);
+    jobject field = NewFieldOfForm(formText, id);
     if (!present) {
       CallVoid(field, Mid(cache::Field, row::Field::setPresent), JNI_FALSE);
       return field;
@@ -395,9 +408,10 @@ int32_t ReadManyFields(QXControlStruct *control, const char *form, QXInternalIdL
         ListItem(l.display, i), ListItem(l.helpTexts, i), ListItem(l.times, i), ListItem(l.owners, i),
         ListItem(l.lastChanged, i), ListItem(l.diaries, i)};
     for (int k = 0; k < FieldParts::kParts; ++k) parts.part[k] = asked[k] == 1 ? got[k] : nullptr;
-    SetFieldParts(field, parts);
+    SetFieldParts(field, parts, true);
     return field;
   });
+  DeleteLocal(formText);
   return rc;
 }
 

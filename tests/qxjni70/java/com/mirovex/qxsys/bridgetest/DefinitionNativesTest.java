@@ -6,6 +6,7 @@ import static org.junit.Assert.assertNotNull;
 import static org.junit.Assert.assertNull;
 import static org.junit.Assert.assertTrue;
 
+import com.mirovex.qxsys.api.AccessNameID;
 import com.mirovex.qxsys.api.CharMenuInfo;
 import com.mirovex.qxsys.api.CharMenuItemInfo;
 import com.mirovex.qxsys.api.CharMenuListInfo;
@@ -24,11 +25,13 @@ import com.mirovex.qxsys.api.FieldCriteria;
 import com.mirovex.qxsys.api.FieldID;
 import com.mirovex.qxsys.api.FieldKey;
 import com.mirovex.qxsys.api.FieldListCriteria;
+import com.mirovex.qxsys.api.IntegerLimitInfo;
 import com.mirovex.qxsys.api.InternalID;
 import com.mirovex.qxsys.api.Menu;
 import com.mirovex.qxsys.api.MenuKey;
 import com.mirovex.qxsys.api.MenuListCriteria;
 import com.mirovex.qxsys.api.NameID;
+import com.mirovex.qxsys.api.PermissionInfo;
 import com.mirovex.qxsys.api.ProcessResult;
 import com.mirovex.qxsys.api.SQLResult;
 import com.mirovex.qxsys.api.QXException;
@@ -39,6 +42,7 @@ import com.mirovex.qxsys.api.StatusInfo;
 import com.mirovex.qxsys.api.SupportFile;
 import com.mirovex.qxsys.api.SupportFileKey;
 import com.mirovex.qxsys.api.SupportFileListCriteria;
+import com.mirovex.qxsys.api.Value;
 import com.mirovex.qxsys.api.View;
 import com.mirovex.qxsys.api.ViewKey;
 import com.mirovex.qxsys.api.ViewListCriteria;
@@ -49,6 +53,7 @@ import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.function.Function;
 import org.junit.Test;
 
 // Character menus, containers, forms, fields, views and support files
@@ -421,6 +426,61 @@ public class DefinitionNativesTest extends ServerSession {
     if (left != null)
       for (InternalID id : left) assertTrue(id.getValue() != FIRST && id.getValue() != SECOND);
     proxy.QXDeleteSchema(user, new NameID(FIELD_FORM), 0);
+  }
+
+  // A get-multiple read makes its Field objects itself; one Get per field
+  // fills them through their setters. Both give every part as created.
+  @Test
+  public void everyPartOfAFieldReadsTheSameThroughEitherPath() throws QXException {
+    String formName = "Parts form";
+    Schema form = new Schema(new NameID(formName));
+    form.setCompoundSchema(new CompoundSchemaInfo(1));
+    proxy.QXCreateSchema(user, form);
+    Field made = new Field(new NameID(formName), FIRST);
+    made.setName(new NameID("Amount"));
+    made.setIntDataType(2);
+    made.setFieldOption(2);
+    made.setCreateMode(1);
+    made.setFieldLimit(new IntegerLimitInfo(-5, 500));
+    made.setDefaultValue(new Value(7));
+    made.setPermissions(new PermissionInfo[] {new PermissionInfo(3, 2)});
+    made.setHelpText("how much");
+    made.setOwner(new AccessNameID("Demo"));
+    made.setDiary("first note");
+    proxy.QXCreateField(user, made);
+
+    FieldListCriteria onForm = new FieldListCriteria(new NameID(formName), null, 0, 0);
+    Field[] read = new Field[2];
+    for (int supported : new int[] {0, 1}) {
+      user.setIsGetMultipleFieldSupported(supported);
+      Field[] all = proxy.QXGetListFieldObjects(user, onForm, changes(14, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13));
+      assertEquals(1, all.length);
+      read[supported] = all[0];
+    }
+    Field one = read[0], many = read[1];
+    assertEquals(new NameID("Amount"), many.getName());
+    assertEquals(1, many.getFieldMap().getFieldType());
+    assertEquals(2, many.getDataTypeAsInt());
+    assertEquals(2, many.getFieldOption());
+    assertEquals(1, many.getCreateMode());
+    assertEquals(new Value(7), many.getDefaultValue());
+    assertArrayEquals(made.getPermissions(), many.getPermissions());
+    assertEquals(new IntegerLimitInfo(-5, 500), many.getFieldLimit());
+    assertNotNull(many.getDisplayInstance());
+    assertEquals("how much", many.getHelpText());
+    assertNotNull(many.getLastUpdateTime());
+    assertEquals(new AccessNameID("Demo"), many.getOwner());
+    assertEquals(new AccessNameID("Demo"), many.getLastChangedBy());
+    assertNotNull(many.getDiary());
+
+    List<Function<Field, Object>> parts = Arrays.asList(
+        Field::getSchema, Field::getFieldID, Field::getName, f -> f.getFieldMap().getFieldType(),
+        Field::getDataTypeAsInt, Field::getFieldOption, Field::getCreateMode, Field::getDefaultValue,
+        f -> Arrays.asList(f.getPermissions()), Field::getFieldLimit, Field::getDisplayInstance,
+        Field::getHelpText, Field::getLastUpdateTime, Field::getOwner, Field::getLastChangedBy, Field::getDiary);
+    for (Function<Field, Object> part : parts) assertEquals(part.apply(one), part.apply(many));
+    assertTrue(one.isPresent() && many.isPresent());
+    proxy.QXDeleteSchema(user, new NameID(formName), 0);
   }
 
   @Test
