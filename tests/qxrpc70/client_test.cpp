@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -340,6 +341,38 @@ TEST_F(RpcClientTest, ClosedConnectionFailsTheCallWithoutSigpipe) {
   EXPECT_EQ(sigismember(&mask, SIGPIPE), 0);
   sigpending(&pending);
   EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
+// A caller that blocks SIGPIPE itself keeps that mask; a SIGPIPE it had
+// pending before the calls is still pending after them, and none that the
+// calls raised is left behind.
+TEST_F(RpcClientTest, CallerThatBlocksSigpipeKeepsItsMaskAndItsOwnSignal) {
+  server_.Script(0, {Reply::CloseConnection()});
+  CLIENT *client = Connect();
+  ASSERT_NE(client, nullptr);
+  sigset_t pipe, before;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, &before);
+  enum clnt_stat first = CallNull(client);
+  EXPECT_TRUE(first == RPC_CANTRECV || first == RPC_CANTSEND) << first;
+  for (bool ownPending : {false, true}) {
+    SCOPED_TRACE(ownPending ? "with the caller's own SIGPIPE pending" : "with none pending");
+    if (ownPending) pthread_kill(pthread_self(), SIGPIPE);
+    for (int i = 0; i < 3; ++i) {
+      enum clnt_stat again = CallNull(client);
+      EXPECT_TRUE(again == RPC_CANTSEND || again == RPC_CANTRECV) << again;
+    }
+    sigset_t mask, pending;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    EXPECT_EQ(sigismember(&mask, SIGPIPE), 1);
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), ownPending ? 1 : 0);
+  }
+  const struct timespec now = {0, 0};
+  while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 TEST_F(RpcClientTest, CreationErrorsGoToTheInstance) {
