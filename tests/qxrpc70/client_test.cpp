@@ -101,6 +101,24 @@ class RpcClientTest : public ::testing::Test {
     return CLNT_CALL(client, 0, kVoid, nullptr, kVoid, nullptr, timeout);
   }
 
+  // Calls on a connection whose peer is gone: each fails to send or to
+  // receive, and each write on the dead socket may raise SIGPIPE.
+  static void ExpectCallsFail(CLIENT *client, int count) {
+    for (int i = 0; i < count; ++i) {
+      enum clnt_stat status = CallNull(client);
+      EXPECT_TRUE(status == RPC_CANTSEND || status == RPC_CANTRECV) << status;
+    }
+  }
+
+  // Whether SIGPIPE is in the thread's mask, and whether one is pending.
+  static void ExpectSigpipe(bool blocked, bool pending) {
+    sigset_t mask, waiting;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    EXPECT_EQ(sigismember(&mask, SIGPIPE), blocked ? 1 : 0);
+    sigpending(&waiting);
+    EXPECT_EQ(sigismember(&waiting, SIGPIPE), pending ? 1 : 0);
+  }
+
   // The client's error text without the two leading characters that the
   // empty prefix leaves (": ").
   std::string ErrorText(CLIENT *client) {
@@ -330,17 +348,10 @@ TEST_F(RpcClientTest, ClosedConnectionFailsTheCallWithoutSigpipe) {
   ASSERT_NE(second, nullptr);
   ASSERT_EQ(CallNull(second), RPC_SUCCESS);
   server_.CloseConnections();
-  for (int i = 0; i < 3; ++i) {
-    enum clnt_stat status = CallNull(second);
-    EXPECT_TRUE(status == RPC_CANTSEND || status == RPC_CANTRECV) << status;
-  }
+  ExpectCallsFail(second, 3);
 
   // The thread's signal mask is as before and no SIGPIPE is left pending.
-  sigset_t mask, pending;
-  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-  EXPECT_EQ(sigismember(&mask, SIGPIPE), 0);
-  sigpending(&pending);
-  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+  ExpectSigpipe(false, false);
 }
 
 // A caller that blocks SIGPIPE itself keeps that mask; a SIGPIPE it had
@@ -359,15 +370,8 @@ TEST_F(RpcClientTest, CallerThatBlocksSigpipeKeepsItsMaskAndItsOwnSignal) {
   for (bool ownPending : {false, true}) {
     SCOPED_TRACE(ownPending ? "with the caller's own SIGPIPE pending" : "with none pending");
     if (ownPending) pthread_kill(pthread_self(), SIGPIPE);
-    for (int i = 0; i < 3; ++i) {
-      enum clnt_stat again = CallNull(client);
-      EXPECT_TRUE(again == RPC_CANTSEND || again == RPC_CANTRECV) << again;
-    }
-    sigset_t mask, pending;
-    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-    EXPECT_EQ(sigismember(&mask, SIGPIPE), 1);
-    sigpending(&pending);
-    EXPECT_EQ(sigismember(&pending, SIGPIPE), ownPending ? 1 : 0);
+    ExpectCallsFail(client, 3);
+    ExpectSigpipe(true, ownPending);
   }
   const struct timespec now = {0, 0};
   while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
