@@ -123,7 +123,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   if (wire == nullptr) wire = &bindOnly;
   osmutexlock(&session->callLock);
   int32_t bound =
-      qxapi::LoadRPCControlStruct(control, row.queueClass, row.programClass, wire, true, status);
+      qxapi::LoadRPCControlStruct(session, control, row.queueClass, row.programClass, wire, true, status);
   auto finish = [&](int32_t code) {
     osmutexunlock(&session->callLock);
     qxapi::ReleaseWireControl(wire);
@@ -159,7 +159,7 @@ int32_t RunEntry(EntryRow rowId, QXControlStruct *control, QXStatusList *status,
   void *reply = nullptr;
   for (;;) {
     bool done = request.stub != nullptr &&
-                qxapi::CallServerLocked(control, request, &reply, status);
+                qxapi::CallServerLocked(session, control, request, &reply, status);
     if (!done) {
       body.Release();
       if (FirstType(status) < QX_RETURN_ERROR)

@@ -490,6 +490,13 @@ int32_t LoadRPCControlStruct(QXControlStruct *control, int queueClass, int progr
   if (status == nullptr) return QX_RETURN_BAD_STATUS;
   qxapi::SessionRef session = FindSession(control->sessionId);
   if (session == nullptr) return Fail(status, kMsgNoSession);
+  return LoadRPCControlStruct(session, control, queueClass, programClass, wire, useCallLock, status);
+}
+
+int32_t LoadRPCControlStruct(QXSessionState *session, QXControlStruct *control, int queueClass,
+                             int programClass, WireControlRecord *wire, bool useCallLock,
+                             QXStatusList *status) {
+  if (status == nullptr) return QX_RETURN_BAD_STATUS;
   ListLock lock(session);
 
   if (control->user[0] == '\0' && session->userNameSource != nullptr) {

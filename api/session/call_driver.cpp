@@ -392,6 +392,12 @@ bool CallServerLocked(QXControlStruct *control, const CallRequest &request, void
   *reply = nullptr;
   qxapi::SessionRef session = FindSession(control->sessionId);
   if (session == nullptr) return false;
+  return CallServerLocked(session, control, request, reply, status);
+}
+
+bool CallServerLocked(QXSessionState *session, QXControlStruct *control, const CallRequest &request,
+                      void **reply, QXStatusList *status) {
+  *reply = nullptr;
   osmutexlock(&session->callLock);
   __atomic_store_n(&session->closedByCaller, 0, __ATOMIC_RELEASE);
   bool done = CallWithProps(session, control, request, reply, status);

@@ -131,6 +131,10 @@ int PrivateQueue(const QXSessionState *session, const QXServerRecord *record, in
 // `useCallLock` false: the caller already holds the call lock.
 int32_t LoadRPCControlStruct(QXControlStruct *control, int queueClass, int programClass,
                              WireControlRecord *wire, bool useCallLock, QXStatusList *status);
+// The same for a caller that holds a reference to the control's session.
+int32_t LoadRPCControlStruct(QXSessionState *session, QXControlStruct *control, int queueClass,
+                             int programClass, WireControlRecord *wire, bool useCallLock,
+                             QXStatusList *status);
 inline int32_t BindConnection(QXControlStruct *control, int queueClass, int programClass,
                               WireControlRecord *wire, QXStatusList *status) {
   return LoadRPCControlStruct(control, queueClass, programClass, wire, true, status);
@@ -175,6 +179,9 @@ struct CallRequest {
 // or until the stub is called again).
 bool CallServerLocked(QXControlStruct *control, const CallRequest &request, void **reply,
                       QXStatusList *status);
+// The same for a caller that holds a reference to the control's session.
+bool CallServerLocked(QXSessionState *session, QXControlStruct *control, const CallRequest &request,
+                      void **reply, QXStatusList *status);
 // The same for a caller that already holds the call lock.
 bool CallServerUnlocked(QXControlStruct *control, const CallRequest &request, void **reply,
                         QXStatusList *status);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -98,6 +99,24 @@ class RpcClientTest : public ::testing::Test {
 
   static enum clnt_stat CallNull(CLIENT *client, timeval timeout = {5, 0}) {
     return CLNT_CALL(client, 0, kVoid, nullptr, kVoid, nullptr, timeout);
+  }
+
+  // Calls on a connection whose peer is gone: each fails to send or to
+  // receive, and each write on the dead socket may raise SIGPIPE.
+  static void ExpectCallsFail(CLIENT *client, int count) {
+    for (int i = 0; i < count; ++i) {
+      enum clnt_stat status = CallNull(client);
+      EXPECT_TRUE(status == RPC_CANTSEND || status == RPC_CANTRECV) << status;
+    }
+  }
+
+  // Whether SIGPIPE is in the thread's mask, and whether one is pending.
+  static void ExpectSigpipe(bool blocked, bool pending) {
+    sigset_t mask, waiting;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    EXPECT_EQ(sigismember(&mask, SIGPIPE), blocked ? 1 : 0);
+    sigpending(&waiting);
+    EXPECT_EQ(sigismember(&waiting, SIGPIPE), pending ? 1 : 0);
   }
 
   // The client's error text without the two leading characters that the
@@ -329,17 +348,35 @@ TEST_F(RpcClientTest, ClosedConnectionFailsTheCallWithoutSigpipe) {
   ASSERT_NE(second, nullptr);
   ASSERT_EQ(CallNull(second), RPC_SUCCESS);
   server_.CloseConnections();
-  for (int i = 0; i < 3; ++i) {
-    enum clnt_stat status = CallNull(second);
-    EXPECT_TRUE(status == RPC_CANTSEND || status == RPC_CANTRECV) << status;
-  }
+  ExpectCallsFail(second, 3);
 
   // The thread's signal mask is as before and no SIGPIPE is left pending.
-  sigset_t mask, pending;
-  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-  EXPECT_EQ(sigismember(&mask, SIGPIPE), 0);
-  sigpending(&pending);
-  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+  ExpectSigpipe(false, false);
+}
+
+// A caller that blocks SIGPIPE itself keeps that mask; a SIGPIPE it had
+// pending before the calls is still pending after them, and none that the
+// calls raised is left behind.
+TEST_F(RpcClientTest, CallerThatBlocksSigpipeKeepsItsMaskAndItsOwnSignal) {
+  server_.Script(0, {Reply::CloseConnection()});
+  CLIENT *client = Connect();
+  ASSERT_NE(client, nullptr);
+  sigset_t pipe, before;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, &before);
+  enum clnt_stat first = CallNull(client);
+  EXPECT_TRUE(first == RPC_CANTRECV || first == RPC_CANTSEND) << first;
+  for (bool ownPending : {false, true}) {
+    SCOPED_TRACE(ownPending ? "with the caller's own SIGPIPE pending" : "with none pending");
+    if (ownPending) pthread_kill(pthread_self(), SIGPIPE);
+    ExpectCallsFail(client, 3);
+    ExpectSigpipe(true, ownPending);
+  }
+  const struct timespec now = {0, 0};
+  while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 TEST_F(RpcClientTest, CreationErrorsGoToTheInstance) {

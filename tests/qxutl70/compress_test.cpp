@@ -276,6 +276,45 @@ TEST(CompressBlock, LevelsOutsideOneToNineMeanSix) {
   EXPECT_NE(Compress(input, 1), six);
 }
 
+// Data that does not compress fills a block sized for deflate's worst case
+// most tightly. At every level, from memory and from a descriptor, the block
+// is the header, the very bytes of a bare raw deflate of the input (given
+// more room than it needs), and the trailer.
+TEST(CompressBlock, IncompressibleDataGivesBareDeflateBytesAtEveryLevel) {
+  auto bare = [](const Bytes &input, int level) {
+    z_stream zs{};
+    EXPECT_EQ(deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    Bytes out(2 * input.size() + 1024);
+    zs.next_in = const_cast<Bytef *>(input.data());
+    zs.avail_in = static_cast<uInt>(input.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+  };
+  TempDir dir;
+  for (size_t n : {1u, 4096u, 65535u, 65536u, 300000u}) {
+    const Bytes input = Noise(n, 5);
+    for (int level = 1; level <= 9; ++level) {
+      Bytes expected = B({0x1F, 0x8C, 0x02, 0x00, 0, 0, 0, 0});
+      PutLe32(expected, 4, static_cast<uint32_t>(n));
+      const Bytes stream = bare(input, level);
+      expected.insert(expected.end(), stream.begin(), stream.end());
+      expected.resize(expected.size() + 4);
+      PutLe32(expected, expected.size() - 4, static_cast<uint32_t>(crc32(0, input.data(), static_cast<uInt>(n))));
+      for (Form f : {Form::Buffer, Form::FileToBuffer}) {
+        SCOPED_TRACE(std::string(Name(f)) + ", " + std::to_string(n) + " bytes at level " + std::to_string(level));
+        Result packed = CompressVia(f, static_cast<unsigned int>(level), input, dir);
+        ASSERT_EQ(packed.status, 0);
+        EXPECT_EQ(packed.data, expected);
+        EXPECT_EQ(packed.length, static_cast<int>(expected.size()));
+      }
+    }
+  }
+}
+
 // Each thread keeps its compression state between calls: whatever came
 // before on the thread (other levels, other sizes, a compression that failed
 // half-way), the bytes are those of a thread that never compressed before.

@@ -299,15 +299,14 @@ class ThreadDeflater {
 
 thread_local ThreadDeflater tDeflater;
 
-int Compress(unsigned int level, Source &src, uint64_t n, Sink &sink) {
+// Compresses through `zs`, a stream the thread's deflater handed out.
+int Compress(z_stream &zs, Source &src, uint64_t n, Sink &sink) {
   unsigned char header[kHeaderSize] = {0x1F, 0x8C, 0x02, 0x00};
   PutLe32(header + 4, static_cast<uint32_t>(n));
-  if (int rc = sink.Put(header, sizeof header)) return rc;
-
-  int error = kOk;
-  z_stream *stream = tDeflater.Take(EffectiveLevel(level), &error);
-  if (stream == nullptr) return error;
-  z_stream &zs = *stream;
+  if (int rc = sink.Put(header, sizeof header)) {
+    tDeflater.Release();
+    return rc;
+  }
 
   uint32_t crc = 0;
   uint64_t left = n;
@@ -354,19 +353,32 @@ int Compress(unsigned int level, Source &src, uint64_t n, Sink &sink) {
   return sink.Flush();
 }
 
-// Compresses into a new block of the worst-case capacity, shrunk at the end.
+// Compresses into a new block sized once for the worst case: the header,
+// deflate's own bound for n bytes through this stream, and the trailer.
+// The block goes to the caller as it is unless over a sixteenth of it stayed
+// unused: shrinking a nearly full block saves little, and handing back a
+// smaller block than was asked for makes the allocator map fresh pages for
+// the next block of this size instead of reusing the freed one.
 int CompressToMemory(unsigned int level, Source &src, uint64_t n, char **block, int *blockLength) {
-  const uint64_t capacity = n + (n + 8) / 100 + 20;
+  int error = kOk;
+  z_stream *zs = tDeflater.Take(EffectiveLevel(level), &error);
+  if (zs == nullptr) return error;
+  const uint64_t capacity = kHeaderSize + uint64_t{deflateBound(zs, static_cast<uLong>(n))} + kTrailerSize;
   if (capacity > kMaxLength) return QX_CMP_NO_MEMORY;
   HeapBlock buf;
   if (!buf.Allocate(static_cast<size_t>(capacity))) return QX_CMP_NO_MEMORY;
   MemorySink sink(buf.get(), static_cast<size_t>(capacity));
-  if (int rc = Compress(level, src, n, sink)) return rc;
-  void *shrunk = realloc(buf.get(), sink.used());
-  if (shrunk == nullptr) return QX_CMP_NO_MEMORY;
-  buf.release();
-  *block = static_cast<char *>(shrunk);
-  *blockLength = static_cast<int>(sink.used());
+  if (int rc = Compress(*zs, src, n, sink)) return rc;
+  const size_t used = sink.used();
+  if (capacity - used > capacity / 16) {
+    // A block that cannot be shrunk is still whole: keep it as it is.
+    if (void *shrunk = realloc(buf.get(), used)) {
+      buf.release();
+      buf.reset(static_cast<unsigned char *>(shrunk));
+    }
+  }
+  *block = reinterpret_cast<char *>(buf.release());
+  *blockLength = static_cast<int>(used);
   return kOk;
 }
 
@@ -374,7 +386,10 @@ int CompressToDescriptor(unsigned int level, Source &src, uint64_t n, int output
   if (n > UINT32_MAX) return QX_CMP_NO_MEMORY;
   DescriptorSink sink(outputFd);
   if (int rc = sink.Open()) return rc;
-  return Compress(level, src, n, sink);
+  int error = kOk;
+  z_stream *zs = tDeflater.Take(EffectiveLevel(level), &error);
+  if (zs == nullptr) return error;
+  return Compress(*zs, src, n, sink);
 }
 
 // ---------------------------------------------------------------------------

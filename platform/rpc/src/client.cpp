@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +30,9 @@ SigpipeGuard::SigpipeGuard() {
   pthread_sigmask(SIG_BLOCK, &block, &old_);
   // A SIGPIPE of this thread stays pending only while it is blocked: when
   // the old mask let it through, none was pending.
+  alreadyBlocked_ = sigismember(&old_, SIGPIPE) == 1;
   wasPending_ = false;
-  if (sigismember(&old_, SIGPIPE) == 1) {
+  if (alreadyBlocked_) {
     sigset_t pending;
     sigemptyset(&pending);
     sigpending(&pending);
@@ -51,7 +53,9 @@ SigpipeGuard::~SigpipeGuard() {
       sigtimedwait(&pipe, nullptr, &now);
     }
   }
-  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  // Blocking SIGPIPE changed nothing when the caller had blocked it: the
+  // mask is the caller's already.
+  if (!alreadyBlocked_) pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 
 }  // namespace qxrpc
@@ -191,13 +195,19 @@ const XDR::xdr_ops EncodedArgs::kOps = {NoGetLong, PutLong,  NoGetBytes, PutByte
 // The error of the last call of a client whose arguments could not be
 // encoded (the call never reached libtirpc, which therefore still holds the
 // error of the call before); the next call of the client clears it.
+//
+// Calls whose arguments encode are the rule: while no client holds such an
+// error, the count says so and a call takes no lock to clear one.
 std::mutex gEncodeFailuresLock;
 std::unordered_map<const CLIENT *, struct rpc_err> gEncodeFailures;
+std::atomic<size_t> gEncodeFailureCount{0};
 
 void NoteEncodeFailure(const CLIENT *client, bool failed) {
+  if (!failed && gEncodeFailureCount.load(std::memory_order_acquire) == 0) return;
   std::lock_guard<std::mutex> hold(gEncodeFailuresLock);
   if (!failed) {
     gEncodeFailures.erase(client);
+    gEncodeFailureCount.store(gEncodeFailures.size(), std::memory_order_release);
     return;
   }
   struct rpc_err error;
@@ -208,9 +218,11 @@ void NoteEncodeFailure(const CLIENT *client, bool failed) {
   } catch (...) {
     // Without memory the client reports its previous error.
   }
+  gEncodeFailureCount.store(gEncodeFailures.size(), std::memory_order_release);
 }
 
 bool EncodeFailure(const CLIENT *client, struct rpc_err *error) {
+  if (gEncodeFailureCount.load(std::memory_order_acquire) == 0) return false;
   std::lock_guard<std::mutex> hold(gEncodeFailuresLock);
   auto found = gEncodeFailures.find(client);
   if (found == gEncodeFailures.end()) return false;

@@ -20,7 +20,8 @@ void InstanceRelease(QXRpcInstance *instance, void *block);
 // meanwhile by a write on a closed socket is discarded before the old mask
 // comes back, so it never reaches the process. Only a failed write raises
 // one: after NothingFailed (every write went through) the guard just
-// restores the mask.
+// restores the mask, and leaves it alone when the caller had SIGPIPE
+// blocked already.
 class SigpipeGuard {
  public:
   SigpipeGuard();
@@ -32,6 +33,7 @@ class SigpipeGuard {
  private:
   sigset_t old_;
   bool mayHaveRaised_ = true;
+  bool alreadyBlocked_;
   bool wasPending_;
 };
 
