@@ -230,7 +230,7 @@ KindTraits TraitsOf(Kind kind) {
       return {sizeof(QXEscalationTmStruct), AsProc(xdr_QXEscalationTmStruct),
               AsProc(xdr_QXEscalationTmList)};
   }
-  return {0, nullptr};
+  return {0, nullptr, nullptr};
 }
 
 char *At(void *rule, const MemberRow &row) { return static_cast<char *>(rule) + row.offset; }
