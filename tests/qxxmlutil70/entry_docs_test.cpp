@@ -988,6 +988,17 @@ TEST_F(EntryDocs, MalformedDocumentsFailCleanlyAndFillNothing) {
     EXPECT_STREQ("untouched", form) << row.name;
     EXPECT_EQ(0u, ids->count + fieldIds->count + values->count) << row.name;
   }
+  // Empty elements give back the level they take: a thousand of them, then
+  // 200 levels, stay within the bound.
+  std::string siblings = "<qxDeleteEntry form=\"F\"><entryId>a</entryId>";
+  for (int i = 0; i < 1000; ++i) siblings += "<b/>";
+  for (int i = 0; i < 200; ++i) siblings += "<c>";
+  for (int i = 0; i < 200; ++i) siblings += "</c>";
+  In in(siblings + "</qxDeleteEntry>");
+  char form[QX_MAX_NAME_SIZE];
+  int32_t version = 0;
+  Status status;
+  EXPECT_EQ(0, PullDeleteEntryFromXML(&in.doc, form, nullptr, nullptr, &version, &status.list)) << status.Entries();
 }
 
 // The parser library's DOM refuses what its scanner lets through: a
