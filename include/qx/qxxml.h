@@ -2,7 +2,8 @@
  *
  * Every export takes the caller's status list as its last parameter, reports
  * problems as entries of it and returns the highest message type in it (0 ok,
- * 1 warning, 2 error), or 4 where a status list is required and missing. No
+ * 1 warning, 2 error), or 4 where a status list is required and missing;
+ * the Push exports of entry documents are the exception said below. No
  * exception leaves an export. Texts handed out live on the C heap shared by
  * the kit's libraries and are released with the Free...Internal exports. */
 #ifndef QX_QXXML_H
@@ -278,7 +279,11 @@ typedef struct QXXMLFormMapping {
  * document back: the form name into a QXName buffer, the document version,
  * and every out-parameter that is not null; what it fills lives on the API
  * heap (qx/qxfree.h). Both return 0 or 2 (PullSetEntryFromXML: the read's
- * result), 4 without a status list. */
+ * result), 4 without a status list. A Push export returns 0 whenever the
+ * document is written, even when a diary or status-history text that does
+ * not decode left its error entry (339, 340, 154 or 155, type 2) in the list
+ * and its field was written without items: look at the list, not only at
+ * the result. */
 QX_EXPORT int PushGetEntryToXML(QXXMLOutputDoc *doc, unsigned char header, const char *form,
                                 const QXEntryIdList *entryId, const QXInternalIdList *fieldIds,
                                 const QXFieldValueList *values, void *unused, const QXStatusList *replyStatus,

@@ -60,7 +60,12 @@ std::string ErrorOf(const QXStatusList &status) {
   const QXStatusStruct &entry = status.statusList[0];
   std::string text = entry.appendedText ? entry.appendedText : "";
   size_t after = text.find(" : ");
-  return std::to_string(entry.messageNum) + " " + (after == std::string::npos ? text : text.substr(after + 3));
+  // Every number of the XML library's own range has its text in the
+  // catalogue.
+  const char *missing =
+      entry.messageNum >= 8900 && text.rfind("Message not in catalog", 0) == 0 ? "(no catalogue text) " : "";
+  return missing + std::to_string(entry.messageNum) + " " +
+         (after == std::string::npos ? text : text.substr(after + 3));
 }
 
 // One read through an export, its result and status list released at the end.

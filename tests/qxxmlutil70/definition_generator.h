@@ -119,10 +119,12 @@ class Generator {
   bool OneIn(uint32_t n) { return Below(n) == 0; }
 
   // Texts with the characters a definition must carry: non-ASCII in two,
-  // three and four bytes, markup characters, quotes and control bytes.
+  // three and four bytes, markup characters, quotes, control bytes and the
+  // three line ends.
   std::string Chars(size_t maxBytes, bool plain) {
     static const char *const kPieces[] = {"a", "Z", "7", " ", "<", ">", "&", "\"", "'", "\xC3\xA9", "\xE2\x82\xAC",
-                                          "\xF0\x9D\x84\x9E", "\x01", "\x1F", "\t", "\n", "]]>", "-", "_"};
+                                          "\xF0\x9D\x84\x9E", "\x01", "\x1F", "\t", "\n", "]]>", "-", "_",
+                                          "\r", "\r\n"};
     const size_t kinds = plain ? 4 : sizeof kPieces / sizeof kPieces[0];
     size_t length = Below(3) == 0 ? maxBytes : Below(static_cast<uint32_t>(maxBytes < 24 ? maxBytes + 1 : 24));
     std::string out;

@@ -262,6 +262,7 @@ TEST_F(DefinitionReader, MenusOfEachShape) {
   FreeQXStatusList(&status, 0);
 }
 
+#define XSI " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
 TEST_F(DefinitionReader, BadDocumentsGiveTheirNumbers) {
   struct Case {
     const char *body;
@@ -338,6 +339,80 @@ TEST_F(DefinitionReader, BadDocumentsGiveTheirNumbers) {
        "<modifyPermissionList><modifyPermission><groupID>1</groupID></modifyPermission></modifyPermissionList>"
        "</definition></field>",
        8943, "modifyRights"},
+      // A tagged record keeps one arm: its arms share their storage, so an
+      // element of a second arm is refused, whether an earlier element or
+      // the record's type chose the first.
+      {"<menu" XSI " xsi:type=\"characterMenu\"><characterMenu><menuItem><itemLabel>A</itemLabel>"
+       "<itemValue>R</itemValue><menuItems><menuItem><itemLabel>B</itemLabel><itemValue>2</itemValue></menuItem>"
+       "</menuItems></menuItem></characterMenu></menu>",
+       8941, "menuItems, line: 1"},
+      {"<menu" XSI " xsi:type=\"characterMenu\"><characterMenu><menuItem><itemLabel>A</itemLabel><menuItems>"
+       "<menuItem><itemLabel>B</itemLabel><itemValue>2</itemValue></menuItem></menuItems><itemValue>R</itemValue>"
+       "</menuItem></characterMenu></menu>",
+       8941, "itemValue, line: 1"},
+      {"<menu" XSI " xsi:type=\"fileMenu\"><fileName>menu.txt</fileName><characterMenu><menuItem>"
+       "<itemLabel>A</itemLabel><itemValue>1</itemValue></menuItem></characterMenu></menu>",
+       8941, "characterMenu, line: 1"},
+      {"<menu" XSI " xsi:type=\"dataDictionaryMenu\"><formItem><formType>all</formType></formItem>"
+       "<fieldItem><formName>F</formName></fieldItem></menu>",
+       8941, "fieldItem, line: 1"},
+      {"<container><objectProperties><property><value><integerValue>1</integerValue><characterValue>abc"
+       "</characterValue></value></property></objectProperties></container>",
+       8941, "characterValue, line: 1"},
+      {"<container><objectProperties><property><value><nullValue/><currency><currencyValue>1</currencyValue>"
+       "</currency></value></property></objectProperties></container>",
+       8941, "currency, line: 1"},
+      {"<container><referenceList><reference><internalReference><referenceName>R</referenceName>"
+       "</internalReference><externalReference><accessList><groupID>1</groupID></accessList></externalReference>"
+       "</reference></referenceList></container>",
+       8941, "externalReference, line: 1"},
+      {"<menu" XSI " xsi:type=\"queryMenu\"><qualifier><fieldID>3</fieldID><and><left><fieldID>1</fieldID></left>"
+       "</and></qualifier></menu>",
+       8941, "and, line: 1"},
+      {"<menu" XSI " xsi:type=\"queryMenu\"><qualifier><relationalOperation><operation>equal</operation><left>"
+       "<fieldID>1</fieldID><queryValue><formName>F</formName></queryValue></left></relationalOperation></qualifier>"
+       "</menu>",
+       8941, "queryValue, line: 1"},
+      {"<filter><ifActions><action><setFields><setFieldList><setField><fieldID>1</fieldID><fieldValue><process>"
+       "<command>x</command></process><function><functionType>date</functionType></function></fieldValue>"
+       "</setField></setFieldList></setFields></action></ifActions></filter>",
+       8941, "function, line: 1"},
+      {"<filter><ifActions><action><logToFile><fileName>f</fileName></logToFile><setFields><setFieldList>"
+       "<setField><fieldID>1</fieldID></setField></setFieldList></setFields></action></ifActions></filter>",
+       8941, "setFields, line: 1"},
+      {"<activeLink><ifActions><action><runProcess><command>x</command></runProcess><openWindow/></action>"
+       "</ifActions></activeLink>",
+       8941, "openWindow, line: 1"},
+      {"<escalation><escalationTime><interval>60</interval><time><minute>5</minute></time></escalationTime>"
+       "</escalation>",
+       8941, "time, line: 1"},
+      {"<field><definition" XSI " xsi:type=\"enumeration\"><limits><regular><valueList><value>a</value>"
+       "</valueList></regular><custom><itemList/></custom></limits></definition></field>",
+       8941, "custom, line: 1"},
+      {"<field><definition" XSI " xsi:type=\"dateTime\"><limits><maximumLength>5</maximumLength></limits>"
+       "</definition></field>",
+       8941, "limits, line: 1"},
+      {"<field><definition" XSI " xsi:type=\"integer\"><fieldMapping><regular/><join><formIndex>1</formIndex>"
+       "</join></fieldMapping></definition></field>",
+       8941, "join, line: 1"},
+      {"<form><compoundForm><regularForm/><joinForm><joinOption>inner</joinOption></joinForm></compoundForm></form>",
+       8941, "joinForm, line: 1"},
+      // A menu's kind comes from its type alone; without one, a kind's
+      // element is not guessed from.
+      {"<menu><menuName>M</menuName><fileName>menu.txt</fileName></menu>", 8941, "fileName, line: 1"},
+      {"<menu><serverName>s</serverName></menu>", 8941, "serverName, line: 1"},
+      // An action of no kind, and a form of no type.
+      {"<activeLink><ifActions><action/></ifActions></activeLink>", 190, "line: 1, column"},
+      {"<filter><elseActions><action></action></elseActions></filter>", 135, "line: 1, column"},
+      {"<escalation><ifActions><action/></ifActions></escalation>", 422, "line: 1, column"},
+      {"<form><compoundForm/></form>", 8941, "compoundForm, line: 1"},
+      // A word list is cut at every blank: an empty piece is no word.
+      {"<filter><executeOn>getEntry  modify</executeOn></filter>", 8943, "getEntry  modify, line: 1"},
+      {"<activeLink><executeOn>submit </executeOn></activeLink>", 8943, "submit , line: 1"},
+      // A change entry takes its time from its own attribute, never 0.
+      {"<distributedPool><changeHistory><changeEntry userName=\"u\"><entry>t</entry></changeEntry>"
+       "</changeHistory></distributedPool>",
+       8957, ""},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(2, Parse(Doc(c.body))) << c.body;
@@ -1150,7 +1225,16 @@ TEST_F(DefinitionReader, WorkflowDocumentsByHand) {
                    "</time></escalationTime></escalation>"
                    "<filter><filterName>F</filterName><ifActions><action><setFields><setFieldList><setField>"
                    "<fieldID>1</fieldID><fieldValue><function><functionType>decrpyt</functionType></function>"
-                   "</fieldValue></setField></setFieldList></setFields></action></ifActions></filter>")))
+                   "</fieldValue></setField>"
+                   // The items of the three field lists read alike; a
+                   // localized character value is a character value; an
+                   // attachment's location wraps its place.
+                   "<outputField><fieldID>2</fieldID><fieldValue><value><l10nCharacterValue>hi"
+                   "</l10nCharacterValue></value></fieldValue></outputField>"
+                   "<inputField><fieldID>3</fieldID><fieldValue><value><attachmentValue originalSize=\"3\">"
+                   "<attachmentName>a.txt</attachmentName><location><fileName>/tmp/a.txt</fileName></location>"
+                   "</attachmentValue></value></fieldValue></inputField>"
+                   "</setFieldList></setFields></action></ifActions></filter>")))
       << StatusTexts(status_);
   uint32_t mask = 0;
   Owned<QXWorkflowConnectStruct> connect;
@@ -1175,9 +1259,23 @@ TEST_F(DefinitionReader, WorkflowDocumentsByHand) {
   ASSERT_EQ(0, GetFilterFromXML(&stream_, "F", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, actions.get(),
                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status_));
   ASSERT_EQ(1u, actions.get()->count);
-  const QXAssignStruct &value = actions.get()->items[0].u.setFields.fieldList.items[0].assignment;
+  const QXFieldAssignList &assigned = actions.get()->items[0].u.setFields.fieldList;
+  ASSERT_EQ(3u, assigned.count);
+  const QXAssignStruct &value = assigned.items[0].assignment;
   ASSERT_EQ(5u, value.assignType);
   EXPECT_EQ(48u, value.u.function->functionCode);
+  EXPECT_EQ(2u, assigned.items[1].fieldId);
+  ASSERT_EQ(1u, assigned.items[1].assignment.assignType);
+  ASSERT_EQ(4u, assigned.items[1].assignment.u.value.dataType);
+  EXPECT_STREQ("hi", assigned.items[1].assignment.u.value.value.text);
+  EXPECT_EQ(3u, assigned.items[2].fieldId);
+  ASSERT_EQ(11u, assigned.items[2].assignment.u.value.dataType);
+  const QXAttachStruct *attachment = assigned.items[2].assignment.u.value.value.attachment;
+  ASSERT_NE(nullptr, attachment);
+  EXPECT_STREQ("a.txt", attachment->name);
+  EXPECT_EQ(3, attachment->originalSize);
+  ASSERT_EQ(1u, attachment->location.locationType);
+  EXPECT_STREQ("/tmp/a.txt", attachment->location.u.fileName);
 }
 
 TEST_F(DefinitionReader, FormAndFieldDocumentsByHand) {
@@ -1386,6 +1484,11 @@ TEST_F(DefinitionReader, ViewDocumentPrunedToTheSelectedViews) {
   item.selectedElements = {2, names};
   QXStructItemList filter{1, &item};
   ASSERT_EQ(0, Parse(doc, &filter)) << StatusTexts(status_);
+  // The document's item names the views the document holds.
+  ASSERT_EQ(1u, items_.count);
+  ASSERT_EQ(2u, items_.items[0].selectedElements.count);
+  EXPECT_STREQ("A", items_.items[0].selectedElements.items[0]);
+  EXPECT_STREQ("C", items_.items[0].selectedElements.items[1]);
   Owned<QXVuiInfoList> views;
   Owned<QXFieldInfoList> fields;
   ASSERT_EQ(0, GetVUIFromXML(&stream_, "Form", nullptr, views.get(), fields.get(), nullptr, nullptr, &status_));
@@ -1407,6 +1510,13 @@ TEST_F(DefinitionReader, ViewDocumentPrunedToTheSelectedViews) {
   ASSERT_EQ(0, GetVUIFromXML(&stream_, "Form", nullptr, views.get(), fields.get(), nullptr, nullptr, &status_));
   EXPECT_EQ(3u, views.get()->count);
   EXPECT_EQ(4u, fields.get()->count);
+  ASSERT_EQ(1u, items_.count);
+  EXPECT_EQ(3u, items_.items[0].selectedElements.count);
+  // A document without views names none.
+  ASSERT_EQ(0, Parse(Doc("<vui><formName>Empty</formName></vui>"))) << StatusTexts(status_);
+  ASSERT_EQ(1u, items_.count);
+  EXPECT_EQ(0u, items_.items[0].selectedElements.count);
+  EXPECT_EQ(nullptr, items_.items[0].selectedElements.items);
 }
 
 }  // namespace
@@ -1957,7 +2067,7 @@ TEST_P(GeneratedDefinitions, WriteParseAndLookUpAgree) {
       if (m.type) Close(*m.type, reachable);
     for (uint32_t done = 0; done < perKind && failures < 3; done += perDocument) {
       std::vector<std::pair<std::string, char *>> objects;
-      std::string body;
+      std::string body, single;
       for (uint32_t i = 0; i < perDocument; ++i) {
         auto *bundle = static_cast<char *>(generator.Block(k.bundleSize));
         generator.Fill(*k.rows, bundle);
@@ -1983,6 +2093,7 @@ TEST_P(GeneratedDefinitions, WriteParseAndLookUpAgree) {
           ++failures;
         } else {
           body += out.u.text;
+          if (objects.empty()) single = out.u.text;
           objects.emplace_back(name, bundle);
         }
         FreeQXXMLOutputDocInternal(&out, 0);
@@ -2001,6 +2112,22 @@ TEST_P(GeneratedDefinitions, WriteParseAndLookUpAgree) {
           ++failures;
         } else if (std::string diff = Differences(k, bundle, back.data()); !diff.empty()) {
           ADD_FAILURE() << k.label << " " << name << " comes back different:\n" << diff;
+          ++failures;
+        }
+        FreeQXStatusList(&status, 0);
+      }
+      // The first object also as its own document, the object element at
+      // its top, as the writer gives it with header flag 0.
+      if (!objects.empty() && failures < 3) {
+        OutBundle back(k);
+        QXStatusList status{0, nullptr};
+        if (Parse(single) != 0 || k.get(&stream_, objects[0].first.c_str(), back.data(), &status) != 0) {
+          ADD_FAILURE() << k.label << " " << objects[0].first << ": its own document does not read: "
+                        << StatusTexts(status_) << StatusTexts(status);
+          ++failures;
+        } else if (std::string diff = Differences(k, objects[0].second, back.data()); !diff.empty()) {
+          ADD_FAILURE() << k.label << " " << objects[0].first << " comes back different from its own document:\n"
+                        << diff;
           ++failures;
         }
         FreeQXStatusList(&status, 0);

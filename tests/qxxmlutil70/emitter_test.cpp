@@ -69,7 +69,9 @@ TEST_F(Emitter, EscapingOfTextAndAttributes) {
   };
   const Row rows[] = {
       {u"\u0001", "&#xF8E0;"},
-      {u"a\tb\nc\rd", "a\tb\nc\rd"},
+      // A raw CR would be read back as LF.
+      {u"a\tb\nc\rd", "a\tb\nc&#13;d"},
+      {u"\r\n", "&#13;\n"},
       {u"\u00e9", "\xc3\xa9"},
       {u"it's \"q\" <b>", "it's &quot;q&quot; &lt;b&gt;"},
       {u"\uF8E1", "&#xF8E1;"},  // read back as byte 0x02, written as it was read

@@ -747,13 +747,18 @@ TEST_F(EntryDocs, FieldReaderRules) {
         "<field id=\"3\" type=\"REAL\"><value> 2,5</value></field>"
         "<field id=\"4\" type=\"INT\"><value><![CDATA[7]]></value></field>"
         "<field id=\"5\" type=\"" + std::string(300, 'T') + "\"/>"
-        "<field id=\"6\" type=\"DIARY\"><diary><user>u</user></diary></field>" + attach + "</qxGetEntry>");
+        "<field id=\"6\" type=\"DIARY\"><diary><user>u</user></diary></field>" + attach +
+        // Control bytes come back from the private-use characters the
+        // writer maps them to.
+        "<field id=\"7\" type=\"CHAR\"><value>a&#xF8E0;b&#xF8FE;&#xF8E8;</value></field>"
+        "<field id=\"8\" type=\"DIARY\"><diary><diaryContent>&#xF8E1;</diaryContent></diary></field>"
+        "</qxGetEntry>");
   char form[QX_MAX_NAME_SIZE];
   int32_t version = 0;
   Owner<QXFieldValueList> values;
   Status status;
   ASSERT_EQ(0, PullGetEntryFromXML(&in.doc, form, nullptr, nullptr, values.get(), &version, &status.list));
-  ASSERT_EQ(7u, values->count);  // field 15 skipped
+  ASSERT_EQ(9u, values->count);  // field 15 skipped
   EXPECT_STREQ("first", values->items[0].value.value.text);
   EXPECT_EQ(0u, values->items[1].value.dataType);
   EXPECT_EQ(2.5, values->items[2].value.value.realValue);
@@ -768,6 +773,9 @@ TEST_F(EntryDocs, FieldReaderRules) {
   ASSERT_EQ(QX_LOC_BUFFER, a->location.locationType);
   ASSERT_EQ(3u, a->location.u.buf.bufferSize);  // the last CDATA section stands
   EXPECT_EQ(0, std::memcmp("abc", a->location.u.buf.buffer, 3));
+  // U+F8E8 is no stand-in: it stays as it is.
+  EXPECT_STREQ("a\x01" "b\x1F" "\xEF\xA3\xA8", values->items[7].value.value.text);
+  EXPECT_STREQ("\x02", values->items[8].value.value.text);
 }
 
 // ---- texts -------------------------------------------------------------------------
@@ -941,6 +949,13 @@ TEST_F(EntryDocs, MalformedDocumentsFailCleanlyAndFillNothing) {
   for (int i = 0; i < 10000; ++i) nested += "<not>";
   std::string valueList = "<qxGetEntry><entryId>a</entryId><fieldIds>1</fieldIds><field id=\"1\" type=\"CHAR\">";
   for (int i = 0; i < 10000; ++i) valueList += "<valueList>";
+  // Empty elements count as a level while they last, and no more: each one
+  // must not buy the elements after it a level of nesting.
+  std::string emptyThenDeep = "<qxGetEntry>";
+  for (int i = 0; i < 60000; ++i) emptyThenDeep += "<b/>";
+  for (int i = 0; i < 50000; ++i) emptyThenDeep += "<b>";
+  for (int i = 0; i < 50000; ++i) emptyThenDeep += "</b>";
+  emptyThenDeep += "</qxGetEntry>";
   struct Row {
     const char *name;
     std::string document;
@@ -956,6 +971,7 @@ TEST_F(EntryDocs, MalformedDocumentsFailCleanlyAndFillNothing) {
       {"broken UTF-8", "<qxGetEntry form=\"\xC3\x28\xFF\"/>", 8940},
       {"qualifier 10000 deep", nested, 8941},
       {"value list 10000 deep", valueList, 8941},
+      {"60000 empty elements, then 50000 deep", emptyThenDeep, 8941},
   };
   for (const Row &row : rows) {
     In in(row.document);
@@ -972,6 +988,17 @@ TEST_F(EntryDocs, MalformedDocumentsFailCleanlyAndFillNothing) {
     EXPECT_STREQ("untouched", form) << row.name;
     EXPECT_EQ(0u, ids->count + fieldIds->count + values->count) << row.name;
   }
+  // Empty elements give back the level they take: a thousand of them, then
+  // 200 levels, stay within the bound.
+  std::string siblings = "<qxDeleteEntry form=\"F\"><entryId>a</entryId>";
+  for (int i = 0; i < 1000; ++i) siblings += "<b/>";
+  for (int i = 0; i < 200; ++i) siblings += "<c>";
+  for (int i = 0; i < 200; ++i) siblings += "</c>";
+  In in(siblings + "</qxDeleteEntry>");
+  char form[QX_MAX_NAME_SIZE];
+  int32_t version = 0;
+  Status status;
+  EXPECT_EQ(0, PullDeleteEntryFromXML(&in.doc, form, nullptr, nullptr, &version, &status.list)) << status.Entries();
 }
 
 // The parser library's DOM refuses what its scanner lets through: a

@@ -102,9 +102,15 @@ void LockedDownDomParser::startElement(const xercesc::XMLElementDecl &elemDecl, 
                                        const XMLCh *const elemPrefix,
                                        const xercesc::RefVectorOf<xercesc::XMLAttr> &attrList,
                                        const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) {
-  if (!isEmpty && ++depth_ > kMaxElementNesting)
+  // Every start counts and every end uncounts, an empty element's too: the
+  // DOM parser ends an empty element through endElement itself, and a
+  // start that went uncounted would let each `<b/>` buy one level more.
+  if (++depth_ > kMaxElementNesting)
     throw QXXMLException(kErrUnexpectedElement, (ToLocal(elemDecl.getFullName()) + ", nesting too deep").c_str());
+  const int32_t opened = depth_;
   XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
+  // An empty element whose end the parser did not report is closed here.
+  if (isEmpty && depth_ == opened) --depth_;
 }
 
 void LockedDownDomParser::endElement(const xercesc::XMLElementDecl &elemDecl, const unsigned int urlId,

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <new>
 
-#include "common/control_chars.h"
 #include "common/xml_exception.h"
 #include "common/xml_text.h"
 #include "entry/dom_adapter.h"
@@ -47,12 +46,7 @@ uint32_t DecimalAttribute(const DOMElement *element, const XMLCh *name, uint32_t
 }
 
 // The text of an instance value with mapped control characters restored.
-std::string ValueText(const XMLCh *text) {
-  if (!text) return {};
-  std::u16string copy(text);
-  RestoreControlChars(copy.data(), copy.size());
-  return ToLocal(copy.c_str());
-}
+std::string ValueText(const XMLCh *text) { return dom::RestoredText(text); }
 
 struct PartName {
   const char *text;

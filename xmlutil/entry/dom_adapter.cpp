@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/control_chars.h"
 #include "common/xml_text.h"
 
 namespace qx::xml::dom {
@@ -121,6 +122,13 @@ std::string ValueOf(const DOMNode *node) {
   return value ? ToLocal(value) : std::string();
 }
 
+std::string RestoredText(const XMLCh *text) {
+  if (!text) return {};
+  std::u16string copy(text);
+  RestoreControlChars(copy.data(), copy.size());
+  return ToLocal(copy.c_str());
+}
+
 namespace {
 
 bool IsTextOfKind(const DOMNode *node, unsigned kinds) {
@@ -145,7 +153,7 @@ bool LastChildText(const DOMNode *parent, unsigned kinds, std::string *text) {
 bool FirstChildText(const DOMNode *parent, unsigned kinds, std::string *text) {
   for (const DOMNode *child = parent->getFirstChild(); child; child = child->getNextSibling())
     if (IsTextOfKind(child, kinds)) {
-      *text = ValueOf(child);
+      *text = kinds & kRestored ? RestoredText(child->getNodeValue()) : ValueOf(child);
       return true;
     }
   return false;

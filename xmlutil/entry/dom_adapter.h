@@ -59,8 +59,13 @@ bool Attribute(const DOMElement *element, const XMLCh *name, std::string *value)
 // The node's value in the client character set.
 std::string ValueOf(const DOMNode *node);
 
-// Which child nodes give text.
-enum TextKinds : unsigned { kTextNodes = 1, kCDataNodes = 2, kAnyText = 3 };
+// The text in the client character set, with the private-use stand-ins of
+// control bytes turned back into those bytes.
+std::string RestoredText(const XMLCh *text);
+
+// Which child nodes give text; with kRestored, the text as RestoredText
+// gives it.
+enum TextKinds : unsigned { kTextNodes = 1, kCDataNodes = 2, kAnyText = 3, kRestored = 4 };
 // The value of the last (or first) child of those kinds; false when there
 // is none.
 bool LastChildText(const DOMNode *parent, unsigned kinds, std::string *text);

@@ -329,13 +329,13 @@ FieldContent ContentOf(const dom::DOMNode *field) {
   FieldContent c;
   for (const dom::DOMNode *child = field->getFirstChild(); child; child = child->getNextSibling()) {
     if (dom::NameIs(child, u"value")) {
-      c.hasText = dom::FirstChildText(child, dom::kTextNodes, &c.text);
+      c.hasText = dom::FirstChildText(child, dom::kTextNodes | dom::kRestored, &c.text);
       return c;
     }
     if (dom::NameIs(child, u"diary")) {
       for (const dom::DOMNode *part = child->getFirstChild(); part; part = part->getNextSibling())
         if (dom::NameIs(part, u"diaryContent")) {
-          c.hasText = dom::FirstChildText(part, dom::kTextNodes, &c.text);
+          c.hasText = dom::FirstChildText(part, dom::kTextNodes | dom::kRestored, &c.text);
           break;
         }
       return c;

@@ -20,6 +20,7 @@
 #include "qx/qxfree.h"
 #include "qx/qxxml.h"
 #include "qx/utl/mbstring.h"
+#include "reader/object_readers.h"
 #include "reader/parsed_object.h"
 #include "writer/transforms.h"
 
@@ -111,6 +112,20 @@ int BuildObjectItemList(const ParsedObject *first, QXStructItemList *items, QXNa
     if (!ParsedKindOf(o->kind)) continue;
     items->items[i].itemType = o->kind;
     std::snprintf(items->items[i].itemName, sizeof(QXName), "%s", ParsedObjectName(o));
+    // A view document's item names the views it holds.
+    if (o->kind != 0x4000000eu || !o->definition) continue;
+    const QXVuiInfoList &views = static_cast<const rows::VuiStore *>(o->definition)->views;
+    if (views.count == 0 || !views.items) continue;
+    QXNameList &selected = items->items[i].selectedElements;
+    selected.items = static_cast<QXName *>(QXHeapCalloc(views.count, sizeof(QXName)));
+    if (!selected.items) {
+      FreeQXStructItemList(items, 0);
+      FreeQXNameList(names, 0);
+      return AppendError(status, kErrNoMemory);
+    }
+    selected.count = views.count;
+    for (uint32_t v = 0; v < views.count; ++v)
+      std::snprintf(selected.items[v], sizeof(QXName), "%s", views.items[v].viewName);
   }
   return 0;
 }

@@ -83,9 +83,10 @@ void DocumentElementHandler::PruneSkippedObjects() {
 }
 
 void DocumentElementHandler::PushChildHandler(int32_t id) {
-  // Objects stand in the root or in an application; any other element is
-  // refused by StartElement.
-  if (current_ != N_root && current_ != N_application) return;
+  // Objects stand in the root or in an application, or are the document
+  // element themselves (a single object written without the frame); any
+  // other element is refused by StartElement.
+  if (current_ != 0 && current_ != N_root && current_ != N_application) return;
   if (TextObjectReader *reader = TextObjectReader::For(id, formData_.get(), lockBlock_.get())) {
     reader->BeginObject(NewParsedObject(), applicationName_.GetText());
     reader->PushChildHandler(id);

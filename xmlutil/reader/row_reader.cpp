@@ -167,23 +167,24 @@ int64_t CodeOf(const WordTable &table, const char *word) {
 
 // ---- hooks ----------------------------------------------------------------
 
-// changeHistory: changeEntry elements (modifiedDate, userName) holding an
-// entry text, joined into the change diary "stamp\x04user\x04text\x03".
+// changeHistory: changeEntry elements (modifiedDate, userName) holding entry
+// texts, joined into the change diary "stamp\x04user\x04text\x03". An entry
+// is complete when its changeEntry ends: its several entry texts are joined,
+// and its time is read then, so an entry without one fails (8957).
 void DiaryStart(HookState &state, int32_t id, const xercesc::Attributes &attributes, XmlParseContext *context) {
   if (id == N_changeHistory || id == N_entry) {
     if (attributes.getLength()) throw QXXMLException(kErrUnexpectedAttribute, ToLocal(attributes.getQName(0)).c_str(), context->locator);
     return;
   }
   if (id != N_changeEntry) throw QXXMLException(kErrUnexpectedElement, context->elementName, context->locator);
-  state.first = "0";
+  state.first.clear();
   state.second.clear();
+  state.pending.clear();
   for (XMLSize_t i = 0, n = attributes.getLength(); i < n; ++i) {
     std::string name = ToLocal(attributes.getQName(i));
     std::string value = ToLocal(attributes.getValue(i));
     if (name == "modifiedDate") {
-      int32_t stamp = 0;
-      ParseXsdDateTime(value.c_str(), &stamp);
-      state.first = std::to_string(stamp);
+      state.first = value;
     } else if (name == "userName") {
       state.second = value;
     } else {
@@ -192,8 +193,11 @@ void DiaryStart(HookState &state, int32_t id, const xercesc::Attributes &attribu
   }
 }
 void DiaryEnd(HookState &state, int32_t id, const std::string &text, XmlParseContext *) {
-  if (id != N_entry) return;
-  state.collected += state.first + '\x04' + state.second + '\x04' + text + '\x03';
+  if (id == N_entry) state.pending += text;
+  if (id != N_changeEntry) return;
+  int32_t stamp = 0;
+  ParseXsdDateTime(state.first.c_str(), &stamp);
+  state.collected += std::to_string(stamp) + '\x04' + state.second + '\x04' + state.pending + '\x03';
 }
 void DiaryFinish(HookState &state, void *slot, ReadArena &arena) {
   Put(slot, arena.Text(state.collected.data(), state.collected.size()));
@@ -240,7 +244,9 @@ void BytesFinish(HookState &state, void *slot, ReadArena &arena) {
 // attachmentValue: the two sizes as attributes, the name, then a file name
 // or the data in base64. Each value starts without a location.
 void AttachStart(HookState &state, int32_t id, const xercesc::Attributes &attributes, XmlParseContext *context) {
-  if (id != N_attachmentValue && id != N_attachmentName && id != N_fileName && id != N_attachmentData)
+  // `location` may wrap the place of the data; it says nothing itself.
+  if (id != N_attachmentValue && id != N_attachmentName && id != N_fileName && id != N_attachmentData &&
+      id != N_location)
     throw QXXMLException(kErrUnexpectedElement, context->elementName, context->locator);
   for (XMLSize_t i = 0, n = attributes.getLength(); i < n; ++i) {
     std::string name = ToLocal(attributes.getQName(i));
@@ -362,6 +368,25 @@ const Finisher kStarters[] = {
     {&kFieldDefinitionRows, StartFieldDefinition},
 };
 
+// Element names read alike: a localized character value is a character
+// value, and the items of the three field lists stand for one another.
+constexpr XmlNameId kSameElements[][3] = {
+    {N_characterValue, N_l10nCharacterValue, N_unknown},
+    {N_setField, N_inputField, N_outputField},
+};
+bool ReadsAs(XmlNameId name, int32_t id) {
+  if (name == id) return true;
+  for (const auto &group : kSameElements) {
+    bool hasName = false, hasId = false;
+    for (XmlNameId n : group) {
+      hasName |= n == name;
+      hasId |= n != N_unknown && n == id;
+    }
+    if (hasName && hasId) return true;
+  }
+  return false;
+}
+
 const HookReader *HookReaderOf(const Row &row) {
   if (row.conv != Conv::Into && row.conv != Conv::Hook) return nullptr;
   for (const HookReader &h : kHookReaders)
@@ -400,6 +425,7 @@ char *ReadArena::Text(const char *text, size_t length) {
 
 void RowReader::Begin(const RowSet &rows, void *record, ReadArena *arena) {
   frames_.clear();
+  armedAtZero_.clear();
   arena_ = arena;
   begun_ = false;
   frames_.push_back({Kind::Rows, &rows, record, N_unknown, {}, false});
@@ -431,7 +457,7 @@ bool RowReader::ResolveRow(const Row &row, void *record, int32_t id, Frame *out)
     return !out || ResolveInRows(rows, static_cast<char *>(record) + row.offset, id, out);
   }
   if (row.name != N_unknown) {
-    if (row.name != id) return false;
+    if (!ReadsAs(row.name, id)) return false;
     if ((row.conv == Conv::Into || row.conv == Conv::Hook) && !HookReaderOf(row)) return false;
     if (!out) return true;
     bool hook = row.conv == Conv::Into || row.conv == Conv::Hook;
@@ -481,29 +507,63 @@ bool RowReader::ResolveRow(const Row &row, void *record, int32_t id, Frame *out)
   }
 }
 
-bool RowReader::ResolveInRows(const RowSet &rows, void *record, int32_t id, Frame *out) {
-  for (size_t i = 0; i < rows.count; ++i)
-    if (ResolveRow(rows.rows[i], nullptr, id, nullptr)) return !out || ResolveRow(rows.rows[i], record, id, out);
+// Whether an attribute row of `rows` (the xsi:type of the element) sets the
+// code of the arms an unnamed arms row reads: the menu's type.
+bool TypedByAttribute(const RowSet &rows, const Row &armsRow) {
+  const auto &arms = *static_cast<const ArmSet *>(armsRow.aux);
+  const bool pointer = armsRow.flags & kPtr;
+  for (size_t i = 0; i < rows.count; ++i) {
+    const Row &r = rows.rows[i];
+    if (!(r.flags & kAttr) || r.name != N_xsi_type || bool(r.flags & kPtr) != pointer) continue;
+    if (pointer ? r.offset == armsRow.offset && arms.codeOffset == 0 : r.offset == armsRow.offset + arms.codeOffset)
+      return true;
+  }
   return false;
 }
 
-// The arm that reads `id`: the record's present arm when it reads it, else
-// the first that does, whose code the record then takes.
-bool RowReader::ResolveInArms(const ArmSet &arms, void *record, int32_t id, Frame *out) {
-  const Arm *chosen = nullptr;
-  uint32_t code = record ? Load<uint32_t>(static_cast<char *>(record) + arms.codeOffset) : 0;
+bool RowReader::ResolveInRows(const RowSet &rows, void *record, int32_t id, Frame *out) {
+  for (size_t i = 0; i < rows.count; ++i) {
+    const Row &row = rows.rows[i];
+    if (!ResolveRow(row, nullptr, id, nullptr)) continue;
+    if (!out) return true;
+    if (row.conv == Conv::Arms && row.name == N_unknown)
+      return ResolveInArms(*static_cast<const ArmSet *>(row.aux), Member(row, record), id, out,
+                           TypedByAttribute(rows, row));
+    return ResolveRow(row, record, id, out);
+  }
+  return false;
+}
+
+bool RowReader::Armed(const void *code) const {
+  return Load<uint32_t>(code) != 0 || armedAtZero_.count(code) != 0;
+}
+
+// The arm that reads `id`. The arms of a tagged record share its storage,
+// so a record keeps the one arm it has: the arm of its code once an earlier
+// child chose it, or an attribute or the enclosing record set the code. An
+// element of another arm is then refused (8941) rather than read into
+// storage that holds the first arm. A fresh record takes its code-0 arm when
+// that reads the element, else the first arm that does.
+bool RowReader::ResolveInArms(const ArmSet &arms, void *record, int32_t id, Frame *out, bool byAttribute) {
+  const Arm *reading = nullptr, *present = nullptr;
+  char *code = record ? static_cast<char *>(record) + arms.codeOffset : nullptr;
+  uint32_t current = code ? Load<uint32_t>(code) : 0;
   for (size_t i = 0; i < arms.count; ++i) {
     if (!ResolveRow(arms.arms[i].row, nullptr, id, nullptr)) continue;
-    if (!chosen || (record && arms.arms[i].code == code)) chosen = &arms.arms[i];
-    if (!record) break;
+    if (!reading) reading = &arms.arms[i];
+    if (code && arms.arms[i].code == current && !present) present = &arms.arms[i];
+    if (!code) break;
   }
-  if (!chosen && arms.other && ResolveRow(*arms.other, nullptr, id, nullptr)) {
-    if (!out) return true;
-    return ResolveRow(*arms.other, record, id, out);
+  if (!reading) {
+    if (!arms.other || !ResolveRow(*arms.other, nullptr, id, nullptr)) return false;
+    return !out || ResolveRow(*arms.other, record, id, out);
   }
-  if (!chosen) return false;
   if (!out) return true;
-  Put(static_cast<char *>(record) + arms.codeOffset, chosen->code);
+  const bool fixed = byAttribute || Armed(code);
+  const Arm *chosen = present ? present : fixed ? nullptr : reading;
+  if (!chosen) RejectElement();
+  Put(code, chosen->code);
+  if (chosen->code == 0) armedAtZero_.insert(code);
   return ResolveRow(chosen->row, record, id, out);
 }
 
@@ -650,8 +710,22 @@ void RowReader::CheckRequired(const Frame &frame) const {
   }
 }
 
+// Tagged elements that must hold one of their arms: an action of any kind
+// (refused with the number of its arm set), and the type of a form.
+constexpr XmlNameId kArmRequired[] = {N_compoundForm};
+
+void RowReader::CheckArmChosen(const Frame &frame) const {
+  const auto &arms = *static_cast<const ArmSet *>(frame.aux);
+  const char *code = static_cast<const char *>(frame.record) + arms.codeOffset;
+  if (Armed(code)) return;
+  if (arms.missing) throw QXXMLException(arms.missing, context_->locator);
+  for (XmlNameId id : kArmRequired)
+    if (frame.element == id) throw QXXMLException(kErrUnexpectedElement, XmlNameTable::Name(id), context_->locator);
+}
+
 void RowReader::PopIfOwnEnd(int32_t) {
   const Frame &top = frames_.back();
+  if (top.kind == Kind::Arms) CheckArmChosen(top);
   if (top.kind == Kind::Rows) {
     CheckRequired(top);
     for (const Finisher &f : kFinishers)
@@ -693,9 +767,19 @@ void RowReader::Store(const Row &row, void *member, const std::string &text, con
       return;
     }
     case Conv::Mask: {
+      // A word list is cut at every blank: an empty piece (two blanks in a
+      // row, or one at either end) is no word. An empty text sets no bit.
       const auto *table = static_cast<const WordTable *>(row.aux);
       uint32_t mask = 0;
-      for (const std::string &word : Words(text)) {
+      std::vector<std::string> pieces;
+      for (size_t at = 0; !text.empty();) {
+        size_t blank = text.find(' ', at);
+        pieces.push_back(text.substr(at, blank == std::string::npos ? std::string::npos : blank - at));
+        if (pieces.back().empty()) throw QXXMLException(kErrKeyword, text.c_str(), context_->locator);
+        if (blank == std::string::npos) break;
+        at = blank + 1;
+      }
+      for (const std::string &word : pieces) {
         if (table->fallback != N_unknown && word == XmlNameTable::Name(table->fallback)) continue;
         int64_t code = CodeOf(*table, word.c_str());
         if (code < 0) throw QXXMLException(kErrKeyword, word.c_str(), context_->locator);

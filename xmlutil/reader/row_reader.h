@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "reader/parse_handler.h"
@@ -46,7 +47,7 @@ class ReadArena {
 // (the member itself, not what a pointer member points to).
 struct HookState {
   std::string collected;
-  std::string first, second;
+  std::string first, second, pending;
   uint32_t number = 0;
   int32_t sizes[2] = {0, 0};
   std::vector<uint32_t> numbers;
@@ -91,15 +92,25 @@ class RowReader : public XmlElementHandler {
   HookState &HookOf();
   // Where a child element of the top frame goes: a frame to push.
   bool ResolveInRows(const RowSet &rows, void *record, int32_t id, Frame *out);
-  bool ResolveInArms(const ArmSet &arms, void *record, int32_t id, Frame *out);
+  // `byAttribute`: the arms are chosen by the attribute that sets their
+  // code (xsi:type), never by a child element.
+  bool ResolveInArms(const ArmSet &arms, void *record, int32_t id, Frame *out, bool byAttribute = false);
   bool ResolveRow(const Row &row, void *record, int32_t id, Frame *out);
   bool ResolveItem(const ListSpec &spec, void *list, int32_t id, Frame *out);
   bool Matches(const Row &row, int32_t id) const;
   void *Member(const Row &row, void *record);
   void Store(const Row &row, void *member, const std::string &text, const char *what);
   void ReadAttributes(const Frame &frame, const xercesc::Attributes &attributes);
+  // Whether the tagged record with its code at `code` has its arm: a code
+  // other than 0 says so itself; a record that chose its code-0 arm is
+  // listed.
+  bool Armed(const void *code) const;
+  // At the end of a tagged record's own element: refuses one without an arm
+  // where the record needs one.
+  void CheckArmChosen(const Frame &frame) const;
 
   std::vector<Frame> frames_;
+  std::unordered_set<const void *> armedAtZero_;
   ReadArena *arena_ = nullptr;
   bool begun_ = false;
 };

@@ -27,6 +27,9 @@ struct EscapeTable {
     text[static_cast<unsigned char>('&')] = "&amp;";
     text[static_cast<unsigned char>('<')] = "&lt;";
     text[static_cast<unsigned char>('>')] = "&gt;";
+    // A carriage return written raw would come back as a line feed (XML
+    // end-of-line handling); its character reference comes back as itself.
+    text[0x0D] = "&#13;";
     for (int c = 0x01; c <= 0x1F; ++c) {
       if (c == 0x09 || c == 0x0A || c == 0x0D) continue;
       std::snprintf(refs[c], sizeof refs[c], "&#x%X;", c + 0xF8DF);

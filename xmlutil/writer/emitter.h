@@ -13,8 +13,9 @@
 
 namespace qx::xml {
 
-// Appends the escaped form of an 8-bit text: & < > " as entities, control
-// bytes other than TAB, LF and CR as references to U+F8E0..U+F8FE. 0, or 300.
+// Appends the escaped form of an 8-bit text: & < > " as entities, CR as
+// "&#13;", control bytes other than TAB, LF and CR as references to
+// U+F8E0..U+F8FE. 0, or 300.
 int AppendEscapedText(const char *text, XmlOutputBuffer *buffer);
 int AppendEscapedText(const char *text, size_t length, XmlOutputBuffer *buffer);
 // Appends a node and its descendants at the given depth: 0 or the first
