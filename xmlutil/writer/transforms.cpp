@@ -129,13 +129,11 @@ int DowngradeOutputDoc(uint32_t version, XmlOutputBuffer *buffer, QXStatusList *
   size_t declaration = DeclarationLength(text);
   std::string body = text.substr(declaration);
   try {
-    // The first step reads the writer's text in the process's character
-    // set; the second reads the first one's UTF-8 output.
+    // The step reads the writer's text in the process's character set.
     std::string result = WithThreadTransforms([&](ThreadTransforms &current) {
-      std::string down = ApplyToText(current, &current.transformer, Stylesheet::kDowngradeTo8, body,
-                                     ProcessCharsetName().c_str());
-      if (version <= 7) down = ApplyToText(current, &current.transformer, Stylesheet::kDowngradeTo7, down, "UTF-8");
-      return down;
+      return ApplyToText(current, &current.transformer,
+                         version <= 7 ? Stylesheet::kDowngradeTo7 : Stylesheet::kDowngradeTo8, body,
+                         ProcessCharsetName().c_str());
     });
     result = Utf8ToLocalXml(result);
     if (declaration) result = DocHeaderText(false) + (result.empty() || result[0] != '\n' ? "\n" : "") + result;
