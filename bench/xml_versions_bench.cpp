@@ -23,6 +23,7 @@
 #include "qx/qxfree.h"
 #include "qx/qxxml.h"
 #include "qx/utl/charset.h"
+#include "workflow_parts.h"
 
 namespace {
 
@@ -30,52 +31,20 @@ constexpr int kFieldsPerForm = 10;
 
 // The records of the three kinds, built once; every object shares them and
 // differs by its name only.
-struct Records {
+struct Records : WorkflowParts {
   std::vector<QXFieldInfoStruct> fields;
   QXFieldInfoList fieldList{};
-  QXValueStruct text{};
-  QXRelOpStruct relOp{};
-  QXQualifierStruct qualifier{};
-  QXFieldAssignStruct assign{};
-  QXNotifyAdvancedStruct advanced{};
   std::vector<QXFilterActionStruct> filterActions;
   QXFilterActionList filterList{};
   std::vector<QXActiveLinkActionStruct> linkActions;
   QXActiveLinkActionList linkList{};
 
-  Records() {
+  Records() : WorkflowParts("a value & more") {
     InitXMLParser(nullptr);
     InitMbutilExt(CS_UTF8);
-    text.dataType = 4;
-    text.value.text = const_cast<char *>("a value & more");
     fields.resize(kFieldsPerForm);
-    for (int i = 0; i < kFieldsPerForm; ++i) {
-      QXFieldInfoStruct &f = fields[i];
-      f.fieldId = 536870913u + i;
-      std::snprintf(f.fieldName, sizeof f.fieldName, "Field %d", i);
-      std::strcpy(f.owner, "Demo");
-      f.fieldMapping.fieldType = 1;
-      f.dataType = 4;
-      f.entryMode = 2;
-      f.createMode = 1;
-      f.fieldOption = 1;
-      f.defaultValue = text;
-      f.limits.dataType = 4;
-      f.limits.u.charLimit.maximumLength = 255;
-    }
+    for (int i = 0; i < kFieldsPerForm; ++i) FillField(&fields[i], i);
     fieldList = {kFieldsPerForm, fields.data()};
-
-    relOp.operation = 1;
-    relOp.operandLeft.tag = 1;
-    relOp.operandLeft.u.fieldId = 7;
-    relOp.operandRight.tag = 2;
-    relOp.operandRight.u.value = text;
-    qualifier.operation = 4;
-    qualifier.u.relationalOperation = &relOp;
-    assign.fieldId = 8;
-    assign.assignment.assignType = 1;
-    assign.assignment.u.value = text;
-    advanced.cc = const_cast<char *>("cc@example.invalid");
     advanced.bcc = const_cast<char *>("bcc@example.invalid");
 
     // A notification (its copies go at 8), a message, a log file and a set
