@@ -23,6 +23,7 @@
 #include "qx/qxfree.h"
 #include "qx/qxxml.h"
 #include "qx/utl/charset.h"
+#include "workflow_parts.h"
 
 namespace {
 
@@ -33,14 +34,9 @@ constexpr int kWorkflowPerForm = 4;
 // The records of every object, built once. All forms share one field list
 // and all filters and active links share their action lists: the writer
 // only reads them.
-struct Corpus {
+struct Corpus : WorkflowParts {
   std::vector<QXFieldInfoStruct> fields;
   QXFieldInfoList fieldList{};
-  QXValueStruct defaultValue{};
-  QXQualifierStruct qualifier{};
-  QXRelOpStruct relOp{};
-  QXFieldAssignStruct assign{};
-  QXNotifyAdvancedStruct advanced{};
   QXInternalId notifyIds[3] = {1, 7, 536870913};
   std::vector<QXFilterActionStruct> filterActions;
   QXFilterActionList filterList{};
@@ -48,43 +44,20 @@ struct Corpus {
   QXActiveLinkActionList linkList{};
   std::vector<std::string> names;
 
-  Corpus() {
+  Corpus() : WorkflowParts("a default & more") {
     InitXMLParser(nullptr);
     InitMbutilExt(CS_UTF8);
-    defaultValue.dataType = 4;
-    defaultValue.value.text = const_cast<char *>("a default & more");
     fields.resize(kFieldsPerForm);
     for (int i = 0; i < kFieldsPerForm; ++i) {
       QXFieldInfoStruct &f = fields[i];
-      f.fieldId = 536870913u + i;
-      std::snprintf(f.fieldName, sizeof f.fieldName, "Field %d", i);
-      std::strcpy(f.owner, "Demo");
+      FillField(&f, i);
       std::strcpy(f.lastChangedBy, "Admin");
       f.timestamp = 1700000000 + i;
-      f.fieldMapping.fieldType = 1;
-      f.dataType = 4;
-      f.entryMode = 2;
-      f.createMode = 1;
-      f.fieldOption = 1;
-      f.defaultValue = defaultValue;
-      f.limits.dataType = 4;
-      f.limits.u.charLimit.maximumLength = 255;
       f.limits.u.charLimit.pattern = const_cast<char *>("[a-z]*");
       f.helpText = const_cast<char *>("Help text of the field, with <markup> in it.");
     }
     fieldList = {kFieldsPerForm, fields.data()};
 
-    relOp.operation = 1;
-    relOp.operandLeft.tag = 1;
-    relOp.operandLeft.u.fieldId = 7;
-    relOp.operandRight.tag = 2;
-    relOp.operandRight.u.value = defaultValue;
-    qualifier.operation = 4;
-    qualifier.u.relationalOperation = &relOp;
-    assign.fieldId = 8;
-    assign.assignment.assignType = 1;
-    assign.assignment.u.value = defaultValue;
-    advanced.cc = const_cast<char *>("cc@example.invalid");
 
     for (uint32_t kind = 1; kind <= 11; ++kind) {
       QXFilterActionStruct a{};

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tests of sessions on several threads (concurrent sessions,
 # threads racing the end of a session, and threads making the first call of
-# the XML library at once) and of threads switching the time zone with
+# the XML library at once), of threads writing documents of the older
+# versions of the definition format at once, and of threads switching the
+# time zone with
 # ThreadSanitizer and runs them alone (the rest of the suite runs
 # under ASan and UBSan).
 set -euo pipefail
@@ -9,6 +11,6 @@ cd "$(dirname "$0")/.."
 build=${QX_TSAN_BUILD_DIR:-build-tsan}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=thread -DQX_BUILD_BENCH=OFF
 cmake --build "$build" -j"$(nproc)" --target session_concurrent_sessions_test session_session_race_test \
-  session_xml_binding_test qxcmn70_ostimezone_threads_test
+  session_xml_binding_test qxcmn70_ostimezone_threads_test qxxmlutil70_version_threads_test
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
-  ctest --test-dir "$build" -R '^(session_(concurrent_sessions|session_race|xml_binding)|qxcmn70_ostimezone_threads)_test$' --output-on-failure
+  ctest --test-dir "$build" -R '^(session_(concurrent_sessions|session_race|xml_binding)|qxcmn70_ostimezone_threads|qxxmlutil70_version_threads)_test$' --output-on-failure

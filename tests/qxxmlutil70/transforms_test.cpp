@@ -55,6 +55,16 @@ TEST_F(Transforms, DownToEightAndSeven) {
   for (uint32_t version : {9u, 12u, static_cast<uint32_t>(-1)}) EXPECT_EQ(v9, Downgrade(version, v9));
 }
 
+// Seven is reached in one pass with the rules of both steps: its bytes are
+// those of the version-8 text carried down once more, as that pass has
+// nothing of the first step left to do.
+TEST_F(Transforms, SevenInOnePassHasTheBytesOfEightCarriedDown) {
+  std::string v9 = Data("v9_workflow.xml");
+  std::string v7 = Downgrade(7, v9);
+  EXPECT_EQ(Downgrade(7, Downgrade(8, v9)), v7);
+  EXPECT_NE(Downgrade(8, v9), v7);
+}
+
 TEST_F(Transforms, ADocumentWithItsHeaderKeepsTheHeader) {
   std::string header = DocHeaderText(false);
   std::string out = Downgrade(7, header + "\n" + Data("v9_workflow.xml"));

@@ -54,25 +54,34 @@ const char kUpgradeTo9[] = QX_XSL_HEAD(QX_XSL_UPGRADE_NS)
     "<xsl:template match=\"" QX_XSL_FILTER_NOTIFY "\"><xsl:copy><xsl:apply-templates select=\"@*|*\"/>"
     "<bcc/><cc/></xsl:copy></xsl:template>\n" QX_XSL_IDENTITY;
 
-const char kDowngradeTo8[] = QX_XSL_HEAD("")
-    "<!-- filter if-action notifications lose bcc and cc -->\n"
-    "<xsl:template match=\"" QX_XSL_FILTER_NOTIFY "/qxs:bcc|" QX_XSL_FILTER_NOTIFY "/qxs:cc\"/>\n" QX_XSL_IDENTITY;
+// The rules that carry version 9 down to 8.
+#define QX_XSL_DOWN_TO_8                                  \
+  "<!-- filter if-action notifications lose bcc and cc -->\n" \
+  "<xsl:template match=\"" QX_XSL_FILTER_NOTIFY "/qxs:bcc|" QX_XSL_FILTER_NOTIFY "/qxs:cc\"/>\n"
 
-const char kDowngradeTo7[] = QX_XSL_HEAD("")
-    "<!-- (1) setFields gives way to its setFieldList -->\n"
-    "<xsl:template match=\"" QX_XSL_WA "/qxs:setFields\"><xsl:apply-templates select=\"qxs:setFieldList\"/></xsl:template>\n"
-    "<!-- (2) pushFields gives way to its pushFieldList -->\n"
-    "<xsl:template match=\"" QX_XSL_WA "/qxs:pushFields\"><xsl:apply-templates select=\"qxs:pushFieldList\"/></xsl:template>\n"
-    "<!-- (3) call guides lose sampleServer and sampleGuide -->\n"
-    "<xsl:template match=\"" QX_XSL_WA "/qxs:callGuide/qxs:sampleServer|" QX_XSL_WA "/qxs:callGuide/qxs:sampleGuide\"/>\n"
-    "<!-- (4) query menus lose sampleServer and sampleForm -->\n"
-    "<xsl:template match=\"" QX_XSL_QUERY_MENU "/qxs:sampleServer|" QX_XSL_QUERY_MENU "/qxs:sampleForm\"/>\n"
-    "<!-- (5) table field limits lose sampleServer and sampleForm -->\n"
-    "<xsl:template match=\"" QX_XSL_TABLE_LIMITS "/qxs:sampleServer|" QX_XSL_TABLE_LIMITS "/qxs:sampleForm\"/>\n"
-    "<!-- (6) forms lose their archive -->\n"
-    "<xsl:template match=\"//qxs:form/qxs:archive\"/>\n"
-    "<!-- (7) change-field actions lose their options -->\n"
-    "<xsl:template match=\"" QX_XSL_WA "/qxs:changeField/qxs:option\"/>\n" QX_XSL_IDENTITY;
+const char kDowngradeTo8[] = QX_XSL_HEAD("") QX_XSL_DOWN_TO_8 QX_XSL_IDENTITY;
+
+// The rules that carry version 8 down to 7.
+#define QX_XSL_DOWN_TO_7 \
+  "<!-- (1) setFields gives way to its setFieldList -->\n" \
+  "<xsl:template match=\"" QX_XSL_WA "/qxs:setFields\"><xsl:apply-templates select=\"qxs:setFieldList\"/></xsl:template>\n" \
+  "<!-- (2) pushFields gives way to its pushFieldList -->\n" \
+  "<xsl:template match=\"" QX_XSL_WA "/qxs:pushFields\"><xsl:apply-templates select=\"qxs:pushFieldList\"/></xsl:template>\n" \
+  "<!-- (3) call guides lose sampleServer and sampleGuide -->\n" \
+  "<xsl:template match=\"" QX_XSL_WA "/qxs:callGuide/qxs:sampleServer|" QX_XSL_WA "/qxs:callGuide/qxs:sampleGuide\"/>\n" \
+  "<!-- (4) query menus lose sampleServer and sampleForm -->\n" \
+  "<xsl:template match=\"" QX_XSL_QUERY_MENU "/qxs:sampleServer|" QX_XSL_QUERY_MENU "/qxs:sampleForm\"/>\n" \
+  "<!-- (5) table field limits lose sampleServer and sampleForm -->\n" \
+  "<xsl:template match=\"" QX_XSL_TABLE_LIMITS "/qxs:sampleServer|" QX_XSL_TABLE_LIMITS "/qxs:sampleForm\"/>\n" \
+  "<!-- (6) forms lose their archive -->\n" \
+  "<xsl:template match=\"//qxs:form/qxs:archive\"/>\n" \
+  "<!-- (7) change-field actions lose their options -->\n" \
+  "<xsl:template match=\"" QX_XSL_WA "/qxs:changeField/qxs:option\"/>\n"
+
+// Version 9 goes down to 7 in one pass, with the rules of both steps: no
+// rule of one step matches an element that the other step touches, so one
+// pass gives the bytes of the two passes in turn, at half the cost.
+const char kDowngradeTo7[] = QX_XSL_HEAD("") QX_XSL_DOWN_TO_8 QX_XSL_DOWN_TO_7 QX_XSL_IDENTITY;
 
 }  // namespace
 

@@ -5,7 +5,10 @@
 #include <xalanc/XercesParserLiaison/XercesDOMSupport.hpp>
 #include <xalanc/XercesParserLiaison/XercesParserLiaison.hpp>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "common/export_guard.h"
@@ -17,24 +20,82 @@
 namespace qx::xml {
 namespace {
 
+using xalanc::XalanCompiledStylesheet;
 using xalanc::XalanTransformer;
+
+constexpr int kSheetCount = 4;
+
+// The built-in sheets, compiled on first use and shared by every thread:
+// a compiled sheet is only read while it transforms, and each thread runs it
+// with a transformer of its own. The compiling transformer owns them; the
+// one instance goes when the library is unloaded (or the process ends),
+// after the XSLT library's own state, which the library never terminates.
+class CompiledSheets {
+ public:
+  static const XalanCompiledStylesheet *Get(Stylesheet sheet) {
+    static CompiledSheets sheets;
+    return sheets.Compiled(sheet);
+  }
+
+ private:
+  const XalanCompiledStylesheet *Compiled(Stylesheet sheet) {
+    auto &slot = compiled_[static_cast<int>(sheet)];
+    if (const XalanCompiledStylesheet *done = slot.load(std::memory_order_acquire)) return done;
+    std::lock_guard<std::mutex> lock(lock_);
+    if (const XalanCompiledStylesheet *done = slot.load(std::memory_order_relaxed)) return done;
+    std::istringstream text(BuiltinStylesheet(sheet));
+    const XalanCompiledStylesheet *compiled = nullptr;
+    if (compiler_.compileStylesheet(xalanc::XSLTInputSource(text), compiled) != 0 || !compiled)
+      throw QXXMLException(kErrParse, compiler_.getLastError());
+    slot.store(compiled, std::memory_order_release);
+    return compiled;
+  }
+
+  std::mutex lock_;
+  XalanTransformer compiler_;
+  std::atomic<const XalanCompiledStylesheet *> compiled_[kSheetCount] = {};
+};
+
+// What one thread needs to run the sheets and that depends on no document:
+// its transformer, the locked-down parser that reads the transforms' input,
+// and the bridge from that parser's documents to the XSLT processor. Built
+// on a thread's first transform and kept until the thread ends.
+struct ThreadTransforms {
+  XalanTransformer transformer;
+  LockedDownDomParser parser{true};
+  xalanc::XercesParserLiaison liaison;
+  xalanc::XercesDOMSupport support{liaison};
+};
+
+thread_local std::unique_ptr<ThreadTransforms> t_transforms;
+
+ThreadTransforms &Current() {
+  if (!t_transforms) t_transforms.reset(new ThreadTransforms);
+  return *t_transforms;
+}
+
+// Runs `step` with this thread's set-up. A step that fails leaves the set-up
+// of a parse or a transform that did not end: it is dropped and built again
+// for the next document. A parsed document lives until the step returns.
+template <typename Step>
+std::string WithThreadTransforms(Step step) {
+  ThreadTransforms &current = Current();
+  try {
+    std::string result = step(current);
+    current.parser.resetDocumentPool();
+    return result;
+  } catch (...) {
+    t_transforms.reset();
+    throw;
+  }
+}
 
 // Applies one stylesheet to a parsed document; the UTF-8 result, or throws
 // QXXMLException 8940 with the processor's message.
-std::string Apply(XalanTransformer *transformer, Stylesheet sheet, const xercesc::DOMDocument *document) {
-  std::istringstream sheetText(BuiltinStylesheet(sheet));
-  const xalanc::XalanCompiledStylesheet *compiled = nullptr;
-  if (transformer->compileStylesheet(xalanc::XSLTInputSource(sheetText), compiled) != 0 || !compiled)
-    throw QXXMLException(kErrParse, transformer->getLastError());
-  struct Release {
-    XalanTransformer *t;
-    const xalanc::XalanCompiledStylesheet *s;
-    ~Release() { t->destroyStylesheet(s); }
-  } release{transformer, compiled};
-
-  xalanc::XercesParserLiaison liaison;
-  xalanc::XercesDOMSupport support(liaison);
-  xalanc::XercesDOMWrapperParsedSource source(document, liaison, support);
+std::string Apply(ThreadTransforms &current, XalanTransformer *transformer, Stylesheet sheet,
+                  const xercesc::DOMDocument *document) {
+  const XalanCompiledStylesheet *compiled = CompiledSheets::Get(sheet);
+  xalanc::XercesDOMWrapperParsedSource source(document, current.liaison, current.support);
   std::ostringstream out;
   xalanc::XSLTResultTarget target(out);
   if (transformer->transform(source, compiled, target) != 0)
@@ -43,11 +104,10 @@ std::string Apply(XalanTransformer *transformer, Stylesheet sheet, const xercesc
 }
 
 // Parses the text (in `encoding`) and applies the sheet.
-std::string ApplyToText(XalanTransformer *transformer, Stylesheet sheet, const std::string &text,
-                        const char *encoding) {
-  LockedDownDomParser parser(true);
-  parser.ParseText(text.data(), text.size(), encoding);
-  return Apply(transformer, sheet, parser.getDocument());
+std::string ApplyToText(ThreadTransforms &current, XalanTransformer *transformer, Stylesheet sheet,
+                        const std::string &text, const char *encoding) {
+  current.parser.ParseText(text.data(), text.size(), encoding);
+  return Apply(current, transformer, sheet, current.parser.getDocument());
 }
 
 // The length of a leading XML declaration and the blanks behind it; 0 when
@@ -69,11 +129,12 @@ int DowngradeOutputDoc(uint32_t version, XmlOutputBuffer *buffer, QXStatusList *
   size_t declaration = DeclarationLength(text);
   std::string body = text.substr(declaration);
   try {
-    XalanTransformer transformer;
-    // The first step reads the writer's text in the process's character
-    // set; the second reads the first one's UTF-8 output.
-    std::string result = ApplyToText(&transformer, Stylesheet::kDowngradeTo8, body, ProcessCharsetName().c_str());
-    if (version <= 7) result = ApplyToText(&transformer, Stylesheet::kDowngradeTo7, result, "UTF-8");
+    // The step reads the writer's text in the process's character set.
+    std::string result = WithThreadTransforms([&](ThreadTransforms &current) {
+      return ApplyToText(current, &current.transformer,
+                         version <= 7 ? Stylesheet::kDowngradeTo7 : Stylesheet::kDowngradeTo8, body,
+                         ProcessCharsetName().c_str());
+    });
     result = Utf8ToLocalXml(result);
     if (declaration) result = DocHeaderText(false) + (result.empty() || result[0] != '\n' ? "\n" : "") + result;
     buffer->Clear();
@@ -93,15 +154,12 @@ int UpgradeInputDoc(XalanTransformer *transformer, uint32_t version, const QXXML
     return AppendError(status, kErrDocKind, kind);
   }
   try {
-    LockedDownDomParser parser(true);
-    parser.ParseInput(input, nullptr);
-    std::string text;
-    if (version <= 7) {
-      text = Apply(transformer, Stylesheet::kUpgradeTo8, parser.getDocument());
-      text = ApplyToText(transformer, Stylesheet::kUpgradeTo9, text, "UTF-8");
-    } else {
-      text = Apply(transformer, Stylesheet::kUpgradeTo9, parser.getDocument());
-    }
+    std::string text = WithThreadTransforms([&](ThreadTransforms &current) {
+      current.parser.ParseInput(input, nullptr);
+      if (version > 7) return Apply(current, transformer, Stylesheet::kUpgradeTo9, current.parser.getDocument());
+      std::string to8 = Apply(current, transformer, Stylesheet::kUpgradeTo8, current.parser.getDocument());
+      return ApplyToText(current, transformer, Stylesheet::kUpgradeTo9, to8, "UTF-8");
+    });
     *out = std::move(text);
     return 0;
   } catch (const QXXMLException &e) {

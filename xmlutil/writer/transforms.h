@@ -17,11 +17,13 @@ class XalanTransformer;
 
 namespace qx::xml {
 
+// kDowngradeTo7 carries version 9 down to 7 in one pass: it holds the rules
+// of kDowngradeTo8 too.
 enum class Stylesheet { kUpgradeTo8, kUpgradeTo9, kDowngradeTo8, kDowngradeTo7 };
 const char *BuiltinStylesheet(Stylesheet sheet);
 
 // Rewrites the version-9 text in the buffer into `version` (8, or 7 for 7 and
-// below; 9 and above, compared unsigned, leave it). A leading declaration is
+// below; 9 and above, compared unsigned, leave it), in one pass. A leading declaration is
 // set aside and put back; the result is in the process's character set. A
 // failed transform adds ERROR 8940 and leaves the text; returns 0 or the
 // error entry's result.
