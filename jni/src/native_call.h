@@ -5,6 +5,7 @@
 
 #include "bridge_runtime.h"
 #include "qx/qxfree.h"
+#include "units.h"
 
 namespace qxjni {
 
@@ -15,7 +16,10 @@ struct Call {
   QXControlStruct control;
   QXStatusList status{0, nullptr};
   Call(jobject proxy, jobject user) { MakeQXControlStruct(&control, proxy, user); }
-  ~Call() { FreeQXStatusList(&status, 0); }
+  ~Call() {
+    FreeQXStatusList(&status, 0);
+    ForgetTooDeepQualifier();
+  }
   Call(const Call &) = delete;
   Call &operator=(const Call &) = delete;
 };

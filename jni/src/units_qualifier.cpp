@@ -13,6 +13,7 @@
 
 #include "jni_calls.h"
 #include "qx/qxfree.h"
+#include "qx/qxstatus.h"
 #include "units.h"
 
 using namespace qxjni;
@@ -357,6 +358,22 @@ QXQualifierStruct *JQualifierInfo::GetQXStruct(jobject object, QXQualifierStruct
 
 namespace qxjni {
 
+namespace {
+thread_local bool t_tooDeep = false;
+}  // namespace
+
+const char *const kTooDeep = "qualifier deeper than 1000 levels";
+static_assert(kMaxQualifierDepth == 1000, "the refusal names the limit");
+
+bool RefuseTooDeepQualifier(QXStatusList *status) {
+  if (!t_tooDeep) return false;
+  t_tooDeep = false;
+  AppendStatus(status, QX_MSG_ERROR, 321, kTooDeep);
+  return true;
+}
+
+void ForgetTooDeepQualifier() { t_tooDeep = false; }
+
 bool GetQualifierTree(jobject object, QXQualifierStruct *qualifier) {
   memset(qualifier, 0, sizeof *qualifier);
   if (object == nullptr || !IsInstance(object, cache::QualifierInfo)) return true;
@@ -366,6 +383,7 @@ bool GetQualifierTree(jobject object, QXQualifierStruct *qualifier) {
   if (!walk.tooDeep) return true;
   FreeQXQualifierStruct(qualifier, 0);
   memset(qualifier, 0, sizeof *qualifier);
+  t_tooDeep = true;
   return false;
 }
 
@@ -379,6 +397,7 @@ bool GetOperandRecord(jobject object, QXFieldValueOrArithStruct *operand) {
   if (!walk.tooDeep) return true;
   FreeQXFieldValueOrArithStruct(operand, 0);
   memset(operand, 0, sizeof *operand);
+  t_tooDeep = true;
   return false;
 }
 
