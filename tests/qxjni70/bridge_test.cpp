@@ -87,6 +87,46 @@ TEST_F(Bridge, TheTablesHaveTheRowsOfTheirClasses) {
   }
 }
 
+// The classes that the bridge finds one by one after the bound ones: a
+// package without any of them still loads (BridgeLoadTest removes each in
+// turn), and with the whole package each is found with every member.
+TEST_F(Bridge, TheSecondGroupIsLookedUpClassByClass) {
+  static const char *const kLookedUp[] = {
+      "LocaleID", "CoordinateInfo", "AttachmentInfo", "ArithmeticOperationInfo", "QueryInfo",
+      "RelationalOperationInfo", "StatusHistoryValue", "StatusHistoryInfo", "QualifierFromFieldInfo", "EntryKey",
+      "EntryListInfo", "JoinEntryID", "EntryListFieldInfo", "EntryCriteria", "Entry", "SortInfo", "PermissionInfo",
+      "IndexInfo", "Value", "Diary", "DiaryInfo", "PropInfo", "DisplayInstanceInfo", "DisplayInstanceList",
+      "ServerInfo", "FullTextInfo", "Schema", "ViewSchemaInfo", "JoinSchemaInfo", "VendorSchemaInfo",
+      "SchemaCriteria", "SchemaKey", "Field", "FieldKey", "FieldLimitInfo", "TableLimitInfo", "IntegerLimitInfo",
+      "RealLimitInfo", "CharLimitInfo", "DiaryLimitInfo", "DecimalLimitInfo", "AttachmentLimitInfo",
+      "FieldCriteria", "FieldListCriteria", "JoinMappingInfo", "ViewMappingInfo", "VendorMappingInfo", "ViewKey",
+      "ViewCriteria", "ViewListCriteria", "Menu", "CharMenuInfo", "CharMenuItemInfo", "MenuKey", "MenuCriteria",
+      "CharMenuListInfo", "CharMenuFileInfo", "ContainerType", "ContainerKey", "ContainerCriteria", "ReferenceBase",
+      "ReferenceType", "ReferenceInfo", "ExternalReferenceInfo", "GroupInfo", "UserInfo", "StatisticsResultInfo",
+      "SQLResult", "ProcessResult"};
+  static_assert(sizeof kLookedUp / sizeof kLookedUp[0] == 69, "the second group");
+  auto named = [](const qxjni::ClassCache &c, const char *name) {
+    return std::string(c.path) == std::string("com/mirovex/qxsys/api/") + name;
+  };
+  EXPECT_EQ(qxjni::kTableCount, 109);
+  for (const char *name : kLookedUp) {
+    const qxjni::ClassCache *found = nullptr;
+    for (int i = 0; i < qxjni::kLookupCount; ++i)
+      if (named(*qxjni::kLookupOrder[i], name)) found = qxjni::kLookupOrder[i];
+    for (int i = 0; i < qxjni::kTableCount; ++i) EXPECT_FALSE(named(*qxjni::kTableOrder[i], name)) << name;
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_TRUE(found->lookup) << name;
+    EXPECT_NE(found->ref, nullptr) << name;
+    for (int r = 0; r < found->count; ++r)
+      EXPECT_TRUE(found->rows[r].methodId != nullptr || found->rows[r].fieldId != nullptr)
+          << name << "." << found->rows[r].name;
+  }
+  // The locale name, cached though no converter uses it.
+  namespace row = qxjni::row;
+  EXPECT_STREQ(qxjni::cache::LocaleID.rows[row::LocaleID::init].signature, "([C)V");
+  EXPECT_STREQ(qxjni::cache::LocaleID.rows[row::LocaleID::toCharArray].signature, "()[C");
+}
+
 TEST_F(Bridge, AMissingClassFailsNamingItsFirstRow) {
   MemberDescriptor rows[] = {{1, "<init>", "()V", 2, 9, nullptr, nullptr}};
   jclass ref = nullptr;
