@@ -24,6 +24,7 @@
 #include "qxtest/rpc_server.h"
 #include "qxtest/user_store.h"
 #include "record_fixture.h"
+#include "struct_units.h"
 #include "units.h"
 
 #include "vm_fixture.h"
@@ -1220,6 +1221,52 @@ TEST_F(Bridge, PermissionsOwnersAndReferencesRoundTrip) {
   EXPECT_EQ(typeList.items[1], 0u);
   EXPECT_EQ(typeList.items[2], 32792u);
   FreeQXReferenceTypeList(&typeList, 0);
+}
+
+// Every list criteria class is a ListCriteriaBase: its changed-since time,
+// given to each of its constructors that takes one, reaches the request.
+TEST_F(Bridge, EveryListCriteriaCarriesItsChangedSinceTime) {
+  jobject since = JTimestamp::NewObject(1234);
+  jvalue timestampOnly[1];
+  timestampOnly[0].l = since;
+  jvalue timestampAndKeys[3];
+  timestampAndKeys[0].l = since;
+  timestampAndKeys[1].l = nullptr;
+  timestampAndKeys[2].l = nullptr;
+  jvalue supportFiles[4];
+  supportFiles[0].j = 2;
+  supportFiles[1].l = g_env->NewStringUTF("Support form");
+  supportFiles[2].j = 536870913;
+  supportFiles[3].j = 1234;
+  const struct {
+    const char *cls, *signature;
+    const jvalue *args;
+  } kRows[] = {
+      {"MenuListCriteria", "(Lcom/mirovex/qxsys/api/Timestamp;)V", timestampOnly},
+      {"MenuListCriteria",
+       "(Lcom/mirovex/qxsys/api/Timestamp;[Lcom/mirovex/qxsys/api/SchemaKey;[Lcom/mirovex/qxsys/api/ActiveLinkKey;)V",
+       timestampAndKeys},
+      {"SupportFileListCriteria", "(JLjava/lang/String;JJ)V", supportFiles},
+  };
+  for (const auto &r : kRows) {
+    jclass c = g_env->FindClass((std::string("com/mirovex/qxsys/api/") + r.cls).c_str());
+    ASSERT_NE(c, nullptr) << r.cls;
+    jmethodID init = g_env->GetMethodID(c, "<init>", r.signature);
+    ASSERT_NE(init, nullptr) << r.cls << r.signature;
+    jobject criteria = g_env->NewObjectA(c, init, r.args);
+    EXPECT_TRUE(qxjni::IsInstance(criteria, qxjni::cache::ListCriteriaBase)) << r.cls;
+    qxjni::ListRequest request;
+    qxjni::GetListCriteria(criteria, request);
+    EXPECT_EQ(request.changedSince, 1234) << r.cls << r.signature;
+  }
+  // The other columns of the support-file constructor keep their places.
+  jclass c = g_env->FindClass("com/mirovex/qxsys/api/SupportFileListCriteria");
+  jobject files = g_env->NewObjectA(c, g_env->GetMethodID(c, "<init>", "(JLjava/lang/String;JJ)V"), supportFiles);
+  qxjni::ListRequest request;
+  qxjni::GetListCriteria(files, request);
+  EXPECT_STREQ(request.form, "Support form");
+  EXPECT_EQ(request.fileType, 2u);
+  EXPECT_EQ(request.fieldId, 536870913u);
 }
 
 TEST_F(Bridge, EntryPointCriteriaAreReadBoundedAndFlagByFlag) {

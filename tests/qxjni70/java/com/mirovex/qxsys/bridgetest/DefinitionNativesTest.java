@@ -29,6 +29,7 @@ import com.mirovex.qxsys.api.FieldListCriteria;
 import com.mirovex.qxsys.api.IntegerLimitInfo;
 import com.mirovex.qxsys.api.InternalID;
 import com.mirovex.qxsys.api.Menu;
+import com.mirovex.qxsys.api.MenuCriteria;
 import com.mirovex.qxsys.api.MenuKey;
 import com.mirovex.qxsys.api.MenuListCriteria;
 import com.mirovex.qxsys.api.NameID;
@@ -37,6 +38,7 @@ import com.mirovex.qxsys.api.ProcessResult;
 import com.mirovex.qxsys.api.SQLResult;
 import com.mirovex.qxsys.api.QXException;
 import com.mirovex.qxsys.api.Schema;
+import com.mirovex.qxsys.api.SchemaCriteria;
 import com.mirovex.qxsys.api.SchemaKey;
 import com.mirovex.qxsys.api.SchemaListCriteria;
 import com.mirovex.qxsys.api.StatusInfo;
@@ -45,6 +47,7 @@ import com.mirovex.qxsys.api.SupportFileKey;
 import com.mirovex.qxsys.api.SupportFileListCriteria;
 import com.mirovex.qxsys.api.Value;
 import com.mirovex.qxsys.api.View;
+import com.mirovex.qxsys.api.ViewCriteria;
 import com.mirovex.qxsys.api.ViewKey;
 import com.mirovex.qxsys.api.ViewListCriteria;
 import java.io.File;
@@ -121,6 +124,11 @@ public class DefinitionNativesTest extends ServerSession {
     assertEquals(2, got.getRefreshCode());
     assertEquals("A{B}, C", shape(got.getMenuDefinition()));
     assertEquals("Colours help", got.getHelpText());
+    // A MenuCriteria is criteria flags of its own.
+    Menu byCriteria = new Menu(new NameID("Colours"));
+    proxy.QXGetMenu(user, new NameID("Colours"), new MenuCriteria(positions(8, 0, 1, 2).m_criteria), byCriteria);
+    assertEquals(2, byCriteria.getRefreshCode());
+    assertEquals("Colours help", byCriteria.getHelpText());
 
     // Only the parts asked for are set: the help text stays as it was.
     Menu onlyRefresh = new Menu(new NameID("Colours"));
@@ -199,6 +207,11 @@ public class DefinitionNativesTest extends ServerSession {
     assertEquals("en_US", got.getLocale());
     assertEquals(1, got.getVUIType());
     assertEquals(id, got.getInternalIDAsLong());
+    View byCriteria = new View();
+    proxy.QXGetView(user, new ViewKey(new NameID("View form"), id), new ViewCriteria(positions(9, 0, 7, 8).m_criteria),
+                    byCriteria);
+    assertEquals("en_US", byCriteria.getLocale());
+    assertEquals(1, byCriteria.getVUIType());
 
     // Position 6 sends the locale alone.
     View change = new View(new NameID("Renamed"), id);
@@ -283,6 +296,25 @@ public class DefinitionNativesTest extends ServerSession {
     assertEquals(5, objects[0].getKey().getFileId());
     assertNull(objects[0].m_fileNameWithPath);  // contents not asked for: no file made
 
+    // Position 0 of a Set sends new contents from the file named.
+    byte[] changed = "new contents".getBytes(StandardCharsets.US_ASCII);
+    Path next = Files.createTempFile("support", ".bin");
+    Files.write(next, changed);
+    SupportFile change = new SupportFile();
+    change.setKey(supportKey("Support form", 5));
+    change.m_fileNameWithPath = next.toString();
+    proxy.QXSetSupportFile(user, change, positions(2, 0));
+    Path back = Files.createTempFile("support", ".out");
+    try {
+      SupportFile reread = new SupportFile();
+      reread.m_fileNameWithPath = back.toString();
+      proxy.QXGetSupportFile(user, supportKey("Support form", 5), positions(2, 0), reread);
+      assertArrayEquals(changed, Files.readAllBytes(back));
+    } finally {
+      Files.deleteIfExists(next);
+      Files.deleteIfExists(back);
+    }
+
     proxy.QXDeleteSupportFile(user, supportKey("Support form", 5));
     assertEquals(2, refusal(() -> proxy.QXGetSupportFile(user, supportKey("Support form", 5), positions(2, 1),
                                                                 new SupportFile())).getMessageType());
@@ -341,6 +373,10 @@ public class DefinitionNativesTest extends ServerSession {
     proxy.QXGetSchema(user, new NameID("Trips form"), positions(14, 0, 6), got);
     assertEquals(1, got.getSchemaType());
     assertEquals("trips", got.getHelpText());
+    Schema byCriteria = new Schema(new NameID("Trips form"));
+    proxy.QXGetSchema(user, new NameID("Trips form"), new SchemaCriteria(positions(14, 0, 6).m_criteria), byCriteria);
+    assertEquals(1, byCriteria.getSchemaType());
+    assertEquals("trips", byCriteria.getHelpText());
 
     // Position 2 sends the help text alone.
     Schema change = new Schema(new NameID("Trips form"));

@@ -527,6 +527,36 @@ public class EntryNativesTest extends ServerSession {
     assertEquals(1, counts[1].getResult().getIntValue());
   }
 
+  // The attachment of an entry's field, into bytes or into a file that the
+  // caller names. The test server keeps no attachment of its own entries
+  // (its blob is empty unless a test in its process sets one), so only the
+  // calls and their empty answer are seen here; the contents' travel is
+  // pinned by the API's tests.
+  @Test
+  public void anAttachmentIsReadIntoBytesOrAFile() throws Exception {
+    EntryID id = create(7);
+    AttachmentInfo inMemory = new AttachmentInfo("a.bin", 0, 0);
+    inMemory.setValue(new byte[] {1, 2, 3});
+    proxy.QXGetEntryBlob(user, new NameID(FORM), id, new InternalID(536870920L), inMemory);
+    assertEquals(0, user.getLastStatus().length);
+    assertArrayEquals(new byte[0], inMemory.getValueBytes());
+    java.nio.file.Path file = java.nio.file.Files.createTempFile("blob", ".bin");
+    try {
+      java.nio.file.Files.write(file, new byte[] {9, 9});
+      AttachmentInfo toFile = new AttachmentInfo("a.bin", 0, 0);
+      toFile.setValue(file.toString());
+      proxy.QXGetEntryBlob(user, new NameID(FORM), id, new InternalID(536870920L), toFile);
+      assertEquals(0, user.getLastStatus().length);
+      assertEquals(file.toString(), toFile.getValueFileName());
+    } finally {
+      java.nio.file.Files.deleteIfExists(file);
+    }
+    // A missing entry or form is the library's error, nothing is set.
+    AttachmentInfo untouched = new AttachmentInfo("a.bin", 0, 0);
+    assertEquals(2, refusal(() -> proxy.QXGetEntryBlob(user, null, id, new InternalID(536870920L), untouched))
+                        .getMessageType());
+  }
+
   @Test
   public void anUnreadableAttachmentFileGivesTheLibrarysError() {
     AttachmentInfo attachment = new AttachmentInfo("missing.bin", 0, 0);

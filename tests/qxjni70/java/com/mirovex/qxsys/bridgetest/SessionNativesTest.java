@@ -81,6 +81,15 @@ public class SessionNativesTest extends ServerSession {
   }
 
   @Test
+  public void anImpersonationIsSetAndEnded() throws QXException {
+    proxy.QXSetImpersonatedUser(user, "Mary");
+    assertEquals(0, user.getLastStatus().length);
+    proxy.QXGetServerInfo(user, new int[] {4});
+    proxy.QXSetImpersonatedUser(user, null);
+    assertEquals(0, user.getLastStatus().length);
+  }
+
+  @Test
   public void serverInfoGivesTheVersionAndWritesTheContextBack() throws QXException {
     user.m_operationTime = null;
     ServerInfo[] info = proxy.QXGetServerInfo(user, new int[] {4});
