@@ -25,7 +25,11 @@ struct Call {
 };
 
 // Writes the context back and reports: the last JNI actions of a native.
+// A qualifier among the results too deep to convert fails the call (321)
+// rather than come back as none, which a caller storing it again would send
+// as a condition that always holds.
 inline void Finish(jobject user, Call &call, int rc) {
+  if (rc < 2 && RefuseTooDeepQualifier(&call.status)) rc = 2;
   UpdateContextInfo(user, &call.control);
   VerifyStatus(user, &call.status, rc);
 }

@@ -18,6 +18,21 @@
 
 using namespace qxjni;
 
+namespace {
+
+// Set on the calling thread when a tree was too deep to convert, in either
+// direction; RefuseTooDeepQualifier reads and clears it.
+thread_local bool t_tooDeep = false;
+
+// Whether a node at `depth` is past the limit; marks the thread when it is.
+bool PastLimit(int depth) {
+  if (depth <= kMaxQualifierDepth) return false;
+  t_tooDeep = true;
+  return true;
+}
+
+}  // namespace
+
 namespace qxjni {
 
 // ---- currency parts --------------------------------------------------------------
@@ -79,13 +94,13 @@ jobject NewBinary(const ClassCache &c, int init, const Record *r, int depth) {
 }
 
 jobject NewArithmetic(const QXArithOpStruct *a, int depth) {
-  if (a == nullptr || depth > kMaxQualifierDepth) return nullptr;
+  if (a == nullptr || PastLimit(depth)) return nullptr;
   return NewBinary(cache::ArithmeticOperationInfo, row::ArithmeticOperationInfo::init, a, depth);
 }
 
 // The query of an operand: its condition is one level below the operand.
 jobject NewQuery(const QXQueryOperand *query, int depth) {
-  if (query == nullptr || depth > kMaxQualifierDepth) return nullptr;
+  if (query == nullptr || PastLimit(depth)) return nullptr;
   jobject condition = query->qualifier != nullptr ? NewQualifier(query->qualifier, depth + 1) : nullptr;
   jobject form = NewNameID(query->schema);
   jobject server = NewServerNameID(query->server);
@@ -150,7 +165,7 @@ jobject NewRelation(const QXRelOpStruct *r, int depth) {
 }
 
 jobject NewQualifier(const QXQualifierStruct *q, int depth) {
-  if (q == nullptr || depth > kMaxQualifierDepth) return nullptr;
+  if (q == nullptr || PastLimit(depth)) return nullptr;
   const ClassCache &c = cache::QualifierInfo;
   jobject part = nullptr, object = nullptr;
   switch (q->operation) {
@@ -357,10 +372,6 @@ QXQualifierStruct *JQualifierInfo::GetQXStruct(jobject object, QXQualifierStruct
 }
 
 namespace qxjni {
-
-namespace {
-thread_local bool t_tooDeep = false;
-}  // namespace
 
 const char *const kTooDeep = "qualifier deeper than 1000 levels";
 static_assert(kMaxQualifierDepth == 1000, "the refusal names the limit");

@@ -23,6 +23,7 @@
 #include "qxtest/entry_store.h"
 #include "qxtest/rpc_server.h"
 #include "qxtest/user_store.h"
+#include "native_call.h"
 #include "record_fixture.h"
 #include "struct_units.h"
 #include "units.h"
@@ -1094,6 +1095,52 @@ TEST_F(Bridge, QueryConditionsCountInTheDepthLimit) {
   EXPECT_EQ(JQualifierInfo::GetQXStruct(deep, &read), nullptr);
   EXPECT_EQ(read.operation, 0u);
   g_env->DeleteLocalRef(deep);
+}
+
+// A tree from the library deeper than Java objects are made: the native
+// fails with 321 instead of handing back no qualifier, which a caller
+// storing the object again would send as a condition that always holds.
+TEST_F(Bridge, ATreeTooDeepForJavaFailsTheCall) {
+  auto notChain = [](int nots) {
+    auto *top = static_cast<QXQualifierStruct *>(calloc(1, sizeof(QXQualifierStruct)));
+    QXQualifierStruct *at = top;
+    for (int i = 0; i < nots; ++i) {
+      at->operation = 3;
+      at->u.notQualifier = static_cast<QXQualifierStruct *>(calloc(1, sizeof(QXQualifierStruct)));
+      at = at->u.notQualifier;
+    }
+    at->operation = 5;
+    at->u.fieldId = 7;
+    return top;
+  };
+  for (int nots : {qxjni::kMaxQualifierDepth - 1, qxjni::kMaxQualifierDepth}) {
+    QXQualifierStruct *tree = notChain(nots);
+    bool fits = nots < qxjni::kMaxQualifierDepth;
+    {
+      qxjni::Call call(nullptr, nullptr);
+      jobject object = JQualifierInfo::NewObject(tree);
+      EXPECT_EQ(object != nullptr, fits) << nots;
+      qxjni::Finish(nullptr, call, 0);
+      EXPECT_EQ(g_env->ExceptionCheck(), !fits) << nots;
+      if (!fits) {
+        jthrowable thrown = g_env->ExceptionOccurred();
+        g_env->ExceptionClear();
+        jobjectArray status = static_cast<jobjectArray>(
+            g_env->CallObjectMethod(thrown, g_env->GetMethodID(g_env->GetObjectClass(thrown), "getLastStatus",
+                                                               "()[Lcom/mirovex/qxsys/api/StatusInfo;")));
+        ASSERT_FALSE(g_env->ExceptionCheck());
+        ASSERT_NE(status, nullptr);
+        jobject first = g_env->GetObjectArrayElement(status, 0);
+        jlong number =
+            g_env->CallLongMethod(first, g_env->GetMethodID(g_env->GetObjectClass(first), "getMessageNum", "()J"));
+        ASSERT_FALSE(g_env->ExceptionCheck());
+        EXPECT_EQ(number, 321);
+      }
+    }
+    QXStatusList none{0, nullptr};
+    EXPECT_FALSE(qxjni::RefuseTooDeepQualifier(&none));  // the mark does not outlive the call
+    FreeQXQualifierStruct(tree, 1);
+  }
 }
 
 TEST_F(Bridge, SortItemsAndCurrencyCodesAreBounded) {
