@@ -2,8 +2,9 @@
 // by the bridge's parser and by the API's parser with the same field table
 // (the two share their precedence engine; the goal is a ratio of the API's
 // time to the bridge's of at least 0.7). Also the slowest date literal, a
-// digits-only text that only the last strategy reads, next to one ICU
-// SimpleDateFormat parse with the right pattern.
+// digits-only text that only the last strategy reads, a qualification with
+// many texts that are no dates, next to one ICU SimpleDateFormat parse with
+// the right pattern.
 #include <benchmark/benchmark.h>
 #include <unicode/smpdtfmt.h>
 
@@ -101,6 +102,33 @@ void BM_SlowestTimeLiteral(benchmark::State &state) {
   qxjni::SetQualifierContext(nullptr);
 }
 BENCHMARK(BM_SlowestTimeLiteral)->Unit(benchmark::kMillisecond);
+
+// A qualification that compares a time field with 20 texts that are no
+// dates: every literal goes through every strategy of the date reader.
+void BM_TimeFieldAgainstManyTexts(benchmark::State &state) {
+  QualifierFieldRecord due;
+  std::memset(&due, 0, sizeof due);
+  due.fieldId = 536870913u;
+  std::snprintf(due.name, sizeof due.name, "Due");
+  due.dataType = QX_DATA_TYPE_TIME;
+  QualifierFieldList fields{1, &due};
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += std::string(i ? " OR " : "") + "'Due' = \"week " + std::to_string(i) + " plan\"";
+  QualifierParseContext context = {};
+  std::strcpy(context.locale, "en_US");
+  std::strcpy(context.timeZone, "UTC");
+  QXControlStruct control = {};
+  qxjni::SetQualifierContext(&context);
+  for (auto _ : state) {
+    QXQualifierStruct q;
+    int32_t offset;
+    int32_t rc = qxjni::ParseQualifierText(&control, text.c_str(), &q, &offset, &fields, &fields, 0);
+    if (rc) state.SkipWithError("parse failed");
+    FreeQXQualifierStruct(&q, 0);
+  }
+  qxjni::SetQualifierContext(nullptr);
+}
+BENCHMARK(BM_TimeFieldAgainstManyTexts)->Unit(benchmark::kMillisecond);
 
 void BM_OneIcuParse(benchmark::State &state) {
   UErrorCode status = U_ZERO_ERROR;

@@ -18,7 +18,6 @@ struct ListQuery {
   QXName form;
   QXQualifierStruct qualifier;
   bool hasQualifier = false;
-  bool tooDeep = false;
   QXSortList sort{0, nullptr};
   uint32_t first = 0, max = 0;
   QXEntryListFieldList fields{0, nullptr};
@@ -33,9 +32,6 @@ struct ListQuery {
   // true, with the status that says so appended to the call's list.
   bool Refused(Call &call);
 };
-
-// The appended text of the refusal of a tree deeper than kMaxQualifierDepth.
-extern const char *const kTooDeep;
 
 // Writes a count into a caller's Integer holder; nothing for a null holder
 // or when the class or its field "value" cannot be found.

@@ -5,6 +5,7 @@
 
 #include "bridge_runtime.h"
 #include "qx/qxfree.h"
+#include "units.h"
 
 namespace qxjni {
 
@@ -15,13 +16,20 @@ struct Call {
   QXControlStruct control;
   QXStatusList status{0, nullptr};
   Call(jobject proxy, jobject user) { MakeQXControlStruct(&control, proxy, user); }
-  ~Call() { FreeQXStatusList(&status, 0); }
+  ~Call() {
+    FreeQXStatusList(&status, 0);
+    ForgetTooDeepQualifier();
+  }
   Call(const Call &) = delete;
   Call &operator=(const Call &) = delete;
 };
 
 // Writes the context back and reports: the last JNI actions of a native.
+// A qualifier among the results too deep to convert fails the call (321)
+// rather than come back as none, which a caller storing it again would send
+// as a condition that always holds.
 inline void Finish(jobject user, Call &call, int rc) {
+  if (rc < 2 && RefuseTooDeepQualifier(&call.status)) rc = 2;
   UpdateContextInfo(user, &call.control);
   VerifyStatus(user, &call.status, rc);
 }

@@ -85,15 +85,19 @@ JNIEXPORT jobject JNICALL Java_com_mirovex_qxsys_api_Proxy_QXDecodeAlertMessage(
   bool isText = message != nullptr && string != nullptr && env->IsInstanceOf(message, string);
   DeleteLocal(byteArray);
   DeleteLocal(string);
+  jsize size = isBytes ? env->GetArrayLength(static_cast<jbyteArray>(message)) : 0;
   if (isText) {
     AppendStatus(&call.status, QX_MSG_ERROR, 2205, "");
+  } else if (isBytes && (length < 0 || length > size)) {
+    // The API reads `length` bytes of the copy: a length that the array does
+    // not hold is refused as a malformed message before anything is read.
+    AppendStatus(&call.status, QX_MSG_ERROR, QX_MSG_BAD_ALERT_MESSAGE, "");
   } else {
     // Anything but bytes goes as no message, for the API to refuse.
     if (isBytes) {
-      jbyteArray array = static_cast<jbyteArray>(message);
-      jsize size = env->GetArrayLength(array);
       bytes = static_cast<char *>(QXHeapCalloc(static_cast<size_t>(size) + 1, 1));
-      if (bytes != nullptr) env->GetByteArrayRegion(array, 0, size, reinterpret_cast<jbyte *>(bytes));
+      if (bytes != nullptr)
+        env->GetByteArrayRegion(static_cast<jbyteArray>(message), 0, size, reinterpret_cast<jbyte *>(bytes));
     }
     char **out[6];
     for (int i = 0; i < 6; ++i) out[i] = asked(kTextFlags[i]) ? &texts[i] : nullptr;

@@ -36,12 +36,13 @@ using namespace qxjni;
 namespace {
 
 // Runs one API call in the common shape: `body` makes the call, sets the
-// result and returns the API's code.
+// result and returns the API's code. Arguments converted before with a
+// qualifier too deep to convert refuse the call.
 template <typename Result, typename Body>
 Result Run(jobject proxy, jobject user, Body body) {
   Call call(proxy, user);
   Result result{};
-  int32_t rc = body(&call.control, &call.status, result);
+  int32_t rc = RefuseTooDeepQualifier(&call.status) ? 2 : body(&call.control, &call.status, result);
   Finish(user, call, rc);
   return result;
 }

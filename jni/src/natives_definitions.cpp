@@ -228,12 +228,14 @@ const DefinitionType kMenuType = {
       Base b(object);
       MenuDefinition d;
       if (!GetMenuDefinition(object, d)) return MenuTooDeep(s);
+      if (RefuseTooDeepQualifier(s)) return 2;
       return QXCreateCharMenu(c, b.name, d.refreshCode, &d.menu, b.helpText, b.owner, b.diary, &d.properties, s);
     },
     [](QXControlStruct *c, jobject object, const Flags &f, QXStatusList *s) {
       Base b(object);
       MenuDefinition d;
       if (!GetMenuDefinition(object, d)) return MenuTooDeep(s);
+      if (RefuseTooDeepQualifier(s)) return 2;
       Sent sent(b, f);
       return QXSetCharMenu(c, b.name, sent.newName, f.Set(5) ? &d.refreshCode : nullptr, f.Set(6) ? &d.menu : nullptr,
                            sent.helpText, sent.owner, sent.diary, f.Set(7) ? &d.properties : nullptr, s);
@@ -266,6 +268,7 @@ const DefinitionType kSchemaType = {
       Base b(object);
       SchemaDefinition d;
       GetSchemaDefinition(object, d);
+      if (RefuseTooDeepQualifier(s)) return 2;
       return QXCreateSchema(c, b.name, &d.compound, nullptr, &b.permissions, &d.groups, &d.listFields, &d.sorts,
                             &d.indexes, &d.archive, &d.audit, d.defaultVui, b.helpText, b.owner, b.diary,
                             &d.properties, s);
@@ -274,6 +277,7 @@ const DefinitionType kSchemaType = {
       Base b(object);
       SchemaDefinition d;
       GetSchemaDefinition(object, d);
+      if (RefuseTooDeepQualifier(s)) return 2;
       Sent sent(b, f);
       return QXSetSchema(c, b.name, sent.newName, f.Set(5) ? &d.compound : nullptr, nullptr,
                          f.Set(1) ? &b.permissions : nullptr, f.Set(6) ? &d.groups : nullptr,
@@ -449,6 +453,7 @@ const DefinitionType kFieldType = {
       Base b(object);
       FieldDefinition d;
       GetFieldDefinition(object, d);
+      if (RefuseTooDeepQualifier(s)) return 2;
       QXInternalId id = d.fieldId;
       return QXCreateField(c, d.form, &id, d.reservedIdOk, b.name, &d.mapping, d.dataType, d.fieldOption,
                            d.createMode, d.auditOption, &d.defaultValue, &b.permissions, &d.limit, &d.display,
@@ -458,6 +463,7 @@ const DefinitionType kFieldType = {
       Base b(object);
       FieldDefinition d;
       GetFieldDefinition(object, d);
+      if (RefuseTooDeepQualifier(s)) return 2;
       Sent sent(b, f);
       return QXSetField(c, d.form, d.fieldId, sent.newName, f.Set(5) ? &d.mapping : nullptr,
                         f.Set(6) ? &d.fieldOption : nullptr, f.Set(7) ? &d.createMode : nullptr,
@@ -488,26 +494,29 @@ const DefinitionType kFieldType = {
 
 // Containers. The Set takes the object alone and sends every part, its new
 // name and its remove flag; the name then becomes the new one. The Get
-// and get-multiple positions are those of GetContainerCriteriaFlags; a
-// Container has no help text, owner or diary to send.
+// and get-multiple positions are those of GetContainerCriteriaFlags. The
+// attributes of ObjectBase go as for every workflow object; a null help
+// text or diary and an empty owner are left as they are by a Set.
 const DefinitionType kContainerType = {
     OnFailure::StopPending,
     &cache::Container,
     [](QXControlStruct *c, jobject object, QXStatusList *s) {
       Key k = ContainerKeyOf(object);
+      Base b(object);
       ContainerDefinition d;
       GetContainerDefinition(object, d);
-      return QXCreateContainer(c, k.name, nullptr, &d.groups, &d.owners, d.label, d.description, d.type,
-                               &d.references, d.removeFlag, nullptr, nullptr, nullptr, &d.properties, s);
+      return QXCreateContainer(c, k.name, &b.permissions, &d.groups, &d.owners, d.label, d.description, d.type,
+                               &d.references, d.removeFlag, b.helpText, b.owner, b.diary, &d.properties, s);
     },
     [](QXControlStruct *c, jobject object, const Flags &, QXStatusList *s) {
       Key k = ContainerKeyOf(object);
+      Base b(object);
       ContainerDefinition d;
       GetContainerDefinition(object, d);
       bool renamed = d.newName[0] != '\0';
-      int32_t rc = QXSetContainer(c, k.name, renamed ? d.newName : nullptr, nullptr, &d.groups, &d.owners, d.label,
-                                  d.description, &d.type, &d.references, d.removeFlag, nullptr, nullptr, nullptr,
-                                  &d.properties, s);
+      int32_t rc = QXSetContainer(c, k.name, renamed ? d.newName : nullptr, &b.permissions, &d.groups, &d.owners,
+                                  d.label, d.description, &d.type, &d.references, d.removeFlag, b.helpText,
+                                  b.owner[0] != '\0' ? b.owner : nullptr, b.diary, &d.properties, s);
       if (rc < 2 && renamed) SetContainerName(object, d.newName);
       return rc;
     },
@@ -880,8 +889,9 @@ JNIEXPORT jobject JNICALL Java_com_mirovex_qxsys_api_Proxy_QXExpandMenu(JNIEnv *
                                                                        jobject menu) {
   QXCharMenuStruct given{}, expanded{};
   Call call(proxy, user);
-  int32_t rc = GetCharMenu(menu, &given) ? QXExpandCharMenu(&call.control, &given, &expanded, &call.status)
-                                         : MenuTooDeep(&call.status);
+  int32_t rc = !GetCharMenu(menu, &given)                ? MenuTooDeep(&call.status)
+               : RefuseTooDeepQualifier(&call.status) ? 2
+                                                      : QXExpandCharMenu(&call.control, &given, &expanded, &call.status);
   jobject result = rc < 2 ? NewCharMenuObject(&expanded) : nullptr;
   FreeQXCharMenuStruct(&given, 0);
   FreeQXCharMenuStruct(&expanded, 0);

@@ -28,7 +28,7 @@ ListQuery::ListQuery(jobject criteria, jobject fieldCriteria) {
     const ClassCache &c = cache::EntryListCriteria;
     jobject q = GetObjectField(criteria, Fid(c, row::EntryListCriteria::_qualifier));
     hasQualifier = q != nullptr;
-    tooDeep = !GetQualifierTree(q, &qualifier);
+    GetQualifierTree(q, &qualifier);
     DeleteLocal(q);
     jobjectArray sorts = static_cast<jobjectArray>(GetObjectField(criteria, Fid(c, row::EntryListCriteria::_sortInfos)));
     GetSortList(sorts, sort);
@@ -47,13 +47,7 @@ ListQuery::~ListQuery() {
   FreeQXEntryListFieldList(&fields, 0);
 }
 
-const char *const kTooDeep = "qualifier deeper than 1000 levels";
-static_assert(kMaxQualifierDepth == 1000, "the refusal names the limit");
-
-bool ListQuery::Refused(Call &call) {
-  if (tooDeep) AppendStatus(&call.status, QX_MSG_ERROR, 321, kTooDeep);
-  return tooDeep;
-}
+bool ListQuery::Refused(Call &call) { return RefuseTooDeepQualifier(&call.status); }
 
 void SetCount(jobject holder, uint32_t count) {
   JNIEnv *env = GetJNIEnv();
@@ -347,17 +341,15 @@ JNIEXPORT jobjectArray JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetEntryStatis
   QXName name = "";
   NameOf(form, name, sizeof name);
   QXQualifierStruct condition;
-  bool deep = !GetQualifierTree(qualifier, &condition);
+  GetQualifierTree(qualifier, &condition);
   QXFieldValueOrArithStruct operand;
-  deep = !GetOperandRecord(target, &operand) || deep;
+  GetOperandRecord(target, &operand);
   QXInternalIdList groups{0, nullptr};
   GetInternalIdList(groupBy, &groups);
   Call call(proxy, user);
   QXStatisticsResultList results{0, nullptr};
   int rc = 2;
-  if (deep)
-    AppendStatus(&call.status, QX_MSG_ERROR, 321, kTooDeep);
-  else
+  if (!RefuseTooDeepQualifier(&call.status))
     rc = QXGetEntryStatistics(&call.control, name, qualifier != nullptr ? &condition : nullptr, &operand,
                               static_cast<uint32_t>(statistic), &groups, &results, &call.status);
   jobjectArray array = rc < 2 ? NewStatisticsResults(&results) : nullptr;

@@ -254,7 +254,9 @@ JNIEXPORT jstring JNICALL Java_com_mirovex_qxsys_api_Proxy_QXGetQualifierString(
   JQualifierInfo::GetQXStruct(qualifierInfo, &qualifier);
   jstring result = nullptr;
   int rc = 0;
-  {
+  if (RefuseTooDeepQualifier(&call.status)) {
+    rc = 2;
+  } else {
     FieldLists fields(localFields, remoteFields);
     char *text = nullptr;
     int32_t error;

@@ -275,7 +275,7 @@ void Create(const Type &t, jobject proxy, jobject user, jobject object) {
     parts[static_cast<int>(p)] = r.At(p);
   }
   Call call(proxy, user);
-  int rc = t.api.create(&call.control, r.name, parts, &call.status);
+  int rc = RefuseTooDeepQualifier(&call.status) ? 2 : t.api.create(&call.control, r.name, parts, &call.status);
   Finish(user, call, rc);
 }
 
@@ -297,7 +297,9 @@ void Set(const Type &t, jobject proxy, jobject user, jobject object, jobject fla
   for (int p = 0; p < kRuleParts; ++p)
     if (parts[p] != nullptr) GetRulePart(t.rule, object, static_cast<RulePart>(p), parts[p]);
   Call call(proxy, user);
-  int rc = t.api.set(&call.control, r.name, renamed ? newName : nullptr, parts, &call.status);
+  int rc = RefuseTooDeepQualifier(&call.status)
+               ? 2
+               : t.api.set(&call.control, r.name, renamed ? newName : nullptr, parts, &call.status);
   Finish(user, call, rc);
 }
 

@@ -6,7 +6,10 @@
 //
 // Locale, zone and calendar are made once per literal and shared by its
 // attempts; each attempt works on its own copy of the calendar, so the
-// results are those of building them afresh.
+// results are those of building them afresh. The formats of the strategies
+// are built once per locale and pattern (or style) on each thread and kept:
+// a text that is no date tries dozens of them, and building each anew
+// (mostly copying its locale's symbols) cost more than all the parsing.
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +120,63 @@ std::string PatternOf(const DateFormat *format) {
   return out;
 }
 
+// The kept formats of the calling thread, by locale and pattern or style.
+// A format is not safe to share (a parse changes its calendar) and a copy
+// costs about what building one does (its symbols are copied), so each
+// thread keeps its own and uses them in place; they go when the thread
+// ends.
+class FormatCache {
+ public:
+  // The format kept under `key`, made by `make` the first time; null when
+  // it cannot be made. Valid until the next call on the same thread.
+  template <typename Make>
+  DateFormat *Get(const std::string &key, Make make) {
+    auto found = formats_.find(key);
+    if (found != formats_.end()) return found->second.get();
+    std::unique_ptr<DateFormat> made(make());
+    // Patterns come from the locales and the callers' custom formats: the
+    // number kept is bounded, and past it a format lives for one use.
+    if (formats_.size() >= kMaxFormats) {
+      spare_ = std::move(made);
+      return spare_.get();
+    }
+    return formats_.emplace(key, std::move(made)).first->second.get();
+  }
+
+ private:
+  static constexpr size_t kMaxFormats = 1024;
+  std::map<std::string, std::unique_ptr<DateFormat>> formats_;
+  std::unique_ptr<DateFormat> spare_;
+};
+
+FormatCache &Formats() {
+  thread_local FormatCache cache;
+  return cache;
+}
+
+// The locale's format of a date style and a time style (-1: none), kept.
+DateFormat *StyleFormat(const Locale &locale, int dateStyle, int timeStyle) {
+  std::string key = std::string(locale.getName()) + "\x1f" + std::to_string(dateStyle) + "/" + std::to_string(timeStyle);
+  return Formats().Get(key, [&]() -> DateFormat * {
+    if (dateStyle < 0) return DateFormat::createTimeInstance(static_cast<DateFormat::EStyle>(timeStyle), locale);
+    if (timeStyle < 0) return DateFormat::createDateInstance(static_cast<DateFormat::EStyle>(dateStyle), locale);
+    return DateFormat::createDateTimeInstance(static_cast<DateFormat::EStyle>(dateStyle),
+                                              static_cast<DateFormat::EStyle>(timeStyle), locale);
+  });
+}
+
+// A format of `pattern` (native text) in `locale`, kept.
+DateFormat *PatternFormat(const std::string &pattern, const Locale &locale) {
+  std::string key = std::string(locale.getName()) + "\x1fp" + pattern;
+  return Formats().Get(key, [&]() -> DateFormat * {
+    UErrorCode status = U_ZERO_ERROR;
+    auto *format = new SimpleDateFormat(NativeTextToUnicode(pattern.c_str()), locale, status);
+    if (U_SUCCESS(status)) return format;
+    delete format;
+    return nullptr;
+  });
+}
+
 // One literal's ICU objects, and the attempts of the strategies.
 class LiteralReader {
  public:
@@ -141,9 +202,7 @@ class LiteralReader {
       case 0: return withPattern(given, *calendar, locale, ms);
       case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: {
         int k = strategy - 3;
-        std::unique_ptr<DateFormat> f(DateFormat::createDateTimeInstance(
-            static_cast<DateFormat::EStyle>(k / 3), static_cast<DateFormat::EStyle>(k % 3 + 1), locale));
-        return withFormat(f.get(), *calendar, locale, ms);
+        return withFormat(StyleFormat(locale, k / 3, k % 3 + 1), *calendar, locale, ms);
       }
       case 15:
         if (!sameLanguage(Locale::getJapanese())) return false;
@@ -166,14 +225,10 @@ class LiteralReader {
           }
         return false;
       case 19: case 20: case 21: case 22: {
-        std::unique_ptr<DateFormat> f(
-            DateFormat::createDateInstance(static_cast<DateFormat::EStyle>(strategy - 19), locale));
-        return withFormat(f.get(), *calendar, locale, ms);
+        return withFormat(StyleFormat(locale, strategy - 19, -1), *calendar, locale, ms);
       }
       case 23: case 24: case 25: {
-        std::unique_ptr<DateFormat> f(
-            DateFormat::createTimeInstance(static_cast<DateFormat::EStyle>(strategy - 22), locale));
-        return withFormat(f.get(), *calendar, locale, ms);
+        return withFormat(StyleFormat(locale, -1, strategy - 22), *calendar, locale, ms);
       }
       case 26:
         if (!sameLanguage(Locale::getKorean())) return false;
@@ -227,15 +282,7 @@ class LiteralReader {
 
   // The locale's pattern of a date style and a time style (-1: none).
   std::string pattern(int dateStyle, int timeStyle) const {
-    std::unique_ptr<DateFormat> f;
-    if (dateStyle < 0)
-      f.reset(DateFormat::createTimeInstance(static_cast<DateFormat::EStyle>(timeStyle), locale_));
-    else if (timeStyle < 0)
-      f.reset(DateFormat::createDateInstance(static_cast<DateFormat::EStyle>(dateStyle), locale_));
-    else
-      f.reset(DateFormat::createDateTimeInstance(static_cast<DateFormat::EStyle>(dateStyle),
-                                                 static_cast<DateFormat::EStyle>(timeStyle), locale_));
-    return PatternOf(f.get());
+    return PatternOf(StyleFormat(locale_, dateStyle, timeStyle));
   }
 
   // A 12-hour pattern made 24-hour, or the other way, as the locale's short
@@ -275,20 +322,27 @@ class LiteralReader {
     return value != kNothingParsed;
   }
 
+  // A kept format made ready to read as a new one given `calendar` would:
+  // the calendar is of the format's own locale, so its zone and leniency
+  // are all that differ (giving a format a calendar rebuilds its symbols,
+  // which costs what building the format does).
+  static void Prepare(DateFormat *format, const Calendar &calendar) {
+    format->setTimeZone(calendar.getTimeZone());
+    format->setLenient(true);
+  }
+
   bool withPattern(const std::string &pattern, const Calendar &calendar, const Locale &locale, double *ms) {
+    DateFormat *format = PatternFormat(pattern, locale);
+    if (format == nullptr) return false;
+    Prepare(format, calendar);
     UErrorCode status = U_ZERO_ERROR;
-    SimpleDateFormat format(NativeTextToUnicode(pattern.c_str()), locale, status);
-    if (U_FAILURE(status)) return false;
-    format.setCalendar(calendar);
-    format.setLenient(true);
-    UDate value = format.parse(text_, status);
+    UDate value = format->parse(text_, status);
     return store(value, status, ms);
   }
 
   bool withFormat(DateFormat *format, const Calendar &calendar, const Locale &locale, double *ms) {
     if (!format) return false;
-    format->setCalendar(calendar);
-    format->setLenient(true);
+    Prepare(format, calendar);
     UErrorCode status = U_ZERO_ERROR;
     UDate value = format->parse(text_, status);
     if (U_SUCCESS(status) && value != 0) return store(value, status, ms);

@@ -1,6 +1,7 @@
 // The bridge runtime: environments, member binding, generic objects, text
 // conversion, the control record, the status path and the lock.
 #include <pthread.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -632,8 +633,12 @@ void MakeQXControlStruct(QXControlStruct *control, jobject proxy, jobject server
     JQXServerUser::getCustomDateFormat(serverUser, control->customDateFormat, sizeof control->customDateFormat);
     JQXServerUser::getCustomTimeFormat(serverUser, control->customTimeFormat, sizeof control->customTimeFormat);
   }
-  // The session id is a session number, never above 32 bits.
-  control->sessionId = proxy != nullptr ? static_cast<uint32_t>(JProxy::getSessionId(proxy)) : 0;
+  // The session id is a session number, never above 32 bits (a number the
+  // Proxy stored through a 32-bit int may read back negative). A long that
+  // 32 bits do not hold names no session: it goes as a number the library
+  // refuses, never cut to the session its low bits would name.
+  jlong id = proxy != nullptr ? CallLong(proxy, Mid(cache::Proxy, row::Proxy::getSessionId)) : 0;
+  control->sessionId = id >= INT32_MIN && id <= static_cast<jlong>(UINT32_MAX) ? static_cast<uint32_t>(id) : UINTPTR_MAX;
 }
 
 void UpdateContextInfo(jobject serverUser, QXControlStruct *control) {
@@ -643,8 +648,10 @@ void UpdateContextInfo(jobject serverUser, QXControlStruct *control) {
   JQXServerUser::setOperationTime(serverUser, control->operationTime);
 }
 
+// An id that named no session stays as the caller gave it.
 void UpdateSessionInfo(jobject proxy, QXControlStruct *control) {
-  if (proxy != nullptr && control != nullptr) JProxy::setSessionId(proxy, static_cast<int32_t>(control->sessionId));
+  if (proxy != nullptr && control != nullptr && control->sessionId <= UINT32_MAX)
+    JProxy::setSessionId(proxy, static_cast<int32_t>(control->sessionId));
 }
 
 void UpdateLastStatus(jobject serverUser, QXStatusList *status, int returnCode) {

@@ -464,9 +464,12 @@ void GetContainerDefinition(jobject container, ContainerDefinition &definition);
 
 // The parts of a container that a read gave: 0 label (char *), 1
 // description (char *), 2 owners, 3 type, 4 properties, 5 references,
-// 6 permitted groups; null for a part not read.
+// 6 permitted groups, then those of every workflow object: 7 permissions,
+// 8 help text (char *), 9 time of last change, 10 owner and 11 last
+// changed by (255 bytes each), 12 change diary (char *); null for a part
+// not read.
 struct ContainerParts {
-  static constexpr int kParts = 7;
+  static constexpr int kParts = 13;
   const void *part[kParts] = {};
 };
 jobject NewContainerObject(const char *name, const ContainerParts &parts);  // name null: no key

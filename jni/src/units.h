@@ -181,6 +181,16 @@ constexpr int kMaxQualifierDepth = 1000;
 bool GetQualifierTree(jobject object, QXQualifierStruct *qualifier);
 jobject NewOperandObject(const QXFieldValueOrArithStruct *operand);
 bool GetOperandRecord(jobject object, QXFieldValueOrArithStruct *operand);
+// A tree refused for its depth anywhere in the arguments of a native (a
+// run-if, a menu's query, an assignment's operand) marks the calling thread;
+// the native asks before its API call. True, with (2, 321) appended and the
+// mark cleared, when a tree was refused: the call must not go out, since
+// the emptied tree would widen or change what the caller asked for.
+bool RefuseTooDeepQualifier(QXStatusList *status);
+// The appended text of that refusal.
+extern const char *const kTooDeep;
+// Clears the mark at the end of every native (Call's destructor).
+void ForgetTooDeepQualifier();
 void GetSortList(jobjectArray array, QXSortList &list);  // a null array leaves the list
 jobjectArray NewSortInfos(const QXSortList *list);
 

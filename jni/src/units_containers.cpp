@@ -39,6 +39,8 @@ const PartSetter kContainerSetters[ContainerParts::kParts] = {
     {MemberKind::Props, 0, &cache::Container, row::Container::setProperties},
     {MemberKind::References, 0, &cache::Container, row::Container::setReferences},
     {MemberKind::Ids, 0, &cache::Container, row::Container::setAdminGroupList},
+    {MemberKind::Permissions, 0, &cache::ObjectBase, row::ObjectBase::setPermissions},
+    QX_OBJECT_BASE_PARTS,
 };
 
 const MemberDesc kListInfo[] = {
@@ -69,8 +71,10 @@ const UnitDesc kMultiCriteriaUnit{&cache::ContainerMultiCriteria, -1, kMultiCrit
 
 // Where the container reads take each part a Container holds: the
 // criteria position of label, description, owners, type, properties,
-// references and administrator groups (the ContainerParts order).
-const int kPartPosition[ContainerParts::kParts] = {3, 4, 2, 5, 12, 6, 1};
+// references, administrator groups, permissions, help text, time of last
+// change, owner, last changed by and change diary (the ContainerParts
+// order).
+const int kPartPosition[ContainerParts::kParts] = {3, 4, 2, 5, 12, 6, 1, 0, 7, 9, 8, 10, 11};
 
 bool Asked(const uint8_t *asked, int count, int position) {
   return asked != nullptr && position < count && asked[position] == 1;
@@ -84,8 +88,12 @@ ContainerParts AllParts(const uint8_t *asked, int count, const void *const *item
   static const QXPropList kNoProps{0, nullptr};
   static const QXReferenceList kNoReferences{0, nullptr};
   static const QXInternalIdList kNoIds{0, nullptr};
-  static const void *const kEmpty[ContainerParts::kParts] = {&kNoText, &kNoText,       &kNoOwners, &kNoType,
-                                                             &kNoProps, &kNoReferences, &kNoIds};
+  static const QXPermissionList kNoPermissions{0, nullptr};
+  static const QXTimestamp kNoTime = 0;
+  static const QXName kNoName = "";
+  static const void *const kEmpty[ContainerParts::kParts] = {
+      &kNoText, &kNoText,        &kNoOwners, &kNoType, &kNoProps, &kNoReferences, &kNoIds,
+      &kNoPermissions, &kNoText, &kNoTime,   kNoName,  kNoName,   &kNoText};
   ContainerParts parts;
   for (int k = 0; k < ContainerParts::kParts; ++k) {
     const void *item = Asked(asked, count, kPartPosition[k]) ? items[k] : nullptr;
@@ -195,7 +203,9 @@ int32_t ReadOneContainer(QXControlStruct *control, jobject container, const char
                               Out(a, count, 10, static_cast<char *>(changed)), Out(a, count, 11, &diary),
                               Out(a, count, 12, &props), status);
   if (rc < 2) {
-    const void *items[ContainerParts::kParts] = {&label, &description, &owners, &type, &props, &references, &groups};
+    const void *items[ContainerParts::kParts] = {&label,        &description, &owners, &type,   &props,
+                                                 &references,   &groups,      &permissions, &help, &time,
+                                                 owner,         changed,      &diary};
     ContainerParts parts = AllParts(asked, count, items);
     ApplyParts(container, kContainerSetters, ContainerParts::kParts, parts.part);
   }
@@ -235,10 +245,11 @@ int32_t ReadManyContainers(QXControlStruct *control, ContainerListRequest &reque
       char name[sizeof(QXName) + 1] = {};
       if (from != nullptr && i < from->count) memcpy(name, from->items[i], sizeof(QXName));
       if (!present) return NewContainerObject(name, ContainerParts{});
-      const void *items[ContainerParts::kParts] = {ListItem(labels, i),     ListItem(descriptions, i),
-                                                   ListItem(owners, i),     ListItem(types, i),
-                                                   ListItem(l.props, i),    ListItem(references, i),
-                                                   ListItem(groups, i)};
+      const void *items[ContainerParts::kParts] = {
+          ListItem(labels, i),      ListItem(descriptions, i), ListItem(owners, i),  ListItem(types, i),
+          ListItem(l.props, i),     ListItem(references, i),   ListItem(groups, i),  ListItem(permissions, i),
+          ListItem(l.help, i),      ListItem(l.times, i),      ListItem(l.owners, i), ListItem(l.changed, i),
+          ListItem(l.diaries, i)};
       return NewContainerObject(name, AllParts(asked, count, items));
     });
   }

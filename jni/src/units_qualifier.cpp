@@ -13,9 +13,25 @@
 
 #include "jni_calls.h"
 #include "qx/qxfree.h"
+#include "qx/qxstatus.h"
 #include "units.h"
 
 using namespace qxjni;
+
+namespace {
+
+// Set on the calling thread when a tree was too deep to convert, in either
+// direction; RefuseTooDeepQualifier reads and clears it.
+thread_local bool t_tooDeep = false;
+
+// Whether a node at `depth` is past the limit; marks the thread when it is.
+bool PastLimit(int depth) {
+  if (depth <= kMaxQualifierDepth) return false;
+  t_tooDeep = true;
+  return true;
+}
+
+}  // namespace
 
 namespace qxjni {
 
@@ -78,13 +94,13 @@ jobject NewBinary(const ClassCache &c, int init, const Record *r, int depth) {
 }
 
 jobject NewArithmetic(const QXArithOpStruct *a, int depth) {
-  if (a == nullptr || depth > kMaxQualifierDepth) return nullptr;
+  if (a == nullptr || PastLimit(depth)) return nullptr;
   return NewBinary(cache::ArithmeticOperationInfo, row::ArithmeticOperationInfo::init, a, depth);
 }
 
 // The query of an operand: its condition is one level below the operand.
 jobject NewQuery(const QXQueryOperand *query, int depth) {
-  if (query == nullptr || depth > kMaxQualifierDepth) return nullptr;
+  if (query == nullptr || PastLimit(depth)) return nullptr;
   jobject condition = query->qualifier != nullptr ? NewQualifier(query->qualifier, depth + 1) : nullptr;
   jobject form = NewNameID(query->schema);
   jobject server = NewServerNameID(query->server);
@@ -149,7 +165,7 @@ jobject NewRelation(const QXRelOpStruct *r, int depth) {
 }
 
 jobject NewQualifier(const QXQualifierStruct *q, int depth) {
-  if (q == nullptr || depth > kMaxQualifierDepth) return nullptr;
+  if (q == nullptr || PastLimit(depth)) return nullptr;
   const ClassCache &c = cache::QualifierInfo;
   jobject part = nullptr, object = nullptr;
   switch (q->operation) {
@@ -357,6 +373,18 @@ QXQualifierStruct *JQualifierInfo::GetQXStruct(jobject object, QXQualifierStruct
 
 namespace qxjni {
 
+const char *const kTooDeep = "qualifier deeper than 1000 levels";
+static_assert(kMaxQualifierDepth == 1000, "the refusal names the limit");
+
+bool RefuseTooDeepQualifier(QXStatusList *status) {
+  if (!t_tooDeep) return false;
+  t_tooDeep = false;
+  AppendStatus(status, QX_MSG_ERROR, 321, kTooDeep);
+  return true;
+}
+
+void ForgetTooDeepQualifier() { t_tooDeep = false; }
+
 bool GetQualifierTree(jobject object, QXQualifierStruct *qualifier) {
   memset(qualifier, 0, sizeof *qualifier);
   if (object == nullptr || !IsInstance(object, cache::QualifierInfo)) return true;
@@ -366,6 +394,7 @@ bool GetQualifierTree(jobject object, QXQualifierStruct *qualifier) {
   if (!walk.tooDeep) return true;
   FreeQXQualifierStruct(qualifier, 0);
   memset(qualifier, 0, sizeof *qualifier);
+  t_tooDeep = true;
   return false;
 }
 
@@ -379,6 +408,7 @@ bool GetOperandRecord(jobject object, QXFieldValueOrArithStruct *operand) {
   if (!walk.tooDeep) return true;
   FreeQXFieldValueOrArithStruct(operand, 0);
   memset(operand, 0, sizeof *operand);
+  t_tooDeep = true;
   return false;
 }
 

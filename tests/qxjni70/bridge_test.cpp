@@ -23,7 +23,9 @@
 #include "qxtest/entry_store.h"
 #include "qxtest/rpc_server.h"
 #include "qxtest/user_store.h"
+#include "native_call.h"
 #include "record_fixture.h"
+#include "struct_units.h"
 #include "units.h"
 
 #include "vm_fixture.h"
@@ -85,6 +87,46 @@ TEST_F(Bridge, TheTablesHaveTheRowsOfTheirClasses) {
     const qxjni::ClassCache &c = *qxjni::kTableOrder[i];
     EXPECT_EQ(c.fieldsFound + c.methodsFound, c.count) << c.path;
   }
+}
+
+// The classes that the bridge finds one by one after the bound ones: a
+// package without any of them still loads (BridgeLoadTest removes each in
+// turn), and with the whole package each is found with every member.
+TEST_F(Bridge, TheSecondGroupIsLookedUpClassByClass) {
+  static const char *const kLookedUp[] = {
+      "LocaleID", "CoordinateInfo", "AttachmentInfo", "ArithmeticOperationInfo", "QueryInfo",
+      "RelationalOperationInfo", "StatusHistoryValue", "StatusHistoryInfo", "QualifierFromFieldInfo", "EntryKey",
+      "EntryListInfo", "JoinEntryID", "EntryListFieldInfo", "EntryCriteria", "Entry", "SortInfo", "PermissionInfo",
+      "IndexInfo", "Value", "Diary", "DiaryInfo", "PropInfo", "DisplayInstanceInfo", "DisplayInstanceList",
+      "ServerInfo", "FullTextInfo", "Schema", "ViewSchemaInfo", "JoinSchemaInfo", "VendorSchemaInfo",
+      "SchemaCriteria", "SchemaKey", "Field", "FieldKey", "FieldLimitInfo", "TableLimitInfo", "IntegerLimitInfo",
+      "RealLimitInfo", "CharLimitInfo", "DiaryLimitInfo", "DecimalLimitInfo", "AttachmentLimitInfo",
+      "FieldCriteria", "FieldListCriteria", "JoinMappingInfo", "ViewMappingInfo", "VendorMappingInfo", "ViewKey",
+      "ViewCriteria", "ViewListCriteria", "Menu", "CharMenuInfo", "CharMenuItemInfo", "MenuKey", "MenuCriteria",
+      "CharMenuListInfo", "CharMenuFileInfo", "ContainerType", "ContainerKey", "ContainerCriteria", "ReferenceBase",
+      "ReferenceType", "ReferenceInfo", "ExternalReferenceInfo", "GroupInfo", "UserInfo", "StatisticsResultInfo",
+      "SQLResult", "ProcessResult"};
+  static_assert(sizeof kLookedUp / sizeof kLookedUp[0] == 69, "the second group");
+  auto named = [](const qxjni::ClassCache &c, const char *name) {
+    return std::string(c.path) == std::string("com/mirovex/qxsys/api/") + name;
+  };
+  EXPECT_EQ(qxjni::kTableCount, 109);
+  for (const char *name : kLookedUp) {
+    const qxjni::ClassCache *found = nullptr;
+    for (int i = 0; i < qxjni::kLookupCount; ++i)
+      if (named(*qxjni::kLookupOrder[i], name)) found = qxjni::kLookupOrder[i];
+    for (int i = 0; i < qxjni::kTableCount; ++i) EXPECT_FALSE(named(*qxjni::kTableOrder[i], name)) << name;
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_TRUE(found->lookup) << name;
+    EXPECT_NE(found->ref, nullptr) << name;
+    for (int r = 0; r < found->count; ++r)
+      EXPECT_TRUE(found->rows[r].methodId != nullptr || found->rows[r].fieldId != nullptr)
+          << name << "." << found->rows[r].name;
+  }
+  // The locale name, cached though no converter uses it.
+  namespace row = qxjni::row;
+  EXPECT_STREQ(qxjni::cache::LocaleID.rows[row::LocaleID::init].signature, "([C)V");
+  EXPECT_STREQ(qxjni::cache::LocaleID.rows[row::LocaleID::toCharArray].signature, "()[C");
 }
 
 TEST_F(Bridge, AMissingClassFailsNamingItsFirstRow) {
@@ -1055,6 +1097,52 @@ TEST_F(Bridge, QueryConditionsCountInTheDepthLimit) {
   g_env->DeleteLocalRef(deep);
 }
 
+// A tree from the library deeper than Java objects are made: the native
+// fails with 321 instead of handing back no qualifier, which a caller
+// storing the object again would send as a condition that always holds.
+TEST_F(Bridge, ATreeTooDeepForJavaFailsTheCall) {
+  auto notChain = [](int nots) {
+    auto *top = static_cast<QXQualifierStruct *>(calloc(1, sizeof(QXQualifierStruct)));
+    QXQualifierStruct *at = top;
+    for (int i = 0; i < nots; ++i) {
+      at->operation = 3;
+      at->u.notQualifier = static_cast<QXQualifierStruct *>(calloc(1, sizeof(QXQualifierStruct)));
+      at = at->u.notQualifier;
+    }
+    at->operation = 5;
+    at->u.fieldId = 7;
+    return top;
+  };
+  for (int nots : {qxjni::kMaxQualifierDepth - 1, qxjni::kMaxQualifierDepth}) {
+    QXQualifierStruct *tree = notChain(nots);
+    bool fits = nots < qxjni::kMaxQualifierDepth;
+    {
+      qxjni::Call call(nullptr, nullptr);
+      jobject object = JQualifierInfo::NewObject(tree);
+      EXPECT_EQ(object != nullptr, fits) << nots;
+      qxjni::Finish(nullptr, call, 0);
+      EXPECT_EQ(g_env->ExceptionCheck(), !fits) << nots;
+      if (!fits) {
+        jthrowable thrown = g_env->ExceptionOccurred();
+        g_env->ExceptionClear();
+        jobjectArray status = static_cast<jobjectArray>(
+            g_env->CallObjectMethod(thrown, g_env->GetMethodID(g_env->GetObjectClass(thrown), "getLastStatus",
+                                                               "()[Lcom/mirovex/qxsys/api/StatusInfo;")));
+        ASSERT_FALSE(g_env->ExceptionCheck());
+        ASSERT_NE(status, nullptr);
+        jobject first = g_env->GetObjectArrayElement(status, 0);
+        jlong number =
+            g_env->CallLongMethod(first, g_env->GetMethodID(g_env->GetObjectClass(first), "getMessageNum", "()J"));
+        ASSERT_FALSE(g_env->ExceptionCheck());
+        EXPECT_EQ(number, 321);
+      }
+    }
+    QXStatusList none{0, nullptr};
+    EXPECT_FALSE(qxjni::RefuseTooDeepQualifier(&none));  // the mark does not outlive the call
+    FreeQXQualifierStruct(tree, 1);
+  }
+}
+
 TEST_F(Bridge, SortItemsAndCurrencyCodesAreBounded) {
   namespace row = qxjni::row;
   // A SortInfo[] with a null second element: three items, the walk stops
@@ -1180,6 +1268,52 @@ TEST_F(Bridge, PermissionsOwnersAndReferencesRoundTrip) {
   EXPECT_EQ(typeList.items[1], 0u);
   EXPECT_EQ(typeList.items[2], 32792u);
   FreeQXReferenceTypeList(&typeList, 0);
+}
+
+// Every list criteria class is a ListCriteriaBase: its changed-since time,
+// given to each of its constructors that takes one, reaches the request.
+TEST_F(Bridge, EveryListCriteriaCarriesItsChangedSinceTime) {
+  jobject since = JTimestamp::NewObject(1234);
+  jvalue timestampOnly[1];
+  timestampOnly[0].l = since;
+  jvalue timestampAndKeys[3];
+  timestampAndKeys[0].l = since;
+  timestampAndKeys[1].l = nullptr;
+  timestampAndKeys[2].l = nullptr;
+  jvalue supportFiles[4];
+  supportFiles[0].j = 2;
+  supportFiles[1].l = g_env->NewStringUTF("Support form");
+  supportFiles[2].j = 536870913;
+  supportFiles[3].j = 1234;
+  const struct {
+    const char *cls, *signature;
+    const jvalue *args;
+  } kRows[] = {
+      {"MenuListCriteria", "(Lcom/mirovex/qxsys/api/Timestamp;)V", timestampOnly},
+      {"MenuListCriteria",
+       "(Lcom/mirovex/qxsys/api/Timestamp;[Lcom/mirovex/qxsys/api/SchemaKey;[Lcom/mirovex/qxsys/api/ActiveLinkKey;)V",
+       timestampAndKeys},
+      {"SupportFileListCriteria", "(JLjava/lang/String;JJ)V", supportFiles},
+  };
+  for (const auto &r : kRows) {
+    jclass c = g_env->FindClass((std::string("com/mirovex/qxsys/api/") + r.cls).c_str());
+    ASSERT_NE(c, nullptr) << r.cls;
+    jmethodID init = g_env->GetMethodID(c, "<init>", r.signature);
+    ASSERT_NE(init, nullptr) << r.cls << r.signature;
+    jobject criteria = g_env->NewObjectA(c, init, r.args);
+    EXPECT_TRUE(qxjni::IsInstance(criteria, qxjni::cache::ListCriteriaBase)) << r.cls;
+    qxjni::ListRequest request;
+    qxjni::GetListCriteria(criteria, request);
+    EXPECT_EQ(request.changedSince, 1234) << r.cls << r.signature;
+  }
+  // The other columns of the support-file constructor keep their places.
+  jclass c = g_env->FindClass("com/mirovex/qxsys/api/SupportFileListCriteria");
+  jobject files = g_env->NewObjectA(c, g_env->GetMethodID(c, "<init>", "(JLjava/lang/String;JJ)V"), supportFiles);
+  qxjni::ListRequest request;
+  qxjni::GetListCriteria(files, request);
+  EXPECT_STREQ(request.form, "Support form");
+  EXPECT_EQ(request.fileType, 2u);
+  EXPECT_EQ(request.fieldId, 536870913u);
 }
 
 TEST_F(Bridge, EntryPointCriteriaAreReadBoundedAndFlagByFlag) {

@@ -3,8 +3,11 @@
 // own patterns, the digits-only fallbacks, and zone IDs ICU does not know.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "qualifier_fixture.h"
 
@@ -48,6 +51,31 @@ TEST(DateLiterals, LocalePatternsAndFallbacks) {
   EXPECT_FALSE(qxjni::ParseTimestampText("not a date", &value));
   // Before 1970 there is no time value.
   EXPECT_FALSE(qxjni::ParseTimestampText("Aug 27, 1907, 10:00:00 AM", &value));
+}
+
+// The formats of the strategies are kept across literals, locales and
+// threads: threads of two locales reading at once get what each reads
+// alone, and so does a literal read again.
+TEST(DateLiterals, KeptFormatsServeEveryThreadAndLocaleAlike) {
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t, &wrong] {
+      for (int i = 0; i < 6; ++i) {
+        int32_t value = 0;
+        if (t % 2 == 0) {
+          ContextInSlot slot("de_DE", "Europe/Berlin", "dd.MM.yyyy", "HH:mm");
+          if (!qxjni::ParseTimestampText("27.08.2007 10:00", &value) || value != 1188201600) ++wrong;
+          if (!qxjni::ParseDateText("27.08.2007", &value) || value != 2454340) ++wrong;
+        } else {
+          ContextInSlot slot("en_US", "UTC");
+          if (!qxjni::ParseTimestampText("Aug 27, 2007, 10:00:00 AM", &value) || value != 1188208800) ++wrong;
+          if (qxjni::ParseTimestampText("week 3 plan", &value)) ++wrong;
+        }
+      }
+    });
+  for (std::thread &t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(DateLiterals, UnknownZoneIsReportedNotFatal) {

@@ -14,6 +14,7 @@
 #include "bridge_runtime.h"
 #include "jni_calls.h"
 #include "member_tables.h"
+#include "units.h"
 
 extern "C" void JNI_OnUnLoad(JavaVM *vm, void *reserved);
 
@@ -51,11 +52,16 @@ class VirtualMachine : public ::testing::Environment {
 
 const auto *const g_registered = ::testing::AddGlobalTestEnvironment(new VirtualMachine);
 
-// Local references of one test, released when it ends.
+// Local references of one test, released when it ends. Tests call the
+// converters outside any native: a tree refused for its depth leaves its
+// mark on the thread, which the end of a native would clear.
 class Bridge : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(g_env->PushLocalFrame(64), 0); }
-  void TearDown() override { g_env->PopLocalFrame(nullptr); }
+  void TearDown() override {
+    g_env->PopLocalFrame(nullptr);
+    qxjni::ForgetTooDeepQualifier();
+  }
 
   static jobject NewPlain(const qxjni::ClassCache &c) {
     jmethodID init = g_env->GetMethodID(c.ref, "<init>", "()V");

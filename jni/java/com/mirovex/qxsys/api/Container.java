@@ -1,7 +1,12 @@
 package com.mirovex.qxsys.api;
 
-/** A container of workflow objects and references: an application, a guide or a packing list. */
-public class Container implements Cloneable, java.io.Serializable {
+/**
+ * A container of workflow objects and references: an application, a guide or a packing list. Like
+ * every workflow object it carries the attributes of {@link ObjectBase}: permissions, help text,
+ * owner, time of last change, last changed by and change diary; its new name is the one of
+ * ObjectBase.
+ */
+public class Container extends ObjectBase implements Cloneable, java.io.Serializable {
   public char[] m_label;
   public char[] m_description;
   public com.mirovex.qxsys.api.QXServerUser m_session;
@@ -11,7 +16,6 @@ public class Container implements Cloneable, java.io.Serializable {
   public com.mirovex.qxsys.api.ContainerOwner[] m_containerOwner;
   public com.mirovex.qxsys.api.PropInfo[] m_props;
   public boolean m_removeFlag;
-  public com.mirovex.qxsys.api.NameID m_newName;
   public com.mirovex.qxsys.api.ContainerKey m_key;
 
   public Container() {
@@ -19,6 +23,7 @@ public class Container implements Cloneable, java.io.Serializable {
 
   public Container(com.mirovex.qxsys.api.NameID a0) {
     m_key = a0 == null ? null : new com.mirovex.qxsys.api.ContainerKey(a0.toString());
+    m_name = a0;
   }
 
   public void activate() {
@@ -28,11 +33,7 @@ public class Container implements Cloneable, java.io.Serializable {
   }
 
   public java.lang.Object clone() {
-    try {
-      return super.clone();
-    } catch (CloneNotSupportedException e) {
-      throw new AssertionError(e);
-    }
+    return super.clone();
   }
 
   public void create() {

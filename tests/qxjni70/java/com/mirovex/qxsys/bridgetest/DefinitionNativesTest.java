@@ -19,6 +19,7 @@ import com.mirovex.qxsys.api.ContainerListInfo;
 import com.mirovex.qxsys.api.ContainerMultiCriteria;
 import com.mirovex.qxsys.api.ContainerOwner;
 import com.mirovex.qxsys.api.ContainerType;
+import com.mirovex.qxsys.api.AlertMessageInfo;
 import com.mirovex.qxsys.api.CriteriaFlags;
 import com.mirovex.qxsys.api.Field;
 import com.mirovex.qxsys.api.FieldCriteria;
@@ -28,6 +29,7 @@ import com.mirovex.qxsys.api.FieldListCriteria;
 import com.mirovex.qxsys.api.IntegerLimitInfo;
 import com.mirovex.qxsys.api.InternalID;
 import com.mirovex.qxsys.api.Menu;
+import com.mirovex.qxsys.api.MenuCriteria;
 import com.mirovex.qxsys.api.MenuKey;
 import com.mirovex.qxsys.api.MenuListCriteria;
 import com.mirovex.qxsys.api.NameID;
@@ -36,6 +38,7 @@ import com.mirovex.qxsys.api.ProcessResult;
 import com.mirovex.qxsys.api.SQLResult;
 import com.mirovex.qxsys.api.QXException;
 import com.mirovex.qxsys.api.Schema;
+import com.mirovex.qxsys.api.SchemaCriteria;
 import com.mirovex.qxsys.api.SchemaKey;
 import com.mirovex.qxsys.api.SchemaListCriteria;
 import com.mirovex.qxsys.api.StatusInfo;
@@ -44,9 +47,11 @@ import com.mirovex.qxsys.api.SupportFileKey;
 import com.mirovex.qxsys.api.SupportFileListCriteria;
 import com.mirovex.qxsys.api.Value;
 import com.mirovex.qxsys.api.View;
+import com.mirovex.qxsys.api.ViewCriteria;
 import com.mirovex.qxsys.api.ViewKey;
 import com.mirovex.qxsys.api.ViewListCriteria;
 import java.io.File;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.PosixFilePermissions;
@@ -119,6 +124,11 @@ public class DefinitionNativesTest extends ServerSession {
     assertEquals(2, got.getRefreshCode());
     assertEquals("A{B}, C", shape(got.getMenuDefinition()));
     assertEquals("Colours help", got.getHelpText());
+    // A MenuCriteria is criteria flags of its own.
+    Menu byCriteria = new Menu(new NameID("Colours"));
+    proxy.QXGetMenu(user, new NameID("Colours"), new MenuCriteria(positions(8, 0, 1, 2).m_criteria), byCriteria);
+    assertEquals(2, byCriteria.getRefreshCode());
+    assertEquals("Colours help", byCriteria.getHelpText());
 
     // Only the parts asked for are set: the help text stays as it was.
     Menu onlyRefresh = new Menu(new NameID("Colours"));
@@ -197,6 +207,11 @@ public class DefinitionNativesTest extends ServerSession {
     assertEquals("en_US", got.getLocale());
     assertEquals(1, got.getVUIType());
     assertEquals(id, got.getInternalIDAsLong());
+    View byCriteria = new View();
+    proxy.QXGetView(user, new ViewKey(new NameID("View form"), id), new ViewCriteria(positions(9, 0, 7, 8).m_criteria),
+                    byCriteria);
+    assertEquals("en_US", byCriteria.getLocale());
+    assertEquals(1, byCriteria.getVUIType());
 
     // Position 6 sends the locale alone.
     View change = new View(new NameID("Renamed"), id);
@@ -281,6 +296,25 @@ public class DefinitionNativesTest extends ServerSession {
     assertEquals(5, objects[0].getKey().getFileId());
     assertNull(objects[0].m_fileNameWithPath);  // contents not asked for: no file made
 
+    // Position 0 of a Set sends new contents from the file named.
+    byte[] changed = "new contents".getBytes(StandardCharsets.US_ASCII);
+    Path next = Files.createTempFile("support", ".bin");
+    Files.write(next, changed);
+    SupportFile change = new SupportFile();
+    change.setKey(supportKey("Support form", 5));
+    change.m_fileNameWithPath = next.toString();
+    proxy.QXSetSupportFile(user, change, positions(2, 0));
+    Path back = Files.createTempFile("support", ".out");
+    try {
+      SupportFile reread = new SupportFile();
+      reread.m_fileNameWithPath = back.toString();
+      proxy.QXGetSupportFile(user, supportKey("Support form", 5), positions(2, 0), reread);
+      assertArrayEquals(changed, Files.readAllBytes(back));
+    } finally {
+      Files.deleteIfExists(next);
+      Files.deleteIfExists(back);
+    }
+
     proxy.QXDeleteSupportFile(user, supportKey("Support form", 5));
     assertEquals(2, refusal(() -> proxy.QXGetSupportFile(user, supportKey("Support form", 5), positions(2, 1),
                                                                 new SupportFile())).getMessageType());
@@ -312,6 +346,19 @@ public class DefinitionNativesTest extends ServerSession {
     byte[] junk = {'x', 'y', 'z'};
     long number = refusal(() -> proxy.QXDecodeAlertMessage(user, positions(9, 0), junk, 3)).getMessageNum();
     assertTrue(number != 2205);
+    // A length that the array does not hold is refused as a malformed
+    // message before anything is read: past the end, or negative.
+    for (int length : new int[] {1 << 30, 5, Integer.MAX_VALUE, -5, -1, Integer.MIN_VALUE}) {
+      StatusInfo refused = refusal(() -> proxy.QXDecodeAlertMessage(user, new CriteriaFlags(), new byte[4], length));
+      assertEquals("length " + length, 3317, refused.getMessageNum());
+      assertEquals(2, refused.getMessageType());
+    }
+    // Bytes past the given length are not part of the message.
+    byte[] padded = Arrays.copyOf("36\\1\\100\\2\\3\\5\\hello\\3\\tag\\0\\\\0\\\\0\\\\"
+                                      .getBytes(StandardCharsets.US_ASCII), 40);
+    AlertMessageInfo alert = proxy.QXDecodeAlertMessage(user, positions(9, 2, 3), padded, 36);
+    assertEquals(3, alert.getPriority());
+    assertEquals("hello", alert.getAlertText());
   }
 
   @Test
@@ -326,6 +373,10 @@ public class DefinitionNativesTest extends ServerSession {
     proxy.QXGetSchema(user, new NameID("Trips form"), positions(14, 0, 6), got);
     assertEquals(1, got.getSchemaType());
     assertEquals("trips", got.getHelpText());
+    Schema byCriteria = new Schema(new NameID("Trips form"));
+    proxy.QXGetSchema(user, new NameID("Trips form"), new SchemaCriteria(positions(14, 0, 6).m_criteria), byCriteria);
+    assertEquals(1, byCriteria.getSchemaType());
+    assertEquals("trips", byCriteria.getHelpText());
 
     // Position 2 sends the help text alone.
     Schema change = new Schema(new NameID("Trips form"));
@@ -553,6 +604,48 @@ public class DefinitionNativesTest extends ServerSession {
     proxy.QXGetContainer(user, new NameID("Desk"), containerParts(2, 4), owners);
     assertEquals("Owner form", owners.getContainerOwner()[0].getName().toString());
     assertEquals("Desk description", new String(owners.getDescription()));
+    // The attributes of every workflow object travel both ways: create,
+    // get, get-multiple (one call and one Get per name) and set.
+    Container made = container("Shelf", 1, "Shelf label");
+    made.setPermissions(new PermissionInfo[] {new PermissionInfo(3, 2)});
+    made.setHelpText("where things go");
+    made.setOwner(new AccessNameID("Mary"));
+    made.setDiary("first note");
+    proxy.QXCreateContainer(user, made);
+    ContainerMultiCriteria shelf = new ContainerMultiCriteria();
+    shelf.setContainerKeys(new ContainerKey[] {new ContainerKey("Shelf")});
+    Container one = new Container(new NameID("Shelf"));
+    proxy.QXGetContainer(user, new NameID("Shelf"), containerParts(0, 7, 8, 9, 10, 11), one);
+    List<Container> read = new ArrayList<>(Arrays.asList(one));
+    for (int supported : new int[] {1, 0}) {
+      user.setIsGetMultipleContainersSupported(supported);
+      read.addAll(Arrays.asList(proxy.QXGetMultipleContainerObjects(user, shelf, containerParts(0, 7, 8, 9, 10, 11))));
+    }
+    for (Container c : read) {
+      assertArrayEquals(made.getPermissions(), c.getPermissions());
+      assertEquals("where things go", c.getHelpText());
+      assertEquals(new AccessNameID("Mary"), c.getOwner());
+      assertEquals(new AccessNameID("Demo"), c.getLastChangedBy());
+      assertNotNull(c.getLastUpdateTime());
+      assertTrue(c.getLastUpdateTime().getValue() != 0);
+      assertTrue(c.getDiary(), c.getDiary().contains("first note"));
+    }
+    // Not asked for: empty.
+    Container bare = new Container(new NameID("Shelf"));
+    proxy.QXGetContainer(user, new NameID("Shelf"), containerParts(3), bare);
+    assertNull(bare.getHelpText());
+    assertEquals(0, length(bare.getPermissions()));
+    Container changed = container("Shelf", 1, "Shelf label");
+    changed.setHelpText("moved");
+    changed.setPermissions(new PermissionInfo[] {new PermissionInfo(4, 1)});
+    proxy.QXSetContainer(user, changed);
+    Container after = new Container(new NameID("Shelf"));
+    proxy.QXGetContainer(user, new NameID("Shelf"), containerParts(0, 7, 8), after);
+    assertEquals("moved", after.getHelpText());
+    assertArrayEquals(changed.getPermissions(), after.getPermissions());
+    assertEquals(new AccessNameID("Mary"), after.getOwner());  // no owner given: kept
+    proxy.QXDeleteContainer(user, new NameID("Shelf"), 0);
+
     // A null criteria calls nothing, even for a container that does not exist.
     Container untouched = new Container();
     proxy.QXGetContainer(user, new NameID("Nowhere"), null, untouched);

@@ -8,6 +8,14 @@ import static org.junit.Assert.assertNotNull;
 import static org.junit.Assert.assertTrue;
 import static org.junit.Assert.fail;
 
+import com.mirovex.qxsys.api.ActiveLink;
+import com.mirovex.qxsys.api.CriteriaFlags;
+import com.mirovex.qxsys.api.Escalation;
+import com.mirovex.qxsys.api.Filter;
+import com.mirovex.qxsys.api.FilterActionInfo;
+import com.mirovex.qxsys.api.StatusInfo;
+import com.mirovex.qxsys.api.WorkflowConnectInfo;
+import com.mirovex.qxsys.api.WorkflowObjectListCriteria;
 import com.mirovex.qxsys.api.ArithmeticOrRelationalOperand;
 import com.mirovex.qxsys.api.ContainerKey;
 import com.mirovex.qxsys.api.EntryPointInfo;
@@ -41,7 +49,9 @@ import com.mirovex.qxsys.api.RelationalOperationInfo;
 import com.mirovex.qxsys.api.StatisticsResultInfo;
 import com.mirovex.qxsys.api.Timestamp;
 import com.mirovex.qxsys.api.Value;
+import java.util.Arrays;
 import java.util.HashMap;
+import java.util.LinkedHashMap;
 import java.util.Map;
 import org.junit.Test;
 
@@ -299,6 +309,70 @@ public class EntryNativesTest extends ServerSession {
     }
   }
 
+  // A qualifier one level deeper than the bridge converts, wherever it sits
+  // in the arguments: every native refuses the call with 321 and sends
+  // nothing, never a request with the tree dropped (a wider query, a rule
+  // that runs always).
+  @Test
+  public void everyNativeThatConvertsAQualifierRefusesATooDeepTree() throws QXException {
+    QualifierInfo deep = compare(1, 1);
+    for (int i = 0; i < 1000; ++i) deep = new QualifierInfo(3, deep, null);
+    final QualifierInfo tree = deep;
+    WorkflowConnectInfo onForm = new WorkflowConnectInfo();
+    onForm.setType(1);
+    onForm.setSchemaList(new NameID[] {new NameID("Deep form")});
+    Filter filter = new Filter();
+    filter.setName(new NameID("Deep filter"));
+    filter.setWorkflowConnect(onForm);
+    filter.setQualifier(tree);
+    FilterActionInfo run = new FilterActionInfo();
+    run.setAction(5);
+    run.setProcess("run");
+    filter.setActionList(new FilterActionInfo[] {run});
+    ActiveLink link = new ActiveLink();
+    link.setName(new NameID("Deep link"));
+    link.setWorkflowConnect(onForm);
+    link.setQualifier(tree);
+    Escalation escalation = new Escalation();
+    escalation.setName(new NameID("Deep escalation"));
+    escalation.setWorkflowConnect(onForm);
+    escalation.setQualifier(tree);
+    Map<String, Native> natives = new LinkedHashMap<>();
+    natives.put("QXGetAlertCount", () -> proxy.QXGetAlertCount(user, tree));
+    natives.put("QXEncodeQXQualifierStruct", () -> proxy.QXEncodeQXQualifierStruct(user, tree));
+    natives.put("QXGetQualifierString", () -> proxy.QXGetQualifierString(user, tree, null, null, 0, 0));
+    natives.put("QXGetEntryStatistics", () -> proxy.QXGetEntryStatistics(user, new NameID(FORM), tree, null, 1, null));
+    natives.put("QXGetCompactEntryList", () -> proxy.QXGetCompactEntryList(user, listOf(FORM, tree), null, null));
+    natives.put("QXCreateFilter", () -> proxy.QXCreateFilter(user, filter));
+    natives.put("QXCreateActiveLink", () -> proxy.QXCreateActiveLink(user, link));
+    natives.put("QXCreateEscalation", () -> proxy.QXCreateEscalation(user, escalation));
+    for (Map.Entry<String, Native> row : natives.entrySet()) {
+      StatusInfo refused = refusal(row.getValue());
+      assertEquals(row.getKey(), 321, refused.getMessageNum());
+      assertEquals(row.getKey(), 2, refused.getMessageType());
+    }
+    // No rule reached the server.
+    WorkflowObjectListCriteria criteria = new WorkflowObjectListCriteria();
+    criteria.setSchema(new NameID("Deep form"));
+    for (NameID[] listed : new NameID[][] {proxy.QXGetListFilter(user, criteria),
+             proxy.QXGetListActiveLink(user, criteria), proxy.QXGetListEscalation(user, criteria)})
+      assertEquals(0, listed == null ? 0 : listed.length);
+    // A rule that exists keeps its qualifier when a change brings a deep one.
+    filter.setQualifier(compare(1, 1));
+    proxy.QXCreateFilter(user, filter);
+    Filter change = new Filter();
+    change.setName(new NameID("Deep filter"));
+    change.setQualifier(tree);
+    CriteriaFlags everything = positions(15);
+    Arrays.fill(everything.m_criteria, true);
+    everything.m_criteria[0] = false;
+    assertEquals(321, refusal(() -> proxy.QXSetFilter(user, change, everything)).getMessageNum());
+    Filter kept = new Filter();
+    proxy.QXGetFilter(user, new NameID("Deep filter"), everything, kept);
+    assertEquals(4, kept.getQualifier().getOperation());
+    proxy.QXDeleteFilter(user, new NameID("Deep filter"), 0);
+  }
+
   @Test
   @SuppressWarnings({"deprecation", "removal"})
   public void entryBlocksLiveUnderHandlesUntilFreed() throws Exception {
@@ -451,6 +525,36 @@ public class EntryNativesTest extends ServerSession {
     assertEquals(3, counts.length);
     assertArrayEquals(new Value[] {new Value(3)}, counts[1].getGroupByValues());
     assertEquals(1, counts[1].getResult().getIntValue());
+  }
+
+  // The attachment of an entry's field, into bytes or into a file that the
+  // caller names. The test server keeps no attachment of its own entries
+  // (its blob is empty unless a test in its process sets one), so only the
+  // calls and their empty answer are seen here; the contents' travel is
+  // pinned by the API's tests.
+  @Test
+  public void anAttachmentIsReadIntoBytesOrAFile() throws Exception {
+    EntryID id = create(7);
+    AttachmentInfo inMemory = new AttachmentInfo("a.bin", 0, 0);
+    inMemory.setValue(new byte[] {1, 2, 3});
+    proxy.QXGetEntryBlob(user, new NameID(FORM), id, new InternalID(536870920L), inMemory);
+    assertEquals(0, user.getLastStatus().length);
+    assertArrayEquals(new byte[0], inMemory.getValueBytes());
+    java.nio.file.Path file = java.nio.file.Files.createTempFile("blob", ".bin");
+    try {
+      java.nio.file.Files.write(file, new byte[] {9, 9});
+      AttachmentInfo toFile = new AttachmentInfo("a.bin", 0, 0);
+      toFile.setValue(file.toString());
+      proxy.QXGetEntryBlob(user, new NameID(FORM), id, new InternalID(536870920L), toFile);
+      assertEquals(0, user.getLastStatus().length);
+      assertEquals(file.toString(), toFile.getValueFileName());
+    } finally {
+      java.nio.file.Files.deleteIfExists(file);
+    }
+    // A missing entry or form is the library's error, nothing is set.
+    AttachmentInfo untouched = new AttachmentInfo("a.bin", 0, 0);
+    assertEquals(2, refusal(() -> proxy.QXGetEntryBlob(user, null, id, new InternalID(536870920L), untouched))
+                        .getMessageType());
   }
 
   @Test

@@ -263,6 +263,9 @@ public class RuleNativesTest extends ServerSession {
     assertEquals(536870913L, gotLink.getControlField());
     assertEquals(536870914L, gotLink.getFocusField());
     assertEquals("open", gotLink.getActionList()[0].getProcess());
+    WorkflowObjectListCriteria onForm = new WorkflowObjectListCriteria();
+    onForm.setSchema(new NameID(FORM));
+    assertArrayEquals(new String[] {"Link"}, names(proxy.QXGetListActiveLink(user, onForm)));
     // Position 11 alone: the qualifier; the order stays empty.
     ActiveLink qualifierOnly = new ActiveLink();
     proxy.QXGetActiveLink(user, new NameID("Link"), positions(17, 11), qualifierOnly);

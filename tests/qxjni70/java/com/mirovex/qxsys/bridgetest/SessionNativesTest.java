@@ -10,6 +10,8 @@ import static org.junit.Assert.assertTrue;
 import static org.junit.Assert.fail;
 
 import com.mirovex.qxsys.api.AccessNameID;
+import com.mirovex.qxsys.api.EntryPointMultiCriteria;
+import com.mirovex.qxsys.api.EntryPointMultiListCriteria;
 import com.mirovex.qxsys.api.FullTextInfo;
 import com.mirovex.qxsys.api.NameID;
 import com.mirovex.qxsys.api.Proxy;
@@ -24,6 +26,8 @@ import java.io.File;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.util.LinkedHashMap;
+import java.util.Map;
 import java.util.stream.Stream;
 import org.junit.Test;
 
@@ -39,6 +43,50 @@ public class SessionNativesTest extends ServerSession {
     } catch (QXException e) {
       assertSame(user.getLastStatus(), e.getLastStatus());
     }
+  }
+
+  // Calls on a session that was ended, or that never existed, fail as the
+  // library's do (code 3): a QXException with the unknown-session error 161,
+  // never success with data.
+  @Test
+  public void everyCallOnAnEndedOrUnknownSessionFailsWith161() throws QXException {
+    Map<String, Native> calls = new LinkedHashMap<>();
+    calls.put("QXGetServerInfo", () -> proxy.QXGetServerInfo(user, new int[] {4}));
+    calls.put("QXMultipleEntryPoints", () -> proxy.QXMultipleEntryPoints(user, new EntryPointMultiListCriteria(),
+                                                                          new EntryPointMultiCriteria()));
+    calls.put("QXRegisterForAlerts", () -> proxy.QXRegisterForAlerts(user, 4567, 1));
+    calls.put("QXDeregisterForAlerts", () -> proxy.QXDeregisterForAlerts(user, 4567));
+    calls.put("QXSetImpersonatedUser", () -> proxy.QXSetImpersonatedUser(user, "Mary"));
+    calls.put("QXGetListAlertUser", () -> proxy.QXGetListAlertUser(user));
+    calls.put("QXTermination", () -> proxy.QXTermination(user));
+    long ended = proxy.getSessionId();
+    proxy.QXTermination(user);
+    // A session that is alive, behind an id that only its low 32 bits match.
+    Proxy other = new Proxy();
+    long live = other.QXInitialization();
+    assertNotEquals(0, live);
+    for (long session : new long[] {0, ended, 987654, -1, live + (1L << 32), live - (1L << 32)}) {
+      for (Map.Entry<String, Native> call : calls.entrySet()) {
+        proxy.setSessionId(session);
+        try {
+          call.getValue().run();
+          fail(call.getKey() + " on " + session + " succeeded");
+        } catch (QXException e) {
+          assertEquals(call.getKey() + " on " + session, 161, e.getLastStatus()[0].getMessageNum());
+        }
+      }
+    }
+    proxy.setSessionId(0);
+    other.QXTermination(user);
+  }
+
+  @Test
+  public void anImpersonationIsSetAndEnded() throws QXException {
+    proxy.QXSetImpersonatedUser(user, "Mary");
+    assertEquals(0, user.getLastStatus().length);
+    proxy.QXGetServerInfo(user, new int[] {4});
+    proxy.QXSetImpersonatedUser(user, null);
+    assertEquals(0, user.getLastStatus().length);
   }
 
   @Test
