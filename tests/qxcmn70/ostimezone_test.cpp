@@ -86,6 +86,11 @@ TEST(LocalTimeFromUtc, FollowsTheWindowsRules) {
       {"near LONG_MAX west of UTC", Rules(300, -60, Rule(11, 1, 2), Rule(3, 2, 2)), LONG_MAX - 60, "null"},
       {"the last second a split year holds", europe, 67768036191676799L - 3600, "null"},
       {"LONG_MIN", southern, LONG_MIN, "null"},
+      // Rules read from damaged registry data: no local time.
+      {"daylight month 13", Rules(-60, -60, Rule(10, 5, 3), Rule(13, 5, 2)), 1183291200, "null"},
+      {"standard month 0", Rules(-60, -60, Rule(0, 5, 3), Rule(3, 5, 2)), 1183291200, "null"},
+      {"week 0", Rules(-60, -60, Rule(10, 0, 3), Rule(3, 5, 2)), 1183291200, "null"},
+      {"week 9", Rules(-60, -60, Rule(10, 5, 3), Rule(3, 9, 2)), 1183291200, "null"},
   };
   for (const Row &r : rows) {
     ProviderInstalled rules(r.rules);

@@ -109,6 +109,13 @@ int CompareWithTransitionRule(time_t t, const struct tm &tm, const SYSTEMTIME &r
   return t >= timegm(&change) - ahead ? 1 : 0;
 }
 
+// A rule as the registry may hold it damaged: a month 1 to 12 and, for a
+// day-in-month rule, week 1 to 5 and weekday 0 to 6.
+bool UsableRule(const SYSTEMTIME &rule) {
+  return rule.wMonth >= 1 && rule.wMonth <= 12 &&
+         (rule.wYear != 0 || (rule.wDay >= 1 && rule.wDay <= 5 && rule.wDayOfWeek <= 6));
+}
+
 }  // namespace
 
 struct tm *GetLocalTimeFromUCT(long *utc) {
@@ -129,6 +136,8 @@ struct tm *GetLocalTimeFromUCT(long *utc) {
     return nullptr;
   result.tm_isdst = 0;
   if (info.DaylightDate.wMonth == 0 || info.DaylightBias == 0) return &result;
+  // Damaged rules give no local time, not a guess.
+  if (!UsableRule(info.DaylightDate) || !UsableRule(info.StandardDate)) return nullptr;
   // The change to daylight time counts in local standard time, the change
   // back in local daylight time, as the clocks show them before each change;
   // both are placed in the year of local standard time.
