@@ -209,12 +209,17 @@ TEST_F(CodeSet, WholeFilesInBlocks) {
 // and of Chinese in EUC-TW (two- and four-byte characters), made here: the
 // 21000-byte blocks end inside characters, escape sequences and kanji runs,
 // and every file converts to exactly the bytes of converting it whole.
-std::string JapaneseLines(unsigned seed) {
-  unsigned x = seed;
-  auto next = [&x](unsigned n) {
+// A fixed sequence of numbers below n, from a seed.
+struct Draw {
+  unsigned x;
+  unsigned operator()(unsigned n) {
     x = x * 1103515245u + 12345u;
     return (x >> 8) % n;
-  };
+  }
+};
+
+std::string JapaneseLines(unsigned seed) {
+  Draw next{seed};
   std::string sjis;
   for (int line = 0; line < 100000; ++line) {
     for (unsigned run = next(6); run > 0; --run) {
@@ -241,11 +246,7 @@ std::string JapaneseLines(unsigned seed) {
 }
 
 std::string ChineseLines(unsigned seed) {
-  unsigned x = seed;
-  auto next = [&x](unsigned n) {
-    x = x * 1103515245u + 12345u;
-    return (x >> 8) % n;
-  };
+  Draw next{seed};
   std::string euc;
   for (int line = 0; line < 100000; ++line) {
     for (unsigned run = next(6); run > 0; --run) {

@@ -43,13 +43,16 @@ REG_TZI_FORMAT Rules(LONG bias, LONG daylight_bias, SYSTEMTIME standard, SYSTEMT
   return r;
 }
 
+std::string Text(const struct tm &tm) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_isdst > 0 ? 1 : 0);
+  return text;
+}
+
 std::string Local(long utc) {
   struct tm *tm = GetLocalTimeFromUCT(&utc);
-  if (tm == nullptr) return "null";
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %d", tm->tm_year + 1900, tm->tm_mon + 1,
-                tm->tm_mday, tm->tm_hour, tm->tm_min, tm->tm_sec, tm->tm_isdst);
-  return text;
+  return tm != nullptr ? Text(*tm) : "null";
 }
 
 TEST(LocalTimeFromUtc, FollowsTheWindowsRules) {
@@ -141,10 +144,7 @@ TEST(LocalTimeFromUtc, ReadsTzAsTheCLibraryDoes) {
     time_t t = r.utc;
     struct tm c;
     localtime_r(&t, &c);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %d", c.tm_year + 1900, c.tm_mon + 1, c.tm_mday,
-                  c.tm_hour, c.tm_min, c.tm_sec, c.tm_isdst > 0 ? 1 : 0);
-    EXPECT_EQ(r.want, std::string(text)) << "the C library, TZ=" << r.tz;
+    EXPECT_EQ(r.want, Text(c)) << "the C library, TZ=" << r.tz;
   }
   if (before != nullptr) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
