@@ -3,6 +3,7 @@
 // equal an ASCII character.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <string>
 
@@ -152,6 +153,45 @@ TEST(CGNString, CharacterPositionsCountCharactersNotBytes) {
   EXPECT_EQ(S(s), "XY");
   EXPECT_LT(CGNString("apple").Collate(CGNString("banana")), 0);
   EXPECT_EQ(CGNString("same").Collate(CGNString("same")), 0);
+}
+
+// The wide copy, and every count and cut made on it, follow the C
+// library's code set (LC_CTYPE, what mbstowcs reads), whatever code set the
+// multibyte layer chose from the thread's locale (windows-1252 for English):
+// in a UTF-8 process "\u00e9" is one character of two bytes. Under the C
+// locale, whose code set is ASCII, the multibyte layer's code set holds.
+TEST(CGNString, CountsAndCutsFollowTheProcessCodeSet) {
+  struct Row {
+    const char *locale, *text;
+    unsigned chars;
+    const char *left2, *right1, *upper;
+  } rows[] = {
+      {"C.UTF-8", "h\xC3\xA9llo", 5, "h\xC3\xA9", "o", "H\xC3\x89LLO"},
+      {"en_US.UTF-8", "h\xC3\xA9llo", 5, "h\xC3\xA9", "o", "H\xC3\x89LLO"},
+      {"C.UTF-8", "\xC3\xA4 \xE6\x96\x87", 3, "\xC3\xA4 ", "\xE6\x96\x87", "\xC3\x84 \xE6\x96\x87"},
+      {"en_US.UTF-8", "\xF0\x9F\x98\x80x\xC3\xA9", 4, "\xF0\x9F\x98\x80", "\xC3\xA9", "\xF0\x9F\x98\x80X\xC3\x89"},
+      {"en_US.ISO-8859-1", "h\xE9llo", 5, "h\xE9", "o", "H\xC9LLO"},
+      {"C", "h\xE9llo", 5, "h\xE9", "o", "H\xC9LLO"},
+  };
+  const int before = InitMbutilExt(CS_WESTERN);
+  for (const Row &r : rows) {
+    if (std::setlocale(LC_ALL, r.locale) == nullptr) {
+      ADD_FAILURE() << "locale " << r.locale << " is missing (scripts/deps.sh generates it)";
+      continue;
+    }
+    CGNString s(r.text);
+    EXPECT_EQ(s.GetNumChars(), r.chars) << r.locale << " " << r.text;
+    CGNString out;
+    s.LeftString(out, 2);
+    EXPECT_EQ(S(out), r.left2) << r.locale << " " << r.text;
+    s.RightString(out, 1);
+    EXPECT_EQ(S(out), r.right1) << r.locale << " " << r.text;
+    CGNString upper(s);
+    upper.ToUpper();
+    EXPECT_EQ(S(upper), r.upper) << r.locale << " " << r.text;
+  }
+  std::setlocale(LC_ALL, "C");
+  InitMbutilExt(before);
 }
 
 TEST(CGNString, ByteChangesAreSeenByTheNextCharacterOperation) {

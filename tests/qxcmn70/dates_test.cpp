@@ -8,10 +8,12 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <unicode/ucnv.h>
+#include <unicode/uchar.h>
 #include <unicode/uloc.h>
 
 #include <memory>
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -53,6 +55,10 @@ struct tm Tm(int year, int month, int day, int hour = 0, int minute = 0, int sec
 class Dates : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The C library's locale as the process starts (a locale handle that an
+    // earlier test opened may have changed it): strings in the code set the
+    // tests choose.
+    std::setlocale(LC_ALL, "C");
     UErrorCode status = U_ZERO_ERROR;
     uloc_setDefault("en_US", &status);
     registry_.Write("HKLM.reg",
@@ -227,9 +233,11 @@ TEST_F(Dates, LeapYearsWeeksAndChecks) {
                {1582, 10, 4, 0}, {1600, 1, 1, 1}, {1700, 1, 1, 0}, {-44, 1, 1, 1}};
   for (const Leap &l : leaps) EXPECT_EQ(l.leap, CGNDate::IsLeapYear(l.year, l.month, l.day)) << l.year;
 
-  EXPECT_EQ(52, CGNDate::GetWeekNumber(2451545));
-  EXPECT_EQ(1, CGNDate::GetWeekNumber(2451547));
-  EXPECT_EQ(53, CGNDate::GetWeekNumber(2453371));
+  // The last rows pass INT_MAX in the first step of the week formula.
+  struct Week {
+    int jd, week;
+  } weeks[] = {{2451545, 52}, {2451547, 1}, {2453371, 53}, {2147451906, 27}, {2147451907, 27}, {2147483647, 23}};
+  for (const Week &w : weeks) EXPECT_EQ(w.week, CGNDate::GetWeekNumber(w.jd)) << w.jd;
 
   CGNDate d;
   int wd = -1;
@@ -738,7 +746,11 @@ TEST_F(Dates, JapaneseMarkersAndEras) {
 // ---- display against ICU under the regional settings of its locales -------------
 
 // The ICU text in the ANSI code page that the settings are read in.
-std::string InCodePage(const icu::UnicodeString &u, const char *codePage) {
+// ICU's text in the code page, its Unicode space separators (U+202F in the
+// en_US time, U+00A0) as the blanks the kit writes for them.
+std::string InCodePage(icu::UnicodeString u, const char *codePage) {
+  for (int32_t i = 0; i < u.length(); ++i)
+    if (u.charAt(i) != 0x3000 && u_charType(u.charAt(i)) == U_SPACE_SEPARATOR) u.setCharAt(i, u' ');
   UErrorCode status = U_ZERO_ERROR;
   char out[256];
   UConverter *cnv = ucnv_open(codePage, &status);
@@ -750,7 +762,10 @@ std::string InCodePage(const icu::UnicodeString &u, const char *codePage) {
 TEST_F(Dates, DisplayMatchesIcuWithTheSettingsItGave) {
   struct Case {
     const char *locale, *acp, *codePage;
-  } cases[] = {{"de_DE", "1252", "windows-1252"}, {"ja_JP", "932", "windows-31j"}};
+  } cases[] = {{"de_DE", "1252", "windows-1252"},
+               {"ja_JP", "932", "windows-31j"},
+               {"en_US", "1252", "windows-1252"},
+               {"fr_FR", "1252", "windows-1252"}};
   icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("UTC"));
   for (const Case &c : cases) {
     SCOPED_TRACE(c.locale);
@@ -781,6 +796,12 @@ TEST_F(Dates, DisplayMatchesIcuWithTheSettingsItGave) {
       v.FormatTimeForDisplay();
       v.GetDisplayBuffer(shown);
       EXPECT_EQ(InCodePage(time->format(secs * 1000.0, u), c.codePage), S(shown)) << secs;
+      // What the display writes reads back.
+      CGNTime read;
+      CGNString rest;
+      EXPECT_TRUE(read.GetTimeFromString(shown, rest)) << S(shown);
+      EXPECT_EQ(secs % 86400 / 3600, read.GetParseHour()) << S(shown);
+      EXPECT_EQ(secs % 3600 / 60, read.GetParseMinute()) << S(shown);
     }
   }
 }

@@ -94,6 +94,29 @@ TEST_F(Decimals, ConversionsBothWays) {
   }
 }
 
+// The symbols as ICU gives them for a locale: French groups with U+202F,
+// which the regional text writes as a blank and reads back.
+TEST_F(Decimals, IcuSymbolsReadBackWhatTheyWrite) {
+  struct Row {
+    const char *locale, *raw, *regional;
+  } rows[] = {
+      {"fr_FR", "1234567.891", "1 234 567,891"},
+      {"fr_FR", "-1234", "-1 234"},
+      {"en_US", "1234567.891", "1,234,567.891"},
+      {"de_DE", "1234567.891", "1.234.567,891"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(std::string(r.locale) + " " + r.raw);
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault(r.locale, &status);
+    CLCGlobalLocale::Free();
+    EXPECT_EQ(r.regional, ToRegional(r.raw, 1));
+    EXPECT_EQ(r.raw, ToC(r.regional, 1));
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_setDefault("en_US", &status);
+}
+
 TEST_F(Decimals, GroupingTexts) {
   struct Row {
     const char *grouping, *raw, *out;

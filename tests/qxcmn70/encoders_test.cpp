@@ -3,6 +3,7 @@
 // Japanese width conversions and the charset declaration of an HTML page.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -26,10 +27,13 @@ CGNString Bytes(const std::string &s) {
 std::string Of(const CGNString &s) { return std::string(static_cast<const char *>(s), s.GetLength()); }
 
 // Runs under the en_US thread locale (ANSI code page 1252) with a chosen
-// process code set.
+// process code set, in the C library's C locale (a locale handle opened by
+// an earlier test may have changed it), where the strings take that code
+// set.
 class Rewrite : public ::testing::Test {
  protected:
   void SetUp() override {
+    std::setlocale(LC_ALL, "C");
     SetThreadLocale(0x0409);
     InitMbutil();
     before_ = InitMbutilExt(CS_WESTERN);

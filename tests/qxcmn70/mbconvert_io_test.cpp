@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -158,6 +159,33 @@ TEST_F(CodeSet, BlockReadsEndOnACharacter) {
   EXPECT_STREQ(buf, "\x88\x9F" "de");
   EXPECT_EQ(mbfreadstring(buf, 4, f), 0u);
   std::fclose(f);
+  // Characters longer than two bytes cut by the block's end go whole to the
+  // next read: EUC-JP's three-byte 8F form, EUC-TW's four-byte 8E form.
+  struct Row {
+    int code;
+    std::string bytes;
+    unsigned n;
+    std::vector<std::string> reads;
+  } rows[] = {
+      {CS_EUC, "ab\x8F\xB0\xA1z", 4, {"ab", "\x8F\xB0\xA1z"}},
+      {CS_EUC, "abc\x8F\xB0\xA1", 5, {"abc", "\x8F\xB0\xA1"}},
+      {CS_EUC_H, "a\x8E\xA2\xA1\xA1", 4, {"a", "\x8E\xA2\xA1\xA1"}},
+      {CS_EUC_H, "abc\x8E\xA2\xA1\xA1xyz", 6, {"abc", "\x8E\xA2\xA1\xA1xy", "z"}},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.bytes);
+    Use(r.code);
+    Write("in", r.bytes);
+    f = std::fopen(Path("in").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<char> block(r.n + 1);
+    for (const std::string &want : r.reads) {
+      EXPECT_EQ(mbfreadstring(block.data(), r.n, f), want.size());
+      EXPECT_EQ(std::string(block.data()), want);
+    }
+    EXPECT_EQ(mbfreadstring(block.data(), r.n, f), 0u);
+    std::fclose(f);
+  }
 }
 
 TEST_F(CodeSet, WholeFilesInBlocks) {
@@ -175,6 +203,92 @@ TEST_F(CodeSet, WholeFilesInBlocks) {
   EXPECT_EQ(mbconvertfile2native_ex(Path("in").c_str(), Path("other").c_str(), 0, CS_BIG5), 0);
   EXPECT_NE(access(Path("other").c_str(), F_OK), 0);  // nothing written
   EXPECT_EQ(mbconvertfile2native_ex(Path("missing").c_str(), Path("other").c_str(), 0, CS_SJIS), 0);
+}
+
+// 100,000 lines of Japanese and ASCII in Shift_JIS, EUC-JP and ISO-2022-JP,
+// and of Chinese in EUC-TW (two- and four-byte characters), made here: the
+// 21000-byte blocks end inside characters, escape sequences and kanji runs,
+// and every file converts to exactly the bytes of converting it whole.
+// A fixed sequence of numbers below n, from a seed.
+struct Draw {
+  unsigned x;
+  unsigned operator()(unsigned n) {
+    x = x * 1103515245u + 12345u;
+    return (x >> 8) % n;
+  }
+};
+
+std::string JapaneseLines(unsigned seed) {
+  Draw next{seed};
+  std::string sjis;
+  for (int line = 0; line < 100000; ++line) {
+    for (unsigned run = next(6); run > 0; --run) {
+      switch (next(3)) {
+        case 0:
+          for (unsigned k = next(8) + 1; k > 0; --k) sjis += static_cast<char>('a' + next(26));
+          break;
+        case 1:
+          for (unsigned k = next(12) + 1; k > 0; --k) {  // kanji of JIS rows 16 to 47
+            unsigned lead = 0x88 + next(0x98 - 0x88), trail = 0x40 + next(0xFC - 0x40);
+            if (trail == 0x7F) trail = 0x80;
+            if (lead == 0x88 && trail < 0x9F) trail = 0x9F;
+            sjis += static_cast<char>(lead);
+            sjis += static_cast<char>(trail);
+          }
+          break;
+        default:
+          sjis += static_cast<char>(0xA1 + next(0xDF - 0xA1 + 1));  // half-width kana
+      }
+    }
+    sjis += '\n';
+  }
+  return sjis;
+}
+
+std::string ChineseLines(unsigned seed) {
+  Draw next{seed};
+  std::string euc;
+  for (int line = 0; line < 100000; ++line) {
+    for (unsigned run = next(6); run > 0; --run) {
+      if (next(3) == 0) {
+        euc += static_cast<char>('0' + next(10));
+      } else if (next(2) == 0) {
+        euc += static_cast<char>(0xC4 + next(0xFD - 0xC4));
+        euc += static_cast<char>(0xA1 + next(94));
+      } else {
+        euc += "\x8E\xA2";
+        euc += static_cast<char>(0xA1 + next(0xF2 - 0xA1));
+        euc += static_cast<char>(0xA1 + next(94));
+      }
+    }
+    euc += '\n';
+  }
+  return euc;
+}
+
+TEST_F(CodeSet, WholeFilesInBlocksConvertAsTheWholeText) {
+  const std::string sjis = JapaneseLines(50);
+  const std::string texts[] = {sjis, Convert(sjis, CS_SJIS, CS_EUC), Convert(sjis, CS_SJIS, CS_2022_JP),
+                               ChineseLines(51)};
+  struct Row {
+    int text, from, process;
+  } rows[] = {
+      {0, CS_SJIS, CS_EUC},     {1, CS_EUC, CS_SJIS},     {2, CS_2022_JP, CS_SJIS},
+      {2, CS_2022_JP, CS_EUC},  {3, CS_EUC_H, CS_BIG5},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(std::to_string(r.from) + " to " + std::to_string(r.process));
+    const std::string &text = texts[r.text];
+    ASSERT_GT(text.size(), 500000u);  // many blocks
+    Write("in", text);
+    Use(r.process);
+    ASSERT_EQ(mbconvertfile2native_ex(Path("in").c_str(), Path("out").c_str(), 0, r.from), 1);
+    const std::string whole = Convert(text, r.from, r.process);
+    const std::string blocks = Read("out");
+    ASSERT_EQ(whole.size(), blocks.size());
+    EXPECT_TRUE(whole == blocks) << "first difference at byte "
+                                 << std::mismatch(whole.begin(), whole.end(), blocks.begin()).first - whole.begin();
+  }
 }
 
 TEST_F(CodeSet, WholeFilesByLines) {

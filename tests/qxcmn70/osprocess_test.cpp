@@ -38,6 +38,13 @@ bool Eventually(const std::function<bool()> &pred) {
 }
 
 TEST(Programs, SyncRunsAgreeWithPythonsSubprocess) {
+  // A program in a folder named with non-ASCII letters: the command line
+  // reaches the system byte for byte, as the file functions take paths.
+  const fs::path folder = fs::temp_directory_path() / ("qx-osprocess-\xC3\xBC-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const std::string program = (folder / "\xC3\xA9" "cho").string();
+  fs::remove(program);
+  fs::create_symlink("/bin/echo", program);
   struct Case {
     std::string line;                // as the caller writes it
     std::vector<std::string> argv;   // what it must split into
@@ -48,6 +55,8 @@ TEST(Programs, SyncRunsAgreeWithPythonsSubprocess) {
       {"sh -c \"echo out; echo err >&2\"", {"sh", "-c", "echo out; echo err >&2"}},
       {"sh -c \"kill -9 $$\"", {"sh", "-c", "kill -9 $$"}},
       {"sh -c \"yes x | head -c 1000\"", {"sh", "-c", "yes x | head -c 1000"}},  // many pieces of 255
+      {"printf \"%s|\" \"\xC3\xA4 \xE6\x96\x87\" \xE9", {"printf", "%s|", "\xC3\xA4 \xE6\x96\x87", "\xE9"}},
+      {"\"" + program + "\" \xC3\xBC", {program, "\xC3\xBC"}},
   };
   std::string script = "import subprocess\nfor argv in [";
   std::string want;
@@ -58,7 +67,7 @@ TEST(Programs, SyncRunsAgreeWithPythonsSubprocess) {
     ASSERT_EQ(out.rfind("before:", 0), 0u) << c.line;  // appended, not replaced
     want += std::to_string(code) + " " + Hex(out.substr(7)) + "\n";
     script += "[";
-    for (const std::string &a : c.argv) script += "bytes.fromhex('" + Hex(a) + "').decode('latin1'),";
+    for (const std::string &a : c.argv) script += "bytes.fromhex('" + Hex(a) + "'),";
     script += "],";
   }
   script +=
@@ -67,6 +76,7 @@ TEST(Programs, SyncRunsAgreeWithPythonsSubprocess) {
   qxtest::ProcessResult py = qxtest::RunProcess({"python3", "-c", script});
   if (py.status != 0) GTEST_SKIP() << "no Python here";
   EXPECT_EQ(want, py.out);
+  fs::remove_all(folder);
   // Spot checks that do not lean on Python.
   EXPECT_EQ(want.substr(0, want.find('\n')), "3 " + Hex("ok\n"));
 }

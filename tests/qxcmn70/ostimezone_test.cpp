@@ -2,6 +2,7 @@
 // Python's zoneinfo; the process time zone with the threads layer on.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -42,13 +43,16 @@ REG_TZI_FORMAT Rules(LONG bias, LONG daylight_bias, SYSTEMTIME standard, SYSTEMT
   return r;
 }
 
+std::string Text(const struct tm &tm) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_isdst > 0 ? 1 : 0);
+  return text;
+}
+
 std::string Local(long utc) {
   struct tm *tm = GetLocalTimeFromUCT(&utc);
-  if (tm == nullptr) return "null";
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %d", tm->tm_year + 1900, tm->tm_mon + 1,
-                tm->tm_mday, tm->tm_hour, tm->tm_min, tm->tm_sec, tm->tm_isdst);
-  return text;
+  return tm != nullptr ? Text(*tm) : "null";
 }
 
 TEST(LocalTimeFromUtc, FollowsTheWindowsRules) {
@@ -79,11 +83,72 @@ TEST(LocalTimeFromUtc, FollowsTheWindowsRules) {
       {"absolute rule, after", absolute, 1174395600, "2007-03-20 15:00:00 1"},
       {"half-hour bias", Rules(-330, 0, Rule(0, 0, 0), Rule(0, 0, 0)), 0, "1970-01-01 05:30:00 0"},
       {"before 1970 in local standard time", Rules(300, -60, Rule(11, 1, 2), Rule(3, 2, 2)), 3600, "null"},
+      // Counts whose local time passes the range of time_t or of the split
+      // year: no local time, and no overflow on the way.
+      {"near LONG_MAX east of UTC", europe, LONG_MAX - 60, "null"},
+      {"near LONG_MAX west of UTC", Rules(300, -60, Rule(11, 1, 2), Rule(3, 2, 2)), LONG_MAX - 60, "null"},
+      {"the last second a split year holds", europe, 67768036191676799L - 3600, "null"},
+      {"LONG_MIN", southern, LONG_MIN, "null"},
+      // Rules read from damaged registry data: no local time.
+      {"daylight month 13", Rules(-60, -60, Rule(10, 5, 3), Rule(13, 5, 2)), 1183291200, "null"},
+      {"standard month 0", Rules(-60, -60, Rule(0, 5, 3), Rule(3, 5, 2)), 1183291200, "null"},
+      {"week 0", Rules(-60, -60, Rule(10, 0, 3), Rule(3, 5, 2)), 1183291200, "null"},
+      {"week 9", Rules(-60, -60, Rule(10, 5, 3), Rule(3, 9, 2)), 1183291200, "null"},
   };
   for (const Row &r : rows) {
     ProviderInstalled rules(r.rules);
     EXPECT_EQ(r.want, Local(r.utc)) << r.what;
   }
+}
+
+// The process zone as TZ gives it, with no provider installed: zone names
+// and rule texts read as the C library reads them (the C library's own
+// answer is the second reading), from the system's tz database (Cairo has
+// daylight time again since 2023); a TZ that cannot be read has no local
+// time.
+TEST(LocalTimeFromUtc, ReadsTzAsTheCLibraryDoes) {
+  struct Row {
+    const char *tz;
+    long utc;
+    const char *want;
+  } rows[] = {
+      {"IST-5:30", 1720000000, "2024-07-03 15:16:40 0"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 1720000000, "2024-07-03 11:46:40 1"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 1704067200, "2024-01-01 01:00:00 0"},
+      {"<+0330>-3:30", 1720000000, "2024-07-03 13:16:40 0"},
+      {"<-03>3<-02>,M3.5.0/-2,M10.5.0/-1", 1720000000, "2024-07-03 07:46:40 1"},
+      {"<-03>3<-02>,M3.5.0/-2,M10.5.0/-1", 1711846800, "2024-03-30 23:00:00 1"},  // Saturday 22:00 standard time
+      {"AAA3BBB,J60,J300", 1720000000, "2024-07-03 07:46:40 1"},
+      {"AAA3BBB2:30,J60/1:30,J300", 1720000000, "2024-07-03 07:16:40 1"},
+      {"EST5EDT,M3.2.0/2,M11.1.0/2", 1720000000, "2024-07-03 05:46:40 1"},
+      {"XXX-10YYY,M10.1.0,M4.1.0/3", 1720000000, "2024-07-03 19:46:40 0"},
+      {"XXX-10YYY,M10.1.0,M4.1.0/3", 1704067200, "2024-01-01 11:00:00 1"},
+      {"Europe/Berlin", 1720000000, "2024-07-03 11:46:40 1"},
+      {":Asia/Kolkata", 1720000000, "2024-07-03 15:16:40 0"},
+      {"Africa/Cairo", 1720000000, "2024-07-03 12:46:40 1"},
+      {"Australia/Sydney", 1720000000, "2024-07-03 19:46:40 0"},
+      {"UTC", 1720000000, "2024-07-03 09:46:40 0"},
+      {"", 1720000000, "2024-07-03 09:46:40 0"},
+      {"garbage!!", 1720000000, "null"},
+      {"AB-1", 1720000000, "null"},
+      {"CET-1CEST,M13.5.0,M10.5.0", 1720000000, "null"},
+      {":No/Such_Zone", 1720000000, "null"},
+  };
+  const char *before = std::getenv("TZ");
+  const std::string saved = before != nullptr ? before : "";
+  for (const Row &r : rows) {
+    setenv("TZ", r.tz, 1);
+    tzset();
+    EXPECT_EQ(r.want, Local(r.utc)) << "TZ=" << r.tz;
+    if (std::strcmp(r.want, "null") == 0) continue;
+    time_t t = r.utc;
+    struct tm c;
+    localtime_r(&t, &c);
+    EXPECT_EQ(r.want, Text(c)) << "the C library, TZ=" << r.tz;
+  }
+  if (before != nullptr) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 // Every hour of two years in four zones: the rules ICU gives near the start

@@ -1,5 +1,6 @@
 // A calendar date by Julian day number, with years before Christ; the day
 // numbers, the date check and the weekday come from the API library.
+#include <cstdint>
 #include <cstring>
 
 #include "dates/dates_internal.h"
@@ -131,11 +132,13 @@ unsigned char CGNDate::IsLeapYear(int year, int month, int day) {
 }
 
 int CGNDate::GetWeekNumber(int julianDay) {
-  int jd = julianDay;
-  int d4 = (((jd + 31741 - (jd % 7)) % 146097) % 36524) % 1461;
-  int l = d4 / 1460;
-  int d1 = ((d4 - l) % 365) + l;
-  return d1 / 7 + 1;
+  // In 64 bits: the first sum passes INT_MAX for the days near the top of
+  // the range; every later step is a remainder and fits an int again.
+  int64_t jd = julianDay;
+  int64_t d4 = (((jd + 31741 - (jd % 7)) % 146097) % 36524) % 1461;
+  int64_t l = d4 / 1460;
+  int64_t d1 = ((d4 - l) % 365) + l;
+  return static_cast<int>(d1 / 7 + 1);
 }
 
 namespace {

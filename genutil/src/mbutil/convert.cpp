@@ -382,6 +382,36 @@ ConvertResult ConvertSingle(const uint8_t (&table)[256], const char *src, Sink &
 
 uint16_t WideKana(unsigned byte) { return In(byte, 0xA1, 0xDF) ? kWideKana[byte - 0xA1] : 0; }
 
+size_t WholeUnits(Route route, const char *src, size_t n, bool *kanji) {
+  const auto *p = reinterpret_cast<const unsigned char *>(src);
+  bool mode = false;
+  *kanji = false;
+  Jp from;
+  switch (route) {
+    case Route::kSjisToEuc: case Route::kSjisToJis: from = Jp::kSjis; break;
+    case Route::kEucToSjis: case Route::kEucToJis: from = Jp::kEuc; break;
+    case Route::kJisToSjis: case Route::kJisToEuc: from = Jp::kJis; break;
+    case Route::kBig5ToEucTw: {
+      size_t q = 0;  // a pair reads two bytes, everything else one
+      while (q + 2 <= n && p[q] != 0) q += In(p[q], 0xA1, 0xFE) ? 2 : 1;
+      return q;
+    }
+    case Route::kEucTwToBig5: {
+      size_t q = 0;  // a pair two bytes, 8E and a plane four, the rest one
+      while (q + 4 <= n && p[q] != 0) q += In(p[q], 0xA1, 0xFE) ? 2 : p[q] == 0x8E ? 4 : 1;
+      return q;
+    }
+    default: return n;  // one byte at a time
+  }
+  // Each unit reads at most three bytes ahead: those must lie in the text.
+  size_t q = 0;
+  while (q + 3 <= n && p[q] != 0) {
+    q += ReadUnit(from, p + q, mode).used;
+    *kanji = mode;
+  }
+  return q;
+}
+
 ConvertResult Convert(Route route, const char *src, char *out, size_t room) {
   Sink sink(out, room);
   if (src == nullptr) return sink.Finish();

@@ -37,6 +37,11 @@ struct ConvertResult {
 ConvertResult Convert(Route route, const char *src, char *out, size_t room);
 // Room that always suffices for a source of n bytes (terminator included).
 size_t ConvertRoom(Route route, size_t n);
+// The length of the longest prefix of src[0, n) that the route reads in
+// whole units exactly as it reads them inside the longer text: no unit of
+// it, and no look-ahead, reaches past n. *kanji tells whether an
+// ISO-2022-JP source is in kanji mode after the prefix.
+size_t WholeUnits(Route route, const char *src, size_t n, bool *kanji);
 
 // The byte length the current code set's Windows/Unix counterpart gives the
 // text: Shift_JIS counted as EUC-JP, Big5 as EUC-TW and back; the plain

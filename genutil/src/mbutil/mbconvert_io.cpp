@@ -114,13 +114,19 @@ unsigned ReadBlock(char *buf, unsigned n, std::FILE *fp, int code, bool multibyt
   if (got < n || n == 0) return static_cast<unsigned>(got);
   const CodeSetRow &row = CodeSetOf(code);
   unsigned boundary = 0;
+  // A character cut by the end of the block reads as invalid: one that could
+  // still be whole with the bytes after the block ends the walk and goes to
+  // the next read. Any other invalid character counts two bytes.
+  auto cut = [&](unsigned at) { return n - at < static_cast<unsigned>(row.maxLength); };
   while (buf[boundary] != '\0') {
-    unsigned next = boundary + static_cast<unsigned>(RowCharBytes(row, reinterpret_cast<unsigned char *>(buf + boundary)));
+    int length = RowCharLength(row, reinterpret_cast<unsigned char *>(buf + boundary), row.maxLength);
+    if (length < 0 && cut(boundary)) break;
+    unsigned next = boundary + static_cast<unsigned>(length < 1 ? 1 : length);
     if (next > n - 1) break;
     boundary = next;
   }
   int length = RowCharLength(row, reinterpret_cast<unsigned char *>(buf + boundary), row.maxLength);
-  if (length < 0) length = 2;  // an invalid character counts two bytes
+  if (length < 0) length = boundary > 0 && cut(boundary) ? row.maxLength : 2;
   if (boundary + static_cast<unsigned>(length) <= n) return n;
   std::fseek(fp, -static_cast<long>(n - boundary), SEEK_CUR);
   buf[boundary] = '\0';
@@ -211,18 +217,37 @@ int mbconvertfile2native_ex(const char *in, const char *out, int append, int fro
   if (!source || !qxcmn::FilePairAllowed(from, process)) return 0;
   qxcmn::File target(std::fopen(out, append ? "ab" : "wb"));
   if (!target) return 0;
-  constexpr unsigned kBlock = 21000;
+  constexpr size_t kBlock = 21000;
+  // Each block ends on a unit the converter reads as it would inside the
+  // whole file; the bytes of a cut unit go to the front of the next block,
+  // after the escape that puts an ISO-2022-JP reader back in kanji mode, so
+  // the file converts to exactly what converting it whole gives.
+  constexpr size_t kMostCarried = 8;
   const qxcmn::Pair *pair = qxcmn::FindPair(from, process);
-  size_t room = qxcmn::ConvertRoom(pair->route, kBlock);
-  std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock + 1]);
+  size_t room = qxcmn::ConvertRoom(pair->route, kBlock + kMostCarried);
+  std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock + kMostCarried + 1]);
   std::unique_ptr<char[]> result(new (std::nothrow) char[room]);
   if (!block || !result) return 0;
+  size_t have = 0;
   for (;;) {
-    unsigned got = qxcmn::ReadBlock(block.get(), kBlock, source.get(), from, true);
-    if (got == 0) break;
-    block[got] = '\0';
+    size_t got = std::fread(block.get() + have, 1, kBlock, source.get());
+    size_t n = have + got;
+    if (n == 0) break;
+    const bool last = got < kBlock;
+    bool kanji = false;
+    size_t cut = last ? n : qxcmn::WholeUnits(pair->route, block.get(), n, &kanji);
+    if (n - cut + 3 > kMostCarried) cut = n, kanji = false;  // a NUL byte stops the reader: no unit to keep
+    char carried[kMostCarried];
+    size_t kept = 0;
+    if (kanji) std::memcpy(carried, "\x1B$B", 3), kept = 3;
+    std::memcpy(carried + kept, block.get() + cut, n - cut);
+    kept += n - cut;
+    block[cut] = '\0';
     size_t length = qxcmn::Convert(pair->route, block.get(), result.get(), room).length;
     std::fwrite(result.get(), 1, length, target.get());
+    std::memcpy(block.get(), carried, kept);
+    have = kept;
+    if (last) break;
   }
   return 1;
 }

@@ -4,7 +4,11 @@
 
 #include <unicode/ucnv.h>
 
+#include <langinfo.h>
+
 #include <atomic>
+#include <cstring>
+#include <string>
 
 #include "qx/cmn/mbutil.h"
 #include "qxwin/codepage.h"
@@ -38,23 +42,35 @@ int CodeOfThreadLocale() {
   return row != nullptr ? row->code : 0;
 }
 
+// The code set the string classes convert with: the C library's own
+// (LC_CTYPE, what mbstowcs reads), so that a UTF-8 process counts and cuts
+// UTF-8 characters; in the C/POSIX locale, whose code set is plain ASCII
+// and cannot hold the kit's text, the code set chosen by the multibyte layer.
+std::string TextCodeSetName() {
+  const char *name = nl_langinfo(CODESET);
+  if (name == nullptr || *name == '\0' || std::strcmp(name, "ANSI_X3.4-1968") == 0 ||
+      std::strcmp(name, "ASCII") == 0)
+    return CodeSetOf(CurrentCodeSet()).converter;
+  return name;
+}
+
 // One converter per thread, reopened when the code set changes.
 struct ThreadConverter {
-  int code = kUnset;
+  std::string name;
   UConverter *cnv = nullptr;
   ~ThreadConverter() {
     if (cnv != nullptr) ucnv_close(cnv);
   }
-  UConverter *For(int want) {
-    if (cnv != nullptr && code == want) return cnv;
+  UConverter *For(const std::string &want) {
+    if (cnv != nullptr && name == want) return cnv;
     if (cnv != nullptr) ucnv_close(cnv);
     UErrorCode status = U_ZERO_ERROR;
-    cnv = ucnv_open(CodeSetOf(want).converter, &status);
+    cnv = ucnv_open(want.c_str(), &status);
     if (U_FAILURE(status)) {
       status = U_ZERO_ERROR;
       cnv = ucnv_open("windows-1252", &status);
     }
-    code = want;
+    name = want;
     return cnv;
   }
 };
@@ -125,7 +141,7 @@ const char *FindOnBoundary(const char *haystack, const char *needle) { return mb
 bool ToWide(const char *bytes, size_t n, std::u16string &out) {
   out.clear();
   if (n == 0) return true;
-  UConverter *cnv = t_converter.For(CurrentCodeSet());
+  UConverter *cnv = t_converter.For(TextCodeSetName());
   if (cnv == nullptr) return false;
   ucnv_reset(cnv);
   bool valid = true;
@@ -152,7 +168,7 @@ bool ToWide(const char *bytes, size_t n, std::u16string &out) {
 bool FromWide(const char16_t *wide, size_t n, std::string &out, bool strict) {
   out.clear();
   if (n == 0) return true;
-  UConverter *cnv = t_converter.For(CurrentCodeSet());
+  UConverter *cnv = t_converter.For(TextCodeSetName());
   if (cnv == nullptr) return false;
   ucnv_reset(cnv);
   UErrorCode status = U_ZERO_ERROR;

@@ -44,7 +44,8 @@ char *CopyWholeChars(char *dst, const char *src, unsigned n);
 // First occurrence of needle on a character boundary (mbstrstr).
 const char *FindOnBoundary(const char *haystack, const char *needle);
 
-// Conversion between the current code set and UTF-16. ToWide returns false
+// Conversion between the text's code set and UTF-16: the C library's code
+// set (LC_CTYPE), or the current code set under the C/POSIX locale. ToWide returns false
 // when the bytes hold an invalid sequence (the output then carries U+FFFD
 // in its place). FromWide writes '?' for a unit the code set cannot hold;
 // with strict set such a unit fails the conversion (false, empty output).

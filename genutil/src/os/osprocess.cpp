@@ -62,7 +62,7 @@ bool StartDetached(const std::string &line, const char *directory, DWORD *error)
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessA(nullptr, &writable[0], nullptr, nullptr, FALSE, 0, nullptr, directory, &startup, &info)) {
+  if (!QXCreateProcessNative(nullptr, &writable[0], nullptr, nullptr, FALSE, 0, nullptr, directory, &startup, &info)) {
     *error = GetLastError();
     return false;
   }
@@ -186,7 +186,7 @@ long OSRunSyncProcess(const CGNString &command, CGNString &output) {
   startup.hStdError = write_end;  // the same pipe: both streams in order
   PROCESS_INFORMATION info{};
   BOOL started =
-      CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
+      QXCreateProcessNative(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
   CloseHandle(write_end);  // the child holds the only writer now
   if (!started) {
     CloseHandle(read_end);

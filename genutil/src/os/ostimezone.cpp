@@ -1,6 +1,7 @@
 // The process time zone and local time under the Windows rules.
 #include "qx/cmn/ostimezone.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,13 @@ int CompareWithTransitionRule(time_t t, const struct tm &tm, const SYSTEMTIME &r
   return t >= timegm(&change) - ahead ? 1 : 0;
 }
 
+// A rule as the registry may hold it damaged: a month 1 to 12 and, for a
+// day-in-month rule, week 1 to 5 and weekday 0 to 6.
+bool UsableRule(const SYSTEMTIME &rule) {
+  return rule.wMonth >= 1 && rule.wMonth <= 12 &&
+         (rule.wYear != 0 || (rule.wDay >= 1 && rule.wDay <= 5 && rule.wDayOfWeek <= 6));
+}
+
 }  // namespace
 
 struct tm *GetLocalTimeFromUCT(long *utc) {
@@ -115,23 +123,31 @@ struct tm *GetLocalTimeFromUCT(long *utc) {
   if (utc == nullptr) return nullptr;
   TIME_ZONE_INFORMATION info;
   {
-    // The process zone's rules are read through TZ, which SetTZ changes.
+    // The process zone's rules are read through TZ, which SetTZ changes. A
+    // zone that cannot be read has no local time (rather than UTC).
     std::lock_guard<std::recursive_mutex> lock(qxcmn::DateTimeLock());
-    if (GetTimeZoneInformation(&info) == TIME_ZONE_ID_INVALID) std::memset(&info, 0, sizeof info);
+    if (GetTimeZoneInformation(&info) == TIME_ZONE_ID_INVALID) return nullptr;
   }
-  time_t standard = static_cast<time_t>(*utc - static_cast<long>(info.Bias) * 60);
-  if (standard < 0 || gmtime_r(&standard, &result) == nullptr) return nullptr;
+  // A count whose local time passes the range of time_t (or of the split
+  // year) has no local time: null, as for a time before 1970.
+  time_t standard = 0;
+  if (__builtin_sub_overflow(static_cast<time_t>(*utc), static_cast<time_t>(info.Bias) * 60, &standard) ||
+      standard < 0 || gmtime_r(&standard, &result) == nullptr || result.tm_year > INT_MAX - 1901)
+    return nullptr;
   result.tm_isdst = 0;
   if (info.DaylightDate.wMonth == 0 || info.DaylightBias == 0) return &result;
+  // Damaged rules give no local time, not a guess.
+  if (!UsableRule(info.DaylightDate) || !UsableRule(info.StandardDate)) return nullptr;
   // The change to daylight time counts in local standard time, the change
   // back in local daylight time, as the clocks show them before each change;
   // both are placed in the year of local standard time.
   time_t saving = -static_cast<time_t>(info.DaylightBias) * 60;
   bool past_daylight = CompareWithTransitionRule(standard, result, info.DaylightDate, 0) != 0;
   bool past_standard = CompareWithTransitionRule(standard, result, info.StandardDate, saving) != 0;
-  time_t daylight = standard + saving;
+  time_t daylight = 0;
   struct tm in_daylight;
-  if (gmtime_r(&daylight, &in_daylight) == nullptr) return &result;
+  if (__builtin_add_overflow(standard, saving, &daylight) || gmtime_r(&daylight, &in_daylight) == nullptr)
+    return &result;
   bool applies = info.DaylightDate.wMonth <= info.StandardDate.wMonth ? past_daylight && !past_standard
                                                                        : past_daylight || !past_standard;
   if (applies) {

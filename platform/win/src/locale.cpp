@@ -15,6 +15,7 @@
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/uchar.h>
 #include <unicode/uloc.h>
 #include <unicode/unistr.h>
 
@@ -67,6 +68,17 @@ std::string ToAcp(const std::u16string &text) {
 
 std::u16string U16(const icu::UnicodeString &s) {
   return std::u16string(reinterpret_cast<const char16_t *>(s.getBuffer()), (size_t)s.length());
+}
+
+// ICU's pictures and separators use Unicode space separators (U+00A0 and
+// U+202F in en_US times and the French group separator, U+2009 elsewhere)
+// that the ANSI code pages cannot hold or that parsers do not read as a
+// blank: they become a plain blank, as a no-break space always did. The
+// ideographic space stays, a character of the East Asian code pages.
+std::u16string BlankSpaceSeparators(std::u16string text) {
+  for (char16_t &c : text)
+    if (c != u' ' && c != u'\u3000' && u_charType(c) == U_SPACE_SEPARATOR) c = u' ';
+  return text;
 }
 
 // ---- user overrides -----------------------------------------------------
@@ -335,7 +347,7 @@ class Provider {
     for (const TypeRow &row : kTypes) {
       if (row.type != type) continue;
       if (overrides_ && ReadOverride(row.value_name, out)) return true;
-      out = Default(row.source);
+      out = BlankSpaceSeparators(Default(row.source));
       return true;
     }
     return false;

@@ -208,24 +208,47 @@ bool CloseProcessHandle(HANDLE handle) {
 
 extern "C" {
 
-BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
-                    DWORD, LPVOID environment, LPCSTR directory, LPSTARTUPINFOA startup,
-                    LPPROCESS_INFORMATION info) {
+}  // extern "C"
+
+namespace {
+
+// CreateProcessA and its byte-for-byte form: `text` turns each text into
+// the UTF-8 or native bytes the system is given.
+BOOL CreateProcessNarrow(std::string (*text)(const char *, size_t), LPCSTR application, LPSTR command_line,
+                         LPVOID environment, LPCSTR directory, LPSTARTUPINFOA startup, LPPROCESS_INFORMATION info) {
   if ((!application && !command_line) || !info) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   Request req;
-  if (application) req.application = qxwin::AnsiToUtf8(application, std::strlen(application));
-  if (command_line) req.command_line = qxwin::AnsiToUtf8(command_line, std::strlen(command_line));
-  if (directory) req.directory = qxwin::AnsiToUtf8(directory, std::strlen(directory));
+  if (application) req.application = text(application, std::strlen(application));
+  if (command_line) req.command_line = text(command_line, std::strlen(command_line));
+  if (directory) req.directory = text(directory, std::strlen(directory));
   if (environment) {
     req.own_environment = true;
     for (const char *e = static_cast<const char *>(environment); *e; e += std::strlen(e) + 1)
-      req.environment.push_back(qxwin::AnsiToUtf8(e, std::strlen(e)));
+      req.environment.push_back(text(e, std::strlen(e)));
   }
   StdHandles(startup, &req);
   return Spawn(req, info);
+}
+
+std::string SameBytes(const char *text, size_t length) { return std::string(text, length); }
+
+}  // namespace
+
+extern "C" {
+
+BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                    DWORD, LPVOID environment, LPCSTR directory, LPSTARTUPINFOA startup,
+                    LPPROCESS_INFORMATION info) {
+  return CreateProcessNarrow(qxwin::AnsiToUtf8, application, command_line, environment, directory, startup, info);
+}
+
+BOOL QXCreateProcessNative(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
+                           BOOL, DWORD, LPVOID environment, LPCSTR directory, LPSTARTUPINFOA startup,
+                           LPPROCESS_INFORMATION info) {
+  return CreateProcessNarrow(SameBytes, application, command_line, environment, directory, startup, info);
 }
 
 BOOL CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,

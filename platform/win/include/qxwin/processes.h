@@ -65,6 +65,13 @@ QXWIN_API BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY
 QXWIN_API BOOL CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBUTES process_security,
                               LPSECURITY_ATTRIBUTES thread_security, BOOL inherit, DWORD flags, LPVOID environment,
                               LPCWSTR directory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info);
+/* CreateProcessA with every text passed on as the bytes it is, not read as
+ * ANSI code-page text: the command line, program and folder names reach the
+ * system exactly as the file functions take paths. */
+QXWIN_API BOOL QXCreateProcessNative(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES process_security,
+                                     LPSECURITY_ATTRIBUTES thread_security, BOOL inherit, DWORD flags,
+                                     LPVOID environment, LPCSTR directory, LPSTARTUPINFOA startup,
+                                     LPPROCESS_INFORMATION info);
 /* A process handle is signalled when the process has ended. */
 QXWIN_API DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 /* STILL_ACTIVE while it runs; its exit status, or 128 + the signal number

@@ -5,9 +5,10 @@
  * the month 1 to 4 or 5 for the last one, and the local clock time before
  * the change; month 0: no daylight time).
  *
- * The rules come from a provider: by default from ICU's rules near the
- * present, for the process zone (TZ, or the system's zone) or for a Windows
- * zone key ("W. Europe Standard Time"). Tests install a provider of their
+ * The rules come from a provider: by default from the system's tz
+ * database as the C library reads it, near the present, for the process
+ * zone (TZ: a zone name or a rule text; unset, the system's zone) or for a
+ * Windows zone key ("W. Europe Standard Time", mapped to its zone name). Tests install a provider of their
  * own. The registry store answers HKEY_LOCAL_MACHINE
  * "SOFTWARE\Microsoft\Windows NT\CurrentVersion\Time Zones\<key>" (also
  * without " NT") and its 44-byte value "TZI" from the provider when the
@@ -54,11 +55,12 @@ QXWIN_API DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION info);
 /* zone: null for the process zone, else a Windows zone key name. TRUE and
  * *out filled, or FALSE when the zone is unknown. */
 typedef BOOL (*QXTimeZoneProvider)(const char *zone, REG_TZI_FORMAT *out);
-/* Installs a provider; null puts back the one over ICU. */
+/* Installs a provider; null puts back the one over the tz database. */
 QXWIN_API void QXSetTimeZoneProvider(QXTimeZoneProvider provider);
 
-/* ICU's rules for an Olson zone (null: the process zone) as they stand near
- * the instant `when` (seconds since 1970 UTC); FALSE for an unknown zone. */
+/* The tz database's rules for a zone name (null: the process zone, as TZ
+ * gives it) in the year of the instant `when` (seconds since 1970 UTC);
+ * FALSE for an unknown zone or a TZ text that cannot be read. */
 QXWIN_API BOOL QXTimeZoneRulesNear(const char *olson_id, double when, REG_TZI_FORMAT *out);
 
 #ifdef __cplusplus
