@@ -157,10 +157,21 @@ const Check ListGroupUser = FixedUser<GetListGroupArgs, &GetListGroupArgs::user>
 const Check ImpersonatedUser = FixedUser<SetImpersonatedUserArgs, &SetImpersonatedUserArgs::user>;
 const Check ListRoleUser = FixedUser<GetListRoleArgs, &GetListRoleArgs::user>;
 
-template <typename R, char *R::*... Names>
-int32_t BoundedNames(const Step &, void *args) {
+template <size_t Chars, typename R, char *R::*... Names>
+int32_t NamesWithin(const Step &, void *args) {
   auto *record = static_cast<R *>(args);
-  return (Fits(record->*Names, kBoundedNameChars) && ...) ? 0 : kMsgNameTooLong;
+  return (Fits(record->*Names, Chars) && ...) ? 0 : kMsgNameTooLong;
+}
+// Names that travel as bounded strings of 31.
+template <typename R, char *R::*... Names>
+int32_t BoundedNames(const Step &step, void *args) {
+  return NamesWithin<kBoundedNameChars, R, Names...>(step, args);
+}
+// Names that protocol 7 narrows into a fixed field of 31 bytes: 30 and the
+// NUL. A longer name would be cut to another name, so it is refused.
+template <typename R, char *R::*... Names>
+int32_t NarrowedNamesV7(const Step &step, void *args) {
+  return NamesWithin<kFixedNameChars, R, Names...>(step, args);
 }
 const Check CreateUserNames =
     BoundedNames<CreateUserArgs, &CreateUserArgs::user, &CreateUserArgs::argument5,
@@ -293,11 +304,11 @@ bool TypeKnownToV7(QXDataType dataType) {
   return TypeKnownToV8(dataType) && type != 37 && type != 42 && type != 43;
 }
 
-// The step 8 -> 7 of the entry calls: a form name of at most 31 characters
+// The step 8 -> 7 of the entry calls: a form name of at most 30 bytes
 // (103), and values of data types protocol 7 knows (283).
 template <typename R>
 int32_t EntryFormV7(const Step &step, void *args) {
-  return BoundedNames<R, &R::form>(step, args);
+  return NarrowedNamesV7<R, &R::form>(step, args);
 }
 const Check GetEntryFormV7 = EntryFormV7<GetEntryArgs>;
 const Check DeleteEntryFormV7 = EntryFormV7<DeleteEntryArgs>;
@@ -398,9 +409,9 @@ int32_t EntryStatisticsV7(const Step &step, void *args) {
   return QualifierKnownToV7(&request->qualifier, &request->target);
 }
 
-// Names of at most 31 characters: procedure 60's name and the form of the
-// form-cache check.
-const Check NameV7 = BoundedNames<NameArgs, &NameArgs::name>;
+// Procedure 60's name is narrowed to 30 bytes; the form of the form-cache
+// check travels as a bounded string of 31.
+const Check NameV7 = NarrowedNamesV7<NameArgs, &NameArgs::name>;
 const Check FormCacheFormV7 = BoundedNames<ValidateFormCacheArgs, &ValidateFormCacheArgs::form>;
 
 // The items of an export or import for protocol 7: a name of at most 30
@@ -462,12 +473,14 @@ int32_t PasswordBlockV7(const Step &step, void *args) {
 const Check SqlPasswordBlockV7 = PasswordBlockV7<GetListSQLArgs>;
 const Check ProcessPasswordBlockV7 = PasswordBlockV7<ExecuteProcessArgs>;
 // The step 8 -> 7 of the filter, active-link and escalation calls: names of
-// at most 31 characters (103); a rule's form names of at most 30 bytes
+// at most 30 bytes (103), except the name of an escalation's delete, which
+// travels as a bounded string of 31; a rule's form names of at most 30 bytes
 // (103), its query in the version-7 form, its action lists rebuilt as deep
 // copies that protocol 7 can carry (310 for what it lacks, 103 for a name
 // that does not fit, notify texts cut at a whole character).
-const Check RuleNameV7 = BoundedNames<NameOptionArgs, &NameOptionArgs::name>;
-const Check RuleListFormV7 = BoundedNames<GetListWorkflowArgs, &GetListWorkflowArgs::form>;
+const Check RuleNameV7 = NarrowedNamesV7<NameOptionArgs, &NameOptionArgs::name>;
+const Check DeleteEscalationNameV7 = BoundedNames<NameOptionArgs, &NameOptionArgs::name>;
+const Check RuleListFormV7 = NarrowedNamesV7<GetListWorkflowArgs, &GetListWorkflowArgs::form>;
 
 int32_t FormNamesV7(const QXWorkflowConnectStruct &forms) {
   if (forms.type != 1 || forms.u.formList == nullptr) return 0;
@@ -481,7 +494,7 @@ int32_t FormNamesV7(const QXWorkflowConnectStruct &forms) {
 template <typename R>
 int32_t RuleV7(const Step &step, void *args) {
   auto *request = static_cast<R *>(args);
-  int32_t error = BoundedNames<R, &R::name, &R::newName>(step, args);
+  int32_t error = NarrowedNamesV7<R, &R::name, &R::newName>(step, args);
   if (error == 0) error = FormNamesV7(request->rule.forms);
   if (error == 0) error = QualifierKnownToV7(&request->rule.query);
   if (error != 0) return error;
@@ -500,19 +513,20 @@ const Check EscalationV7 = RuleV7<EscalationDefinitionArgs>;
 // A fixed name of protocol 7 holds 30 bytes and its NUL.
 bool FitsFixedV7(const QXName &name) { return strnlen(name, sizeof name) <= kFixedNameChars; }
 
-const Check NameOptionV7 = BoundedNames<NameOptionArgs, &NameOptionArgs::name>;
-const Check ListSchemaV7 = BoundedNames<ListSchemaArgs, &ListSchemaArgs::name>;
-const Check ListFieldV7 = BoundedNames<GetListFieldArgs, &GetListFieldArgs::form>;
-const Check FormObjectV7 = BoundedNames<FormObjectArgs, &FormObjectArgs::form>;
-const Check FormIdListV7 = BoundedNames<FormIdListArgs, &FormIdListArgs::form>;
-const Check FormTimeV7 = BoundedNames<FormTimeArgs, &FormTimeArgs::form>;
-const Check SupportFileV7 = BoundedNames<SupportFileArgs, &SupportFileArgs::name>;
-const Check GetContainerV7 = BoundedNames<GetContainerArgs, &GetContainerArgs::name>;
+const Check NameOptionV7 = NarrowedNamesV7<NameOptionArgs, &NameOptionArgs::name>;
+const Check ListSchemaV7 = NarrowedNamesV7<ListSchemaArgs, &ListSchemaArgs::name>;
+const Check ListFieldV7 = NarrowedNamesV7<GetListFieldArgs, &GetListFieldArgs::form>;
+const Check FormObjectV7 = NarrowedNamesV7<FormObjectArgs, &FormObjectArgs::form>;
+const Check FormIdListV7 = NarrowedNamesV7<FormIdListArgs, &FormIdListArgs::form>;
+const Check FormTimeV7 = NarrowedNamesV7<FormTimeArgs, &FormTimeArgs::form>;
+const Check SupportFileV7 = NarrowedNamesV7<SupportFileArgs, &SupportFileArgs::name>;
+const Check GetContainerV7 = NarrowedNamesV7<GetContainerArgs, &GetContainerArgs::name>;
 // A view of protocol 7 has neither a locale nor a type: a request that sets
 // either would make a view other than the one asked for (310).
 int32_t VuiDefinitionV7(const Step &step, void *args) {
-  int32_t error = BoundedNames<VUIDefinitionArgs, &VUIDefinitionArgs::form,
-                               &VUIDefinitionArgs::name, &VUIDefinitionArgs::owner>(step, args);
+  int32_t error =
+      NarrowedNamesV7<VUIDefinitionArgs, &VUIDefinitionArgs::form, &VUIDefinitionArgs::name>(step, args);
+  if (error == 0) error = BoundedNames<VUIDefinitionArgs, &VUIDefinitionArgs::owner>(step, args);
   if (error != 0) return error;
   const auto *request = static_cast<const VUIDefinitionArgs *>(args);
   bool locale = request->locale != nullptr && request->locale[0] != '\0';
@@ -539,9 +553,9 @@ int32_t ReferencesV7(const QXReferenceList &references) {
 
 int32_t ContainerDefinitionV7(const Step &step, void *args) {
   auto *request = static_cast<ContainerDefinitionArgs *>(args);
-  int32_t error = BoundedNames<ContainerDefinitionArgs, &ContainerDefinitionArgs::name,
-                               &ContainerDefinitionArgs::newName,
-                               &ContainerDefinitionArgs::owner>(step, args);
+  int32_t error = NarrowedNamesV7<ContainerDefinitionArgs, &ContainerDefinitionArgs::name,
+                                  &ContainerDefinitionArgs::newName>(step, args);
+  if (error == 0) error = BoundedNames<ContainerDefinitionArgs, &ContainerDefinitionArgs::owner>(step, args);
   if (error == 0) error = OwnerV7(request->owners);
   if (error == 0) error = ReferencesV7(request->references);
   return error;
@@ -571,9 +585,9 @@ int32_t SchemaKindV7(const QXCompoundSchema &schema) {
 // A form of protocol 7 has no default view: a request that names one is
 // refused (310) rather than sent without it.
 int32_t SchemaDefinitionV7(const Step &step, void *args) {
-  int32_t error = BoundedNames<SchemaDefinitionArgs, &SchemaDefinitionArgs::form,
-                               &SchemaDefinitionArgs::newName, &SchemaDefinitionArgs::owner>(
-      step, args);
+  int32_t error = NarrowedNamesV7<SchemaDefinitionArgs, &SchemaDefinitionArgs::form,
+                                  &SchemaDefinitionArgs::newName>(step, args);
+  if (error == 0) error = BoundedNames<SchemaDefinitionArgs, &SchemaDefinitionArgs::owner>(step, args);
   if (error != 0) return error;
   const auto *request = static_cast<const SchemaDefinitionArgs *>(args);
   if (request->defaultVui != nullptr && request->defaultVui[0] != '\0') return kMsgUnknownKind;
@@ -625,9 +639,9 @@ constexpr uint32_t kMappingChanged = 0x400;
 template <bool Create>
 int32_t FieldDefinitionV7(const Step &step, void *args) {
   auto *field = static_cast<FieldDefinitionArgs *>(args);
-  int32_t error = BoundedNames<FieldDefinitionArgs, &FieldDefinitionArgs::form,
-                               &FieldDefinitionArgs::name, &FieldDefinitionArgs::owner>(step,
-                                                                                       args);
+  int32_t error =
+      NarrowedNamesV7<FieldDefinitionArgs, &FieldDefinitionArgs::form, &FieldDefinitionArgs::name>(step, args);
+  if (error == 0) error = BoundedNames<FieldDefinitionArgs, &FieldDefinitionArgs::owner>(step, args);
   if (error == 0 && Create && !TypeKnownToV7(static_cast<QXDataType>(field->dataType)))
     error = kMsgDataTypeUnknown;
   if (error == 0 && Create) error = MappingV7(field->mapping);
@@ -699,9 +713,9 @@ int32_t MenuV7(const QXCharMenuStruct &root) {
 }
 
 int32_t MenuDefinitionV7(const Step &step, void *args) {
-  int32_t error = BoundedNames<CharMenuDefinitionArgs, &CharMenuDefinitionArgs::name,
-                               &CharMenuDefinitionArgs::newName, &CharMenuDefinitionArgs::owner>(
-      step, args);
+  int32_t error = NarrowedNamesV7<CharMenuDefinitionArgs, &CharMenuDefinitionArgs::name,
+                                  &CharMenuDefinitionArgs::newName>(step, args);
+  if (error == 0) error = BoundedNames<CharMenuDefinitionArgs, &CharMenuDefinitionArgs::owner>(step, args);
   return error != 0 ? error : MenuV7(static_cast<CharMenuDefinitionArgs *>(args)->menu);
 }
 

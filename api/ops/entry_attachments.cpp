@@ -79,11 +79,14 @@ int32_t ReadHead(int fd, int64_t wanted, QXAttachStruct *target, QXStatusList *s
 
 int32_t LoadFile(const QXAttachStruct &source, QXAttachStruct *target, QXStatusList *status) {
   const char *name = source.location.u.fileName;
-  int fd = name != nullptr ? open(name, O_RDONLY | O_CLOEXEC) : -1;
+  // Opened without blocking, so a named pipe or a device never holds the
+  // call; only a regular file (checked on the opened descriptor, not on the
+  // name) is read.
+  int fd = name != nullptr ? open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1;
   if (fd < 0) return Fail(status, kMsgAttachFileMissing, name != nullptr ? name : "");
   struct stat info {};
   int32_t result = 0;
-  if (fstat(fd, &info) != 0 || info.st_size > INT32_MAX) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX) {
     result = Fail(status, kMsgAttachReadFailed, name);
   } else if (info.st_size == 0) {
     SetNone(target);

@@ -253,6 +253,9 @@ TEST(Values, TypesKeywordsAndLists) {
 
 TEST(Values, NullPointersBecomeTheNullValue) {
   SessionScope session;
+  // A currency record without its value text is released with the value
+  // it leaves: it is the caller's, from the heap, as every record its free
+  // routines reach.
   QXCurrencyStruct noText{};
   char text[] = "12.50";
   QXCurrencyStruct withText{};
@@ -273,9 +276,13 @@ TEST(Values, NullPointersBecomeTheNullValue) {
     SCOPED_TRACE(row.type);
     QXValueStruct v = OfType(row.type);
     if (row.type == QX_DATA_TYPE_CURRENCY) v.value.currency = row.currency;
+    if (row.currency == &noText)
+      v.value.currency = static_cast<QXCurrencyStruct *>(QXHeapCalloc(1, sizeof(QXCurrencyStruct)));
     Status status;
     EXPECT_EQ(CheckValue(&v, &status.list), 0);
     EXPECT_EQ(v.dataType, row.after);
+    if (row.type == QX_DATA_TYPE_CURRENCY && row.after == QX_DATA_TYPE_NULL)
+      EXPECT_EQ(v.value.currency, nullptr);
   }
   // Repaired inside a field-value list that is refused later on.
   QXFieldValueStruct f[2] = {{1, OfType(QX_DATA_TYPE_CHAR)}, {2, Keyword(77)}};

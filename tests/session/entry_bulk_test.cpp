@@ -121,10 +121,10 @@ TEST_F(EntryBulkTest, QueuedCallsGoAsOneRequestAndTheirResultsComeBackInCallOrde
   FreeQXBulkEntryReturnList(&results, 0);
 
   std::lock_guard<std::mutex> hold(server_.lock);
-  EXPECT_EQ(server_.entries["Form/" + first], (std::map<uint32_t, int32_t>{{8, 9}}));
+  EXPECT_EQ(server_.entries["Form/" + first], (qxtest::EntryStore::Fields{{8, 9}}));
   EXPECT_EQ(server_.entries.count("Form/" + second), 0u);
-  EXPECT_EQ(server_.entries["Form/000000000000003"], (std::map<uint32_t, int32_t>{{8, 3}}));
-  EXPECT_EQ(server_.entries["Form/000000000000004"], (std::map<uint32_t, int32_t>{{8, 4}}));
+  EXPECT_EQ(server_.entries["Form/000000000000003"], (qxtest::EntryStore::Fields{{8, 3}}));
+  EXPECT_EQ(server_.entries["Form/000000000000004"], (qxtest::EntryStore::Fields{{8, 4}}));
   ASSERT_EQ(server_.bulkRequests.size(), 1u);
   std::vector<uint32_t> types;
   for (const auto &call : server_.bulkRequests[0]) types.push_back(call.type);
@@ -210,7 +210,7 @@ TEST_F(EntryBulkTest, QueuedCallsKeepTheirOwnControlRecordAndPreparedValues) {
   ASSERT_NE(expanded, nullptr);
   EXPECT_EQ(std::string(expanded, static_cast<size_t>(length)), sent);
   std::free(expanded);
-  EXPECT_EQ(server_.entries["Form/000000000000002"], (std::map<uint32_t, int32_t>{{8, 7}}));
+  EXPECT_EQ(server_.entries["Form/000000000000002"], (qxtest::EntryStore::Fields{{8, 7}}));
 }
 
 TEST_F(EntryBulkTest, RefusedPreparationQueuesNothing) {
@@ -356,7 +356,7 @@ TEST_F(EntryBulkTest, ServiceEntryReturnsOutputValuesWithExpandedAttachments) {
 
   std::lock_guard<std::mutex> hold(server_.lock);
   EXPECT_EQ(server_.services, 4);
-  EXPECT_EQ(server_.entries[std::string("Form/") + id], (std::map<uint32_t, int32_t>{{8, 5}}));
+  EXPECT_EQ(server_.entries[std::string("Form/") + id], (qxtest::EntryStore::Fields{{8, 5}}));
 }
 
 // ---- entry calls made as XML texts -------------------------------------------

@@ -324,7 +324,8 @@ class MultipleEntriesTest : public EntryListsTest {
   void Seed(size_t chunkBytes, const std::map<std::string, std::map<uint32_t, std::string>> &texts) {
     std::lock_guard<std::mutex> hold(server_.lock);
     server_.multipleChunkBytes = chunkBytes;
-    for (const auto &[id, fields] : texts) server_.texts[qxtest::EntryStore::Key("Form", id)] = fields;
+    for (const auto &[id, fields] : texts)
+      for (const auto &[field, text] : fields) server_.entries[qxtest::EntryStore::Key("Form", id)][field] = text;
   }
   // Asks the first `count` ids for `fields`.
   int32_t Get(size_t count, std::vector<QXInternalId> fields, bool wantValues = true) {
@@ -471,7 +472,7 @@ class WithFieldsTest : public EntryListsTest {
 TEST_F(WithFieldsTest, PackedTextInOneOrManyChunksGivesTheEntriesWithTheirValues) {
   {
     std::lock_guard<std::mutex> hold(server_.lock);
-    server_.texts[qxtest::EntryStore::Key("Form", Id(3))][20] = "drei \xc3\xbc";
+    server_.entries[qxtest::EntryStore::Key("Form", Id(3))][20] = "drei \xc3\xbc";
   }
   Comparison odd(9, QX_REL_OP_EQUAL, 1);
   for (size_t chunk : {size_t{0}, size_t{7}}) {

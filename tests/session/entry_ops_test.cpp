@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "qx/api/entry.h"
@@ -47,7 +48,7 @@ TEST_F(EntryOpsTest, CreatedEntryReachesTheServerReadsBackChangesAndDeletesOnce)
   {
     std::lock_guard<std::mutex> hold(server_.lock);
     auto &stored = server_.entries["Form/000000000000001"];
-    EXPECT_EQ(stored, (std::map<uint32_t, int32_t>{{8, 5}, {9, -7}}));
+    EXPECT_EQ(stored, (qxtest::EntryStore::Fields{{8, 5}, {9, -7}}));
   }
 
   QXEntryIdList idList{1, &id};
@@ -94,6 +95,115 @@ TEST_F(EntryOpsTest, CreatedEntryReachesTheServerReadsBackChangesAndDeletesOnce)
   EXPECT_TRUE(server_.entries.empty());
 }
 
+// A value as text, field by field of its record, for comparing what went
+// out with what came back.
+std::string Shown(const QXValueStruct &value) {
+  const auto &v = value.value;
+  std::string text = std::to_string(value.dataType) + ":";
+  auto textOf = [](const char *t) { return t != nullptr ? std::string(t) : std::string("(null)"); };
+  switch (value.dataType) {
+    case QX_DATA_TYPE_REAL: {
+      char digits[40];
+      std::snprintf(digits, sizeof digits, "%.17g", v.realValue);
+      return text + digits;
+    }
+    case QX_DATA_TYPE_CHAR:
+    case QX_DATA_TYPE_DIARY:
+    case QX_DATA_TYPE_DECIMAL:
+      return text + textOf(v.text);
+    case QX_DATA_TYPE_BYTES:
+      if (v.byteList == nullptr) return text + "(null)";
+      text += std::to_string(v.byteList->type) + "/";
+      for (uint32_t i = 0; i < v.byteList->count; ++i) text += std::to_string(v.byteList->bytes[i]) + ",";
+      return text;
+    case QX_DATA_TYPE_CURRENCY: {
+      if (v.currency == nullptr) return text + "(null)";
+      const QXCurrencyStruct &c = *v.currency;
+      text += textOf(c.value) + " " + c.currencyCode + " @" + std::to_string(c.conversionDate);
+      for (uint32_t i = 0; i < c.functionalCurrencies.count; ++i)
+        text += " " + textOf(c.functionalCurrencies.items[i].value) + " " +
+                c.functionalCurrencies.items[i].currencyCode;
+      return text;
+    }
+    case QX_DATA_TYPE_KEYWORD: return text + std::to_string(v.keyword);
+    case QX_DATA_TYPE_ENUM: return text + std::to_string(v.enumValue);
+    case QX_DATA_TYPE_TIME: return text + std::to_string(v.timeValue);
+    case QX_DATA_TYPE_DATE: return text + std::to_string(v.dateValue);
+    case QX_DATA_TYPE_TIME_OF_DAY: return text + std::to_string(v.timeOfDay);
+    case QX_DATA_TYPE_ULONG: return text + std::to_string(v.unsignedValue);
+    default: return text + std::to_string(v.integerValue);
+  }
+}
+
+// Every data type an entry holds goes to the server, is kept there as it
+// came and comes back the same, in a UTF-8 session and in a Latin-1 one;
+// the server keeps the texts in its own character set (UTF-8). Each reply
+// carries the server's cache id, which the caller's control record keeps.
+TEST_F(EntryOpsTest, EveryDataTypeIsKeptAndComesBackAsStored) {
+  struct Session {
+    const char *charset;
+    const char *text;  // "grüße" in the session's character set
+  } sessions[] = {{"UTF-8", "gr\xc3\xbc\xc3\x9f" "e"}, {"ISO-8859-1", "gr\xfc\xdf" "e"}};
+  const std::string serverText = "gr\xc3\xbc\xc3\x9f" "e";
+  for (const Session &session : sessions) {
+    SCOPED_TRACE(session.charset);
+    QXTermination(&control_, &status_);
+    std::strcpy(control_.charset, session.charset);
+    ASSERT_LT(QXInitialization(&control_, &status_), 2);
+    FreeQXStatusList(&status_, 0);
+
+    unsigned char bytes[] = {0, 7, 255};
+    QXByteList byteList{3, 3, bytes};
+    QXFuncCurrencyStruct functional[2] = {{const_cast<char *>("9.25"), "EUR"},
+                                          {const_cast<char *>("1234"), "JPY"}};
+    QXCurrencyStruct currency{const_cast<char *>("10.50"), "USD", 1700000000, {2, functional}};
+    std::string diary = std::string("1700000000\x03" "Demo\x03") + session.text + "\x04";
+    QXFieldValueStruct items[12]{};
+    auto set = [&](int i, uint32_t field, uint32_t type) {
+      items[i].fieldId = field;
+      items[i].value.dataType = static_cast<QXDataType>(type);
+      return &items[i].value.value;
+    };
+    set(0, 8, QX_DATA_TYPE_INTEGER)->integerValue = -7;
+    set(1, 9, QX_DATA_TYPE_REAL)->realValue = -2.5e-3;
+    set(2, 10, QX_DATA_TYPE_CHAR)->text = const_cast<char *>(session.text);
+    set(3, 11, QX_DATA_TYPE_DIARY)->text = diary.data();
+    set(4, 12, QX_DATA_TYPE_DECIMAL)->text = const_cast<char *>("-123.4500");
+    set(5, 13, QX_DATA_TYPE_CURRENCY)->currency = &currency;
+    set(6, 14, QX_DATA_TYPE_DATE)->dateValue = 2460000;
+    set(7, 15, QX_DATA_TYPE_TIME_OF_DAY)->timeOfDay = 86399;
+    set(8, 16, QX_DATA_TYPE_BYTES)->byteList = &byteList;
+    set(9, 17, QX_DATA_TYPE_TIME)->timeValue = 1700000001;
+    set(10, 18, QX_DATA_TYPE_ENUM)->enumValue = 3;
+    set(11, 19, QX_DATA_TYPE_ULONG)->unsignedValue = 4000000000u;
+    QXFieldValueList values{12, items};
+    QXEntryId id;
+    ASSERT_EQ(QXCreateEntry(&control_, "Form", &values, id, &status_), 0)
+        << (status_.numItems > 0 ? status_.statusList[0].messageNum : 0);
+    {
+      std::lock_guard<std::mutex> hold(server_.lock);
+      const EntryServer::Fields &kept = server_.entries[EntryServer::Key("Form", id)];
+      ASSERT_EQ(kept.size(), 12u);
+      EXPECT_EQ(kept.at(8), -7);
+      EXPECT_EQ(kept.at(10), serverText);
+      EXPECT_EQ(kept.at(9).type(), 3u);
+      EXPECT_EQ(kept.at(13).type(), 12u);
+    }
+    QXEntryIdList idList{1, &id};
+    QXFieldValueList got{};
+    control_.cacheId = 0;
+    ASSERT_EQ(QXGetEntry(&control_, "Form", &idList, nullptr, &got, &status_), 0);
+    EXPECT_EQ(control_.cacheId, server_.CacheId());
+    ASSERT_EQ(got.count, 12u);
+    for (uint32_t i = 0; i < got.count; ++i) {
+      SCOPED_TRACE(got.items[i].fieldId);
+      EXPECT_EQ(got.items[i].fieldId, items[i].fieldId);
+      EXPECT_EQ(Shown(got.items[i].value), Shown(items[i].value));
+    }
+    FreeQXFieldValueList(&got, 0);
+  }
+}
+
 TEST_F(EntryOpsTest, MergedEntryGetsItsId) {
   QXFieldValueStruct item{};
   item.fieldId = 8;
@@ -104,7 +214,7 @@ TEST_F(EntryOpsTest, MergedEntryGetsItsId) {
   ASSERT_EQ(QXMergeEntry(&control_, "Form", &values, 1, id, &status_), 0);
   EXPECT_STREQ(id, "000000000000001");
   std::lock_guard<std::mutex> hold(server_.lock);
-  EXPECT_EQ(server_.entries["Form/000000000000001"], (std::map<uint32_t, int32_t>{{8, 3}}));
+  EXPECT_EQ(server_.entries["Form/000000000000001"], (qxtest::EntryStore::Fields{{8, 3}}));
 }
 
 // The bytes a block carries, checked against the container layout and an
@@ -198,15 +308,25 @@ TEST_F(EntryOpsTest, AttachmentsGoOutAsCompressedBlocks) {
 
 TEST_F(EntryOpsTest, AttachmentThatCannotBeLoadedIsRefusedBeforeSending) {
   std::string missing = workDir_.path() + "/no-such-file.bin";
+  // Only regular files are read: a named pipe without a writer would block
+  // the call for ever, a directory or a device is no attachment.
+  std::string fifo = workDir_.path() + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string directory = workDir_.path();
+  std::string device = "/dev/zero";
   std::string bytes = "abc";
   struct Case {
     const char *what;
     uint32_t locationType;
     int32_t originalSize;
     int32_t message;
-    std::string appended;
+    std::string appended;  // also the file of a file location
   } cases[] = {
       {"missing file", 1, 0, 342, missing},
+      {"named pipe", 1, 0, 295, fifo},
+      {"named pipe, first bytes", 1, 2, 295, fifo},
+      {"directory", 1, 0, 295, directory},
+      {"device", 1, 0, 295, device},
       {"negative size", 2, -1, 8703, ""},
       {"unknown location type", 5, 3, 8700, ""},
   };
@@ -215,7 +335,7 @@ TEST_F(EntryOpsTest, AttachmentThatCannotBeLoadedIsRefusedBeforeSending) {
     QXAttachStruct attach = BufferAttach(bytes);
     attach.location.locationType = c.locationType;
     attach.originalSize = c.originalSize;
-    if (c.locationType == 1) attach.location.u.fileName = const_cast<char *>(missing.c_str());
+    if (c.locationType == 1) attach.location.u.fileName = const_cast<char *>(c.appended.c_str());
     QXFieldValueStruct items[2] = {AttachValue(20, &attach), {}};
     items[1].fieldId = 8;
     items[1].value.dataType = static_cast<QXDataType>(2);

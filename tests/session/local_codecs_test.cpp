@@ -406,6 +406,24 @@ TEST_F(LocalCodecsTest, AssignmentTextsBothWays) {
   EXPECT_EQ(back.u.value.value.integerValue, 7);
   QXHeapFree(text);
   FreeQXAssignStruct(&back, 0);
+  // Decoded, then encoded again: the checks before the encoding repair a
+  // value whose record lacks its member to the null value, releasing what
+  // it held (a currency record without a value text).
+  struct Row {
+    const char *text;
+    const char *again;
+  } rows[] = {
+      {"101\\2\\7\\", "101\\2\\7\\"},
+      {"101\\12\\0\\\\", "101\\0\\"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.text);
+    ASSERT_EQ(QXDecodeQXAssignStruct(&control_, row.text, &back, &status_), 0);
+    ASSERT_EQ(QXEncodeQXAssignStruct(&control_, &back, &text, &status_), 0);
+    EXPECT_STREQ(text, row.again);
+    QXHeapFree(text);
+    FreeQXAssignStruct(&back, 0);
+  }
   // Left-over text after an assignment is not looked at.
   ASSERT_EQ(QXDecodeQXAssignStruct(&control_, "101\\2\\7\\more", &back, &status_), 0);
   EXPECT_EQ(status_.numItems, 0u);

@@ -87,6 +87,7 @@ struct Server {
     transfer.Install(rpc);
     rules.Install(rpc);
     support.Install(rpc);
+    entries.definitionsCacheId = &definitions.cacheId;
     rpc.SetVersions(low, high);
     EXPECT_TRUE(rpc.Start());
   }
@@ -161,6 +162,14 @@ class VersionFallbackTest : public ::testing::Test {
     FreeQXStatusList(&status_, 0);
     server_.reset();
     unsetenv("QXTCPPORT");
+  }
+  // A regular form without fields.
+  int32_t CreateRegularForm(const char *name) {
+    QXCompoundSchema regular{};
+    regular.schemaType = 1;
+    return QXCreateSchema(&control_, name, &regular, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          &status_);
   }
   // A new entry of "Form" with field 8 = `value`.
   std::string Made(int32_t value) {
@@ -978,6 +987,39 @@ const std::vector<Case> &Cases() {
        [](QXControlStruct *c, QXStatusList *s) {
          return Outcome{QXDeleteActiveLink(c, "Show", 0, s), ""};
        }},
+      {"GetListSQLForActiveLink", 116,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXFieldValueStruct item = Integer(8, 4);
+         QXFieldValueList keywords{1, &item};
+         QXValueListList rows{};
+         uint32_t matches = 0;
+         char *command = nullptr;
+         int32_t r = QXGetListSQLForActiveLink(c, "Show", 2, 3, 1700000000, &keywords, nullptr, 5,
+                                               &rows, &matches, &command, s);
+         std::string text = std::to_string(rows.count) + "/" + std::to_string(matches) + "/" +
+                            (command != nullptr ? command : "(none)");
+         for (uint32_t i = 0; i < rows.count; ++i)
+           for (uint32_t k = 0; k < rows.items[i].count; ++k)
+             if (rows.items[i].items[k].value.text != nullptr)
+               text += std::string(",") + rows.items[i].items[k].value.text;
+         FreeQXValueListList(&rows, 0);
+         QXHeapFree(command);
+         return Outcome{r, text};
+       }},
+      {"ExecuteProcessForActiveLink", 117,
+       [](QXControlStruct *c, QXStatusList *s) {
+         QXFieldValueStruct item = Integer(8, 4);
+         QXFieldValueList parameters{1, &item};
+         int32_t returned = 0;
+         char *output = nullptr, *command = nullptr;
+         int32_t r = QXExecuteProcessForActiveLink(c, "Show", 2, 3, 9, 1700000000, nullptr,
+                                                   &parameters, &returned, &output, &command, s);
+         std::string text = std::to_string(returned) + "/" + (output != nullptr ? output : "(none)") +
+                            "/" + (command != nullptr ? command : "(none)");
+         QXHeapFree(output);
+         QXHeapFree(command);
+         return Outcome{r, text};
+       }},
       {"GetEscalation", 48,
        [](QXControlStruct *c, QXStatusList *s) {
          QXEscalationTmStruct time{};
@@ -1101,6 +1143,13 @@ class VersionMatrixTest : public VersionFallbackTest {
       server_->transfer.exportText = "# Definition\nForm text\n";
     }
     {
+      std::lock_guard<std::mutex> hold(server_->rules.lock);
+      server_->rules.sqlRows = {{"a", "b"}, {"c"}};
+      server_->rules.processStatus = 3;
+      server_->rules.processOutput = "done";
+      server_->rules.returnedCommand = "run it";
+    }
+    {
       std::lock_guard<std::mutex> hold(server_->support.lock);
       server_->support.files[{1, "Form", 0, 1}] = {"content", 1700000000};
     }
@@ -1124,12 +1173,7 @@ class VersionMatrixTest : public VersionFallbackTest {
                                 nullptr, 0, nullptr, nullptr, nullptr, nullptr, &status_),
               0);
     // A regular form "Form" with an integer field.
-    QXCompoundSchema regular{};
-    regular.schemaType = 1;
-    EXPECT_EQ(QXCreateSchema(&control_, "Form", &regular, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, &status_),
-              0);
+    EXPECT_EQ(CreateRegularForm("Form"), 0);
     QXFieldLimitStruct limit{};
     limit.dataType = static_cast<QXDataType>(2);
     limit.u.integerLimit = {1, 9};
@@ -1306,16 +1350,17 @@ TEST_F(VersionFallbackTest, Protocol7ListsFormsWithEmptyAliasesThroughTheFormLis
 // a container of two owners (protocol 7 carries one) with 310.
 TEST_F(VersionFallbackTest, Protocol7DefinitionNamesFitTheirBoundOrAreRefused) {
   Open(7, 7);
-  const std::string name31(31, 'c'), name32(32, 'c');
-  EXPECT_EQ(QXDeleteContainer(&control_, name31.c_str(), 0, &status_), QX_RETURN_ERROR);
+  // Protocol 7 narrows a name into 31 bytes: 30 and the NUL.
+  const std::string name30(30, 'c'), name31(31, 'c'), name32(32, 'c');
+  EXPECT_EQ(QXDeleteContainer(&control_, name30.c_str(), 0, &status_), QX_RETURN_ERROR);
   const OlderCall *seen = nullptr;
   std::vector<OlderCall> older = server_->Older();
   for (const OlderCall &call : older)
     if (call.procedure == 77) seen = &call;
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(seen->version, 7u);
-  std::vector<uint8_t> whole = {0, 0, 0, 31};
-  whole.insert(whole.end(), name31.begin(), name31.end());
+  std::vector<uint8_t> whole = {0, 0, 0, 30};
+  whole.insert(whole.end(), name30.begin(), name30.end());
   EXPECT_NE(std::search(seen->newest.begin(), seen->newest.end(), whole.begin(), whole.end()),
             seen->newest.end());
 
@@ -1328,6 +1373,26 @@ TEST_F(VersionFallbackTest, Protocol7DefinitionNamesFitTheirBoundOrAreRefused) {
   } refusals[] = {
       {"a container name of 32", [&](QXStatusList *s) {
          return QXDeleteContainer(&control_, name32.c_str(), 0, s); }, 103},
+      {"a container name of 31", [&](QXStatusList *s) {
+         return QXDeleteContainer(&control_, name31.c_str(), 0, s); }, 103},
+      {"an entry's form name of 31", [&](QXStatusList *s) {
+         QXFieldValueStruct item = Integer(8, 1);
+         QXFieldValueList values{1, &item};
+         QXEntryId id{};
+         return QXCreateEntry(&control_, name31.c_str(), &values, id, s); }, 103},
+      {"a new field's name of 31", [&](QXStatusList *s) {
+         QXFieldLimitStruct limit{};
+         limit.dataType = static_cast<QXDataType>(2);
+         limit.u.integerLimit = {1, 9};
+         QXInternalId field = 0;
+         return QXCreateField(&control_, "Form", &field, 0, name31.c_str(), nullptr, 2, 1, 1, 0,
+                              nullptr, nullptr, &limit, nullptr, nullptr, nullptr, nullptr, s); },
+       103},
+      {"a field's form name of 31", [&](QXStatusList *s) {
+         char name[256] = "";
+         return QXGetField(&control_, name31.c_str(), kField, name, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, s); }, 103},
       {"a form name of 32", [&](QXStatusList *s) {
          return QXDeleteSchema(&control_, name32.c_str(), 0, s); }, 103},
       {"a view name of 32", [&](QXStatusList *s) {
@@ -1347,10 +1412,41 @@ TEST_F(VersionFallbackTest, Protocol7DefinitionNamesFitTheirBoundOrAreRefused) {
     server_->rpc.ClearCalls();
     QXStatusList status{};
     EXPECT_EQ(refusal.call(&status), QX_RETURN_ERROR);
-    ASSERT_EQ(status.numItems, 1u);
+    // The refusal comes first (a new field adds its warning 50 behind it).
+    ASSERT_GE(status.numItems, 1u);
+    EXPECT_EQ(status.statusList[0].messageType, static_cast<uint32_t>(QX_MSG_ERROR));
     EXPECT_EQ(status.statusList[0].messageNum, refusal.number);
+    if (status.numItems > 1) EXPECT_EQ(status.statusList[1].messageNum, 50);
     EXPECT_TRUE(server_->Procedures().empty());
     FreeQXStatusList(&status, 0);
+  }
+}
+
+// The server's cache id moves with every change of a definition, and every
+// reply carries it, entry calls too: the caller's control record keeps the
+// latest, at 12 and at an older protocol alike.
+TEST_F(VersionFallbackTest, EveryReplyCarriesTheCacheIdADefinitionChangeMoves) {
+  for (uint32_t version : {12u, 10u}) {
+    SCOPED_TRACE(version);
+    Open(version, version);
+    Made(1);
+    const int32_t before = control_.cacheId;
+    EXPECT_EQ(before, server_->definitions.cacheId.load());
+    ASSERT_EQ(CreateRegularForm("Other"), 0);
+    const int32_t after = server_->definitions.cacheId.load();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(control_.cacheId, after);
+    control_.cacheId = 0;
+    QXEntryIdList id = FirstId();
+    QXFieldValueList values{};
+    ASSERT_EQ(QXGetEntry(&control_, "Form", &id, nullptr, &values, &status_), 0);
+    FreeQXFieldValueList(&values, 0);
+    EXPECT_EQ(control_.cacheId, after);
+    // A read changes nothing.
+    QXFieldValueList again{};
+    ASSERT_EQ(QXGetEntry(&control_, "Form", &id, nullptr, &again, &status_), 0);
+    FreeQXFieldValueList(&again, 0);
+    EXPECT_EQ(server_->definitions.cacheId.load(), after);
   }
 }
 
@@ -2325,7 +2421,7 @@ TEST_F(VersionFallbackTest, EntriesWithFieldsBelow10AreThoseOfProtocol12) {
   auto seed = [&]() {
     for (int32_t value = 1; value <= 5; ++value) Made(value);
     std::lock_guard<std::mutex> hold(server_->entries.lock);
-    server_->entries.texts[qxtest::EntryStore::Key("Form", "000000000000003")][20] = "drei";
+    server_->entries.entries[qxtest::EntryStore::Key("Form", "000000000000003")][20] = "drei";
   };
   Open(12, 12);
   seed();

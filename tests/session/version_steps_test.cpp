@@ -432,7 +432,7 @@ TEST_F(StepEngineTest, Protocol7DefinitionsRefuseWhatTheOlderFormsCannotHold) {
   static SupportFileArgs support;
   static VUIDefinitionArgs vui;
   static ExpandQueryMenuArgs expand;
-  static std::string name31(31, 's'), name32(32, 's');
+  static std::string name30(30, 's'), name31(31, 's'), name32(32, 's');
   static char defaultView[] = "View", locale[] = "fr_FR", noLocale[] = "";
   auto newField = [&](uint32_t dataType) {
     field = {};
@@ -535,9 +535,12 @@ TEST_F(StepEngineTest, Protocol7DefinitionsRefuseWhatTheOlderFormsCannotHold) {
       {"a query menu on a form of 30 bytes", 18,
        [&] { auto *m = newMenu(2); std::memset(m->menu.u.queryMenu.schema, 'q', 30);
              return static_cast<void *>(m); }, 0},
+      {"a support file of a form of 30 bytes", 72,
+       [&] { support = {}; support.control.user = user; support.name = &name30[0];
+             return static_cast<void *>(&support); }, 0},
       {"a support file of a form of 31 bytes", 72,
        [&] { support = {}; support.control.user = user; support.name = &name31[0];
-             return static_cast<void *>(&support); }, 0},
+             return static_cast<void *>(&support); }, 103},
       {"a support file of a form of 32 bytes", 69,
        [&] { support = {}; support.control.user = user; support.name = &name32[0];
              return static_cast<void *>(&support); }, 103},
@@ -600,14 +603,18 @@ TEST_F(StepEngineTest, Protocol7DefinitionsRefuseWhatTheOlderFormsCannotHold) {
 
 TEST_F(StepEngineTest, Protocol7TakesWholeNamesAndWalksDeepQualifiersWithoutRecursion) {
   char user[] = "Demo";
-  std::string form31(31, 'f');
+  // 30 bytes and the NUL fill the older field; one byte more is refused.
+  std::string form30(30, 'f'), form31(31, 'f');
   GetEntryArgs entry{};
   entry.control.user = user;
-  entry.form = &form31[0];
+  entry.form = &form30[0];
   const StubInfo *stub = nullptr;
   EXPECT_EQ(Step(1, 12, 7, &entry, &stub), 0);
   EXPECT_EQ(stub, FindStub(1, 7));
-  EXPECT_STREQ(entry.form, form31.c_str());
+  EXPECT_STREQ(entry.form, form30.c_str());
+  entry.form = &form31[0];
+  EXPECT_EQ(Step(1, 12, 7, &entry, &stub), 103);
+  entry.form = &form30[0];
 
   // 100000 nested NOTs around a qualifier held in a field, then around
   // nothing.
@@ -1212,7 +1219,7 @@ TEST_F(StepEngineTest, AScratchRecordThatCannotBeMadeGives154) {
 // while the caller's stay whole.
 TEST_F(StepEngineTest, Protocol7RuleRequestsTakeOnlyWhatProtocol7Carries) {
   char user[] = "Demo";
-  std::string name31(31, 'r'), name32(32, 'r'), text(300, 't');
+  std::string name30(30, 'r'), name31(31, 'r'), name32(32, 'r'), text(300, 't');
   QXCountedText forms[1] = {{5, const_cast<char *>("Form")}};
   QXCountedTextList formList{1, forms};
   QXFilterActionStruct notify = FilterOfKind(1);
@@ -1221,8 +1228,8 @@ TEST_F(StepEngineTest, Protocol7RuleRequestsTakeOnlyWhatProtocol7Carries) {
   auto request = [&](QXFilterActionStruct *actions, uint32_t count) {
     FilterDefinitionArgs args{};
     args.control.user = user;
-    args.name = &name31[0];
-    args.newName = &name31[0];
+    args.name = &name30[0];
+    args.newName = &name30[0];
     args.rule.forms.type = 1;
     args.rule.forms.u.formList = reinterpret_cast<QXNameList *>(&formList);
     args.rule.actions = {count, actions};
@@ -1248,8 +1255,8 @@ TEST_F(StepEngineTest, Protocol7RuleRequestsTakeOnlyWhatProtocol7Carries) {
     std::function<void(FilterDefinitionArgs &)> spoil;
     int32_t number;
   } refusals[] = {
-      {"a name of 32", [&](auto &a) { a.name = &name32[0]; }, 103},
-      {"a new name of 32", [&](auto &a) { a.newName = &name32[0]; }, 103},
+      {"a name of 31", [&](auto &a) { a.name = &name31[0]; }, 103},
+      {"a new name of 31", [&](auto &a) { a.newName = &name31[0]; }, 103},
       {"a form of 31 bytes",
        [&](auto &a) {
          static QXCountedText longForm[1] = {{32, const_cast<char *>("fffffffffffffffffffffffffffffff")}};
@@ -1268,28 +1275,32 @@ TEST_F(StepEngineTest, Protocol7RuleRequestsTakeOnlyWhatProtocol7Carries) {
     EXPECT_EQ(stub, qx::compat::FailedCallStub());
   }
 
-  // Every family: the get, delete and list requests bound their names.
+  // Every family: the get, delete and list requests bound their names, to
+  // 30 bytes where protocol 7 narrows them; the delete of an escalation
+  // carries its name as a bounded string of 31.
   for (uint32_t procedure : {21u, 24u, 38u, 41u, 48u, 51u}) {
     SCOPED_TRACE(procedure);
+    const std::string &longest = procedure == 51 ? name31 : name30;
+    const std::string &tooLong = procedure == 51 ? name32 : name31;
     NameOptionArgs args{};
     args.control.user = user;
-    args.name = &name31[0];
+    args.name = const_cast<char *>(longest.c_str());
     EXPECT_EQ(Step(procedure, 12, 7, &args, &stub), 0);
     EXPECT_EQ(stub, FindStub(procedure, 7));
-    args.name = &name32[0];
+    args.name = const_cast<char *>(tooLong.c_str());
     EXPECT_EQ(Step(procedure, 12, 7, &args, &stub), 103);
   }
   for (uint32_t procedure : {25u, 42u, 52u}) {
     GetListWorkflowArgs args{};
     args.control.user = user;
-    args.form = &name32[0];
+    args.form = &name31[0];
     EXPECT_EQ(Step(procedure, 12, 7, &args, &stub), 103);
   }
   QXActiveLinkActionStruct closeAll = LinkOfKind(12);
   closeAll.u.closeWnd.closeAll = 1;
   ActiveLinkDefinitionArgs link{};
   link.control.user = user;
-  link.name = &name31[0];
+  link.name = &name30[0];
   link.rule.actions = {1, &closeAll};
   EXPECT_EQ(Step(39, 12, 7, &link, &stub), 310);
   closeAll.u.closeWnd.closeAll = 0;
@@ -1297,7 +1308,7 @@ TEST_F(StepEngineTest, Protocol7RuleRequestsTakeOnlyWhatProtocol7Carries) {
   EXPECT_EQ(Step(39, 12, 7, &link, &stub), 0);
   EscalationDefinitionArgs escalation{};
   escalation.control.user = user;
-  escalation.name = &name31[0];
+  escalation.name = &name30[0];
   escalation.rule.actions = {1, &callGuide};
   EXPECT_EQ(Step(50, 12, 7, &escalation, &stub), 310);
 }
@@ -1455,8 +1466,8 @@ TEST(PasswordValueTest, EntryReadsProtectThePasswordFieldTheyReturn) {
       std::lock_guard<std::mutex> hold(store.lock);
       std::string key = qxtest::EntryStore::Key("Form", "000000000000001");
       store.entries[key][8] = 5;
-      store.texts[key][102] = "secret";
-      store.texts[key][103] = "plain";
+      store.entries[key][102] = "secret";
+      store.entries[key][103] = "plain";
       store.created = 1;
     }
     QXEntryId id = "000000000000001";

@@ -113,7 +113,14 @@ void SetLocale(char *locale, const char *text) {
 
 void DefinitionStore::Install(RpcServer &server) {
   // Calls of the older protocols are rewritten around each handler.
+  // A call that changes a definition gives the definitions a new cache id.
+  static const uint32_t kChanges[] = {8, 9, 10, 13, 14, 43, 56, 63, 64, 65, 75, 76, 77, 17, 18, 19};
   auto serve = [&](uint32_t procedure, Handler handler) {
+    if (std::find(std::begin(kChanges), std::end(kChanges), procedure) != std::end(kChanges))
+      handler = [this, handler = std::move(handler)](const RpcCall &call) {
+        ++cacheId;
+        return handler(call);
+      };
     server.Handle(procedure, older.Wrap(procedure, std::move(handler)));
   };
   serve(7, [this](const RpcCall &call) { return GetSchema(call); });

@@ -47,9 +47,15 @@ tw_status *Missing() {
   return &missing;
 }
 
-Reply StatusOnly(tw_status *error) {
+// Blank texts and the store's cache id for a reply's control record.
+void Stamp(const EntryStore &store, tw_control_v12 *control) {
+  EmptyTexts(control);
+  control->cache_id = store.CacheId();
+}
+
+Reply StatusOnly(const EntryStore &store, tw_status *error) {
   tw_status_result_v12 result{};
-  EmptyTexts(&result.control);
+  Stamp(store, &result.control);
   result.status = {error != nullptr ? 1u : 0u, error};
   return Encoded(CODEC(tw_status_result_v12), &result);
 }
@@ -80,15 +86,54 @@ tw_info_item InfoItem(uint32_t option, const std::string &locale, const std::str
   return item;
 }
 
-using Values = std::map<uint32_t, int32_t>;
+using Values = EntryStore::Fields;
 using Attachments = std::map<uint32_t, EntryStore::Attachment>;
 
-// Keeps a pair list's integers and attachments in the maps of one entry.
+// A record's XDR bytes.
+std::string Encode(xdrproc_t codec, void *record) {
+  std::string bytes(xdr_sizeof(codec, record), '\0');
+  XDR stream;
+  xdrmem_create(&stream, bytes.data(), static_cast<u_int>(bytes.size()), XDR_ENCODE);
+  codec(&stream, record);
+  xdr_destroy(&stream);
+  return bytes;
+}
+
+// Wire values decoded from kept ones for one reply, released with it.
+class WireValues {
+ public:
+  WireValues() = default;
+  WireValues(const WireValues &) = delete;
+  WireValues &operator=(const WireValues &) = delete;
+  ~WireValues() {
+    for (tw_value &value : values_) xdr_free(CODEC(tw_value), reinterpret_cast<char *>(&value));
+  }
+  // The wire form of `kept` (the null value if it does not decode).
+  tw_value Of(const StoredValue &kept) {
+    tw_value &value = values_.emplace_back();
+    value = tw_value{};
+    std::string copy = kept.wire();
+    XDR stream;
+    xdrmem_create(&stream, copy.data(), static_cast<u_int>(copy.size()), XDR_DECODE);
+    if (!xdr_tw_value(&stream, &value)) {
+      xdr_free(CODEC(tw_value), reinterpret_cast<char *>(&value));
+      value = tw_value{};
+    }
+    xdr_destroy(&stream);
+    return value;
+  }
+
+ private:
+  std::deque<tw_value> values_;
+};
+
+// Keeps a pair list's values and attachments in the maps of one entry.
 void Keep(Values &values, Attachments &attachments, const tw_pair_list &list) {
   for (u_int i = 0; i < list.tw_pair_list_len; ++i) {
     const tw_pair &pair = list.tw_pair_list_val[i];
     if (pair.value.data_type != 49) {
-      values[pair.id] = pair.value.tw_value_u.integer;
+      values[pair.id] =
+          StoredValue::FromWire(Encode(CODEC(tw_value), const_cast<tw_value *>(&pair.value)));
       continue;
     }
     const tw_attach *in = pair.value.tw_value_u.attach;
@@ -104,18 +149,16 @@ void Keep(Values &values, Attachments &attachments, const tw_pair_list &list) {
 // The reply of a read: the values and attachments of one entry that `asked`
 // takes.
 template <typename Asked>
-Reply ValuesReply(const Values &values, Attachments &attachments, Asked asked) {
+Reply ValuesReply(const EntryStore &store, const Values &values, Attachments &attachments,
+                  Asked asked) {
   tw_get_entry_result_v12 result{};
-  EmptyTexts(&result.control);
+  Stamp(store, &result.control);
   std::vector<tw_pair> pairs;
   std::deque<tw_attach> returned;  // stable addresses for the pairs
+  WireValues wire;
   for (const auto &[id, value] : values) {
     if (!asked(id)) continue;
-    tw_pair pair{};
-    pair.id = id;
-    pair.value.data_type = 2;
-    pair.value.tw_value_u.integer = value;
-    pairs.push_back(pair);
+    pairs.push_back(tw_pair{id, wire.Of(value)});
   }
   for (auto &[id, kept] : attachments) {
     if (!asked(id)) continue;
@@ -178,17 +221,17 @@ Reply ReadEntry(EntryStore &store, const Args &args, const tw_pair_list *overlay
   auto entry = store.entries.find(key);
   if (entry == store.entries.end()) {
     tw_get_entry_result_v12 result{};
-    EmptyTexts(&result.control);
+    Stamp(store, &result.control);
     result.status = {1, Missing()};
     return Encoded(CODEC(tw_get_entry_result_v12), &result);
   }
   AskedFields asked{{args.fields.fields_val, args.fields.fields_val + args.fields.fields_len},
                     args.wanted == 1};
-  if (overlay == nullptr) return ValuesReply(entry->second, store.attachments[key], asked);
+  if (overlay == nullptr) return ValuesReply(store, entry->second, store.attachments[key], asked);
   Values values = entry->second;
   Attachments laid = store.attachments[key];
   Keep(values, laid, *overlay);
-  return ValuesReply(values, laid, asked);
+  return ValuesReply(store, values, laid, asked);
 }
 
 // ---- entry calls made as XML texts --------------------------------------------
@@ -246,13 +289,88 @@ XMLAnswer ServeXML(EntryStore &store, uint32_t procedure, bool bulk, const tw_te
 }
 
 // Points a text result at an answer (which must outlive it).
-void FillText(tw_text_result_v12 *result, XMLAnswer &answer) {
-  EmptyTexts(&result->control);
+void FillText(const EntryStore &store, tw_text_result_v12 *result, XMLAnswer &answer) {
+  Stamp(store, &result->control);
   result->text = {static_cast<u_int>(answer.document.size()), answer.document.data()};
   result->status = {answer.error != nullptr ? 1u : 0u, answer.error};
 }
 
 }  // namespace
+
+// ---- kept values ----------------------------------------------------------------
+
+namespace {
+
+std::string WireOf(tw_value value) { return Encode(CODEC(tw_value), &value); }
+
+}  // namespace
+
+StoredValue::StoredValue() : bytes_(WireOf(tw_value{})) {}
+
+StoredValue::StoredValue(int32_t integer) {
+  tw_value value{};
+  value.data_type = 2;
+  value.tw_value_u.integer = integer;
+  bytes_ = WireOf(value);
+}
+
+StoredValue::StoredValue(const std::string &text) {
+  tw_value value{};
+  value.data_type = 4;
+  value.tw_value_u.text = const_cast<char *>(text.c_str());
+  bytes_ = WireOf(value);
+}
+
+StoredValue::StoredValue(const char *text) : StoredValue(std::string(text != nullptr ? text : "")) {}
+
+StoredValue StoredValue::FromWire(std::string bytes) {
+  StoredValue value;
+  value.bytes_ = std::move(bytes);
+  return value;
+}
+
+uint32_t StoredValue::type() const {
+  if (bytes_.size() < 4) return 0;
+  const auto *b = reinterpret_cast<const unsigned char *>(bytes_.data());
+  return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+}
+
+bool StoredValue::Number(int64_t *number) const {
+  switch (type()) {
+    case 1: case 2: case 6: case 7: case 8: case 13: case 14: case 40: break;
+    default: return false;
+  }
+  WireValues wire;
+  tw_value value = wire.Of(*this);
+  switch (value.data_type) {
+    case 1: *number = value.tw_value_u.keyword; break;
+    case 2: case 7: *number = value.tw_value_u.integer; break;
+    case 13: case 14: *number = value.tw_value_u.day_or_seconds; break;
+    default: *number = value.tw_value_u.number; break;
+  }
+  return true;
+}
+
+bool StoredValue::Text(std::string *text) const {
+  switch (type()) {
+    case 4: case 5: case 10: case 42: case 43: break;
+    default: return false;
+  }
+  WireValues wire;
+  tw_value value = wire.Of(*this);
+  const char *kept = value.data_type == type() ? value.tw_value_u.text : nullptr;
+  text->assign(kept != nullptr ? kept : "");
+  return true;
+}
+
+std::ostream &operator<<(std::ostream &out, const StoredValue &value) {
+  int64_t number = 0;
+  std::string text;
+  out << "type " << value.type();
+  if (value.Number(&number)) return out << " " << number;
+  if (value.Text(&text)) return out << " \"" << text << "\"";
+  return out << " (" << value.wire().size() << " bytes)";
+}
 
 std::string EntryStore::Key(const std::string &form, const std::string &id) {
   return form + "/" + id;
@@ -291,16 +409,13 @@ namespace {
 // An entry of a form as the searches see it.
 struct Found {
   std::string id;
-  const std::map<uint32_t, int32_t> *values;
-  const std::map<uint32_t, std::string> *texts;
+  const EntryStore::Fields *values;
 };
 
 bool Operand(const tw_operand &operand, const Found &entry, int64_t *value) {
   if (operand.tag == 1) {
     auto kept = entry.values->find(operand.tw_operand_u.field_id);
-    if (kept == entry.values->end()) return false;
-    *value = kept->second;
-    return true;
+    return kept != entry.values->end() && kept->second.Number(value);
   }
   if (operand.tag == 2 && operand.tw_operand_u.value.data_type == 2) {
     *value = operand.tw_operand_u.value.tw_value_u.integer;
@@ -340,14 +455,11 @@ bool Matches(const tw_qualifier *qualifier, const Found &entry) {
 
 // The matching entries of `form` in id order. Called with the lock held.
 std::vector<Found> Search(EntryStore &store, const char *form, const tw_qualifier *qualifier) {
-  static const std::map<uint32_t, std::string> kNoTexts;
   std::vector<Found> found;
   std::string prefix = EntryStore::Key(form, "");
   for (auto it = store.entries.lower_bound(prefix);
        it != store.entries.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
-    auto texts = store.texts.find(it->first);
-    Found entry{it->first.substr(prefix.size()), &it->second,
-                texts != store.texts.end() ? &texts->second : &kNoTexts};
+    Found entry{it->first.substr(prefix.size()), &it->second};
     if (Matches(qualifier, entry)) found.push_back(entry);
   }
   return found;
@@ -360,46 +472,30 @@ std::vector<Found> Window(std::vector<Found> found, uint32_t first, uint32_t max
   return found;
 }
 
-// A kept value as the wire carries it: integers, then texts; the null value
-// when the entry has neither.
-struct Plain {
-  uint32_t dataType = 0;
-  int32_t integer = 0;
-  std::string text;
-};
-
-Plain ValueOf(const Found &entry, uint32_t field) {
-  Plain plain;
-  if (auto kept = entry.values->find(field); kept != entry.values->end()) {
-    plain.dataType = 2;
-    plain.integer = kept->second;
-  } else if (auto text = entry.texts->find(field); text != entry.texts->end()) {
-    plain.dataType = 4;
-    plain.text = text->second;
-  }
-  return plain;
+// A kept value of an entry; the null value when the entry has none.
+StoredValue ValueOf(const Found &entry, uint32_t field) {
+  auto kept = entry.values->find(field);
+  return kept != entry.values->end() ? kept->second : StoredValue();
 }
 
-// Points a wire value at `plain` (which must outlive it).
-tw_value WireValue(Plain &plain) {
-  tw_value value{};
-  value.data_type = plain.dataType;
-  if (plain.dataType == 2) value.tw_value_u.integer = plain.integer;
-  if (plain.dataType == 4) value.tw_value_u.text = plain.text.data();
-  return value;
+// The data of a value in the packed text: a number, a text, or a real with
+// its digits; empty for the other data types.
+std::string PackedData(const StoredValue &value) {
+  int64_t number = 0;
+  std::string text;
+  if (value.Number(&number)) return std::to_string(number);
+  if (value.Text(&text)) return text;
+  if (value.type() == 3) {
+    WireValues wire;
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.17g", wire.Of(value).tw_value_u.real);
+    return digits;
+  }
+  return "";
 }
 
 // A compressed block in the kit's container.
 std::string Compress(const std::string &data) { return CompressedContainer(data); }
-
-std::string Encode(xdrproc_t codec, void *record) {
-  std::string bytes(xdr_sizeof(codec, record), '\0');
-  XDR stream;
-  xdrmem_create(&stream, bytes.data(), static_cast<u_int>(bytes.size()), XDR_ENCODE);
-  codec(&stream, record);
-  xdr_destroy(&stream);
-  return bytes;
-}
 
 // Sets the continuation word and last-chunk flag of a chunked reply.
 void Chunk(tw_control_v12 *control, size_t next, size_t total) {
@@ -433,7 +529,7 @@ Reply EntryStore::List(const RpcCall &call) {
     items[i].description = descriptions[i].data();
   }
   tw_list_entry_result_v12 result{};
-  EmptyTexts(&result.control);
+  Stamp(*this, &result.control);
   result.entries = {static_cast<u_int>(count), items.data()};
   result.matches = static_cast<u_int>(all.size() + (listChunk == 0 ? 0 : from / listChunk));
   Chunk(&result.control, from + count, found.size());
@@ -450,7 +546,8 @@ Reply EntryStore::Statistics(const RpcCall &call) {
     int32_t group = 0;
     if (args->group_by.group_by_len > 0) {
       auto kept = entry.values->find(args->group_by.group_by_val[0]);
-      group = kept != entry.values->end() ? kept->second : 0;
+      int64_t number = 0;
+      if (kept != entry.values->end() && kept->second.Number(&number)) group = static_cast<int32_t>(number);
     }
     int64_t value = 0;
     bool has = Operand(args->target, entry, &value);
@@ -484,7 +581,7 @@ Reply EntryStore::Statistics(const RpcCall &call) {
     items.push_back(item);
   }
   tw_statistics_result_v12 result{};
-  EmptyTexts(&result.control);
+  Stamp(*this, &result.control);
   result.results = {static_cast<u_int>(items.size()), items.data()};
   return Encoded(CODEC(tw_statistics_result_v12), &result);
 }
@@ -500,7 +597,7 @@ Reply EntryStore::Blocks(const RpcCall &call) {
   std::vector<std::string> blocks;
   size_t per = std::max<size_t>(entriesPerBlock, 1);
   for (size_t from = 0; from < found.size(); from += per) {
-    std::deque<Plain> plains;
+    WireValues wire;
     std::vector<std::vector<tw_pair>> pairs;
     std::vector<tw_entry_values> entries;
     size_t to = std::min(found.size(), from + per);
@@ -508,10 +605,7 @@ Reply EntryStore::Blocks(const RpcCall &call) {
     std::deque<tw_pair_list> lists;
     for (size_t i = from; i < to; ++i) {
       std::vector<tw_pair> &row = pairs.emplace_back();
-      for (uint32_t field : fields) {
-        plains.push_back(ValueOf(found[i], field));
-        row.push_back(tw_pair{field, WireValue(plains.back())});
-      }
+      for (uint32_t field : fields) row.push_back(tw_pair{field, wire.Of(ValueOf(found[i], field))});
       tw_pair_list &list = lists.emplace_back();
       list = {static_cast<u_int>(row.size()), row.data()};
       entries.push_back(tw_entry_values{
@@ -526,7 +620,7 @@ Reply EntryStore::Blocks(const RpcCall &call) {
   for (std::string &bytes : blocks)
     wire.push_back(tw_entry_block{{static_cast<u_int>(bytes.size()), bytes.data()}});
   tw_list_entry_blocks_result_v12 result{};
-  EmptyTexts(&result.control);
+  Stamp(*this, &result.control);
   result.blocks = {static_cast<u_int>(wire.size()), wire.data()};
   result.returned = static_cast<u_int>(found.size());
   result.matches = static_cast<u_int>(all.size());
@@ -538,67 +632,59 @@ Reply EntryStore::Multiple(const RpcCall &call) {
   if (!args.ok()) return kGarbage;
   std::lock_guard<std::mutex> hold(lock);
   ++multipleCalls;
-  static const std::map<uint32_t, std::string> kNoTexts;
   const std::vector<uint32_t> fields(args->fields.fields_val,
                                      args->fields.fields_val + args->fields.fields_len);
   std::vector<u_char> exists;
   // The values of every entry in order, each as (field id, value); a value
   // the entry lacks is the null value with field id 0.
-  std::vector<std::pair<uint32_t, Plain>> stream;
+  std::vector<std::pair<uint32_t, StoredValue>> stream;
   for (u_int i = 0; i < args->ids.ids_len; ++i) {
     const tw_entry_id_list &id = args->ids.ids_val[i];
     std::string key = KeyOf(args->form, id.ids.ids_val, id.ids.ids_len);
     auto entry = entries.find(key);
     exists.push_back(entry != entries.end());
-    auto texts = this->texts.find(key);
     for (uint32_t field : fields) {
-      Plain plain;
-      if (entry != entries.end())
-        plain = ValueOf(Found{"", &entry->second,
-                              texts != this->texts.end() ? &texts->second : &kNoTexts},
-                        field);
-      stream.emplace_back(plain.dataType != 0 ? field : 0, plain);
+      StoredValue value;
+      if (entry != entries.end()) value = ValueOf(Found{"", &entry->second}, field);
+      stream.emplace_back(value.type() != 0 ? field : 0, value);
     }
   }
   // Chunks of at most multipleChunkBytes; a text that does not fit is cut.
-  std::vector<std::vector<std::pair<uint32_t, Plain>>> chunks(1);
+  std::vector<std::vector<std::pair<uint32_t, StoredValue>>> chunks(1);
   size_t budget = multipleChunkBytes == 0 ? SIZE_MAX : multipleChunkBytes, room = budget;
   auto next = [&] {
     chunks.emplace_back();
     room = budget;
   };
-  for (auto &[field, plain] : args->wanted == 1 ? stream : decltype(stream){}) {
-    if (plain.dataType == 4) {
-      std::string rest = plain.text;
+  for (auto &[field, value] : args->wanted == 1 ? stream : decltype(stream){}) {
+    std::string rest;
+    if (value.type() == 4 && value.Text(&rest)) {
       while (rest.size() > room) {
         if (room > 0) {
-          Plain piece = plain;
-          piece.text = rest.substr(0, room);
-          chunks.back().emplace_back(field, piece);
+          chunks.back().emplace_back(field, StoredValue(rest.substr(0, room)));
           rest.erase(0, room);
         }
         next();
       }
-      Plain piece = plain;
-      piece.text = rest;
-      chunks.back().emplace_back(field, piece);
+      chunks.back().emplace_back(field, StoredValue(rest));
       room -= rest.size();
       continue;
     }
     if (room < 4 && !chunks.back().empty()) next();
-    chunks.back().emplace_back(field, plain);
+    chunks.back().emplace_back(field, value);
     room -= std::min<size_t>(room, 4);
   }
   size_t index = std::min(static_cast<size_t>(std::max(args->control.long_2, 0)), chunks.size() - 1);
   auto &chunk = chunks[index];
   size_t per = std::max<size_t>(fields.size(), 1);
   std::vector<tw_pair> pairs;
-  for (auto &[field, plain] : chunk) pairs.push_back(tw_pair{field, WireValue(plain)});
+  WireValues wire;
+  for (auto &[field, value] : chunk) pairs.push_back(tw_pair{field, wire.Of(value)});
   std::vector<tw_pair_list> lists;
   for (size_t from = 0; from < pairs.size(); from += per)
     lists.push_back({static_cast<u_int>(std::min(per, pairs.size() - from)), pairs.data() + from});
   tw_multiple_entries_result_v12 result{};
-  EmptyTexts(&result.control);
+  Stamp(*this, &result.control);
   result.exists = {static_cast<u_int>(exists.size()), exists.data()};
   result.values = {static_cast<u_int>(lists.size()), lists.data()};
   result.chunk_values = static_cast<int>(pairs.size());
@@ -615,22 +701,22 @@ Reply StructuredWithFields(EntryStore &store, int32_t continuation, size_t match
   size_t from = std::min(static_cast<size_t>(std::max(continuation, 0)), found.size());
   size_t count = store.listChunk == 0 ? found.size() - from
                                       : std::min(store.listChunk, found.size() - from);
-  std::vector<std::vector<Plain>> plains(count);
+  WireValues wire;
   std::vector<std::vector<tw_pair>> pairs(count);
   std::vector<tw_pair_list> lists(count);
   std::vector<tw_entry_values> entries(count);
   for (size_t i = 0; i < count; ++i) {
     const Found &entry = found[from + i];
     for (uint32_t field : fields)
-      plains[i].push_back(field == 1 ? Plain{4, 0, entry.id} : ValueOf(entry, field));
-    for (size_t k = 0; k < fields.size(); ++k)
-      pairs[i].push_back(tw_pair{fields[k], WireValue(plains[i][k])});
+      pairs[i].push_back(
+          tw_pair{field, wire.Of(field == 1 ? StoredValue(entry.id) : ValueOf(entry, field))});
     lists[i] = {static_cast<u_int>(pairs[i].size()), pairs[i].data()};
     entries[i].ids = {1, reinterpret_cast<tw_entry_id *>(const_cast<char *>(entry.id.data()))};
     entries[i].values = &lists[i];
   }
   tw_with_fields_result_v9 result{};
   EmptyTexts(&result.control);
+  result.control.cache_id = store.CacheId();
   result.entries = {static_cast<u_int>(count), entries.data()};
   result.matches = static_cast<u_int>(matches);
   result.chunk_values = static_cast<int>(count * fields.size());
@@ -658,9 +744,9 @@ Reply EntryStore::WithFields(const RpcCall &call) {
     text += entry.id + "\n";
     for (uint32_t field : fields) {
       if (field == 1) continue;
-      Plain plain = ValueOf(entry, field);
-      std::string data = plain.dataType == 2 ? std::to_string(plain.integer) : plain.text;
-      text += std::to_string(plain.dataType) + "\\" + std::to_string(data.size()) + "\\" + data +
+      StoredValue value = ValueOf(entry, field);
+      std::string data = PackedData(value);
+      text += std::to_string(value.type()) + "\\" + std::to_string(data.size()) + "\\" + data +
               " ";
     }
   }
@@ -670,7 +756,7 @@ Reply EntryStore::WithFields(const RpcCall &call) {
   size_t from = std::min(static_cast<size_t>(std::max(args->control.long_2, 0)), bytes.size());
   size_t count = packedChunk == 0 ? bytes.size() - from : std::min(packedChunk, bytes.size() - from);
   tw_text_result_v12 result{};
-  EmptyTexts(&result.control);
+  Stamp(*this, &result.control);
   result.text = {static_cast<u_int>(count), bytes.data() + from};
   Chunk(&result.control, from + count, bytes.size());
   return Encoded(CODEC(tw_text_result_v12), &result);
@@ -689,18 +775,18 @@ Reply EntryStore::Info(const RpcCall &call) {
   for (u_int i = 0; i < args->options.options_len; ++i)
     items.push_back(InfoItem(args->options.options_val[i], serverLocale, alertForm, version, localizedServer));
   tw_info_result_v12 result{};
-  EmptyTexts(&result.control);
+  Stamp(*this, &result.control);
   result.items = {static_cast<u_int>(items.size()), items.data()};
   return Encoded(CODEC(tw_info_result_v12), &result);
 }
 
-Reply EntryStore::Impersonate(const RpcCall &) { return StatusOnly(nullptr); }
+Reply EntryStore::Impersonate(const RpcCall &) { return StatusOnly(*this, nullptr); }
 
 Reply EntryStore::Create(const RpcCall &call) {
   Decoded<tw_create_entry_args_v12> args(CODEC(tw_create_entry_args_v12), call.arguments);
   if (!args.ok()) return kGarbage;
   tw_entry_id_result_v12 result{};
-  EmptyTexts(&result.control);
+  Stamp(*this, &result.control);
   std::lock_guard<std::mutex> hold(lock);
   NewEntry(*this, args->form, args->values, result.id);
   return Encoded(CODEC(tw_entry_id_result_v12), &result);
@@ -718,7 +804,7 @@ Reply EntryStore::Set(const RpcCall &call) {
   if (!args.ok()) return kGarbage;
   std::string key = KeyOf(args->form, args->id.id_val, args->id.id_len);
   std::lock_guard<std::mutex> hold(lock);
-  return StatusOnly(Change(*this, key, args->values));
+  return StatusOnly(*this, Change(*this, key, args->values));
 }
 
 Reply EntryStore::Delete(const RpcCall &call) {
@@ -726,14 +812,14 @@ Reply EntryStore::Delete(const RpcCall &call) {
   if (!args.ok()) return kGarbage;
   std::string key = KeyOf(args->form, args->id.id_val, args->id.id_len);
   std::lock_guard<std::mutex> hold(lock);
-  return StatusOnly(Remove(*this, key));
+  return StatusOnly(*this, Remove(*this, key));
 }
 
 Reply EntryStore::Blob(const RpcCall &call) {
   Decoded<tw_get_blob_args_v12> args(CODEC(tw_get_blob_args_v12), call.arguments);
   if (!args.ok()) return kGarbage;
   tw_text_result_v12 result{};
-  EmptyTexts(&result.control);
+  Stamp(*this, &result.control);
   std::lock_guard<std::mutex> hold(lock);
   KeepRecent(blobContinuations, args->control.long_2);
   KeepRecent(blobReplySizes, args->control.flags_4);
@@ -765,7 +851,7 @@ Reply EntryStore::EndBulk(const RpcCall &call) {
       case 1:
       case 4: {
         auto &made = out.tw_bulk_return_u.entry;
-        EmptyTexts(&made.control);
+        Stamp(*this, &made.control);
         const char *form = in.type == 1 ? in.tw_bulk_call_u.create.form : in.tw_bulk_call_u.merge.form;
         const tw_pair_list &values =
             in.type == 1 ? in.tw_bulk_call_u.create.values : in.tw_bulk_call_u.merge.values;
@@ -777,7 +863,7 @@ Reply EntryStore::EndBulk(const RpcCall &call) {
       case 3:
       case 7: {
         auto &done = out.tw_bulk_return_u.status;
-        EmptyTexts(&done.control);
+        Stamp(*this, &done.control);
         tw_status *error = nullptr;
         if (in.type == 2) {
           auto &set = in.tw_bulk_call_u.set;
@@ -798,11 +884,11 @@ Reply EntryStore::EndBulk(const RpcCall &call) {
       case 5:
       case 6: {
         auto &text = out.tw_bulk_return_u.text;
-        EmptyTexts(&text.control);
+        Stamp(*this, &text.control);
         tw_text *texts = in.type == 5 ? in.tw_bulk_call_u.xml_create.texts : in.tw_bulk_call_u.xml_set.texts;
         control = in.type == 5 ? &in.tw_bulk_call_u.xml_create.control : &in.tw_bulk_call_u.xml_set.control;
         answers.push_back(ServeXML(*this, in.type == 5 ? 119 : 120, true, texts, in.type == 5 ? 4 : 6));
-        FillText(&text, answers.back());
+        FillText(*this, &text, answers.back());
         break;
       }
       default:
@@ -813,7 +899,7 @@ Reply EntryStore::EndBulk(const RpcCall &call) {
   }
   KeepRecent(bulkRequests, std::move(seen));
   tw_end_bulk_result_v12 result{};
-  EmptyTexts(&result.control);
+  Stamp(*this, &result.control);
   result.results = {count, results.data()};
   return Encoded(CODEC(tw_end_bulk_result_v12), &result);
 }
@@ -825,9 +911,9 @@ Reply EntryStore::XMLEntry(const RpcCall &call) {
     if (!args.ok()) return kGarbage;
     std::lock_guard<std::mutex> hold(lock);
     XMLAnswer answer = ServeXML(*this, call.procedure, false, args->texts, count);
-    if (call.procedure == 122) return StatusOnly(answer.error);
+    if (call.procedure == 122) return StatusOnly(*this, answer.error);
     tw_text_result_v12 result{};
-    FillText(&result, answer);
+    FillText(*this, &result, answer);
     return Encoded(CODEC(tw_text_result_v12), &result);
   };
   switch (call.procedure) {

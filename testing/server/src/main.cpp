@@ -158,6 +158,7 @@ int main(int argc, char **argv) {
   store.Install(server);
   maintenance.Install(server);
   definitions.Install(server);
+  store.definitionsCacheId = &definitions.cacheId;
   rules.Install(server);
   support.Install(server);
   transfer.Connect(&definitions, &rules);

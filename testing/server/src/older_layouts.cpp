@@ -349,6 +349,7 @@ const Row kRows[] = {
     {106, Form::Control, Form::SchemaCandidates},
     {107, Form::FieldCandidates, Form::FieldCandidates},
     {115, Form::Control, Form::Control},   {123, Form::Control, Form::Control},
+    {116, Form::Control, Form::Control},   {117, Form::Control, Form::Control},
     // The filter procedures: owners of at most 31 characters read the same
     // as ones of at most 255.
     {21, Form::Control, Form::Filter},     {22, Form::Control, Form::Control},

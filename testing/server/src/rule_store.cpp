@@ -396,8 +396,9 @@ void RuleStore::Install(RpcServer &server) {
   Handlers<FilterTraits>{this, &filters}.Install(server, older, 21, 83);
   Handlers<ActiveLinkTraits>{this, &activeLinks}.Install(server, older, 38, 82);
   Handlers<EscalationTraits>{this, &escalations}.Install(server, older, 48, 84);
-  server.Handle(116, [this](const RpcCall &call) { return SQLForActiveLink(*this, call); });
-  server.Handle(117, [this](const RpcCall &call) { return ProcessForActiveLink(*this, call); });
+  server.Handle(116, older.Wrap(116, [this](const RpcCall &call) { return SQLForActiveLink(*this, call); }));
+  server.Handle(117,
+                older.Wrap(117, [this](const RpcCall &call) { return ProcessForActiveLink(*this, call); }));
 }
 
 }  // namespace qxtest

@@ -58,6 +58,7 @@
 #ifndef QXTEST_DEFINITION_STORE_H
 #define QXTEST_DEFINITION_STORE_H
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -96,7 +97,9 @@ class DefinitionStore {
   std::map<std::string, std::string> aliases;
   std::vector<std::string> extraNames;
   int32_t clock = 1700000000;  // the time stamp of the next change
-  int32_t cacheId = 91;
+  // The cache id of the replies: one more with every call that changes a
+  // definition (forms, fields, views, containers, menus).
+  std::atomic<int32_t> cacheId{91};
   // Each field's record (tw_field_record) as XDR bytes, by form and id.
   std::map<std::string, std::map<uint32_t, std::vector<uint8_t>>> fields;
   uint32_t nextFieldId = 536870913;

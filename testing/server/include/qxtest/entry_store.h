@@ -9,18 +9,22 @@
 // entry lists (5, 73), statistics (6), entry blocks (135) and several
 // entries by id (67), with a qualifier of field-to-integer comparisons
 // joined by AND, OR and NOT. Entries are kept
-// per form as integer values and attachments, under the key "form/id"; ids
-// are handed out as 15 digits, counting from 1, and never reused.
+// per form under the key "form/id": every value as it arrived, whatever its
+// data type (a deep copy that goes with the entry), attachments apart; ids
+// are handed out as 15 digits, counting from 1, and never reused. Every
+// reply carries the cache id of the definitions (see `definitionsCacheId`).
 //
 // Tests read and seed the store's members under `lock`. The store must live
 // until the server it was installed on has stopped.
 #ifndef QXTEST_ENTRY_STORE_H
 #define QXTEST_ENTRY_STORE_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,8 +33,39 @@
 
 namespace qxtest {
 
+// One value as the store keeps it: its wire value in the server's own XDR
+// form, so that a copy is a deep copy and the value goes with its entry.
+// Integers and texts convert from C++ values, so tests seed and compare
+// entries with plain numbers and strings.
+class StoredValue {
+ public:
+  StoredValue();                        // the null value
+  StoredValue(int32_t integer);         // NOLINT: an integer (data type 2)
+  StoredValue(const std::string &text);  // NOLINT: a character value (4)
+  StoredValue(const char *text);         // NOLINT
+  // A value from its encoded wire form (tw_value).
+  static StoredValue FromWire(std::string bytes);
+
+  uint32_t type() const;
+  const std::string &wire() const { return bytes_; }
+  // The number of an integer-like value (data types 1, 2, 6, 7, 8, 13, 14,
+  // 40); false for the others.
+  bool Number(int64_t *number) const;
+  // The text of a character-like value (data types 4, 5, 10, 42, 43).
+  bool Text(std::string *text) const;
+
+  friend bool operator==(const StoredValue &a, const StoredValue &b) { return a.bytes_ == b.bytes_; }
+  friend bool operator!=(const StoredValue &a, const StoredValue &b) { return !(a == b); }
+  friend std::ostream &operator<<(std::ostream &out, const StoredValue &value);
+
+ private:
+  std::string bytes_;
+};
+
 class EntryStore {
  public:
+  using Fields = std::map<uint32_t, StoredValue>;  // field id -> value
+
   // An attachment as the server received it (and returns it).
   struct Attachment {
     std::string name;
@@ -55,7 +90,7 @@ class EntryStore {
   OlderLayouts older;
 
   std::mutex lock;
-  std::map<std::string, std::map<uint32_t, int32_t>> entries;            // key -> field -> value
+  std::map<std::string, Fields> entries;                               // key -> field -> value
   std::map<std::string, std::map<uint32_t, Attachment>> attachments;   // key -> field -> attachment
   uint64_t created = 0;  // entries created so far; the next id is one more
   int sets = 0;          // set calls served (bulk ones included)
@@ -111,9 +146,12 @@ class EntryStore {
   std::vector<int32_t> blobContinuations;  // as the requests carried them
   std::vector<uint32_t> blobReplySizes;
 
-  // Texts kept per entry next to the integers (seeded by tests); procedures
-  // 67 and 73 return them as character values.
-  std::map<std::string, std::map<uint32_t, std::string>> texts;  // key -> field -> text
+  // The cache id every reply carries: the one of `definitionsCacheId` when
+  // set (the definition store of the same server, which changes it with
+  // every definition change), else `cacheId`.
+  int32_t cacheId = 93;
+  const std::atomic<int32_t> *definitionsCacheId = nullptr;
+  int32_t CacheId() const { return definitionsCacheId != nullptr ? definitionsCacheId->load() : cacheId; }
   // Procedure 5 hands out at most `listChunk` entries per reply (0: all at
   // once); the continuation word is the index of the next entry. Replies
   // after the first report the number of matches plus their chunk number.
