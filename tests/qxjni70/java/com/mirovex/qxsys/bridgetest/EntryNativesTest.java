@@ -55,8 +55,8 @@ import java.util.LinkedHashMap;
 import java.util.Map;
 import org.junit.Test;
 
-// The entry natives against the loopback test server, which keeps entries as
-// integer values per field.
+// The entry natives against the loopback test server. These cases use integer
+// values; EntryValueTypesTest carries every other data type.
 public class EntryNativesTest extends ServerSession {
   static final String FORM = "Jobs";
   static EntryItem item(long field, int value) {
