@@ -187,9 +187,10 @@ std::string Apply(ThreadTransforms &current, XalanTransformer *transformer, Styl
   return Run(transformer, sheet, xalanc::XercesDOMWrapperParsedSource(document, current.liaison, current.support));
 }
 
-// Reads the text (in `encoding`) into the processor's own tree and applies
-// the sheet with the thread's transformer.
-std::string ApplyToTree(ThreadTransforms &current, Stylesheet sheet, const std::string &text, const char *encoding) {
+// Reads a text that the library wrote (in `encoding`) into the processor's
+// own tree and applies the sheet.
+std::string ApplyToTree(ThreadTransforms &current, XalanTransformer *transformer, Stylesheet sheet,
+                        const std::string &text, const char *encoding) {
   xalanc::XalanSourceTreeDocument document(xalanc::XalanMemMgrs::getDefaultXercesMemMgr(), false);
   current.builder.setDocument(&document);
   current.reader->setContentHandler(&current.builder);
@@ -199,14 +200,7 @@ std::string ApplyToTree(ThreadTransforms &current, Stylesheet sheet, const std::
   source.setEncoding(name.c_str());
   current.reader->parse(source);
   current.builder.setDocument(nullptr);
-  return Run(&current.transformer, sheet, TreeSource(current, &document));
-}
-
-// Parses the text (in `encoding`) and applies the sheet.
-std::string ApplyToText(ThreadTransforms &current, XalanTransformer *transformer, Stylesheet sheet,
-                        const std::string &text, const char *encoding) {
-  current.parser.ParseText(text.data(), text.size(), encoding);
-  return Apply(current, transformer, sheet, current.parser.getDocument());
+  return Run(transformer, sheet, TreeSource(current, &document));
 }
 
 // The length of a leading XML declaration and the blanks behind it; 0 when
@@ -230,7 +224,8 @@ int DowngradeOutputDoc(uint32_t version, XmlOutputBuffer *buffer, QXStatusList *
   try {
     // The step reads the writer's text in the process's character set.
     std::string result = WithThreadTransforms([&](ThreadTransforms &current) {
-      return ApplyToTree(current, version <= 7 ? Stylesheet::kDowngradeTo7 : Stylesheet::kDowngradeTo8, body,
+      return ApplyToTree(current, &current.transformer,
+                         version <= 7 ? Stylesheet::kDowngradeTo7 : Stylesheet::kDowngradeTo8, body,
                          ProcessCharsetName().c_str());
     });
     result = Utf8ToLocalXml(result);
@@ -256,7 +251,7 @@ int UpgradeInputDoc(XalanTransformer *transformer, uint32_t version, const QXXML
       current.parser.ParseInput(input, nullptr);
       if (version > 7) return Apply(current, transformer, Stylesheet::kUpgradeTo9, current.parser.getDocument());
       std::string to8 = Apply(current, transformer, Stylesheet::kUpgradeTo8, current.parser.getDocument());
-      return ApplyToText(current, transformer, Stylesheet::kUpgradeTo9, to8, "UTF-8");
+      return ApplyToTree(current, transformer, Stylesheet::kUpgradeTo9, to8, "UTF-8");
     });
     *out = std::move(text);
     return 0;
