@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "compat/record_converters.h"
+#include "ops/regular_file.h"
 #include "qx/qxfree.h"
 #include "qx/utl/compress.h"
 #include "records/record_desc.h"
@@ -79,14 +80,14 @@ int32_t ReadHead(int fd, int64_t wanted, QXAttachStruct *target, QXStatusList *s
 
 int32_t LoadFile(const QXAttachStruct &source, QXAttachStruct *target, QXStatusList *status) {
   const char *name = source.location.u.fileName;
-  // Opened without blocking, so a named pipe or a device never holds the
-  // call; only a regular file (checked on the opened descriptor, not on the
-  // name) is read.
-  int fd = name != nullptr ? open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1;
-  if (fd < 0) return Fail(status, kMsgAttachFileMissing, name != nullptr ? name : "");
+  // Only a regular file is read: a named pipe or a device never holds the call.
+  bool notRegular = false;
+  int fd = qxapi::OpenRegularFile(name, &notRegular);
+  if (fd < 0)
+    return Fail(status, notRegular ? kMsgAttachReadFailed : kMsgAttachFileMissing, name != nullptr ? name : "");
   struct stat info {};
   int32_t result = 0;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX) {
+  if (fstat(fd, &info) != 0 || info.st_size > INT32_MAX) {
     result = Fail(status, kMsgAttachReadFailed, name);
   } else if (info.st_size == 0) {
     SetNone(target);

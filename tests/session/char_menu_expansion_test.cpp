@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,13 +100,19 @@ TEST_F(MenuExpansionTest, ClientFileMenus) {
   EXPECT_EQ(FirstNumber(), 130);
   EXPECT_EQ(out_.menuType, 0u);
 
-  const std::string missing = workDir_.path() + "/missing";
-  menu.u.fileMenu.filename = const_cast<char *>(missing.c_str());
-  EXPECT_EQ(Expand(&menu), 2);
-  EXPECT_EQ(FirstNumber(), 67);
-  ASSERT_NE(status_.statusList[0].appendedText, nullptr);
-  EXPECT_NE(std::string(status_.statusList[0].appendedText).find("missing"), std::string::npos);
-  EXPECT_EQ(out_.menuType, 0u);
+  // A name that does not give a regular file is not found, and a named pipe
+  // with no writer or a directory never holds the call.
+  const std::string pipe = workDir_.path() + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string &name : {workDir_.path() + "/missing", pipe, workDir_.path()}) {
+    SCOPED_TRACE(name);
+    menu.u.fileMenu.filename = const_cast<char *>(name.c_str());
+    EXPECT_EQ(Expand(&menu), 2);
+    EXPECT_EQ(FirstNumber(), 67);
+    ASSERT_NE(status_.statusList[0].appendedText, nullptr);
+    EXPECT_NE(std::string(status_.statusList[0].appendedText).find(name), std::string::npos);
+    EXPECT_EQ(out_.menuType, 0u);
+  }
 }
 
 // A file of the server arrives in chunks, is read from a temporary file,

@@ -13,6 +13,7 @@
 
 #include "ops/definitions/char_menu_expansion.h"
 #include "ops/definitions/definition_body.h"
+#include "ops/regular_file.h"
 #include "ops/definitions/menu_tree.h"
 #include "ops/definitions/server_calls.h"
 #include "qx/api/char_menus.h"
@@ -199,8 +200,12 @@ int32_t ExpandFileMenu(QXSessionState *session, QXControlStruct *control, QXChar
     QXHeapFree(text);
     if (file == nullptr) return QX_RETURN_ERROR;  // the menu stays as it was
   } else {
-    for (const std::string &name : candidates)
-      if ((file = std::fopen(name.c_str(), "r")) != nullptr) break;
+    // Only a regular file is read: a named pipe or a device never holds the call.
+    for (const std::string &name : candidates) {
+      const int fd = qxapi::OpenRegularFile(name.c_str());
+      if (fd >= 0 && (file = fdopen(fd, "r")) != nullptr) break;
+      if (fd >= 0) close(fd);
+    }
     if (file == nullptr) {
       EmptyMenu(menu);
       return static_cast<int32_t>(

@@ -14,6 +14,7 @@
 #include <new>
 #include <string_view>
 
+#include "ops/regular_file.h"
 #include "qx/api/support_file.h"
 
 namespace workflow {
@@ -85,18 +86,10 @@ FILE *OpenReportFile(const std::string &path, QXStatusList *status) {
   if (path.size() > kMaxPath) {
     errno = ENAMETOOLONG;
   } else {
-    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info{};
-    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-      const int reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-      close(fd);
-      fd = -1;
-      errno = reason;
-    }
+    fd = qxapi::OpenRegularFile(path.c_str());
   }
   FILE *file = nullptr;
   if (fd >= 0) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file = fdopen(fd, "rb");
     if (file == nullptr) close(fd);
   }
