@@ -91,7 +91,7 @@ int32_t LoadFile(const QXAttachStruct &source, QXAttachStruct *target, QXStatusL
     char *block = nullptr;
     int blockLength = 0;
     if (lseek(fd, 0, SEEK_SET) == 0 &&
-        cmpcompressfiletobuffer(kDefaultLevel, fd, &block, &blockLength) == 0) {
+        cmpcompressfiletobuffer(kDefaultLevel, fd, &block, &blockLength) == 0 && block != nullptr) {
       result = SetBuffer(target, nullptr, static_cast<int32_t>(info.st_size), block,
                          blockLength, status);
     } else {

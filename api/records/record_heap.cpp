@@ -28,10 +28,12 @@ std::unordered_map<const void *, size_t> &requestedSizes() {
   return *sizes;
 }
 
-void *noteSize(void *block, size_t size, const void *replaced = nullptr) {
+// `replaced` is the address of a block that realloc has given up, as a
+// number: the pointer itself may not be used once realloc returned.
+void *noteSize(void *block, size_t size, uintptr_t replaced = 0) {
   if (!counting.load(std::memory_order_relaxed)) return block;
   std::lock_guard<std::mutex> hold(sizesLock);
-  if (replaced != nullptr && block != nullptr) requestedSizes().erase(replaced);
+  if (replaced != 0 && block != nullptr) requestedSizes().erase(reinterpret_cast<const void *>(replaced));
   if (block != nullptr) requestedSizes()[block] = size;
   return block;
 }
@@ -58,7 +60,8 @@ void *heapCalloc(size_t count, size_t size) {
 }
 
 void *heapRealloc(void *block, size_t size) {
-  return countAndCheckFailure() ? nullptr : noteSize(std::realloc(block, size), size, block);
+  const uintptr_t replaced = reinterpret_cast<uintptr_t>(block);
+  return countAndCheckFailure() ? nullptr : noteSize(std::realloc(block, size), size, replaced);
 }
 
 void heapFree(void *block) {
