@@ -111,21 +111,12 @@ static void print_values(const QXFieldValueList *values) {
   }
 }
 
-static QXFieldValueStruct integer_value(uint32_t field, int32_t value) {
+/* A field value of `type`; the caller fills in the value itself. */
+static QXFieldValueStruct field_value(uint32_t field, uint32_t type) {
   QXFieldValueStruct item;
   memset(&item, 0, sizeof item);
   item.fieldId = field;
-  item.value.dataType = QX_DATA_TYPE_INTEGER;
-  item.value.value.integerValue = value;
-  return item;
-}
-
-static QXFieldValueStruct attach_value(uint32_t field, QXAttachStruct *attach) {
-  QXFieldValueStruct item;
-  memset(&item, 0, sizeof item);
-  item.fieldId = field;
-  item.value.dataType = QX_DATA_TYPE_ATTACH;
-  item.value.value.attachment = attach;
+  item.value.dataType = type;
   return item;
 }
 
@@ -168,8 +159,10 @@ static int entry_steps(QXControlStruct *control, const struct entry_session_opti
   attach.name = "note.txt";
   attach.location.locationType = QX_LOC_FILENAME;
   attach.location.u.fileName = note_path;
-  items[0] = integer_value(COUNT_FIELD, 1);
-  items[1] = attach_value(NOTE_FIELD, &attach);
+  items[0] = field_value(COUNT_FIELD, QX_DATA_TYPE_INTEGER);
+  items[0].value.value.integerValue = 1;
+  items[1] = field_value(NOTE_FIELD, QX_DATA_TYPE_ATTACH);
+  items[1].value.value.attachment = &attach;
   ok = ok && report("create entry", QXCreateEntry(control, FORM, &values, id, &status), &status);
   printf("  new entry id %s\n", id);
 
@@ -178,7 +171,7 @@ static int entry_steps(QXControlStruct *control, const struct entry_session_opti
   FreeQXFieldValueList(&got, 0);
 
   /* Changed: the count, and the attachment from a buffer this time. */
-  items[0] = integer_value(COUNT_FIELD, 2);
+  items[0].value.value.integerValue = 2;
   attach.location.locationType = QX_LOC_BUFFER;
   attach.location.u.buf.buffer = (unsigned char *)changed_note;
   attach.location.u.buf.bufferSize = (uint32_t)strlen(changed_note);
