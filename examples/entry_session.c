@@ -128,9 +128,10 @@ static int write_file(const char *path, const char *text) {
   return ok;
 }
 
-/* The steps on an open session; true when each did what it should. */
-static int entry_steps(QXControlStruct *control, const struct entry_session_options *options) {
-  static const char note[] = "The printer on the third floor jams on every second page.";
+/* The steps on an open session, the attachment read from the file
+ * `note_path`; true when each did what it should. The first step that fails
+ * ends them. */
+static int entry_steps(QXControlStruct *control, char *note_path) {
   static char changed_note[] = "Fixed: the paper guide was bent.";
   QXStatusList status = {0, NULL};
   uint32_t option_ids[] = {QX_SERVER_INFO_VERSION, QX_SERVER_INFO_SERVER_LANGUAGE};
@@ -142,19 +143,17 @@ static int entry_steps(QXControlStruct *control, const struct entry_session_opti
   QXFieldValueList got = {0, NULL};
   QXEntryId id = "";
   QXEntryIdList ids = {1, &id};
-  char note_path[4096];
   uint32_t i;
-  int ok, changed, gone;
+  int changed, gone;
 
-  ok = report("read server information", QXGetServerInfo(control, &request, &info, &status), &status);
+  if (!report("read server information", QXGetServerInfo(control, &request, &info, &status), &status))
+    return 0;
   for (i = 0; i < info.count; ++i)
     if (info.items[i].value.dataType == QX_DATA_TYPE_CHAR)
       printf("  option %u = \"%s\"\n", (unsigned)info.items[i].operation, info.items[i].value.value.text);
   FreeQXServerInfoList(&info, 0);
 
-  /* The attachment comes from a file; the server receives it compressed. */
-  snprintf(note_path, sizeof note_path, "%s/note.txt", options->work_dir != NULL ? options->work_dir : ".");
-  ok = ok && write_file(note_path, note);
+  /* The attachment comes from the file; the server receives it compressed. */
   memset(&attach, 0, sizeof attach);
   attach.name = "note.txt";
   attach.location.locationType = QX_LOC_FILENAME;
@@ -163,10 +162,10 @@ static int entry_steps(QXControlStruct *control, const struct entry_session_opti
   items[0].value.value.integerValue = 1;
   items[1] = field_value(NOTE_FIELD, QX_DATA_TYPE_ATTACH);
   items[1].value.value.attachment = &attach;
-  ok = ok && report("create entry", QXCreateEntry(control, FORM, &values, id, &status), &status);
+  if (!report("create entry", QXCreateEntry(control, FORM, &values, id, &status), &status)) return 0;
   printf("  new entry id %s\n", id);
 
-  ok = ok && report("read entry", QXGetEntry(control, FORM, &ids, NULL, &got, &status), &status);
+  if (!report("read entry", QXGetEntry(control, FORM, &ids, NULL, &got, &status), &status)) return 0;
   print_values(&got);
   FreeQXFieldValueList(&got, 0);
 
@@ -176,20 +175,19 @@ static int entry_steps(QXControlStruct *control, const struct entry_session_opti
   attach.location.u.buf.buffer = (unsigned char *)changed_note;
   attach.location.u.buf.bufferSize = (uint32_t)strlen(changed_note);
   attach.originalSize = (int32_t)strlen(changed_note);
-  ok = ok && report("change entry", QXSetEntry(control, FORM, &ids, &values, 0, 0, &status), &status);
-  ok = ok && report("read entry", QXGetEntry(control, FORM, &ids, NULL, &got, &status), &status);
+  if (!report("change entry", QXSetEntry(control, FORM, &ids, &values, 0, 0, &status), &status)) return 0;
+  if (!report("read entry", QXGetEntry(control, FORM, &ids, NULL, &got, &status), &status)) return 0;
   print_values(&got);
   changed = got.count == 2 && got.items[0].value.value.integerValue == 2;
   FreeQXFieldValueList(&got, 0);
-  ok = ok && changed;
+  if (!changed) return 0;
 
-  ok = ok && report("delete entry", QXDeleteEntry(control, FORM, &ids, 0, &status), &status);
+  if (!report("delete entry", QXDeleteEntry(control, FORM, &ids, 0, &status), &status)) return 0;
   /* Read once more: the server no longer knows the entry, and says so. */
   gone = QXGetEntry(control, FORM, &ids, NULL, &got, &status) == QX_RETURN_ERROR;
   report("read deleted entry", QX_RETURN_ERROR, &status);
   FreeQXFieldValueList(&got, 0);
-  remove(note_path);
-  return ok && gone;
+  return gone;
 }
 
 int entry_session_run(const struct entry_session_options *options) {
@@ -207,7 +205,13 @@ int entry_session_run(const struct entry_session_options *options) {
   if (ok && options->port != 0)
     ok = report("set server port", QXSetServerPort(&control, options->host, options->port, 0, &status),
                 &status);
-  if (ok) ok = entry_steps(&control, options);
+  if (ok) {
+    char note_path[4096];
+    snprintf(note_path, sizeof note_path, "%s/note.txt", options->work_dir != NULL ? options->work_dir : ".");
+    ok = write_file(note_path, "The printer on the third floor jams on every second page.");
+    if (ok) ok = entry_steps(&control, note_path);
+    remove(note_path);
+  }
   if (control.sessionId != 0) report("close session", QXTermination(&control, &status), &status);
   memset(control.password, 0, sizeof control.password);
   return ok;

@@ -80,7 +80,7 @@ env -u LD_LIBRARY_PATH -u PKG_CONFIG_PATH -u CMAKE_PREFIX_PATH -u QXTCPPORT -u Q
 # The programs took the kit from the prefix.
 for program in qxentry_demo_c build-app/qxentry_demo; do
   found=$(env -u LD_LIBRARY_PATH ldd "$program" | sed -n 's/.*libqxapi70\.so => \([^ ]*\).*/\1/p')
-  [ "$found" = "$(realpath "$prefix/lib/libqxapi70.so")" ] || [ "$found" = "$prefix/lib/libqxapi70.so" ] ||
+  [ -n "$found" ] && [ "$(realpath "$found")" = "$(realpath "$prefix/lib/libqxapi70.so")" ] ||
     fail "$program takes libqxapi70.so from '$found', not from the prefix"
 done
 echo "install test: passed"

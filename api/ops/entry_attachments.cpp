@@ -41,7 +41,7 @@ int32_t SetBuffer(QXAttachStruct *target, const void *data, int32_t length, char
     // buffer never stands for "no memory".
     block = static_cast<char *>(std::malloc(length > 0 ? static_cast<size_t>(length) : 1));
     if (block == nullptr) return Fail(status, 154);
-    if (length > 0) std::memcpy(block, data, static_cast<size_t>(length));
+    if (length > 0 && data != nullptr) std::memcpy(block, data, static_cast<size_t>(length));
     blockLength = length;
   }
   target->compressedSize = blockLength;

@@ -28,14 +28,22 @@ std::unordered_map<const void *, size_t> &requestedSizes() {
   return *sizes;
 }
 
-// `replaced` is the address of a block that realloc has given up, as a
-// number: the pointer itself may not be used once realloc returned.
-void *noteSize(void *block, size_t size, uintptr_t replaced = 0) {
+void *noteSize(void *block, size_t size) {
   if (!counting.load(std::memory_order_relaxed)) return block;
   std::lock_guard<std::mutex> hold(sizesLock);
-  if (replaced != 0 && block != nullptr) requestedSizes().erase(reinterpret_cast<const void *>(replaced));
   if (block != nullptr) requestedSizes()[block] = size;
   return block;
+}
+
+// Removes the size noted for `block`; true, with the size, when there was one.
+bool forgetSize(const void *block, size_t *size) {
+  if (block == nullptr || !counting.load(std::memory_order_relaxed)) return false;
+  std::lock_guard<std::mutex> hold(sizesLock);
+  auto found = requestedSizes().find(block);
+  if (found == requestedSizes().end()) return false;
+  *size = found->second;
+  requestedSizes().erase(found);
+  return true;
 }
 
 // Counts one allocation request; true when it must fail.
@@ -60,15 +68,22 @@ void *heapCalloc(size_t count, size_t size) {
 }
 
 void *heapRealloc(void *block, size_t size) {
-  const uintptr_t replaced = reinterpret_cast<uintptr_t>(block);
-  return countAndCheckFailure() ? nullptr : noteSize(std::realloc(block, size), size, replaced);
+  if (countAndCheckFailure()) return nullptr;
+  // The old block's size goes before realloc, which may free the block, and
+  // comes back when realloc fails and leaves the block as it was.
+  size_t oldSize = 0;
+  const bool noted = forgetSize(block, &oldSize);
+  void *grown = std::realloc(block, size);
+  if (grown == nullptr) {
+    if (noted) noteSize(block, oldSize);
+    return nullptr;
+  }
+  return noteSize(grown, size);
 }
 
 void heapFree(void *block) {
-  if (block != nullptr && counting.load(std::memory_order_relaxed)) {
-    std::lock_guard<std::mutex> hold(sizesLock);
-    requestedSizes().erase(block);
-  }
+  size_t unused = 0;
+  forgetSize(block, &unused);
   std::free(block);
 }
 

@@ -140,11 +140,12 @@ public final class QxEntryDemo {
     if (ok && port != 0)
       ok = step("set server port", () -> proxy.QXSetServerPort(session, new NameID(serverName), serverPort, 0));
 
-    ok = ok && step("read server information", () -> {
-      ServerInfo[] info = proxy.QXGetServerInfo(session, new int[] {SERVER_INFO_VERSION, SERVER_INFO_SERVER_LANGUAGE});
-      for (ServerInfo i : info)
+    ServerInfo[][] info = {null};
+    ok = ok && step("read server information",
+        () -> info[0] = proxy.QXGetServerInfo(session, new int[] {SERVER_INFO_VERSION, SERVER_INFO_SERVER_LANGUAGE}));
+    if (ok)
+      for (ServerInfo i : info[0])
         System.out.println("  option " + i.getOperation() + " = \"" + i.getValue().getValue() + "\"");
-    });
 
     // The attachment goes as bytes; the server receives it compressed.
     byte[] note = "The printer on the third floor jams on every second page.".getBytes(StandardCharsets.UTF_8);
