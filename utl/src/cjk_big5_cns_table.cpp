@@ -19,7 +19,7 @@ namespace qxutl {
 const Big5CnsRange kBig5CnsRangeTable[] = {
 #define QX_BIG5_CNS(utl, cmn, ...) QX_ROW_##utl(__VA_ARGS__)
 #define QX_CNS_BIG5(utl, cmn, ...)
-#include "big5_cns.def"
+#include "../../common/cjk/big5_cns.def"
 #undef QX_BIG5_CNS
 #undef QX_CNS_BIG5
 };
@@ -30,7 +30,7 @@ const size_t kBig5CnsRangeCount = sizeof kBig5CnsRangeTable / sizeof kBig5CnsRan
 const CnsBig5Range kCnsBig5RangeTable[] = {
 #define QX_BIG5_CNS(utl, cmn, ...)
 #define QX_CNS_BIG5(utl, cmn, ...) QX_ROW_##utl(__VA_ARGS__)
-#include "big5_cns.def"
+#include "../../common/cjk/big5_cns.def"
 #undef QX_BIG5_CNS
 #undef QX_CNS_BIG5
 };

@@ -12,7 +12,7 @@ namespace qxcmn {
 const Big5CnsRow kBig5CnsRows[] = {
 #define QX_BIG5_CNS(utl, cmn, ...) QX_ROW_##cmn(__VA_ARGS__)
 #define QX_CNS_BIG5(utl, cmn, ...)
-#include "big5_cns.def"
+#include "../../../common/cjk/big5_cns.def"
 #undef QX_BIG5_CNS
 #undef QX_CNS_BIG5
 };
@@ -23,7 +23,7 @@ const size_t kBig5CnsRowCount = sizeof kBig5CnsRows / sizeof kBig5CnsRows[0];
 const CnsBig5Row kCnsBig5Rows[] = {
 #define QX_BIG5_CNS(utl, cmn, ...)
 #define QX_CNS_BIG5(utl, cmn, ...) QX_ROW_##cmn(__VA_ARGS__)
-#include "big5_cns.def"
+#include "../../../common/cjk/big5_cns.def"
 #undef QX_BIG5_CNS
 #undef QX_CNS_BIG5
 };
