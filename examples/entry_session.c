@@ -40,7 +40,8 @@ int entry_session_parse(int argc, char **argv, struct entry_session_options *opt
   int i;
   memset(options, 0, sizeof *options);
   options->user = "Demo";
-  for (i = 1; i < argc; ++i) {
+  /* Every option takes a value. */
+  for (i = 1; i < argc; i += 2) {
     const char *value = i + 1 < argc ? argv[i + 1] : NULL;
     if (value == NULL) {
       fprintf(stderr, "%s needs a value\n", argv[i]);
@@ -66,7 +67,6 @@ int entry_session_parse(int argc, char **argv, struct entry_session_options *opt
       fprintf(stderr, "unknown or bad option %s\n", argv[i]);
       return 0;
     }
-    ++i;
   }
   return 1;
 }

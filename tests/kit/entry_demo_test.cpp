@@ -37,8 +37,8 @@ TEST(EntryDemoTest, SessionRunsEveryStepAgainstTheTestServer) {
       "open session: result 0",
       "option 4 = \"12.1.0\"",
       "create entry: result 0\n  new entry id 000000000000001",
-      "read entry: result 0\n  field 536870913 = 1\n"
-      "  field 536870920 = attachment \"note.txt\", 57 bytes: \"The printer on the third floor",
+      ("read entry: result 0\n  field 536870913 = 1\n"
+       "  field 536870920 = attachment \"note.txt\", 57 bytes: \"The printer on the third floor"),
       "change entry: result 0",
       "field 536870913 = 2\n  field 536870920 = attachment \"note.txt\", 32 bytes: \"Fixed:",
       "delete entry: result 0",
