@@ -494,7 +494,9 @@ TEST_F(Workflow, TextKindsTravelThroughTheirSetters) {
   al.u.process = Dup("$PROCESS$ run");
   jobject object = NewActiveLinkAction(&al);
   for (int r = 1; r < row::ActiveLinkActionInfo::init; ++r)
-    if (r != 3) EXPECT_EQ(FieldOf(object, cache::ActiveLinkActionInfo, r), nullptr) << r;
+    if (r != 3) {
+      EXPECT_EQ(FieldOf(object, cache::ActiveLinkActionInfo, r), nullptr) << r;
+    }
   jstring process = static_cast<jstring>(
       g_env->CallObjectMethod(object, Mid(cache::ActiveLinkActionInfo, row::ActiveLinkActionInfo::getProcess)));
   ASSERT_FALSE(g_env->ExceptionCheck());
