@@ -57,15 +57,11 @@ stale=$(grep -rlF -e "$source_dir" -e "$(cd "$build" && pwd)" "$prefix" --exclud
 
 # The loopback test server, started on its own; the programs reach it on its
 # port with a password file (the test server's user Demo has no password).
-"$build/bin/qxtestserver" > "$work/server.out" 2>&1 &
+exec 3< <(exec "$build/bin/qxtestserver" 2>&1)
 server_pid=$!
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/server.out")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || fail "the test server did not start: $(cat "$work/server.out")"
+read -r -t 10 line <&3 || fail "the test server did not start"
+[[ $line =~ ^listening\ on\ 127\.0\.0\.1:([0-9]+)$ ]] || fail "the test server said: $line"
+port=${BASH_REMATCH[1]}
 password_file=$work/password
 install -m 600 /dev/null "$password_file"
 
