@@ -42,7 +42,7 @@ int32_t SetBuffer(QXAttachStruct *target, const void *data, int32_t length, char
     // buffer never stands for "no memory".
     block = static_cast<char *>(std::malloc(length > 0 ? static_cast<size_t>(length) : 1));
     if (block == nullptr) return Fail(status, 154);
-    if (length > 0) std::memcpy(block, data, static_cast<size_t>(length));
+    if (length > 0 && data != nullptr) std::memcpy(block, data, static_cast<size_t>(length));
     blockLength = length;
   }
   target->compressedSize = blockLength;
@@ -95,7 +95,7 @@ int32_t LoadFile(const QXAttachStruct &source, QXAttachStruct *target, QXStatusL
     char *block = nullptr;
     int blockLength = 0;
     if (lseek(fd, 0, SEEK_SET) == 0 &&
-        cmpcompressfiletobuffer(kDefaultLevel, fd, &block, &blockLength) == 0) {
+        cmpcompressfiletobuffer(kDefaultLevel, fd, &block, &blockLength) == 0 && block != nullptr) {
       result = SetBuffer(target, nullptr, static_cast<int32_t>(info.st_size), block,
                          blockLength, status);
     } else {

@@ -12,9 +12,6 @@
 
 namespace qxapi {
 
-// Logging flag: command and result records in one file.
-constexpr int32_t kOneLogFile = 0x10;
-
 namespace {
 
 constexpr size_t kWrapColumn = 78;

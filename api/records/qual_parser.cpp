@@ -43,7 +43,7 @@ class Parser : public QualifierEngine<Parser> {
  public:
   Parser(QXControlStruct *control, const QualifierLoadContext *context, const QualifierFieldTable &table,
          const char *text)
-      : control_(control), context_(context), table_(table), text_(text), p_(text) {}
+      : control_(control), context_(context), table_(table), p_(text) {}
 
   const char *cursor() const { return p_; }
   int32_t deferred() const { return deferred_; }
@@ -341,7 +341,6 @@ class Parser : public QualifierEngine<Parser> {
   QXControlStruct *control_;
   const QualifierLoadContext *context_;
   const QualifierFieldTable &table_;
-  const char *text_;
   const char *p_;
   int32_t deferred_ = 0;
 };

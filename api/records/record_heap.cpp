@@ -28,12 +28,22 @@ std::unordered_map<const void *, size_t> &requestedSizes() {
   return *sizes;
 }
 
-void *noteSize(void *block, size_t size, const void *replaced = nullptr) {
+void *noteSize(void *block, size_t size) {
   if (!counting.load(std::memory_order_relaxed)) return block;
   std::lock_guard<std::mutex> hold(sizesLock);
-  if (replaced != nullptr && block != nullptr) requestedSizes().erase(replaced);
   if (block != nullptr) requestedSizes()[block] = size;
   return block;
+}
+
+// Removes the size noted for `block`; true, with the size, when there was one.
+bool forgetSize(const void *block, size_t *size) {
+  if (block == nullptr || !counting.load(std::memory_order_relaxed)) return false;
+  std::lock_guard<std::mutex> hold(sizesLock);
+  auto found = requestedSizes().find(block);
+  if (found == requestedSizes().end()) return false;
+  *size = found->second;
+  requestedSizes().erase(found);
+  return true;
 }
 
 // Counts one allocation request; true when it must fail.
@@ -58,14 +68,22 @@ void *heapCalloc(size_t count, size_t size) {
 }
 
 void *heapRealloc(void *block, size_t size) {
-  return countAndCheckFailure() ? nullptr : noteSize(std::realloc(block, size), size, block);
+  if (countAndCheckFailure()) return nullptr;
+  // The old block's size goes before realloc, which may free the block, and
+  // comes back when realloc fails and leaves the block as it was.
+  size_t oldSize = 0;
+  const bool noted = forgetSize(block, &oldSize);
+  void *grown = std::realloc(block, size);
+  if (grown == nullptr) {
+    if (noted) noteSize(block, oldSize);
+    return nullptr;
+  }
+  return noteSize(grown, size);
 }
 
 void heapFree(void *block) {
-  if (block != nullptr && counting.load(std::memory_order_relaxed)) {
-    std::lock_guard<std::mutex> hold(sizesLock);
-    requestedSizes().erase(block);
-  }
+  size_t unused = 0;
+  forgetSize(block, &unused);
   std::free(block);
 }
 

@@ -199,8 +199,8 @@ void RevealProtectedText(const char *value, char *plain, size_t size) {
     }
     OPENSSL_cleanse(block, sizeof block);
   }
-  strncpy(plain, work, size - 1);
-  plain[size - 1] = '\0';
+  memset(plain, 0, size);
+  memcpy(plain, work, strnlen(work, size - 1));
   OPENSSL_cleanse(work, sizeof work);
 }
 

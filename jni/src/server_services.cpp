@@ -158,7 +158,8 @@ void ReportErrorFormatted(const char *format, ...) {
   char text[1021];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format ? format : "", args);
+  text[0] = '\0';
+  if (format != nullptr) std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   ReportEventText(kEventError, text, 0);
 }

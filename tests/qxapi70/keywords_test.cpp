@@ -269,7 +269,7 @@ TEST_F(KeywordValues, Expansion) {
 
 TEST_F(KeywordValues, TextsWithoutKeywordsAreReturnedAsGiven) {
   const char *texts[] = {"plain",     "one $ sign", "a $$ b",      "$user$",          "$-43$x",
-                         "a$US\x01" "ER$b", "$NOTAKEYWORD$", "$DATE", ""};
+                         ("a$US\x01" "ER$b"), "$NOTAKEYWORD$", "$DATE", ""};
   for (const char *text : texts) {
     char work[256];
     QXValueStruct v{};

@@ -55,7 +55,9 @@ TEST(MenuFileTest, LinesBecomeItemsByDepth) {
     Menu menu;
     auto got = Read(c.text, &menu);
     EXPECT_EQ(got.first, c.result);
-    if (c.result == 0) EXPECT_EQ(got.second, c.shape);
+    if (c.result == 0) {
+      EXPECT_EQ(got.second, c.shape);
+    }
   }
 
   // A 300-character line: label and value cut to 254 bytes.

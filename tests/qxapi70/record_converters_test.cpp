@@ -888,7 +888,9 @@ TEST(ProtocolSevenConverters, AssignmentsOfType8OrNamesTooLongAreRefused) {
     QXAssignStruct target;
     std::memset(&target, 0xA5, sizeof target);
     EXPECT_EQ(v7::ConvertQXAssignStructV8ToV7(&source, &target), c.down);
-    if (c.down != 0) EXPECT_TRUE(AllZero(&target, sizeof target));
+    if (c.down != 0) {
+      EXPECT_TRUE(AllZero(&target, sizeof target));
+    }
     FreeQXAssignStruct(&target, 0);
     FreeQXAssignStruct(&source, 0);
   }
@@ -910,8 +912,6 @@ TEST(ProtocolSevenConverters, ACurrencyPartIsDuplicatedNeverShared) {
 // A list fails at its third action after two were copied in full: nothing
 // of them stays, and the target can be released (twice) safely.
 TEST(ProtocolSevenConverters, AFilterListFailingHalfWayLeavesAReleasableEmptyTarget) {
-  QXFilterActionStruct guide{};
-  guide.action = 9;
   for (uint32_t kind : {9u, 10u, 11u, 12u}) {
     SCOPED_TRACE(kind);
     QXFilterActionStruct refused{};
@@ -1011,7 +1011,9 @@ TEST(ProtocolSevenConverters, ActiveLinkActionsThatProtocol7CannotCarryAreRefuse
     QXActiveLinkActionStruct target;
     std::memset(&target, 0xA5, sizeof target);
     EXPECT_EQ(v7::ConvertQXActiveLinkActionStructV8ToV7(&source, &target), c.down);
-    if (c.down != 0) EXPECT_TRUE(AllZero(&target, sizeof target));
+    if (c.down != 0) {
+      EXPECT_TRUE(AllZero(&target, sizeof target));
+    }
     // Upward nothing is refused but what no layout has.
     QXActiveLinkActionStruct up{};
     EXPECT_EQ(v7::ConvertQXActiveLinkActionStructV7ToV8(&source, &up), source.action > 17 ? 310 : 0);

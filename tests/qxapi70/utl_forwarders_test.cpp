@@ -52,7 +52,7 @@ TEST_F(Forwarders, EachOrdinalBehavesLikeTheUtilityFunction) {
   // No forwarder is the utility function itself, or calls itself.
   EXPECT_NE(reinterpret_cast<void *>(copy), own<void *>("mbstrncpy"));
 
-  const char *texts[] = {"abc/d\xC3\xA9" "f/g", "\xE6\x9D\xB1\xE4\xBA\xAC/x", "", "A/B/C"};
+  const char *texts[] = {("abc/d\xC3\xA9" "f/g"), "\xE6\x9D\xB1\xE4\xBA\xAC/x", "", "A/B/C"};
   for (int utf8 : {1, 0}) {
     mbsetutf8mode(utf8);
     for (const char *text : texts) {

@@ -69,7 +69,8 @@ TEST(CGNList, PositionsInsideAndOutside) {
   copy.SetItem(0, 99);
   EXPECT_EQ(list.GetItem(0), 2);
   list = copy;
-  list = list;
+  CGNList &same = list;  // assigned to itself, through a second name
+  list = same;
   EXPECT_EQ(list.GetItem(0), 99);
   EXPECT_EQ(list.GetCount(), 2);
 }

@@ -32,7 +32,8 @@ TEST(CGNString, EmptyStatesAndAssignment) {
   EXPECT_EQ(s.Number(), 0);
   s = "12ab";
   EXPECT_EQ(s.Number(), 12);
-  s = s;
+  CGNString &same = s;  // assigned to itself, through a second name
+  s = same;
   EXPECT_EQ(S(s), "12ab");
   s = static_cast<const char *>(s) + 2;  // a text inside the string's own buffer
   EXPECT_EQ(S(s), "ab");

@@ -86,7 +86,7 @@ TEST(Kana, SoundMarksInModeFive) {
     EXPECT_EQ(lo, c.lo) << c.in;
     EXPECT_EQ(static_cast<size_t>(pos - c.in), c.consumed) << c.in;
   }
-  const char *pos = "\xB6\xDE" + 1;
+  const char *pos = &"\xB6\xDE"[1];
   unsigned char hi = 0xB6, lo = 0;
   HanToZenKana(&pos, &hi, &lo, 1);  // mode 1 looks at nothing
   EXPECT_EQ(lo, 0x4A);

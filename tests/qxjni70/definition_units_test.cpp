@@ -253,7 +253,9 @@ TEST_F(DefinitionUnits, MappingsFollowTheirType) {
     jobject cls = g_env->GetObjectClass(object);
     jstring name = static_cast<jstring>(Get(cls, "getSimpleName", "()Ljava/lang/String;"));
     EXPECT_EQ(Text(name), c.javaClass);
-    if (c.type == 2) EXPECT_EQ(CallLongOn(object, "getFieldIDAsLong"), 4000000000LL);
+    if (c.type == 2) {
+      EXPECT_EQ(CallLongOn(object, "getFieldIDAsLong"), 4000000000LL);
+    }
     QXFieldMappingStruct back;
     GetFieldMapping(object, &back);
     EXPECT_EQ(back.fieldType, c.backType);

@@ -454,7 +454,8 @@ TEST_F(Workflow, KindsOutsideTheRowsConvertNothingMore) {
     jobject object = c.activeLink ? NewActiveLinkAction(&al) : NewFilterAction(&fa);
     ASSERT_NE(object, nullptr);
     const ClassCache &cls = c.activeLink ? cache::ActiveLinkActionInfo : cache::FilterActionInfo;
-    int rows = c.activeLink ? row::ActiveLinkActionInfo::init : row::FilterActionInfo::init;
+    int rows = c.activeLink ? static_cast<int>(row::ActiveLinkActionInfo::init)
+                            : static_cast<int>(row::FilterActionInfo::init);
     EXPECT_EQ(static_cast<uint32_t>(g_env->GetIntField(object, Fid(cls, 0))), c.kind);
     for (int r = 1; r < rows; ++r) EXPECT_EQ(FieldOf(object, cls, r), nullptr) << r;
   }
@@ -494,7 +495,9 @@ TEST_F(Workflow, TextKindsTravelThroughTheirSetters) {
   al.u.process = Dup("$PROCESS$ run");
   jobject object = NewActiveLinkAction(&al);
   for (int r = 1; r < row::ActiveLinkActionInfo::init; ++r)
-    if (r != 3) EXPECT_EQ(FieldOf(object, cache::ActiveLinkActionInfo, r), nullptr) << r;
+    if (r != 3) {
+      EXPECT_EQ(FieldOf(object, cache::ActiveLinkActionInfo, r), nullptr) << r;
+    }
   jstring process = static_cast<jstring>(
       g_env->CallObjectMethod(object, Mid(cache::ActiveLinkActionInfo, row::ActiveLinkActionInfo::getProcess)));
   ASSERT_FALSE(g_env->ExceptionCheck());

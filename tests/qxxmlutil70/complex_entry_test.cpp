@@ -856,7 +856,9 @@ TEST_F(ComplexEntries, WriterCases) {
       EXPECT_EQ(row.expected, out.Result()) << row.name;
     }
     if (out.rc == 0 && out.text) written.push_back(out.Text());
-    if (out.rc != 0) EXPECT_EQ(nullptr, out.text) << row.name;
+    if (out.rc != 0) {
+      EXPECT_EQ(nullptr, out.text) << row.name;
+    }
   }
   EXPECT_TRUE(WellFormed(written));
 }

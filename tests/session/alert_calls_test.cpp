@@ -57,7 +57,9 @@ TEST_F(AlertCallsTest, AlertEventSendsSevenValuesInOrderToTheFormTheServerNamed)
     const tw_pair &pair = args->values.tw_pair_list_val[i];
     EXPECT_EQ(pair.id, expected[i].id);
     EXPECT_EQ(pair.value.data_type, expected[i].type);
-    if (expected[i].text != nullptr) EXPECT_STREQ(pair.value.tw_value_u.text, expected[i].text);
+    if (expected[i].text != nullptr) {
+      EXPECT_STREQ(pair.value.tw_value_u.text, expected[i].text);
+    }
   }
   EXPECT_EQ(args->values.tw_pair_list_val[2].value.tw_value_u.integer, 3);
 

@@ -145,13 +145,17 @@ TEST_F(FormsTest, ArchiveTranslatedOnTheWayOutAndBack) {
     const tw_archive &wire = (*sent)->definition.archive;
     EXPECT_EQ(wire.option, c.option);
     EXPECT_EQ(wire.destination.type, c.wireType);
-    if (c.wireType & 1) EXPECT_STREQ(wire.destination.tw_archive_destination_u.form, "Archive");
+    if (c.wireType & 1) {
+      EXPECT_STREQ(wire.destination.tw_archive_destination_u.form, "Archive");
+    }
 
     SchemaOuts out;
     ASSERT_EQ(out.Get(&control_, name.c_str(), 1 << 7, &status_), 0);
     EXPECT_EQ(out.archive.archiveType, c.apiType);
     EXPECT_STREQ(out.archive.archiveFrom, "Source");
-    if (c.apiType & 1) EXPECT_STREQ(out.archive.archiveDest.formName, "Archive");
+    if (c.apiType & 1) {
+      EXPECT_STREQ(out.archive.archiveDest.formName, "Archive");
+    }
   }
 }
 

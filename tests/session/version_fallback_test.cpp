@@ -2537,9 +2537,10 @@ TEST_F(VersionFallbackTest, CharacterMenusBelow10TravelWithoutTheQuerySamples) {
     std::set<uint32_t> older;
     for (const OlderCall &call : server_->Older())
       if (call.version == version) older.insert(call.procedure);
-    if (version < 12)
+    if (version < 12) {
       for (uint32_t procedure : {16u, 17u, 18u, 19u, 55u, 87u, 108u, 118u})
         EXPECT_EQ(older.count(procedure), 1u) << procedure;
+    }
   }
 }
 

@@ -44,7 +44,7 @@ class Delivery {
   void Fixed(char *out, const char *from, size_t room = sizeof(QXName)) {
     if (!out || rc_) return;
     std::memset(out, 0, room);
-    if (from) std::strncpy(out, from, room - 1);
+    if (from) std::memcpy(out, from, strnlen(from, room - 1));
   }
   void Heap(char **out, const char *from) {
     if (!out || rc_) return;

@@ -16,9 +16,6 @@ using rows::FieldStoreName;
 using rows::FreeMenuStore;
 using rows::FreeStore;
 
-void FreeNothing(void *) {}
-const char *FirstMemberName(const void *definition) { return static_cast<const char *>(definition); }
-
 const ParsedKindRow kRows[] = {
 #define QX_PARSED_KIND(code, element, freeHook, nameHook) {code, N_##element, freeHook, nameHook},
 #include "reader/parsed_kinds.def"

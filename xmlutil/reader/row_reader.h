@@ -82,7 +82,7 @@ class RowReader : public XmlElementHandler {
     int32_t element;
     std::string text;
     bool hasText = false;
-    HookState hook;  // Hook frames: what the subtree gave so far
+    HookState hook{};  // Hook frames: what the subtree gave so far
     uint64_t seen = 0;  // Rows frames: the rows (by index) whose element came
   };
   // Rows frames: notes the row that reads child `id`; at the end, refuses

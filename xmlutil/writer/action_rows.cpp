@@ -15,8 +15,6 @@ using xercesc::DOMElement;
 
 namespace {
 
-constexpr uint8_t kRecord = kPtr | kEmptyIfNull;
-
 // ---- shared forms ----------------------------------------------------------
 constexpr XmlNameId kSortOrderW[] = {N_ascending};
 constexpr WordTable kSortOrders = Words(1, kSortOrderW, N_descending);

@@ -21,8 +21,6 @@ extern const RowSet kSubMenu;
 
 namespace {
 
-constexpr uint8_t kRecord = kPtr | kEmptyIfNull;
-
 // ---- members every object shares ------------------------------------------
 #define QX_C(m) (offsetof(CommonArgs, m))
 constexpr Row kCommonR[] = {

@@ -26,7 +26,6 @@ using namespace definitions;
 using qxapi::recording::CallArgs;
 
 constexpr int32_t kMsgNoOutList = 105;
-constexpr int32_t kMsgNoMemory = 154;
 constexpr int32_t kMsgRedirect = 9100;
 constexpr uint32_t kVersionOption = 4;
 constexpr size_t kLongestServerName = sizeof(QXServerName) - 1;

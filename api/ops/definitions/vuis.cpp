@@ -16,7 +16,6 @@ using namespace definitions;
 using qxapi::recording::CallArgs;
 
 constexpr int32_t kMsgNothingToChange = 54;
-constexpr int32_t kMsgNoOutList = 105;
 constexpr int32_t kMsgNoVuiId = 178;
 constexpr int32_t kMsgMissingRecord = 233;
 

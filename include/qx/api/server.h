@@ -8,6 +8,11 @@
 
 QX_EXTERN_C_BEGIN
 
+/* Server-information option ids of QXGetServerInfo (a few of them). */
+#define QX_SERVER_INFO_DB_TYPE 1u         /* database kind, text */
+#define QX_SERVER_INFO_VERSION 4u         /* server version, text */
+#define QX_SERVER_INFO_SERVER_LANGUAGE 55u /* server locale, text */
+
 /* Sets the TCP port (0: none; else 1 to 65535) and the private RPC program
  * (0, 390600, 390619 to 390669 or 390680 to 390694) of one server; later
  * calls to it make new clients. ERROR 8201 or 8202 with the refused number. */
