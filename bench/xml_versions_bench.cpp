@@ -1,5 +1,5 @@
 // Definition documents at the older versions of the format. Writing at
-// version 8 or 7 runs the finished version-9 text through the version
+// version 8 or 7 runs the finished version-9 document through the version
 // stylesheets, so the cost per object over version 9 is what matters:
 // - BM_WriteKind/<kind>/<version>: 1,000 objects of one kind (0 a form with
 //   fields, 1 a filter with actions, 2 an active link with actions), one

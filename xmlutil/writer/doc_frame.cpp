@@ -59,13 +59,19 @@ int ExportObject(QXXMLOutputDoc *doc, bool withHeader, const char *elementName, 
 
     int rc = writer(dom.get(), object);
     if (rc) return AppendError(status, rc);
-    rc = WriteDomNodeText(1, object, &buffer);
-    if (rc) return AppendError(status, rc);
-    if (withHeader) buffer.Append(DocFooterText(true));
-
-    if (version && static_cast<uint32_t>(*version) < 9) {
-      rc = DowngradeOutputDoc(static_cast<uint32_t>(*version), &buffer, status);
+    bool downgrade = version && static_cast<uint32_t>(*version) < 9;
+    if (downgrade && DowngradesFromDom(object)) {
+      // The transform reads the DOM itself, not its text.
+      rc = DowngradeObjectDom(static_cast<uint32_t>(*version), object, withHeader, &buffer, status);
       if (rc >= 1) return rc;
+    } else {
+      rc = WriteDomNodeText(1, object, &buffer);
+      if (rc) return AppendError(status, rc);
+      if (withHeader) buffer.Append(DocFooterText(true));
+      if (downgrade) {
+        rc = DowngradeOutputDoc(static_cast<uint32_t>(*version), &buffer, status);
+        if (rc >= 1) return rc;
+      }
     }
     rc = EmitOutputDoc(&buffer, doc);
     return rc ? AppendError(status, rc) : 0;

@@ -9,8 +9,12 @@
 #include <xalanc/XalanTransformer/XercesDOMWrapperParsedSource.hpp>
 #include <xalanc/XercesParserLiaison/XercesDOMSupport.hpp>
 #include <xalanc/XercesParserLiaison/XercesParserLiaison.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/util/XMLChar.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <atomic>
@@ -18,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "common/export_guard.h"
 #include "common/secure_parser.h"
@@ -203,6 +208,257 @@ std::string ApplyToTree(ThreadTransforms &current, XalanTransformer *transformer
   return Run(transformer, sheet, TreeSource(current, &document));
 }
 
+// The writer's own DOM fed straight into the processor's tree, with the
+// events a parse of the text the emitter writes for it would give: the
+// emitter's line breaks and TABs as text, each character as it would come
+// back from its escaped form in the process's character set, the namespace
+// declarations as attributes. A DOM whose text would not come back the same
+// way (other node kinds, characters the set cannot hold or the parser
+// refuses, an unbound prefix) goes the way of the text.
+class DomFeed {
+ public:
+  DomFeed(TreeBuilder &builder, bool utf8) : builder_(builder), utf8_(utf8) {}
+
+  // True when the element and everything under it can be fed.
+  bool Feedable(const xercesc::DOMElement *root) {
+    bindings_.clear();
+    return Check(root);
+  }
+
+  // The document of the emitter's text: the object element alone, or at
+  // depth 1 inside <root> with the wrapper.
+  void Feed(const xercesc::DOMElement *object, bool wrapper) {
+    bindings_.clear();
+    builder_.startDocument();
+    if (wrapper) {
+      static const XMLCh kRoot[] = {u'r', u'o', u'o', u't', 0};
+      Attrs none;
+      builder_.startElement(u"", kRoot, kRoot, none);
+      builder_.characters(u"\n", 1);
+      Element(object, 1, true);
+      builder_.endElement(u"", kRoot, kRoot);
+    } else {
+      Element(object, 1, false);
+    }
+    builder_.endDocument();
+  }
+
+ private:
+  struct Binding {
+    std::u16string prefix;
+    const XMLCh *uri;
+  };
+
+  // The attributes of one start tag, as the namespace-aware SAX reader
+  // reports them with the declarations kept.
+  class Attrs : public xercesc::Attributes {
+   public:
+    struct Item {
+      const XMLCh *uri;
+      std::u16string local;
+      const XMLCh *qname;
+      std::u16string value;
+    };
+    std::vector<Item> items;
+
+    XMLSize_t getLength() const override { return items.size(); }
+    const XMLCh *getURI(const XMLSize_t i) const override { return i < items.size() ? items[i].uri : nullptr; }
+    const XMLCh *getLocalName(const XMLSize_t i) const override {
+      return i < items.size() ? items[i].local.c_str() : nullptr;
+    }
+    const XMLCh *getQName(const XMLSize_t i) const override { return i < items.size() ? items[i].qname : nullptr; }
+    const XMLCh *getType(const XMLSize_t i) const override {
+      return i < items.size() ? xercesc::XMLUni::fgCDATAString : nullptr;
+    }
+    const XMLCh *getValue(const XMLSize_t i) const override {
+      return i < items.size() ? items[i].value.c_str() : nullptr;
+    }
+    bool getIndex(const XMLCh *const uri, const XMLCh *const localPart, XMLSize_t &index) const override {
+      for (index = 0; index < items.size(); ++index)
+        if (xercesc::XMLString::equals(items[index].uri, uri) &&
+            xercesc::XMLString::equals(items[index].local.c_str(), localPart))
+          return true;
+      return false;
+    }
+    int getIndex(const XMLCh *const uri, const XMLCh *const localPart) const override {
+      XMLSize_t i;
+      return getIndex(uri, localPart, i) ? static_cast<int>(i) : -1;
+    }
+    bool getIndex(const XMLCh *const qName, XMLSize_t &index) const override {
+      for (index = 0; index < items.size(); ++index)
+        if (xercesc::XMLString::equals(items[index].qname, qName)) return true;
+      return false;
+    }
+    int getIndex(const XMLCh *const qName) const override {
+      XMLSize_t i;
+      return getIndex(qName, i) ? static_cast<int>(i) : -1;
+    }
+    const XMLCh *getType(const XMLCh *const uri, const XMLCh *const localPart) const override {
+      return getType(static_cast<XMLSize_t>(getIndex(uri, localPart)));
+    }
+    const XMLCh *getType(const XMLCh *const qName) const override {
+      return getType(static_cast<XMLSize_t>(getIndex(qName)));
+    }
+    const XMLCh *getValue(const XMLCh *const uri, const XMLCh *const localPart) const override {
+      return getValue(static_cast<XMLSize_t>(getIndex(uri, localPart)));
+    }
+    const XMLCh *getValue(const XMLCh *const qName) const override {
+      return getValue(static_cast<XMLSize_t>(getIndex(qName)));
+    }
+  };
+
+  static bool IsDeclaration(const XMLCh *name) {
+    return xercesc::XMLString::startsWith(name, u"xmlns") && (name[5] == 0 || name[5] == u':');
+  }
+
+  // A text the escaped form brings back unchanged, but for the mapping of
+  // control characters: ASCII in any set, and in UTF-8 all but lone
+  // surrogates and the two non-characters the parser refuses.
+  bool Representable(const XMLCh *text) const {
+    if (!text) return true;
+    for (const XMLCh *p = text; *p; ++p) {
+      XMLCh c = *p;
+      if (c < 0x80) continue;
+      if (!utf8_ || c == 0xFFFE || c == 0xFFFF || (c >= 0xDC00 && c <= 0xDFFF)) return false;
+      if (c >= 0xD800 && c <= 0xDBFF) {
+        if (p[1] < 0xDC00 || p[1] > 0xDFFF) return false;
+        ++p;
+      }
+    }
+    return true;
+  }
+
+  bool Name(const XMLCh *name) const {
+    return Representable(name) && xercesc::XMLChar1_0::isValidName(name, xercesc::XMLString::stringLen(name));
+  }
+
+  // The namespace of a prefix in scope; null when unbound.
+  const XMLCh *Lookup(const std::u16string &prefix) const {
+    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
+      if (it->prefix == prefix) return it->uri;
+    if (prefix.empty()) return u"";
+    if (prefix == u"xml") return xercesc::XMLUni::fgXMLURIName;
+    return nullptr;
+  }
+
+  static std::u16string Prefix(const XMLCh *qname) {
+    const XMLCh *colon = xercesc::XMLString::findAny(qname, u":");
+    return colon ? std::u16string(qname, colon - qname) : std::u16string();
+  }
+  static const XMLCh *Local(const XMLCh *qname) {
+    const XMLCh *colon = xercesc::XMLString::findAny(qname, u":");
+    return colon ? colon + 1 : qname;
+  }
+
+  // Pushes the element's declarations; returns how many.
+  size_t Bind(const xercesc::DOMNamedNodeMap *attributes) {
+    size_t pushed = 0;
+    for (XMLSize_t i = 0, n = attributes ? attributes->getLength() : 0; i < n; ++i) {
+      const xercesc::DOMNode *attribute = attributes->item(i);
+      const XMLCh *name = attribute->getNodeName();
+      if (!IsDeclaration(name)) continue;
+      bindings_.push_back({name[5] ? std::u16string(name + 6) : std::u16string(), attribute->getNodeValue()});
+      ++pushed;
+    }
+    return pushed;
+  }
+
+  bool Check(const xercesc::DOMNode *node) {
+    const xercesc::DOMNamedNodeMap *attributes = node->getAttributes();
+    size_t pushed = Bind(attributes);
+    bool ok = Name(node->getNodeName()) && Lookup(Prefix(node->getNodeName()));
+    for (XMLSize_t i = 0, n = attributes ? attributes->getLength() : 0; ok && i < n; ++i) {
+      const xercesc::DOMNode *attribute = attributes->item(i);
+      const XMLCh *name = attribute->getNodeName();
+      ok = Name(name) && Representable(attribute->getNodeValue()) &&
+           (IsDeclaration(name) || Lookup(Prefix(name)));
+    }
+    for (const xercesc::DOMNode *child = node->getFirstChild(); ok && child; child = child->getNextSibling()) {
+      if (child->getNodeType() == xercesc::DOMNode::TEXT_NODE)
+        ok = Representable(child->getNodeValue());
+      else
+        ok = child->getNodeType() == xercesc::DOMNode::ELEMENT_NODE && Check(child);
+    }
+    bindings_.resize(bindings_.size() - pushed);
+    return ok;
+  }
+
+  // A character as the parser gives back its escaped form: control
+  // characters come back as their private-use code points, and in an
+  // attribute TAB and LF come back as blanks (CR is written as a reference).
+  static void AppendValue(std::u16string *out, const XMLCh *text, bool attribute) {
+    if (!text) return;
+    for (const XMLCh *p = text; *p; ++p) {
+      XMLCh c = *p;
+      if (c < 0x20) {
+        if (c == u'\t' || c == u'\n')
+          c = attribute ? u' ' : c;
+        else if (c != u'\r')
+          c = static_cast<XMLCh>(c + 0xF8DF);
+      }
+      out->push_back(c);
+    }
+  }
+
+  void Tabs(int32_t depth) {
+    static const XMLCh kTabs[] = u"\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    for (; depth > 0; depth -= 16) builder_.characters(kTabs, depth > 16 ? 16 : depth);
+  }
+
+  // One element at `depth`; `inside` when it has a parent element, whose
+  // text then holds the indent before it and the line break after it.
+  void Element(const xercesc::DOMNode *node, int32_t depth, bool inside) {
+    const XMLCh *qname = node->getNodeName();
+    const xercesc::DOMNamedNodeMap *attributes = node->getAttributes();
+    size_t pushed = Bind(attributes);
+    for (size_t i = bindings_.size() - pushed; i < bindings_.size(); ++i)
+      builder_.startPrefixMapping(bindings_[i].prefix.c_str(), bindings_[i].uri);
+    Attrs attrs;
+    for (XMLSize_t i = 0, n = attributes ? attributes->getLength() : 0; i < n; ++i) {
+      const xercesc::DOMNode *attribute = attributes->item(i);
+      const XMLCh *name = attribute->getNodeName();
+      Attrs::Item item;
+      if (IsDeclaration(name))
+        item.uri = name[5] ? xercesc::XMLUni::fgXMLNSURIName : u"";
+      else
+        item.uri = Prefix(name).empty() ? u"" : Lookup(Prefix(name));
+      item.local = Local(name);
+      item.qname = name;
+      AppendValue(&item.value, attribute->getNodeValue(), true);
+      attrs.items.push_back(std::move(item));
+    }
+    const XMLCh *uri = Lookup(Prefix(qname));
+    const XMLCh *local = Local(qname);
+
+    if (inside) Tabs(depth);
+    builder_.startElement(uri, local, qname, attrs);
+    const xercesc::DOMNode *first = node->getFirstChild();
+    bool textMode = first && first->getNodeType() == xercesc::DOMNode::TEXT_NODE;
+    if (first && !textMode) builder_.characters(u"\n", 1);
+    for (const xercesc::DOMNode *child = first; child; child = child->getNextSibling()) {
+      if (child->getNodeType() == xercesc::DOMNode::ELEMENT_NODE) {
+        Element(child, depth + 1, true);
+      } else {
+        text_.clear();
+        AppendValue(&text_, child->getNodeValue(), false);
+        if (!text_.empty()) builder_.characters(text_.data(), text_.size());
+      }
+    }
+    if (first && !textMode) Tabs(depth);
+    builder_.endElement(uri, local, qname);
+    if (inside) builder_.characters(u"\n", 1);
+    for (size_t i = 0; i < pushed; ++i) {
+      builder_.endPrefixMapping(bindings_.back().prefix.c_str());
+      bindings_.pop_back();
+    }
+  }
+
+  TreeBuilder &builder_;
+  bool utf8_;
+  std::vector<Binding> bindings_;
+  std::u16string text_;
+};
+
 // The length of a leading XML declaration and the blanks behind it; 0 when
 // the text does not start with one.
 size_t DeclarationLength(const std::string &text) {
@@ -214,19 +470,15 @@ size_t DeclarationLength(const std::string &text) {
   return end;
 }
 
-}  // namespace
-
-int DowngradeOutputDoc(uint32_t version, XmlOutputBuffer *buffer, QXStatusList *status) {
-  if (version >= 9) return 0;
-  std::string text = buffer->GetText();
-  size_t declaration = DeclarationLength(text);
-  std::string body = text.substr(declaration);
+// The transform of a version-9 document down to `version` (below 9) with
+// the thread's set-up: `build` makes the processor's tree and runs the
+// sheet it is given. The result replaces the buffer's text, in the
+// process's character set, behind the header when `declaration` is set.
+template <typename Build>
+int Downgrade(uint32_t version, bool declaration, XmlOutputBuffer *buffer, QXStatusList *status, Build build) {
   try {
-    // The step reads the writer's text in the process's character set.
     std::string result = WithThreadTransforms([&](ThreadTransforms &current) {
-      return ApplyToTree(current, &current.transformer,
-                         version <= 7 ? Stylesheet::kDowngradeTo7 : Stylesheet::kDowngradeTo8, body,
-                         ProcessCharsetName().c_str());
+      return build(current, version <= 7 ? Stylesheet::kDowngradeTo7 : Stylesheet::kDowngradeTo8);
     });
     result = Utf8ToLocalXml(result);
     if (declaration) result = DocHeaderText(false) + (result.empty() || result[0] != '\n' ? "\n" : "") + result;
@@ -236,6 +488,38 @@ int DowngradeOutputDoc(uint32_t version, XmlOutputBuffer *buffer, QXStatusList *
   } catch (const QXXMLException &e) {
     return AppendError(status, kErrParse, e.message());
   }
+}
+
+bool IsUtf8(const std::string &charset) { return charset == "utf-8" || charset == "UTF-8"; }
+
+}  // namespace
+
+int DowngradeOutputDoc(uint32_t version, XmlOutputBuffer *buffer, QXStatusList *status) {
+  if (version >= 9) return 0;
+  std::string text = buffer->GetText();
+  size_t declaration = DeclarationLength(text);
+  std::string body = text.substr(declaration);
+  // The step reads the writer's text in the process's character set.
+  return Downgrade(version, declaration != 0, buffer, status, [&](ThreadTransforms &current, Stylesheet sheet) {
+    return ApplyToTree(current, &current.transformer, sheet, body, ProcessCharsetName().c_str());
+  });
+}
+
+bool DowngradesFromDom(const xercesc::DOMElement *object) {
+  ThreadTransforms &current = Current();
+  return DomFeed(current.builder, IsUtf8(ProcessCharsetName())).Feedable(object);
+}
+
+int DowngradeObjectDom(uint32_t version, const xercesc::DOMElement *object, bool wrapper, XmlOutputBuffer *buffer,
+                       QXStatusList *status) {
+  if (version >= 9) return 0;
+  return Downgrade(version, wrapper, buffer, status, [&](ThreadTransforms &current, Stylesheet sheet) {
+    xalanc::XalanSourceTreeDocument document(xalanc::XalanMemMgrs::getDefaultXercesMemMgr(), false);
+    current.builder.setDocument(&document);
+    DomFeed(current.builder, IsUtf8(ProcessCharsetName())).Feed(object, wrapper);
+    current.builder.setDocument(nullptr);
+    return Run(&current.transformer, sheet, TreeSource(current, &document));
+  });
 }
 
 int UpgradeInputDoc(XalanTransformer *transformer, uint32_t version, const QXXMLInputDoc &input, std::string *out,

@@ -1,9 +1,12 @@
 // Conversions between versions of the definition format with the built-in
 // stylesheets: finished version-9 output down to 8 or 7, and input of
-// version 7 or 8 up to 9 before it is parsed. The XSLT processor reads its
-// input through the library's locked-down DOM parser.
+// version 7 or 8 up to 9 before it is parsed. The XSLT processor reads
+// outside input through the library's locked-down parsers; the writer's own
+// DOM goes into the processor's tree directly.
 #ifndef QX_XMLUTIL_WRITER_TRANSFORMS_H
 #define QX_XMLUTIL_WRITER_TRANSFORMS_H
+
+#include <xercesc/dom/DOMElement.hpp>
 
 #include <cstdint>
 #include <string>
@@ -28,6 +31,15 @@ const char *BuiltinStylesheet(Stylesheet sheet);
 // failed transform adds ERROR 8940 and leaves the text; returns 0 or the
 // error entry's result.
 int DowngradeOutputDoc(uint32_t version, XmlOutputBuffer *buffer, QXStatusList *status);
+
+// The same for the object element the writer built, fed to the processor
+// as the text the emitter writes for it (at depth 1, inside <root> behind
+// the header when `wrapper` is set) would be read, without that text: the
+// buffer's text is replaced by the result. Only for an element that
+// DowngradesFromDom accepts; the others go through their text.
+bool DowngradesFromDom(const xercesc::DOMElement *object);
+int DowngradeObjectDom(uint32_t version, const xercesc::DOMElement *object, bool wrapper, XmlOutputBuffer *buffer,
+                       QXStatusList *status);
 
 // Rewrites an input document of `version` (below 9) into version 9 as UTF-8
 // text without declaration. Returns 0, or the result of an error entry: 8952
