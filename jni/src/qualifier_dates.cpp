@@ -159,31 +159,109 @@ TimeZone *ZoneOfHistory(const UnicodeString &id, const qxwin::tz::ZoneHistory &z
   return nullptr;
 }
 
+// A zone of the system's database as ICU sees it: a rule-based zone is
+// costly to build and to copy (a copy works out all its changes again), and
+// every attempt at a literal copies its zone, so the copies share one
+// built zone, which no one changes once it is complete.
+class SystemZone : public icu::BasicTimeZone {
+ public:
+  explicit SystemZone(std::shared_ptr<const icu::RuleBasedTimeZone> rules)
+      : icu::BasicTimeZone(IdOf(*rules)), rules_(std::move(rules)) {}
+
+  SystemZone *clone() const override { return new SystemZone(*this); }
+  bool operator==(const TimeZone &other) const override {
+    return TimeZone::operator==(other) && *rules_ == *static_cast<const SystemZone &>(other).rules_;
+  }
+  UBool hasSameRules(const TimeZone &other) const override {
+    const auto *same = dynamic_cast<const SystemZone *>(&other);
+    return rules_->hasSameRules(same != nullptr ? *same->rules_ : other);
+  }
+  int32_t getOffset(uint8_t era, int32_t year, int32_t month, int32_t day, uint8_t dayOfWeek, int32_t millis,
+                    UErrorCode &status) const override {
+    return rules_->getOffset(era, year, month, day, dayOfWeek, millis, status);
+  }
+  int32_t getOffset(uint8_t era, int32_t year, int32_t month, int32_t day, uint8_t dayOfWeek, int32_t millis,
+                    int32_t monthLength, UErrorCode &status) const override {
+    return rules_->getOffset(era, year, month, day, dayOfWeek, millis, monthLength, status);
+  }
+  void getOffset(UDate date, UBool local, int32_t &raw, int32_t &dst, UErrorCode &status) const override {
+    rules_->getOffset(date, local, raw, dst, status);
+  }
+  void getOffsetFromLocal(UDate date, UTimeZoneLocalOption nonExisting, UTimeZoneLocalOption duplicated, int32_t &raw,
+                          int32_t &dst, UErrorCode &status) const override {
+    rules_->getOffsetFromLocal(date, nonExisting, duplicated, raw, dst, status);
+  }
+  void setRawOffset(int32_t) override {}  // the system's rules are not changed here
+  int32_t getRawOffset() const override { return rules_->getRawOffset(); }
+  UBool useDaylightTime() const override { return rules_->useDaylightTime(); }
+  UBool inDaylightTime(UDate date, UErrorCode &status) const override { return rules_->inDaylightTime(date, status); }
+  UBool getNextTransition(UDate base, UBool inclusive, icu::TimeZoneTransition &result) const override {
+    return rules_->getNextTransition(base, inclusive, result);
+  }
+  UBool getPreviousTransition(UDate base, UBool inclusive, icu::TimeZoneTransition &result) const override {
+    return rules_->getPreviousTransition(base, inclusive, result);
+  }
+  int32_t countTransitionRules(UErrorCode &status) const override { return rules_->countTransitionRules(status); }
+  void getTimeZoneRules(const icu::InitialTimeZoneRule *&initial, const icu::TimeZoneRule *rules[], int32_t &count,
+                        UErrorCode &status) const override {
+    rules_->getTimeZoneRules(initial, rules, count, status);
+  }
+  UClassID getDynamicClassID() const override { return &kClassId; }
+
+ private:
+  static UnicodeString IdOf(const TimeZone &zone) {
+    UnicodeString id;
+    return zone.getID(id);
+  }
+  static inline char kClassId = 0;
+  std::shared_ptr<const icu::RuleBasedTimeZone> rules_;
+};
+
+// The zones of the system's database built by the calling thread, by name
+// or by the value of TZ, kept as the C library keeps the rules it has read:
+// building one reads its file and works out all its changes.
+TimeZone *KeptSystemZone(const std::string &key, bool (*history)(const std::string &, qxwin::tz::ZoneHistory *),
+                         const std::string &name, const std::string &id) {
+  thread_local std::map<std::string, std::unique_ptr<SystemZone>> kept;
+  auto found = kept.find(key);
+  if (found != kept.end()) return found->second->clone();
+  qxwin::tz::ZoneHistory zone;
+  if (!history(name, &zone)) return nullptr;
+  std::unique_ptr<TimeZone> rules(ZoneOfHistory(NativeTextToUnicode(id.c_str()), zone));
+  if (!rules) return nullptr;
+  auto made = std::make_unique<SystemZone>(
+      std::shared_ptr<const icu::RuleBasedTimeZone>(static_cast<icu::RuleBasedTimeZone *>(rules.release())));
+  constexpr size_t kMostZones = 64;  // names come from callers: bounded
+  if (kept.size() >= kMostZones) return made.release();
+  return kept.emplace(key, std::move(made)).first->second->clone();
+}
+
 // The zone of an ID from the system's tz database, read as the C library
 // reads it; an ID the database does not hold (or a path) as ICU gives it.
 TimeZone *CreateSystemTimeZone(const std::string &name) {
-  UnicodeString id = NativeTextToUnicode(name.c_str());
-  qxwin::tz::ZoneHistory history;
-  if (!name.empty() && name[0] != '/' && name.find("..") == std::string::npos &&
-      qxwin::tz::HistoryOfZoneName(name, &history))
-    if (TimeZone *zone = ZoneOfHistory(id, history)) return zone;
-  return CreateCheckedTimeZone(id);
+  if (!name.empty() && name[0] != '/' && name.find("..") == std::string::npos) {
+    auto byName = [](const std::string &n, qxwin::tz::ZoneHistory *out) { return qxwin::tz::HistoryOfZoneName(n, out); };
+    if (TimeZone *zone = KeptSystemZone("n" + name, byName, name, name)) return zone;
+  }
+  return CreateCheckedTimeZone(NativeTextToUnicode(name.c_str()));
 }
 
 // The process zone as the C library takes it from TZ (UTC for a TZ it cannot
 // read), named by its zone name or rule text.
 TimeZone *CreateProcessTimeZone() {
-  qxwin::tz::ZoneHistory history;
-  qxwin::tz::HistoryOfProcessZone(&history);  // left as UTC when TZ cannot be read
   const char *tz = std::getenv("TZ");
-  std::string name = tz == nullptr ? "localtime" : *tz == '\0' ? "UTC" : tz[0] == ':' ? tz + 1 : tz;
+  std::string id = tz == nullptr ? "localtime" : *tz == '\0' ? "UTC" : tz[0] == ':' ? tz + 1 : tz;
   if (tz == nullptr) {
     char target[4096];
     const char *marker = "/zoneinfo/";
     if (realpath("/etc/localtime", target) != nullptr && std::strstr(target, marker) != nullptr)
-      name = std::strstr(target, marker) + std::strlen(marker);
+      id = std::strstr(target, marker) + std::strlen(marker);
   }
-  TimeZone *zone = ZoneOfHistory(NativeTextToUnicode(name.c_str()), history);
+  auto ofProcess = [](const std::string &, qxwin::tz::ZoneHistory *out) {
+    qxwin::tz::HistoryOfProcessZone(out);  // left as UTC when TZ cannot be read
+    return true;
+  };
+  TimeZone *zone = KeptSystemZone(tz == nullptr ? std::string("u") : "p" + std::string(tz), ofProcess, id, id);
   return zone != nullptr ? zone : TimeZone::createDefault();
 }
 

@@ -55,7 +55,8 @@ bool HistoryOfZoneName(const std::string &name, ZoneHistory *out);
 bool RulesOfProcessZone(double when, REG_TZI_FORMAT *out);
 
 // The history of the process zone, taken from TZ as above: a rule text
-// gives one local type, its standard time, and is itself the footer.
+// gives one local type, its standard time, and is itself the footer. False
+// for a TZ that cannot be read, with `out` then UTC.
 bool HistoryOfProcessZone(ZoneHistory *out);
 
 }  // namespace qxwin::tz
