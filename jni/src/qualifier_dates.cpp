@@ -2,7 +2,9 @@
 // time zone of the caller: the custom formats first, then a fixed order of
 // strategies built from the locale's own patterns and a few fixed ones.
 // Results are seconds since 1970, Julian day numbers and seconds since
-// midnight.
+// midnight. Zones are those of the system's tz database, read as the C
+// library reads them and given to ICU as rule-based zones; ICU's own zone
+// data serves only IDs that database does not hold.
 //
 // Locale, zone and calendar are made once per literal and shared by its
 // attempts; each attempt works on its own copy of the calendar, so the
@@ -12,12 +14,16 @@
 // (mostly copying its locale's symbols) cost more than all the parsing.
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
+#include <unicode/dtrule.h>
 #include <unicode/locid.h>
+#include <unicode/rbtz.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <unicode/tzrule.h>
 #include <unicode/ucnv.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +31,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qualifier_text.h"
 #include "qx/utl/charset.h"
+#include "tz_rules.h"
 
 using icu::Calendar;
 using icu::DateFormat;
@@ -83,6 +91,179 @@ TimeZone *CreateCheckedTimeZone(const UnicodeString &id) {
 }
 
 namespace {
+
+// A change of a yearly rule in its Windows form as ICU's rule of a day: a
+// weekday of the Nth (5: last) week of a month, or a fixed date; the clock
+// time is the local time in effect before the change.
+icu::DateTimeRule *YearlyDay(const SYSTEMTIME &when) {
+  int32_t ms = ((when.wHour * 60 + when.wMinute) * 60 + when.wSecond) * 1000;
+  if (when.wYear != 0) return new icu::DateTimeRule(when.wMonth - 1, when.wDay, ms, icu::DateTimeRule::WALL_TIME);
+  return new icu::DateTimeRule(when.wMonth - 1, when.wDay == 5 ? -1 : when.wDay, when.wDayOfWeek + 1, ms,
+                               icu::DateTimeRule::WALL_TIME);
+}
+
+// An ICU zone of `id` with the rules of a zone of the system's database:
+// each change of its table, then the yearly changes of its footer. A zone
+// file gives a type's whole offset and whether it is daylight time; the
+// standard part of a daylight type is the offset of the standard type
+// nearest before it (after it when none is before).
+TimeZone *ZoneOfHistory(const UnicodeString &id, const qxwin::tz::ZoneHistory &zone) {
+  const size_t count = zone.times.size();
+  // Position 0 is the type before the first change, k the one from change k-1 on.
+  auto typeAt = [&](size_t k) { return zone.types[k == 0 ? 0 : zone.kinds[k - 1]]; };
+  auto standardAt = [&](size_t k) -> long {
+    for (size_t j = k + 1; j-- > 0;)
+      if (!typeAt(j).dst) return typeAt(j).offset;
+    for (size_t j = k + 1; j <= count; ++j)
+      if (!typeAt(j).dst) return typeAt(j).offset;
+    return typeAt(k).offset - 3600;
+  };
+  REG_TZI_FORMAT footer{};
+  double footerFrom = count == 0 ? -2208988800.0 : static_cast<double>(zone.times.back());  // 1900 without a table
+  bool hasFooter = !zone.footer.empty() && qxwin::tz::RulesFromText(zone.footer.c_str(), footerFrom, &footer);
+
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t initialRaw = static_cast<int32_t>(standardAt(0)) * 1000;
+  int32_t initialSave = static_cast<int32_t>(typeAt(0).offset * 1000 - initialRaw);
+  if (count == 0 && hasFooter) initialRaw = -footer.Bias * 60000, initialSave = 0;
+  auto *result = new icu::RuleBasedTimeZone(id, new icu::InitialTimeZoneRule(id, initialRaw, initialSave));
+  // One rule per pair of standard offset and daylight saving, holding all its changes.
+  std::map<std::pair<int32_t, int32_t>, std::vector<UDate>> changes;
+  for (size_t k = 1; k <= count; ++k) {
+    int32_t raw = static_cast<int32_t>(standardAt(k)) * 1000;
+    changes[{raw, static_cast<int32_t>(typeAt(k).offset * 1000 - raw)}].push_back(zone.times[k - 1] * 1000.0);
+  }
+  for (const auto &[offsets, starts] : changes)
+    result->addTransitionRule(new icu::TimeArrayTimeZoneRule(id, offsets.first, offsets.second, starts.data(),
+                                                             static_cast<int32_t>(starts.size()),
+                                                             icu::DateTimeRule::UTC_TIME),
+                              status);
+  if (hasFooter && footer.DaylightDate.wMonth != 0) {
+    int32_t raw = -footer.Bias * 60000, save = -footer.DaylightBias * 60000;
+    int32_t year = 1900;
+    if (count > 0) {
+      time_t last = static_cast<time_t>(zone.times.back());
+      struct tm parts;
+      if (gmtime_r(&last, &parts) != nullptr) year = parts.tm_year + 1900;
+    }
+    result->addTransitionRule(new icu::AnnualTimeZoneRule(id, raw, save, YearlyDay(footer.DaylightDate), year,
+                                                          icu::AnnualTimeZoneRule::MAX_YEAR),
+                              status);
+    result->addTransitionRule(new icu::AnnualTimeZoneRule(id, raw, 0, YearlyDay(footer.StandardDate), year,
+                                                          icu::AnnualTimeZoneRule::MAX_YEAR),
+                              status);
+  }
+  result->complete(status);
+  if (U_SUCCESS(status)) return result;
+  delete result;
+  return nullptr;
+}
+
+// A zone of the system's database as ICU sees it: a rule-based zone is
+// costly to build and to copy (a copy works out all its changes again), and
+// every attempt at a literal copies its zone, so the copies share one
+// built zone, which no one changes once it is complete.
+class SystemZone : public icu::BasicTimeZone {
+ public:
+  explicit SystemZone(std::shared_ptr<const icu::RuleBasedTimeZone> rules)
+      : icu::BasicTimeZone(IdOf(*rules)), rules_(std::move(rules)) {}
+
+  SystemZone *clone() const override { return new SystemZone(*this); }
+  bool operator==(const TimeZone &other) const override {
+    return TimeZone::operator==(other) && *rules_ == *static_cast<const SystemZone &>(other).rules_;
+  }
+  UBool hasSameRules(const TimeZone &other) const override {
+    const auto *same = dynamic_cast<const SystemZone *>(&other);
+    return rules_->hasSameRules(same != nullptr ? *same->rules_ : other);
+  }
+  int32_t getOffset(uint8_t era, int32_t year, int32_t month, int32_t day, uint8_t dayOfWeek, int32_t millis,
+                    UErrorCode &status) const override {
+    return rules_->getOffset(era, year, month, day, dayOfWeek, millis, status);
+  }
+  int32_t getOffset(uint8_t era, int32_t year, int32_t month, int32_t day, uint8_t dayOfWeek, int32_t millis,
+                    int32_t monthLength, UErrorCode &status) const override {
+    return rules_->getOffset(era, year, month, day, dayOfWeek, millis, monthLength, status);
+  }
+  void getOffset(UDate date, UBool local, int32_t &raw, int32_t &dst, UErrorCode &status) const override {
+    rules_->getOffset(date, local, raw, dst, status);
+  }
+  void getOffsetFromLocal(UDate date, UTimeZoneLocalOption nonExisting, UTimeZoneLocalOption duplicated, int32_t &raw,
+                          int32_t &dst, UErrorCode &status) const override {
+    rules_->getOffsetFromLocal(date, nonExisting, duplicated, raw, dst, status);
+  }
+  void setRawOffset(int32_t) override {}  // the system's rules are not changed here
+  int32_t getRawOffset() const override { return rules_->getRawOffset(); }
+  UBool useDaylightTime() const override { return rules_->useDaylightTime(); }
+  UBool inDaylightTime(UDate date, UErrorCode &status) const override { return rules_->inDaylightTime(date, status); }
+  UBool getNextTransition(UDate base, UBool inclusive, icu::TimeZoneTransition &result) const override {
+    return rules_->getNextTransition(base, inclusive, result);
+  }
+  UBool getPreviousTransition(UDate base, UBool inclusive, icu::TimeZoneTransition &result) const override {
+    return rules_->getPreviousTransition(base, inclusive, result);
+  }
+  int32_t countTransitionRules(UErrorCode &status) const override { return rules_->countTransitionRules(status); }
+  void getTimeZoneRules(const icu::InitialTimeZoneRule *&initial, const icu::TimeZoneRule *rules[], int32_t &count,
+                        UErrorCode &status) const override {
+    rules_->getTimeZoneRules(initial, rules, count, status);
+  }
+  UClassID getDynamicClassID() const override { return &kClassId; }
+
+ private:
+  static UnicodeString IdOf(const TimeZone &zone) {
+    UnicodeString id;
+    return zone.getID(id);
+  }
+  static inline char kClassId = 0;
+  std::shared_ptr<const icu::RuleBasedTimeZone> rules_;
+};
+
+// The zones of the system's database built by the calling thread, by name
+// or by the value of TZ, kept as the C library keeps the rules it has read:
+// building one reads its file and works out all its changes.
+TimeZone *KeptSystemZone(const std::string &key, bool (*history)(const std::string &, qxwin::tz::ZoneHistory *),
+                         const std::string &name, const std::string &id) {
+  thread_local std::map<std::string, std::unique_ptr<SystemZone>> kept;
+  auto found = kept.find(key);
+  if (found != kept.end()) return found->second->clone();
+  qxwin::tz::ZoneHistory zone;
+  if (!history(name, &zone)) return nullptr;
+  std::unique_ptr<TimeZone> rules(ZoneOfHistory(NativeTextToUnicode(id.c_str()), zone));
+  if (!rules) return nullptr;
+  auto made = std::make_unique<SystemZone>(
+      std::shared_ptr<const icu::RuleBasedTimeZone>(static_cast<icu::RuleBasedTimeZone *>(rules.release())));
+  constexpr size_t kMostZones = 64;  // names come from callers: bounded
+  if (kept.size() >= kMostZones) return made.release();
+  return kept.emplace(key, std::move(made)).first->second->clone();
+}
+
+// The zone of an ID from the system's tz database, read as the C library
+// reads it; an ID the database does not hold (or a path) as ICU gives it.
+TimeZone *CreateSystemTimeZone(const std::string &name) {
+  if (!name.empty() && name[0] != '/' && name.find("..") == std::string::npos) {
+    auto byName = [](const std::string &n, qxwin::tz::ZoneHistory *out) { return qxwin::tz::HistoryOfZoneName(n, out); };
+    if (TimeZone *zone = KeptSystemZone("n" + name, byName, name, name)) return zone;
+  }
+  return CreateCheckedTimeZone(NativeTextToUnicode(name.c_str()));
+}
+
+// The process zone as the C library takes it from TZ (UTC for a TZ it cannot
+// read), named by its zone name or rule text.
+TimeZone *CreateProcessTimeZone() {
+  const char *tz = std::getenv("TZ");
+  std::string id = tz == nullptr ? "localtime" : *tz == '\0' ? "UTC" : tz[0] == ':' ? tz + 1 : tz;
+  if (tz == nullptr) {
+    char target[4096];
+    const char *marker = "/zoneinfo/";
+    if (realpath("/etc/localtime", target) != nullptr && std::strstr(target, marker) != nullptr)
+      id = std::strstr(target, marker) + std::strlen(marker);
+  }
+  auto ofProcess = [](const std::string &, qxwin::tz::ZoneHistory *out) {
+    qxwin::tz::HistoryOfProcessZone(out);  // left as UTC when TZ cannot be read
+    return true;
+  };
+  TimeZone *zone = KeptSystemZone(tz == nullptr ? std::string("u") : "p" + std::string(tz), ofProcess, id, id);
+  return zone != nullptr ? zone : TimeZone::createDefault();
+}
 
 constexpr double kNothingParsed = -999999999999999.0;
 
@@ -183,11 +364,7 @@ class LiteralReader {
   LiteralReader(const char *text, const LiteralSettings &s) : settings_(s), text_(NativeTextToUnicode(text)) {
     raw_ = text ? text : "";
     locale_ = s.locale.empty() ? Locale::getDefault() : Locale(s.locale.c_str());
-    if (s.zone.empty()) {
-      zone_.reset(TimeZone::createDefault());
-    } else {
-      zone_.reset(CreateCheckedTimeZone(NativeTextToUnicode(s.zone.c_str())));
-    }
+    zone_.reset(s.zone.empty() ? CreateProcessTimeZone() : CreateSystemTimeZone(s.zone));
   }
 
   bool usable() const { return zone_ != nullptr; }

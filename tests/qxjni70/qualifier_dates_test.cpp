@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,16 +17,52 @@ namespace {
 
 using qxtest::ContextInSlot;
 
+// The process's TZ for one case, put back afterwards.
+class ProcessZone {
+ public:
+  explicit ProcessZone(const char *tz) : set_(tz != nullptr) {
+    if (const char *old = std::getenv("TZ")) had_ = true, old_ = old;
+    if (set_) setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~ProcessZone() {
+    if (set_ && had_) setenv("TZ", old_.c_str(), 1);
+    if (set_ && !had_) unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  bool set_, had_ = false;
+  std::string old_;
+};
+
+// Zones are those of the system's tz database, as the C library has them:
+// Cairo keeps daylight time again since 2023 (+3 in summer). An empty zone
+// is the process's, from TZ: a zone name or a rule text.
 TEST(DateLiterals, CustomFormatsInTheCallersZone) {
   struct Case {
+    const char *tz;  // the process's TZ, or null to leave it as it is
     const char *zone;
+    const char *text;
     int32_t seconds;
-  } cases[] = {{"Europe/Berlin", 1188201600}, {"America/New_York", 1188223200}, {"UTC", 1188208800}};
+  } cases[] = {
+      {nullptr, "Europe/Berlin", "27.08.2007 10:00", 1188201600},
+      {nullptr, "America/New_York", "27.08.2007 10:00", 1188223200},
+      {nullptr, "UTC", "27.08.2007 10:00", 1188208800},
+      {nullptr, "Africa/Cairo", "15.07.2024 12:00", 1721034000},
+      {nullptr, "Africa/Cairo", "15.01.2024 12:00", 1705312800},
+      {"Africa/Cairo", "", "15.07.2024 12:00", 1721034000},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", "", "15.07.2024 12:00", 1721037600},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", "", "15.01.2024 12:00", 1705316400},
+      {"<+0330>-3:30", "", "15.07.2024 12:00", 1721032200},
+  };
   for (const Case &c : cases) {
+    ProcessZone tz(c.tz);
     ContextInSlot slot("de_DE", c.zone, "dd.MM.yyyy", "HH:mm");
     int32_t seconds = 0;
-    ASSERT_TRUE(qxjni::ParseTimestampText("27.08.2007 10:00", &seconds)) << c.zone;
-    EXPECT_EQ(seconds, c.seconds) << c.zone;
+    std::string what = std::string(c.tz ? c.tz : "") + " " + c.zone + " " + c.text;
+    ASSERT_TRUE(qxjni::ParseTimestampText(c.text, &seconds)) << what;
+    EXPECT_EQ(seconds, c.seconds) << what;
   }
   ContextInSlot slot("de_DE", "Europe/Berlin", "dd.MM.yyyy", "HH:mm");
   int32_t day = 0, inDay = 0;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace qxwin::tz {
@@ -130,23 +131,11 @@ uint32_t Be32(const unsigned char *p) {
 }
 int64_t Be64(const unsigned char *p) { return static_cast<int64_t>(static_cast<uint64_t>(Be32(p)) << 32 | Be32(p + 4)); }
 
-struct LocalType {
-  long offset;  // seconds east of UTC
-  bool dst;
-};
-
-struct ZoneFile {
-  std::vector<int64_t> times;
-  std::vector<unsigned char> kinds;  // the local type from each change on
-  std::vector<LocalType> types;
-  std::string footer;
-};
-
 constexpr size_t kHeader = 44;
 
 // Reads the data block after the header at `at`, times of `width` bytes;
 // moves `at` past the block.
-bool ReadBlock(const unsigned char *data, size_t size, size_t &at, size_t width, ZoneFile *zone) {
+bool ReadBlock(const unsigned char *data, size_t size, size_t &at, size_t width, ZoneHistory *zone) {
   if (size - at < kHeader || std::memcmp(data + at, "TZif", 4) != 0) return false;
   const unsigned char *h = data + at + 20;
   uint64_t isut = Be32(h), isstd = Be32(h + 4), leap = Be32(h + 8), count = Be32(h + 12), typecnt = Be32(h + 16),
@@ -174,7 +163,7 @@ bool ReadBlock(const unsigned char *data, size_t size, size_t &at, size_t width,
   return true;
 }
 
-bool ParseZoneFile(const unsigned char *data, size_t size, ZoneFile *zone) {
+bool ParseZoneFile(const unsigned char *data, size_t size, ZoneHistory *zone) {
   size_t at = 0;
   if (!ReadBlock(data, size, at, 4, zone)) return false;
   if (data[4] == 0) return true;  // version 1: 32-bit times only
@@ -204,7 +193,7 @@ bool ChangeRule(int64_t t, long before, SYSTEMTIME *out) {
   return true;
 }
 
-bool RulesOfYear(const ZoneFile &zone, double when, REG_TZI_FORMAT *out) {
+bool RulesOfYear(const ZoneHistory &zone, double when, REG_TZI_FORMAT *out) {
   std::memset(out, 0, sizeof *out);
   long year = YearOf(when);
   struct tm first {};
@@ -271,13 +260,13 @@ bool RulesFromText(const char *text, double when, REG_TZI_FORMAT *out) {
 
 bool RulesFromZoneFile(const unsigned char *data, size_t size, double when, REG_TZI_FORMAT *out) {
   if (data == nullptr || out == nullptr) return false;
-  ZoneFile zone;
+  ZoneHistory zone;
   if (!ParseZoneFile(data, size, &zone)) return false;
   return RulesOfYear(zone, when, out);
 }
 
-bool RulesOfZoneName(const std::string &name, double when, REG_TZI_FORMAT *out) {
-  if (name.empty()) return false;
+bool HistoryOfZoneName(const std::string &name, ZoneHistory *out) {
+  if (name.empty() || out == nullptr) return false;
   std::string path = name;
   if (name[0] != '/') {
     const char *dir = std::getenv("TZDIR");
@@ -292,19 +281,53 @@ bool RulesOfZoneName(const std::string &name, double when, REG_TZI_FORMAT *out) 
     bytes.insert(bytes.end(), piece, piece + file.gcount());
     if (bytes.size() > kMostBytes) return false;
   }
-  return RulesFromZoneFile(bytes.data(), bytes.size(), when, out);
+  ZoneHistory zone;
+  if (!ParseZoneFile(bytes.data(), bytes.size(), &zone)) return false;
+  *out = std::move(zone);
+  return true;
 }
 
-bool RulesOfProcessZone(double when, REG_TZI_FORMAT *out) {
-  std::memset(out, 0, sizeof *out);
+bool RulesOfZoneName(const std::string &name, double when, REG_TZI_FORMAT *out) {
+  ZoneHistory zone;
+  return HistoryOfZoneName(name, &zone) && RulesOfYear(zone, when, out);
+}
+
+namespace {
+
+// The process zone as the C library takes it from TZ, read by `file` (a
+// zone name or path) or by `text` (a rule text); the caller starts from
+// UTC, which holds when TZ is empty, or unset without a local-time file.
+template <typename File, typename Text>
+bool FromProcessZone(File file, Text text) {
   const char *tz = std::getenv("TZ");
   if (tz == nullptr) {
-    RulesOfZoneName("/etc/localtime", when, out);  // UTC without one
+    file("/etc/localtime");
     return true;
   }
   if (*tz == '\0') return true;
-  if (RulesOfZoneName(tz[0] == ':' ? tz + 1 : tz, when, out)) return true;
-  return tz[0] != ':' && RulesFromText(tz, when, out);
+  if (file(tz[0] == ':' ? tz + 1 : tz)) return true;
+  return tz[0] != ':' && text(tz);
+}
+
+}  // namespace
+
+bool RulesOfProcessZone(double when, REG_TZI_FORMAT *out) {
+  std::memset(out, 0, sizeof *out);
+  return FromProcessZone([&](const char *name) { return RulesOfZoneName(name, when, out); },
+                         [&](const char *text) { return RulesFromText(text, when, out); });
+}
+
+bool HistoryOfProcessZone(ZoneHistory *out) {
+  *out = ZoneHistory{};
+  out->types.push_back(LocalType{0, false});
+  return FromProcessZone([&](const char *name) { return HistoryOfZoneName(name, out); },
+                         [&](const char *text) {
+                           REG_TZI_FORMAT rules;
+                           if (!RulesFromText(text, 0, &rules)) return false;
+                           out->types[0].offset = -rules.Bias * 60L;
+                           out->footer = text;
+                           return true;
+                         });
 }
 
 }  // namespace qxwin::tz
