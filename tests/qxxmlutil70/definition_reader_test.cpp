@@ -17,6 +17,8 @@
 #include "entry/parser_instance.h"
 #include "record_fixture.h"
 #include "reader/parsed_object.h"
+#include "common/output_buffer.h"
+#include "writer/transforms.h"
 #include "records/record_owner.h"
 #include "definition_generator.h"
 #include "xml_test_support.h"
@@ -2044,6 +2046,33 @@ void KeepWhatVersionCarries(const KindCase &k, void *bundle, int32_t version) {
   }
 }
 
+// The object written at version 9, then its text carried down to `version`
+// (the route of a written tree that is not fed to the transform directly).
+std::string DowngradedNineText(const KindCase &k, void *bundle, int32_t version) {
+  int32_t *own = *reinterpret_cast<int32_t **>(static_cast<char *>(bundle) + k.members.back().offset);
+  *own = 9;
+  QXXMLOutputDoc out{};
+  out.docType = QX_XML_OUTPUT_STRING;
+  QXStatusList status{0, nullptr};
+  std::string down;
+  if (k.set(&out, bundle, &status) == 0) {
+    // The writer marks the document with the version asked for before it
+    // carries it down.
+    std::string nine = out.u.text;
+    const std::string mark = "qxDocVersion=\"9\"";
+    if (size_t at = nine.find(mark); at != std::string::npos)
+      nine.replace(at, mark.size(), "qxDocVersion=\"" + std::to_string(version) + "\"");
+    qx::xml::XmlOutputBuffer buffer(qx::xml::XmlOutputBuffer::kDocumentStep);
+    buffer.Append(nine.c_str());
+    if (qx::xml::DowngradeOutputDoc(static_cast<uint32_t>(version), &buffer, &status) == 0) down = buffer.GetText();
+  }
+  if (status.numItems != 0) down += "\n(status: " + StatusTexts(status) + ")";
+  FreeQXXMLOutputDocInternal(&out, 0);
+  FreeQXStatusList(&status, 0);
+  *own = version;
+  return down;
+}
+
 // Objects of every kind made by the generator, written, parsed and looked
 // up again, must come back equal by their record images; at versions 8 and
 // 7 the same for what those versions keep. The generator must reach every
@@ -2095,6 +2124,22 @@ TEST_P(GeneratedDefinitions, WriteParseAndLookUpAgree) {
           body += out.u.text;
           if (objects.empty()) single = out.u.text;
           objects.emplace_back(name, bundle);
+          // An older version is carried down from the writer's tree; the
+          // first objects of each document must give the bytes of carrying
+          // down the version-9 text, the route of a tree that does not take
+          // the direct way.
+          if (version < 9 && i < 3 && failures < 3) {
+            std::string down = DowngradedNineText(k, bundle, version);
+            const std::string tree = out.u.text;
+            if (down != tree) {
+              size_t at = 0;
+              while (at < down.size() && at < tree.size() && down[at] == tree[at]) ++at;
+              const size_t from = at > 80 ? at - 80 : 0;
+              ADD_FAILURE() << k.label << " " << name << ": the bytes part at " << at << "; from the tree:\n"
+                            << tree.substr(from, 200) << "\nfrom the text:\n" << down.substr(from, 200);
+              ++failures;
+            }
+          }
         }
         FreeQXXMLOutputDocInternal(&out, 0);
         FreeQXStatusList(&status, 0);
