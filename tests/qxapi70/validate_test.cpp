@@ -281,8 +281,9 @@ TEST(Values, NullPointersBecomeTheNullValue) {
     Status status;
     EXPECT_EQ(CheckValue(&v, &status.list), 0);
     EXPECT_EQ(v.dataType, row.after);
-    if (row.type == QX_DATA_TYPE_CURRENCY && row.after == QX_DATA_TYPE_NULL)
+    if (row.type == QX_DATA_TYPE_CURRENCY && row.after == QX_DATA_TYPE_NULL) {
       EXPECT_EQ(v.value.currency, nullptr);
+    }
   }
   // Repaired inside a field-value list that is refused later on.
   QXFieldValueStruct f[2] = {{1, OfType(QX_DATA_TYPE_CHAR)}, {2, Keyword(77)}};

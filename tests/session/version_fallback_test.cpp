@@ -1416,7 +1416,9 @@ TEST_F(VersionFallbackTest, Protocol7DefinitionNamesFitTheirBoundOrAreRefused) {
     ASSERT_GE(status.numItems, 1u);
     EXPECT_EQ(status.statusList[0].messageType, static_cast<uint32_t>(QX_MSG_ERROR));
     EXPECT_EQ(status.statusList[0].messageNum, refusal.number);
-    if (status.numItems > 1) EXPECT_EQ(status.statusList[1].messageNum, 50);
+    if (status.numItems > 1) {
+      EXPECT_EQ(status.statusList[1].messageNum, 50);
+    }
     EXPECT_TRUE(server_->Procedures().empty());
     FreeQXStatusList(&status, 0);
   }
