@@ -21,6 +21,30 @@ namespace {
   "</xsl:copy></xsl:template>\n"                                                             \
   "</xsl:stylesheet>\n"
 
+// The downgrade sheets read only the writer's documents: an object element
+// that carries the namespace declarations, alone or inside a <root>
+// wrapper, with unprefixed elements of the definition namespace below it.
+// The wrapper and the object element are copied with their namespace nodes;
+// below them a definition element is built again from its name and
+// namespace, which gives the same bytes without gathering, for each element,
+// every namespace node in scope. Anything else is copied as by the identity
+// above.
+#define QX_XSL_DOWN_IDENTITY                                                                              \
+  "<!-- the wrapper and the object elements -->\n"                                                       \
+  "<xsl:template match=\"/\"><xsl:apply-templates mode=\"top\"/></xsl:template>\n"                       \
+  "<xsl:template match=\"root\" mode=\"top\"><xsl:copy><xsl:copy-of select=\"@*\"/>"                    \
+  "<xsl:apply-templates mode=\"top\"/></xsl:copy></xsl:template>\n"                                        \
+  "<xsl:template match=\"*\" mode=\"top\"><xsl:copy><xsl:copy-of select=\"@*\"/><xsl:apply-templates/>"   \
+  "</xsl:copy></xsl:template>\n"                                                                           \
+  "<xsl:template match=\"comment()|processing-instruction()\" mode=\"top\"><xsl:copy/></xsl:template>\n"  \
+  "<!-- everything else is copied unchanged -->\n"                                                        \
+  "<xsl:template match=\"qxs:*\"><xsl:element name=\"{name()}\" namespace=\"urn:mirovex:schemas:qxs\">"  \
+  "<xsl:copy-of select=\"@*\"/><xsl:apply-templates/></xsl:element></xsl:template>\n"                      \
+  "<xsl:template match=\"*\"><xsl:copy><xsl:copy-of select=\"@*\"/><xsl:apply-templates/></xsl:copy>"     \
+  "</xsl:template>\n"                                                                                      \
+  "<xsl:template match=\"@*|comment()|processing-instruction()\"><xsl:copy/></xsl:template>\n"             \
+  "</xsl:stylesheet>\n"
+
 // The upgrade sheets create elements of the definition namespace.
 #define QX_XSL_UPGRADE_NS " xmlns=\"urn:mirovex:schemas:qxs\" exclude-result-prefixes=\"qxs xsi\""
 
@@ -59,7 +83,7 @@ const char kUpgradeTo9[] = QX_XSL_HEAD(QX_XSL_UPGRADE_NS)
   "<!-- filter if-action notifications lose bcc and cc -->\n" \
   "<xsl:template match=\"" QX_XSL_FILTER_NOTIFY "/qxs:bcc|" QX_XSL_FILTER_NOTIFY "/qxs:cc\"/>\n"
 
-const char kDowngradeTo8[] = QX_XSL_HEAD("") QX_XSL_DOWN_TO_8 QX_XSL_IDENTITY;
+const char kDowngradeTo8[] = QX_XSL_HEAD("") QX_XSL_DOWN_TO_8 QX_XSL_DOWN_IDENTITY;
 
 // The rules that carry version 8 down to 7.
 #define QX_XSL_DOWN_TO_7 \
@@ -81,7 +105,7 @@ const char kDowngradeTo8[] = QX_XSL_HEAD("") QX_XSL_DOWN_TO_8 QX_XSL_IDENTITY;
 // Version 9 goes down to 7 in one pass, with the rules of both steps: no
 // rule of one step matches an element that the other step touches, so one
 // pass gives the bytes of the two passes in turn, at half the cost.
-const char kDowngradeTo7[] = QX_XSL_HEAD("") QX_XSL_DOWN_TO_8 QX_XSL_DOWN_TO_7 QX_XSL_IDENTITY;
+const char kDowngradeTo7[] = QX_XSL_HEAD("") QX_XSL_DOWN_TO_8 QX_XSL_DOWN_TO_7 QX_XSL_DOWN_IDENTITY;
 
 }  // namespace
 
