@@ -3,6 +3,8 @@
 #include <xalanc/XalanSourceTree/XalanSourceTreeContentHandler.hpp>
 #include <xalanc/XalanSourceTree/XalanSourceTreeDOMSupport.hpp>
 #include <xalanc/XalanSourceTree/XalanSourceTreeDocument.hpp>
+#include <xalanc/XalanSourceTree/XalanSourceTreeElement.hpp>
+#include <xalanc/XalanSourceTree/XalanSourceTreeHelper.hpp>
 #include <xalanc/XalanSourceTree/XalanSourceTreeParserLiaison.hpp>
 #include <xalanc/XalanTransformer/XalanParsedSource.hpp>
 #include <xalanc/XalanTransformer/XalanTransformer.hpp>
@@ -22,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <type_traits>
 #include <vector>
 
 #include "common/export_guard.h"
@@ -117,35 +120,49 @@ std::unique_ptr<xercesc::SAX2XMLReader> CreateTreeReader(xercesc::ErrorHandler *
 // opened, and says so; that DOM goes the way of the text.
 class DomFeed {
  public:
-  explicit DomFeed(TreeBuilder &builder) : builder_(builder) {}
-
-  // The document of the emitter's text: the object element alone, or at
-  // depth 1 inside <root> with the wrapper; `utf8` when the process's
-  // character set is UTF-8. False when the element cannot be fed.
-  bool Feed(const xercesc::DOMElement *object, bool wrapper, bool utf8) {
+  // Builds into `document` (empty) the tree of the emitter's text: the
+  // object element alone, or at depth 1 inside <root> with the wrapper;
+  // `utf8` when the process's character set is UTF-8. False when the
+  // element cannot be fed; the document is then to be dropped.
+  bool Feed(xalanc::XalanSourceTreeDocument *document, const xercesc::DOMElement *object, bool wrapper, bool utf8) {
+    document_ = document;
     utf8_ = utf8;
+    nesting_ = 0;
     bindings_.clear();
     text_.clear();
-    builder_.startDocument();
-    bool fed;
-    if (wrapper) {
-      static const XMLCh kRoot[] = {u'r', u'o', u'o', u't', 0};
-      attrs_.count = 0;
-      Flush();
-    builder_.startElement(u"", kRoot, kRoot, attrs_);
-      Text(u"\n", 1);
-      fed = Element(object, 1, true);
-      Flush();
-    builder_.endElement(u"", kRoot, kRoot);
-    } else {
-      fed = Element(object, 1, false);
-    }
-    Flush();
-    builder_.endDocument();
+    Place top{nullptr, nullptr};
+    if (!wrapper) return Element(object, 1, false, top);
+    static const XMLCh kRoot[] = {u'r', u'o', u'o', u't', 0};
+    attrs_.count = 0;
+    Place inside{document_->createElementNode(u"", kRoot, kRoot, attrs_, nullptr, nullptr, nullptr, true), nullptr};
+    document_->appendChildNode(inside.parent);
+    Text(u"\n", 1);
+    nesting_ = 1;
+    bool fed = Element(object, 1, true, inside);
+    Flush(inside);
     return fed;
   }
 
  private:
+  // Where the next node of the tree goes: under `parent` (the document
+  // when null), after `last` (first when null). Nodes are made in document
+  // order, which gives them their order in the tree; the document element
+  // gets the declaration of the xml prefix, as a parse gives it.
+  struct Place {
+    xalanc::XalanSourceTreeElement *parent;
+    xalanc::XalanNode *last;
+  };
+
+  template <typename Node>
+  void Append(Place &place, Node *node) {
+    if (place.last)
+      xalanc::XalanSourceTreeHelper::appendSibling(place.last, node);
+    else if (place.parent)
+      place.parent->appendChildNode(node);
+    else if constexpr (std::is_same_v<Node, xalanc::XalanSourceTreeElement>)
+      document_->appendChildNode(node);  // text is made inside an element only
+    place.last = node;
+  }
   struct Binding {
     std::u16string prefix;
     const XMLCh *uri;
@@ -275,12 +292,7 @@ class DomFeed {
     return pushed;
   }
 
-  void Unbind(size_t pushed, bool reported) {
-    for (size_t i = 0; i < pushed; ++i) {
-      if (reported) builder_.endPrefixMapping(bindings_.back().prefix.c_str());
-      bindings_.pop_back();
-    }
-  }
+  void Unbind(size_t pushed) { bindings_.resize(bindings_.size() - pushed); }
 
   // A character as the parser gives back its escaped form: control
   // characters come back as their private-use code points, and in an
@@ -299,10 +311,12 @@ class DomFeed {
     }
   }
 
-  // Text goes to the tree in one piece per run, as the parser reports it.
+  // Text goes to the tree in one node per run, as a parser reports it.
   void Text(const XMLCh *chars, size_t count) { text_.append(chars, count); }
-  void Flush() {
-    if (!text_.empty()) builder_.characters(text_.data(), text_.size());
+  void Flush(Place &place) {
+    if (text_.empty()) return;
+    Append(place, document_->createTextNode(text_.data(), static_cast<xalanc::XalanDOMString::size_type>(text_.size()),
+                                            place.parent, place.last));
     text_.clear();
   }
 
@@ -337,22 +351,23 @@ class DomFeed {
   // One element at `depth`; `inside` when it has a parent element, whose
   // text then holds the indent before it and the line break after it.
   // False, with everything it started ended, when it cannot be fed.
-  bool Element(const xercesc::DOMNode *node, int32_t depth, bool inside) {
+  bool Element(const xercesc::DOMNode *node, int32_t depth, bool inside, Place &outer) {
     const XMLCh *qname = node->getNodeName();
+    if (++nesting_ > kMaxElementNesting)
+      throw QXXMLException(kErrUnexpectedElement, (ToLocal(qname) + ", nesting too deep").c_str());
     const xercesc::DOMNamedNodeMap *attributes = node->getAttributes();
     size_t pushed = Bind(attributes);
     const XMLCh *uri = Name(qname) ? Lookup(Prefix(qname)) : nullptr;
     if (!uri || !Attributes(attributes)) {
-      Unbind(pushed, false);
+      Unbind(pushed);
       return false;
     }
-    const XMLCh *local = Local(qname);
-    for (size_t i = bindings_.size() - pushed; i < bindings_.size(); ++i)
-      builder_.startPrefixMapping(bindings_[i].prefix.c_str(), bindings_[i].uri);
-
     if (inside) Tabs(depth);
-    Flush();
-    builder_.startElement(uri, local, qname, attrs_);
+    Flush(outer);
+    xalanc::XalanSourceTreeElement *element =
+        document_->createElementNode(uri, Local(qname), qname, attrs_, outer.parent, outer.last, nullptr, !outer.parent);
+    Append(outer, element);
+    Place place{element, nullptr};
     const xercesc::DOMNode *first = node->getFirstChild();
     bool textMode = first && first->getNodeType() == xercesc::DOMNode::TEXT_NODE;
     if (first && !textMode) Text(u"\n", 1);
@@ -360,7 +375,7 @@ class DomFeed {
     for (const xercesc::DOMNode *child = first; fed && child; child = child->getNextSibling()) {
       xercesc::DOMNode::NodeType type = child->getNodeType();
       if (type == xercesc::DOMNode::ELEMENT_NODE) {
-        fed = Element(child, depth + 1, true);
+        fed = Element(child, depth + 1, true, place);
       } else if (type == xercesc::DOMNode::TEXT_NODE && Representable(child->getNodeValue())) {
         AppendValue(&text_, child->getNodeValue(), false);
       } else {
@@ -368,15 +383,16 @@ class DomFeed {
       }
     }
     if (fed && first && !textMode) Tabs(depth);
-    Flush();
-    builder_.endElement(uri, local, qname);
+    Flush(place);
     if (fed && inside) Text(u"\n", 1);
-    Unbind(pushed, true);
+    Unbind(pushed);
+    --nesting_;
     return fed;
   }
 
-  TreeBuilder &builder_;
+  xalanc::XalanSourceTreeDocument *document_ = nullptr;
   bool utf8_ = false;
+  int32_t nesting_ = 0;
   std::vector<Binding> bindings_;
   Attrs attrs_;
   std::u16string text_;
@@ -398,7 +414,7 @@ struct ThreadTransforms {
   TreeBuilder builder{xalanc::XalanMemMgrs::getDefaultXercesMemMgr()};
   xalanc::XalanSourceTreeParserLiaison treeLiaison;
   xalanc::XalanSourceTreeDOMSupport treeSupport{treeLiaison};
-  DomFeed feed{builder};
+  DomFeed feed;
 };
 
 // A document of the processor's own tree, run with the thread's support.
@@ -569,9 +585,7 @@ int DowngradeObjectDom(uint32_t version, const xercesc::DOMElement *object, bool
   return Downgrade(version, wrapper, buffer, status,
                    [&](ThreadTransforms &current, Stylesheet sheet, const std::string &charset, std::string *result) {
                      xalanc::XalanSourceTreeDocument document(xalanc::XalanMemMgrs::getDefaultXercesMemMgr(), false);
-                     current.builder.setDocument(&document);
-                     bool fed = current.feed.Feed(object, wrapper, IsUtf8(charset));
-                     current.builder.setDocument(nullptr);
+                     bool fed = current.feed.Feed(&document, object, wrapper, IsUtf8(charset));
                      if (fed) *result = Run(&current.transformer, sheet, TreeSource(current, &document));
                      return fed;
                    });
