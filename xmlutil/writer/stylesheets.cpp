@@ -24,25 +24,30 @@ namespace {
 // The downgrade sheets read only the writer's documents: an object element
 // that carries the namespace declarations, alone or inside a <root>
 // wrapper, with unprefixed elements of the definition namespace below it.
-// The wrapper and the object element are copied with their namespace nodes;
-// below them a definition element is built again from its name and
-// namespace, which gives the same bytes without gathering, for each element,
-// every namespace node in scope. Anything else is copied as by the identity
+// The wrapper and the object element are copied with their namespace nodes.
+// Below them, `path` names every element on the way from an object element
+// to what a rule of the sheet matches: such an element is built again from
+// its name and namespace (the same bytes as a copy, without gathering every
+// namespace node in scope for each element) and its children go through
+// the templates. Any other definition element holds nothing a rule
+// changes, and is copied whole. Anything else is copied as by the identity
 // above.
-#define QX_XSL_DOWN_IDENTITY                                                                              \
-  "<!-- the wrapper and the object elements -->\n"                                                       \
-  "<xsl:template match=\"/\"><xsl:apply-templates mode=\"top\"/></xsl:template>\n"                       \
-  "<xsl:template match=\"root\" mode=\"top\"><xsl:copy><xsl:copy-of select=\"@*\"/>"                    \
-  "<xsl:apply-templates mode=\"top\"/></xsl:copy></xsl:template>\n"                                        \
-  "<xsl:template match=\"*\" mode=\"top\"><xsl:copy><xsl:copy-of select=\"@*\"/><xsl:apply-templates/>"   \
-  "</xsl:copy></xsl:template>\n"                                                                           \
-  "<xsl:template match=\"comment()|processing-instruction()\" mode=\"top\"><xsl:copy/></xsl:template>\n"  \
-  "<!-- everything else is copied unchanged -->\n"                                                        \
-  "<xsl:template match=\"qxs:*\"><xsl:element name=\"{name()}\" namespace=\"urn:mirovex:schemas:qxs\">"  \
-  "<xsl:copy-of select=\"@*\"/><xsl:apply-templates/></xsl:element></xsl:template>\n"                      \
-  "<xsl:template match=\"*\"><xsl:copy><xsl:copy-of select=\"@*\"/><xsl:apply-templates/></xsl:copy>"     \
-  "</xsl:template>\n"                                                                                      \
-  "<xsl:template match=\"@*|comment()|processing-instruction()\"><xsl:copy/></xsl:template>\n"             \
+#define QX_XSL_DOWN_IDENTITY(path)                                                                         \
+  "<!-- the wrapper and the object elements -->\n"                                                         \
+  "<xsl:template match=\"/\"><xsl:apply-templates mode=\"top\"/></xsl:template>\n"                         \
+  "<xsl:template match=\"root\" mode=\"top\"><xsl:copy><xsl:copy-of select=\"@*\"/>"                      \
+  "<xsl:apply-templates mode=\"top\"/></xsl:copy></xsl:template>\n"                                          \
+  "<xsl:template match=\"*\" mode=\"top\"><xsl:copy><xsl:copy-of select=\"@*\"/><xsl:apply-templates/>"     \
+  "</xsl:copy></xsl:template>\n"                                                                             \
+  "<xsl:template match=\"comment()|processing-instruction()\" mode=\"top\"><xsl:copy/></xsl:template>\n"    \
+  "<!-- on the way to what the rules change -->\n"                                                          \
+  "<xsl:template match=\"" path "\"><xsl:element name=\"{name()}\" namespace=\"urn:mirovex:schemas:qxs\">" \
+  "<xsl:copy-of select=\"@*\"/><xsl:apply-templates/></xsl:element></xsl:template>\n"                        \
+  "<!-- everything else is copied unchanged -->\n"                                                          \
+  "<xsl:template match=\"qxs:*\"><xsl:copy-of select=\".\"/></xsl:template>\n"                               \
+  "<xsl:template match=\"*\"><xsl:copy><xsl:copy-of select=\"@*\"/><xsl:apply-templates/></xsl:copy>"       \
+  "</xsl:template>\n"                                                                                        \
+  "<xsl:template match=\"@*|comment()|processing-instruction()\"><xsl:copy/></xsl:template>\n"               \
   "</xsl:stylesheet>\n"
 
 // The upgrade sheets create elements of the definition namespace.
@@ -83,7 +88,10 @@ const char kUpgradeTo9[] = QX_XSL_HEAD(QX_XSL_UPGRADE_NS)
   "<!-- filter if-action notifications lose bcc and cc -->\n" \
   "<xsl:template match=\"" QX_XSL_FILTER_NOTIFY "/qxs:bcc|" QX_XSL_FILTER_NOTIFY "/qxs:cc\"/>\n"
 
-const char kDowngradeTo8[] = QX_XSL_HEAD("") QX_XSL_DOWN_TO_8 QX_XSL_DOWN_IDENTITY;
+// The elements on the way to what those rules match.
+#define QX_XSL_PATH_8 "qxs:filter|qxs:ifActions|qxs:action|qxs:notify"
+
+const char kDowngradeTo8[] = QX_XSL_HEAD("") QX_XSL_DOWN_TO_8 QX_XSL_DOWN_IDENTITY(QX_XSL_PATH_8);
 
 // The rules that carry version 8 down to 7.
 #define QX_XSL_DOWN_TO_7 \
@@ -102,10 +110,15 @@ const char kDowngradeTo8[] = QX_XSL_HEAD("") QX_XSL_DOWN_TO_8 QX_XSL_DOWN_IDENTI
   "<!-- (7) change-field actions lose their options -->\n" \
   "<xsl:template match=\"" QX_XSL_WA "/qxs:changeField/qxs:option\"/>\n"
 
+// The elements on the way to what those rules match, beyond QX_XSL_PATH_8.
+#define QX_XSL_PATH_7                                                                           \
+  "qxs:activeLink|qxs:escalation|qxs:elseActions|qxs:callGuide|qxs:changeField|qxs:menu|qxs:form|" \
+  "qxs:fields|qxs:field|qxs:definition|qxs:limits"
+
 // Version 9 goes down to 7 in one pass, with the rules of both steps: no
 // rule of one step matches an element that the other step touches, so one
 // pass gives the bytes of the two passes in turn, at half the cost.
-const char kDowngradeTo7[] = QX_XSL_HEAD("") QX_XSL_DOWN_TO_8 QX_XSL_DOWN_TO_7 QX_XSL_DOWN_IDENTITY;
+const char kDowngradeTo7[] = QX_XSL_HEAD("") QX_XSL_DOWN_TO_8 QX_XSL_DOWN_TO_7 QX_XSL_DOWN_IDENTITY(QX_XSL_PATH_8 "|" QX_XSL_PATH_7);
 
 }  // namespace
 
