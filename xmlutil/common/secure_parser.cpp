@@ -76,6 +76,11 @@ std::unique_ptr<xercesc::SAX2XMLReader> CreateLockedDownSaxReader() {
   return reader;
 }
 
+xercesc::ErrorHandler *LockedDownErrorHandler() {
+  static ThrowingErrorHandler errors;
+  return &errors;
+}
+
 struct LockedDownDomParser::Handlers {
   ThrowingErrorHandler errors;
 };

@@ -30,6 +30,12 @@ constexpr unsigned kEntityExpansionLimit = 1000;
 // nesting itself: see XmlParseHandler).
 std::unique_ptr<xercesc::SAX2XMLReader> CreateLockedDownSaxReader();
 
+// The error handler of the locked-down parsers, for a reader that builds
+// its own tree: errors and fatal errors throw QXXMLException 8940
+// "<message>, line: %d, column: %d". It keeps no state, so every reader may
+// share it.
+xercesc::ErrorHandler *LockedDownErrorHandler();
+
 // A DOM parser with the locks above. Errors and fatal errors throw
 // QXXMLException 8940 "<message>, line: %d, column: %d"; nesting deeper than
 // kMaxElementNesting throws 8941 naming the element.

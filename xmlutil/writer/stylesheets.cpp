@@ -53,6 +53,32 @@ namespace {
 // The upgrade sheets create elements of the definition namespace.
 #define QX_XSL_UPGRADE_NS " xmlns=\"urn:mirovex:schemas:qxs\" exclude-result-prefixes=\"qxs xsi\""
 
+// The upgrade sheets read outside documents, whose elements may carry any
+// prefix. `path` names every element on the way from an object element to
+// what a rule of the sheet matches: it is copied and its children go
+// through the templates. `inside` matches the object elements (the
+// document element, or a child of a <root> wrapper) and the children of
+// the elements on a path: one of them that is on no path and that no rule
+// matches holds nothing a rule changes, and is copied whole. Everything
+// else goes through the identity.
+#define QX_XSL_UP_IDENTITY(path, inside)                                                               \
+  "<!-- on the way to what the rules change -->\n"                                                    \
+  "<xsl:template match=\"" path "\"><xsl:copy><xsl:apply-templates select=\"@*|node()\"/></xsl:copy>" \
+  "</xsl:template>\n"                                                                                  \
+  "<!-- parts that no rule changes -->\n"                                                              \
+  "<xsl:template match=\"/qxs:*|root/qxs:*" inside "\" priority=\"-0.2\"><xsl:copy-of select=\".\"/>"  \
+  "</xsl:template>\n" QX_XSL_IDENTITY
+
+// For the lists of elements on a path: a further name, and the children of
+// an element on a path.
+#define QX_XSL_OR_NAME(n) "|qxs:" #n
+#define QX_XSL_OR_CHILDREN(n) "|qxs:" #n "/qxs:*"
+
+// The elements on the way to a workflow action, a filter's notification,
+// a query menu and a table field's limits, but the filter itself.
+#define QX_XSL_UP_PATH(X) X(activeLink) X(escalation) X(ifActions) X(elseActions) X(action) X(menu) \
+  X(form) X(fields) X(field) X(definition)
+
 // A workflow action, as the start of a pattern.
 #define QX_XSL_WA                                                                              \
   "//qxs:action[(parent::qxs:ifActions or parent::qxs:elseActions) and "                  \
@@ -61,27 +87,38 @@ namespace {
 #define QX_XSL_QUERY_MENU "//qxs:menu[@xsi:type='queryMenu']"
 #define QX_XSL_TABLE_LIMITS "//qxs:form/qxs:fields/qxs:field/qxs:definition[@xsi:type='table']/qxs:limits"
 
-const char kUpgradeTo8[] = QX_XSL_HEAD(QX_XSL_UPGRADE_NS)
-    "<!-- (1) set-fields lists of workflow actions gain their setFields frame -->\n"
-    "<xsl:template match=\"" QX_XSL_WA "/qxs:setFieldList\"><setFields><setFieldList>"
-    "<xsl:apply-templates select=\"@*|*\"/></setFieldList><sampleServer/><sampleForm/></setFields></xsl:template>\n"
-    "<!-- (2) push-fields lists likewise -->\n"
-    "<xsl:template match=\"" QX_XSL_WA "/qxs:pushFieldList\"><pushFields><pushFieldList>"
-    "<xsl:apply-templates select=\"@*|*\"/></pushFieldList><sampleServer/><sampleForm/></pushFields></xsl:template>\n"
-    "<!-- (3) call-guide actions gain sampleServer and sampleGuide -->\n"
-    "<xsl:template match=\"" QX_XSL_WA "/qxs:callGuide\"><xsl:copy><xsl:apply-templates select=\"@*|*\"/>"
-    "<sampleServer/><sampleGuide/></xsl:copy></xsl:template>\n"
-    "<!-- (4) query menus gain sampleServer and sampleForm -->\n"
-    "<xsl:template match=\"" QX_XSL_QUERY_MENU "\"><xsl:copy><xsl:apply-templates select=\"@*|*\"/>"
-    "<sampleServer/><sampleForm/></xsl:copy></xsl:template>\n"
-    "<!-- (5) table field limits gain sampleServer and sampleForm -->\n"
-    "<xsl:template match=\"" QX_XSL_TABLE_LIMITS "\"><xsl:copy><xsl:apply-templates select=\"@*|*\"/>"
-    "<sampleServer/><sampleForm/></xsl:copy></xsl:template>\n" QX_XSL_IDENTITY;
+// The rules that carry version 7 up to 8.
+#define QX_XSL_UP_TO_8                                                                                           \
+  "<!-- (1) set-fields lists of workflow actions gain their setFields frame -->\n"                              \
+  "<xsl:template match=\"" QX_XSL_WA "/qxs:setFieldList\"><setFields><setFieldList>"                            \
+  "<xsl:apply-templates select=\"@*|*\"/></setFieldList><sampleServer/><sampleForm/></setFields></xsl:template>\n"   \
+  "<!-- (2) push-fields lists likewise -->\n"                                                                   \
+  "<xsl:template match=\"" QX_XSL_WA "/qxs:pushFieldList\"><pushFields><pushFieldList>"                         \
+  "<xsl:apply-templates select=\"@*|*\"/></pushFieldList><sampleServer/><sampleForm/></pushFields></xsl:template>\n" \
+  "<!-- (3) call-guide actions gain sampleServer and sampleGuide -->\n"                                         \
+  "<xsl:template match=\"" QX_XSL_WA "/qxs:callGuide\"><xsl:copy><xsl:apply-templates select=\"@*|*\"/>"          \
+  "<sampleServer/><sampleGuide/></xsl:copy></xsl:template>\n"                                                   \
+  "<!-- (4) query menus gain sampleServer and sampleForm -->\n"                                                 \
+  "<xsl:template match=\"" QX_XSL_QUERY_MENU "\"><xsl:copy><xsl:apply-templates select=\"@*|*\"/>"               \
+  "<sampleServer/><sampleForm/></xsl:copy></xsl:template>\n"                                                    \
+  "<!-- (5) table field limits gain sampleServer and sampleForm -->\n"                                          \
+  "<xsl:template match=\"" QX_XSL_TABLE_LIMITS "\"><xsl:copy><xsl:apply-templates select=\"@*|*\"/>"             \
+  "<sampleServer/><sampleForm/></xsl:copy></xsl:template>\n"
 
-const char kUpgradeTo9[] = QX_XSL_HEAD(QX_XSL_UPGRADE_NS)
-    "<!-- filter if-action notifications gain bcc and cc -->\n"
-    "<xsl:template match=\"" QX_XSL_FILTER_NOTIFY "\"><xsl:copy><xsl:apply-templates select=\"@*|*\"/>"
-    "<bcc/><cc/></xsl:copy></xsl:template>\n" QX_XSL_IDENTITY;
+// The rule that carries version 8 up to 9.
+#define QX_XSL_UP_TO_9                                                                         \
+  "<!-- filter if-action notifications gain bcc and cc -->\n"                                 \
+  "<xsl:template match=\"" QX_XSL_FILTER_NOTIFY "\"><xsl:copy><xsl:apply-templates select=\"@*|*\"/>" \
+  "<bcc/><cc/></xsl:copy></xsl:template>\n"
+
+const char kUpgradeTo9[] = QX_XSL_HEAD(QX_XSL_UPGRADE_NS) QX_XSL_UP_TO_9
+    QX_XSL_UP_IDENTITY("qxs:filter|qxs:ifActions|qxs:action", "|qxs:filter/qxs:*|qxs:ifActions/qxs:*|qxs:action/qxs:*");
+
+// Version 7 goes up to 9 in one pass, with the rules of both steps: no rule
+// of one step matches an element that the other step makes or matches, so
+// one pass gives what the two passes in turn give.
+const char kUpgradeFrom7[] = QX_XSL_HEAD(QX_XSL_UPGRADE_NS) QX_XSL_UP_TO_8 QX_XSL_UP_TO_9
+    QX_XSL_UP_IDENTITY("qxs:filter" QX_XSL_UP_PATH(QX_XSL_OR_NAME), "|qxs:filter/qxs:*" QX_XSL_UP_PATH(QX_XSL_OR_CHILDREN));
 
 // The rules that carry version 9 down to 8.
 #define QX_XSL_DOWN_TO_8                                  \
@@ -124,8 +161,8 @@ const char kDowngradeTo7[] = QX_XSL_HEAD("") QX_XSL_DOWN_TO_8 QX_XSL_DOWN_TO_7 Q
 
 const char *BuiltinStylesheet(Stylesheet sheet) {
   switch (sheet) {
-    case Stylesheet::kUpgradeTo8:
-      return kUpgradeTo8;
+    case Stylesheet::kUpgradeFrom7:
+      return kUpgradeFrom7;
     case Stylesheet::kUpgradeTo9:
       return kUpgradeTo9;
     case Stylesheet::kDowngradeTo8:

@@ -8,9 +8,6 @@
 #include <xalanc/XalanSourceTree/XalanSourceTreeParserLiaison.hpp>
 #include <xalanc/XalanTransformer/XalanParsedSource.hpp>
 #include <xalanc/XalanTransformer/XalanTransformer.hpp>
-#include <xalanc/XalanTransformer/XercesDOMWrapperParsedSource.hpp>
-#include <xalanc/XercesParserLiaison/XercesDOMSupport.hpp>
-#include <xalanc/XercesParserLiaison/XercesParserLiaison.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -399,18 +396,13 @@ class DomFeed {
 };
 
 // What one thread needs to run the sheets and that depends on no document:
-// its transformer, the locked-down parser that reads the transforms' input,
-// and the bridge from that parser's documents to the XSLT processor; for
-// the writer's own text, which needs no DOM, the reader, tree builder and
-// DOM support of the processor's own tree, which is cheaper to build and to
-// transform. Built on a thread's first transform and kept until the thread
-// ends.
+// its transformer; the locked-down reader, tree builder and DOM support of
+// the processor's own tree, which every input goes into; and the feed of
+// the writer's own DOM into that tree. Built on a thread's first transform
+// and kept until the thread ends.
 struct ThreadTransforms {
   XalanTransformer transformer;
-  LockedDownDomParser parser{true};
-  xalanc::XercesParserLiaison liaison;
-  xalanc::XercesDOMSupport support{liaison};
-  std::unique_ptr<xercesc::SAX2XMLReader> reader{CreateTreeReader(parser.getErrorHandler())};
+  std::unique_ptr<xercesc::SAX2XMLReader> reader{CreateTreeReader(LockedDownErrorHandler())};
   TreeBuilder builder{xalanc::XalanMemMgrs::getDefaultXercesMemMgr()};
   xalanc::XalanSourceTreeParserLiaison treeLiaison;
   xalanc::XalanSourceTreeDOMSupport treeSupport{treeLiaison};
@@ -453,14 +445,12 @@ ThreadTransforms &Current() {
 
 // Runs `step` with this thread's set-up. A step that fails leaves the set-up
 // of a parse or a transform that did not end: it is dropped and built again
-// for the next document. A parsed document lives until the step returns.
+// for the next document.
 template <typename Step>
 auto WithThreadTransforms(Step step) {
   ThreadTransforms &current = Current();
   try {
-    auto result = step(current);
-    current.parser.resetDocumentPool();
-    return result;
+    return step(current);
   } catch (...) {
     t_transforms.reset();
     throw;
@@ -501,26 +491,33 @@ std::string Run(XalanTransformer *transformer, Stylesheet sheet, const xalanc::X
   return result;
 }
 
-// Applies one stylesheet to a document of the locked-down DOM parser.
-std::string Apply(ThreadTransforms &current, XalanTransformer *transformer, Stylesheet sheet,
-                  const xercesc::DOMDocument *document) {
-  return Run(transformer, sheet, xalanc::XercesDOMWrapperParsedSource(document, current.liaison, current.support));
-}
-
-// Reads a text that the library wrote (in `encoding`) into the processor's
-// own tree and applies the sheet.
-std::string ApplyToTree(ThreadTransforms &current, XalanTransformer *transformer, Stylesheet sheet,
-                        const std::string &text, const char *encoding) {
+// Reads a document into the processor's own tree with the thread's
+// locked-down reader (`parse` hands the reader its input) and applies the
+// sheet.
+template <typename Parse>
+std::string ApplyToTree(ThreadTransforms &current, XalanTransformer *transformer, Stylesheet sheet, Parse parse) {
   xalanc::XalanSourceTreeDocument document(xalanc::XalanMemMgrs::getDefaultXercesMemMgr(), false);
   current.builder.setDocument(&document);
   current.reader->setContentHandler(&current.builder);
   current.reader->setLexicalHandler(&current.builder);
-  xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(text.data()), text.size(), u"", false);
-  std::u16string name = FromLocal(std::string(encoding));
-  source.setEncoding(name.c_str());
-  current.reader->parse(source);
+  parse(*current.reader);
   current.builder.setDocument(nullptr);
   return Run(transformer, sheet, TreeSource(current, &document));
+}
+
+// The same for a text in memory, read in `encoding` when one is given.
+std::string ApplyToText(ThreadTransforms &current, XalanTransformer *transformer, Stylesheet sheet,
+                        const char *text, size_t length, const char *encoding) {
+  return ApplyToTree(current, transformer, sheet, [&](xercesc::SAX2XMLReader &reader) {
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(text ? text : ""), text ? length : 0, u"",
+                                      false);
+    std::u16string name;
+    if (encoding) {
+      name = FromLocal(std::string(encoding));
+      source.setEncoding(name.c_str());
+    }
+    reader.parse(source);
+  });
 }
 
 // The length of a leading XML declaration and the blanks behind it; 0 when
@@ -574,7 +571,7 @@ int DowngradeOutputDoc(uint32_t version, XmlOutputBuffer *buffer, QXStatusList *
   // The step reads the writer's text in the process's character set.
   return Downgrade(version, declaration != 0, buffer, status,
                    [&](ThreadTransforms &current, Stylesheet sheet, const std::string &charset, std::string *result) {
-                     *result = ApplyToTree(current, &current.transformer, sheet, body, charset.c_str());
+                     *result = ApplyToText(current, &current.transformer, sheet, body.data(), body.size(), charset.c_str());
                      return true;
                    });
 }
@@ -601,10 +598,19 @@ int UpgradeInputDoc(XalanTransformer *transformer, uint32_t version, const QXXML
   }
   try {
     std::string text = WithThreadTransforms([&](ThreadTransforms &current) {
-      current.parser.ParseInput(input, nullptr);
-      if (version > 7) return Apply(current, transformer, Stylesheet::kUpgradeTo9, current.parser.getDocument());
-      std::string to8 = Apply(current, transformer, Stylesheet::kUpgradeTo8, current.parser.getDocument());
-      return ApplyToTree(current, transformer, Stylesheet::kUpgradeTo9, to8, "UTF-8");
+      // The input as the library's parsers read it: a text in memory, or a
+      // file or URL by its name, with nothing outside it fetched.
+      auto parse = [&](xercesc::SAX2XMLReader &reader) {
+        if (input.docType == QX_XML_INPUT_TEXT) {
+          xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(input.doc ? input.doc : ""),
+                                            input.doc ? std::strlen(input.doc) : 0, u"", false);
+          reader.parse(source);
+        } else {
+          reader.parse(input.doc ? input.doc : "");
+        }
+      };
+      return ApplyToTree(current, transformer, version > 7 ? Stylesheet::kUpgradeTo9 : Stylesheet::kUpgradeFrom7,
+                         parse);
     });
     *out = std::move(text);
     return 0;

@@ -21,8 +21,9 @@ class XalanTransformer;
 namespace qx::xml {
 
 // kDowngradeTo7 carries version 9 down to 7 in one pass: it holds the rules
-// of kDowngradeTo8 too.
-enum class Stylesheet { kUpgradeTo8, kUpgradeTo9, kDowngradeTo8, kDowngradeTo7 };
+// of kDowngradeTo8 too. Likewise kUpgradeFrom7 carries 7 up to 9, with the
+// rules of kUpgradeTo9 (from 8).
+enum class Stylesheet { kUpgradeFrom7, kUpgradeTo9, kDowngradeTo8, kDowngradeTo7 };
 const char *BuiltinStylesheet(Stylesheet sheet);
 
 // Rewrites the version-9 text in the buffer into `version` (8, or 7 for 7 and
