@@ -54,20 +54,21 @@ namespace {
 #define QX_XSL_UPGRADE_NS " xmlns=\"urn:mirovex:schemas:qxs\" exclude-result-prefixes=\"qxs xsi\""
 
 // The upgrade sheets read outside documents, whose elements may carry any
-// prefix. `path` names every element on the way from an object element to
-// what a rule of the sheet matches: it is copied and its children go
-// through the templates. `inside` matches the object elements (the
-// document element, or a child of a <root> wrapper) and the children of
-// the elements on a path: one of them that is on no path and that no rule
-// matches holds nothing a rule changes, and is copied whole. Everything
-// else goes through the identity.
-#define QX_XSL_UP_IDENTITY(path, inside)                                                               \
-  "<!-- on the way to what the rules change -->\n"                                                    \
-  "<xsl:template match=\"" path "\"><xsl:copy><xsl:apply-templates select=\"@*|node()\"/></xsl:copy>" \
-  "</xsl:template>\n"                                                                                  \
-  "<!-- parts that no rule changes -->\n"                                                              \
-  "<xsl:template match=\"/qxs:*|root/qxs:*" inside "\" priority=\"-0.2\"><xsl:copy-of select=\".\"/>"  \
-  "</xsl:template>\n" QX_XSL_IDENTITY
+// prefix, and whose objects are the document element or stand in a `root`
+// or an `application` in it, in the definition namespace or in none.
+// `path` names every element on the way from an object element to what a
+// rule of the sheet matches: it is copied and its children go through the
+// templates, as are the two frames. `inside` matches the children of the
+// elements on a path: those, and the objects, that are on no path and that
+// no rule matches hold nothing a rule changes, and are copied whole.
+// Everything else goes through the identity.
+#define QX_XSL_UP_IDENTITY(path, inside)                                                                \
+  "<!-- on the way to what the rules change -->\n"                                                     \
+  "<xsl:template match=\"qxs:root|qxs:application|" path "\"><xsl:copy>"                                \
+  "<xsl:apply-templates select=\"@*|node()\"/></xsl:copy></xsl:template>\n"                             \
+  "<!-- parts that no rule changes -->\n"                                                               \
+  "<xsl:template match=\"/qxs:*|root/qxs:*|application/qxs:*|qxs:root/qxs:*|qxs:application/qxs:*" inside \
+  "\" priority=\"-0.2\"><xsl:copy-of select=\".\"/></xsl:template>\n" QX_XSL_IDENTITY
 
 // For the lists of elements on a path: a further name, and the children of
 // an element on a path.
