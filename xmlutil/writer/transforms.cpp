@@ -10,7 +10,6 @@
 #include <xalanc/XalanTransformer/XalanTransformer.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/util/XMLChar.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -509,13 +508,7 @@ std::string ApplyToTree(ThreadTransforms &current, XalanTransformer *transformer
 std::string ApplyToText(ThreadTransforms &current, XalanTransformer *transformer, Stylesheet sheet,
                         const char *text, size_t length, const char *encoding) {
   return ApplyToTree(current, transformer, sheet, [&](xercesc::SAX2XMLReader &reader) {
-    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(text ? text : ""), text ? length : 0, u"",
-                                      false);
-    std::u16string name;
-    if (encoding) {
-      name = FromLocal(std::string(encoding));
-      source.setEncoding(name.c_str());
-    }
+    MemoryTextSource source(text, length, encoding);
     reader.parse(source);
   });
 }
@@ -602,8 +595,7 @@ int UpgradeInputDoc(XalanTransformer *transformer, uint32_t version, const QXXML
       // file or URL by its name, with nothing outside it fetched.
       auto parse = [&](xercesc::SAX2XMLReader &reader) {
         if (input.docType == QX_XML_INPUT_TEXT) {
-          xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(input.doc ? input.doc : ""),
-                                            input.doc ? std::strlen(input.doc) : 0, u"", false);
+          MemoryTextSource source(input.doc, input.doc ? std::strlen(input.doc) : 0, nullptr);
           reader.parse(source);
         } else {
           reader.parse(input.doc ? input.doc : "");
