@@ -8,8 +8,9 @@
 // The last lines give the time per object at 8 and 7 over the time at 9 for
 // each kind (goal: at most 3), and the largest time per object at 7 over the
 // smallest for 100, 1,000 and 10,000 objects (goal: at most 1.3). Each case
-// runs three times; the figures are medians of the CPU time, as the machine
-// may be shared.
+// runs three times, the runs of all cases in a random order, so that a spell
+// in which the machine is slower falls on every version alike; the figures
+// are medians of the CPU time, as the machine may be shared.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -185,7 +186,12 @@ class VersionRatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
+  // The runs are interleaved unless the command line says otherwise.
+  std::vector<char *> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   // One object of each kind at version 7 first: what the process sets up
   // once is not a cost per object.
   for (int kind = 0; kind < 3; ++kind)

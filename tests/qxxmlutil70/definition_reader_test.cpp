@@ -2084,7 +2084,7 @@ TEST_P(GeneratedDefinitions, WriteParseAndLookUpAgree) {
   const int32_t version = GetParam();
   const uint64_t seed = ::testing::UnitTest::GetInstance()->random_seed() * 7919u + static_cast<uint64_t>(version);
   SCOPED_TRACE("seed " + std::to_string(seed) + ", version " + std::to_string(version));
-  const uint32_t perKind = version == 9 ? 1000 : 100, perDocument = 50;
+  const uint32_t perKind = 1000, perDocument = 50;
   gen::Generator generator(seed);
   std::set<const TypeDesc *> seen, reachable;
   gen::Reach all;

@@ -26,6 +26,7 @@
 #include "writer/emitter.h"
 #include "writer/expressions.h"
 #include "writer/objects.h"
+#include "writer/transforms.h"
 #include "record_fixture.h"
 #include "xml_test_support.h"
 
@@ -583,6 +584,57 @@ TEST_F(DefinitionWriter, OlderVersionsOfAFilter) {
                                               "<action>" + notify8 + "</action>" + c.setFields +
                                               "</ifActions></filter>"));
   }
+}
+
+// At versions 8 and 7 the writer's tree goes to the transform directly
+// where its text would read back as it stands, and through that text where
+// it would not (a character beyond ASCII in a windows-1252 process, met
+// deep inside after much of the tree went in). Either way the document is
+// the version-9 document carried down from its text, and a tree that stops
+// half-way leaves nothing behind for the next object.
+TEST_F(DefinitionWriter, OlderVersionsGiveTheVersionNineTextCarriedDown) {
+  struct Case {
+    int charset;
+    const char *value;
+  };
+  const Case cases[] = {
+      {CS_UTF8, "plain"}, {CS_UTF8, "caf\xC3\xA9 \x01"}, {0, "plain"},
+      {0, "caf\xE9"},     {0, "plain again"},             {0, "tab\there \x02"},
+  };
+  for (int32_t version : {8, 7}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::to_string(version) + " " + c.value);
+      InitMbutilExt(c.charset);
+      QXCharMenuItemStruct items[3]{};
+      const char *values[] = {"one", "two", c.value};
+      for (int i = 0; i < 3; ++i) {
+        SetName(items[i].label, "Item");
+        items[i].itemType = 1;
+        items[i].u.value = const_cast<char *>(values[i]);
+      }
+      QXCharMenuStruct menu{};
+      menu.menuType = 1;
+      menu.u.listMenu = {3, items};
+      auto write = [&](int32_t v) {
+        Out out;
+        Status status;
+        EXPECT_EQ(0, SetMenuToXML(&out.doc, 1, "M", nullptr, &menu, "Demo", nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, &v, &status.list));
+        return out.Text();
+      };
+      std::string nine = write(9);
+      const std::string mark = "qxDocVersion=\"9\"";
+      size_t at = nine.find(mark);
+      ASSERT_NE(std::string::npos, at) << nine;
+      nine.replace(at, mark.size(), "qxDocVersion=\"" + std::to_string(version) + "\"");
+      XmlOutputBuffer buffer(XmlOutputBuffer::kDocumentStep);
+      buffer.Append(nine.c_str());
+      Status status;
+      ASSERT_EQ(0, DowngradeOutputDoc(static_cast<uint32_t>(version), &buffer, &status.list));
+      EXPECT_EQ(std::string(buffer.GetText()), write(version));
+    }
+  }
+  InitMbutilExt(CS_UTF8);
 }
 
 // Number texts under a point and a comma locale.

@@ -101,6 +101,55 @@ TEST_F(Transforms, UpFromSevenAndEight) {
   std::remove(path.c_str());
 }
 
+// An outside document names the definition namespace by a default or a
+// prefix, and holds its objects as the document element or in a `root` or
+// an `application`, in that namespace or in none: the rules reach the
+// objects in every form, at 7 and at 8.
+TEST_F(Transforms, UpgradeRulesReachObjectsInEveryFrame) {
+  const std::string ns = " xmlns=\"urn:mirovex:schemas:qxs\"";
+  // A filter and a query menu, each with `declare` in its start tag, every
+  // element name behind `prefix`.
+  auto objects = [](const std::string &declare, const std::string &prefix) {
+    std::string text =
+        "<filter" + declare + "><name>F</name><ifActions><action><setFieldList><setField>1</setField>"
+        "</setFieldList></action><action><notify><text>t</text></notify></action></ifActions></filter>"
+        "<menu" + declare + " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"queryMenu\">"
+        "<name>M</name></menu>";
+    for (size_t at = 0; !prefix.empty() && (at = text.find('<', at)) != std::string::npos; ++at)
+      text.insert(text[at + 1] == '/' ? at + 2 : at + 1, prefix);
+    return text;
+  };
+  const std::string filterAlone = objects(ns, "").substr(0, objects(ns, "").find("<menu"));
+  struct Case {
+    const char *frame;
+    std::string doc;
+    bool menu;
+  };
+  const Case cases[] = {
+      {"root", "<root>" + objects(ns, "") + "</root>", true},
+      {"root in the namespace", "<root" + ns + ">" + objects("", "") + "</root>", true},
+      {"application", "<root><application name=\"A\">" + objects(ns, "") + "</application></root>", true},
+      {"application in the namespace", "<root><application name=\"A\"" + ns + ">" + objects("", "") +
+                                           "</application></root>", true},
+      {"the object alone", filterAlone, false},
+      {"a prefix", "<root><q:application name=\"A\" xmlns:q=\"urn:mirovex:schemas:qxs\">" + objects("", "q:") +
+                       "</q:application></root>", true},
+  };
+  for (const Case &c : cases) {
+    for (uint32_t version : {7u, 8u}) {
+      SCOPED_TRACE(std::string(c.frame) + " at " + std::to_string(version));
+      std::string doc = c.doc;
+      QXXMLInputDoc input{QX_XML_INPUT_TEXT, &doc[0]};
+      std::string out = Upgrade(version, input);
+      EXPECT_NE(std::string::npos, out.find("<bcc")) << out;
+      EXPECT_EQ(version == 7, out.find("<setFields") != std::string::npos) << out;
+      if (c.menu) {
+        EXPECT_EQ(version == 7, out.find("<sampleForm") != std::string::npos) << out;
+      }
+    }
+  }
+}
+
 TEST_F(Transforms, UpgradeFailuresAreReported) {
   xalanc::XalanTransformer transformer;
   std::string out = "untouched";

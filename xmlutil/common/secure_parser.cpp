@@ -76,6 +76,11 @@ std::unique_ptr<xercesc::SAX2XMLReader> CreateLockedDownSaxReader() {
   return reader;
 }
 
+xercesc::ErrorHandler *LockedDownErrorHandler() {
+  static ThrowingErrorHandler errors;
+  return &errors;
+}
+
 struct LockedDownDomParser::Handlers {
   ThrowingErrorHandler errors;
 };
@@ -119,14 +124,13 @@ void LockedDownDomParser::endElement(const xercesc::XMLElementDecl &elemDecl, co
   XercesDOMParser::endElement(elemDecl, urlId, isRoot, elemPrefix);
 }
 
+MemoryTextSource::MemoryTextSource(const char *text, size_t length, const char *encoding)
+    : MemBufInputSource(reinterpret_cast<const XMLByte *>(text ? text : ""), text ? length : 0, u"", false) {
+  if (encoding) setEncoding(FromLocal(std::string(encoding)).c_str());
+}
+
 void LockedDownDomParser::ParseText(const char *text, size_t length, const char *encoding) {
-  xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(text ? text : ""), text ? length : 0, u"",
-                                    false);
-  std::u16string name;
-  if (encoding) {
-    name = FromLocal(std::string(encoding));
-    source.setEncoding(name.c_str());
-  }
+  MemoryTextSource source(text, length, encoding);
   parse(source);
 }
 

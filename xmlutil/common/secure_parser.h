@@ -8,6 +8,7 @@
 #define QX_XMLUTIL_COMMON_SECURE_PARSER_H
 
 #include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 
@@ -29,6 +30,19 @@ constexpr unsigned kEntityExpansionLimit = 1000;
 // caller registers its own content and error handlers (and must count
 // nesting itself: see XmlParseHandler).
 std::unique_ptr<xercesc::SAX2XMLReader> CreateLockedDownSaxReader();
+
+// A text in memory as a parser's input, read in `encoding` when one is given
+// (else as the text declares); a null text reads as empty.
+class MemoryTextSource : public xercesc::MemBufInputSource {
+ public:
+  MemoryTextSource(const char *text, size_t length, const char *encoding);
+};
+
+// The error handler of the locked-down parsers, for a reader that builds
+// its own tree: errors and fatal errors throw QXXMLException 8940
+// "<message>, line: %d, column: %d". It keeps no state, so every reader may
+// share it.
+xercesc::ErrorHandler *LockedDownErrorHandler();
 
 // A DOM parser with the locks above. Errors and fatal errors throw
 // QXXMLException 8940 "<message>, line: %d, column: %d"; nesting deeper than

@@ -60,11 +60,11 @@ int ExportObject(QXXMLOutputDoc *doc, bool withHeader, const char *elementName, 
     int rc = writer(dom.get(), object);
     if (rc) return AppendError(status, rc);
     bool downgrade = version && static_cast<uint32_t>(*version) < 9;
-    if (downgrade && DowngradesFromDom(object)) {
-      // The transform reads the DOM itself, not its text.
-      rc = DowngradeObjectDom(static_cast<uint32_t>(*version), object, withHeader, &buffer, status);
-      if (rc >= 1) return rc;
-    } else {
+    // The transform reads the DOM itself where it can, not its text.
+    rc = downgrade ? DowngradeObjectDom(static_cast<uint32_t>(*version), object, withHeader, &buffer, status)
+                   : kDomNotFed;
+    if (rc >= 1) return rc;
+    if (rc == kDomNotFed) {
       rc = WriteDomNodeText(1, object, &buffer);
       if (rc) return AppendError(status, rc);
       if (withHeader) buffer.Append(DocFooterText(true));

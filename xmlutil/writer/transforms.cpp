@@ -3,15 +3,13 @@
 #include <xalanc/XalanSourceTree/XalanSourceTreeContentHandler.hpp>
 #include <xalanc/XalanSourceTree/XalanSourceTreeDOMSupport.hpp>
 #include <xalanc/XalanSourceTree/XalanSourceTreeDocument.hpp>
+#include <xalanc/XalanSourceTree/XalanSourceTreeElement.hpp>
+#include <xalanc/XalanSourceTree/XalanSourceTreeHelper.hpp>
 #include <xalanc/XalanSourceTree/XalanSourceTreeParserLiaison.hpp>
 #include <xalanc/XalanTransformer/XalanParsedSource.hpp>
 #include <xalanc/XalanTransformer/XalanTransformer.hpp>
-#include <xalanc/XalanTransformer/XercesDOMWrapperParsedSource.hpp>
-#include <xalanc/XercesParserLiaison/XercesDOMSupport.hpp>
-#include <xalanc/XercesParserLiaison/XercesParserLiaison.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/util/XMLChar.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -22,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <type_traits>
 #include <vector>
 
 #include "common/export_guard.h"
@@ -107,150 +106,67 @@ std::unique_ptr<xercesc::SAX2XMLReader> CreateTreeReader(xercesc::ErrorHandler *
   return reader;
 }
 
-// What one thread needs to run the sheets and that depends on no document:
-// its transformer, the locked-down parser that reads the transforms' input,
-// and the bridge from that parser's documents to the XSLT processor; for
-// the writer's own text, which needs no DOM, the reader, tree builder and
-// DOM support of the processor's own tree, which is cheaper to build and to
-// transform. Built on a thread's first transform and kept until the thread
-// ends.
-struct ThreadTransforms {
-  XalanTransformer transformer;
-  LockedDownDomParser parser{true};
-  xalanc::XercesParserLiaison liaison;
-  xalanc::XercesDOMSupport support{liaison};
-  std::unique_ptr<xercesc::SAX2XMLReader> reader{CreateTreeReader(parser.getErrorHandler())};
-  TreeBuilder builder{xalanc::XalanMemMgrs::getDefaultXercesMemMgr()};
-  xalanc::XalanSourceTreeParserLiaison treeLiaison;
-  xalanc::XalanSourceTreeDOMSupport treeSupport{treeLiaison};
-};
-
-// A document of the processor's own tree, run with the thread's support.
-class TreeSource : public xalanc::XalanParsedSource {
- public:
-  TreeSource(ThreadTransforms &current, xalanc::XalanDocument *document) : current_(current), document_(document) {}
-
-  xalanc::XalanDocument *getDocument() const override { return document_; }
-  xalanc::XalanParsedSourceHelper *createHelper(xalanc::MemoryManager &manager) const override {
-    return new (manager.allocate(sizeof(Helper))) Helper(current_);
-  }
-  const xalanc::XalanDOMString &getURI() const override { return uri_; }
-
- private:
-  class Helper : public xalanc::XalanParsedSourceHelper {
-   public:
-    explicit Helper(ThreadTransforms &current) : current_(current) {}
-    xalanc::DOMSupport &getDOMSupport() override { return current_.treeSupport; }
-    xalanc::XMLParserLiaison &getParserLiaison() override { return current_.treeLiaison; }
-
-   private:
-    ThreadTransforms &current_;
-  };
-
-  ThreadTransforms &current_;
-  xalanc::XalanDocument *document_;
-  xalanc::XalanDOMString uri_;
-};
-
-thread_local std::unique_ptr<ThreadTransforms> t_transforms;
-
-ThreadTransforms &Current() {
-  if (!t_transforms) t_transforms.reset(new ThreadTransforms);
-  return *t_transforms;
-}
-
-// Runs `step` with this thread's set-up. A step that fails leaves the set-up
-// of a parse or a transform that did not end: it is dropped and built again
-// for the next document. A parsed document lives until the step returns.
-template <typename Step>
-std::string WithThreadTransforms(Step step) {
-  ThreadTransforms &current = Current();
-  try {
-    std::string result = step(current);
-    current.parser.resetDocumentPool();
-    return result;
-  } catch (...) {
-    t_transforms.reset();
-    throw;
-  }
-}
-
-// Applies one stylesheet to a parsed source; the UTF-8 result, or throws
-// QXXMLException 8940 with the processor's message.
-std::string Run(XalanTransformer *transformer, Stylesheet sheet, const xalanc::XalanParsedSource &source) {
-  const XalanCompiledStylesheet *compiled = CompiledSheets::Get(sheet);
-  std::ostringstream out;
-  xalanc::XSLTResultTarget target(out);
-  if (transformer->transform(source, compiled, target) != 0)
-    throw QXXMLException(kErrParse, transformer->getLastError());
-  return out.str();
-}
-
-// Applies one stylesheet to a document of the locked-down DOM parser.
-std::string Apply(ThreadTransforms &current, XalanTransformer *transformer, Stylesheet sheet,
-                  const xercesc::DOMDocument *document) {
-  return Run(transformer, sheet, xalanc::XercesDOMWrapperParsedSource(document, current.liaison, current.support));
-}
-
-// Reads a text that the library wrote (in `encoding`) into the processor's
-// own tree and applies the sheet.
-std::string ApplyToTree(ThreadTransforms &current, XalanTransformer *transformer, Stylesheet sheet,
-                        const std::string &text, const char *encoding) {
-  xalanc::XalanSourceTreeDocument document(xalanc::XalanMemMgrs::getDefaultXercesMemMgr(), false);
-  current.builder.setDocument(&document);
-  current.reader->setContentHandler(&current.builder);
-  current.reader->setLexicalHandler(&current.builder);
-  xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(text.data()), text.size(), u"", false);
-  std::u16string name = FromLocal(std::string(encoding));
-  source.setEncoding(name.c_str());
-  current.reader->parse(source);
-  current.builder.setDocument(nullptr);
-  return Run(transformer, sheet, TreeSource(current, &document));
-}
-
 // The writer's own DOM fed straight into the processor's tree, with the
 // events a parse of the text the emitter writes for it would give: the
 // emitter's line breaks and TABs as text, each character as it would come
 // back from its escaped form in the process's character set, the namespace
 // declarations as attributes. A DOM whose text would not come back the same
 // way (other node kinds, characters the set cannot hold or the parser
-// refuses, an unbound prefix) goes the way of the text.
+// refuses, an unbound prefix) is not fed: the feed stops, closes what it
+// opened, and says so; that DOM goes the way of the text.
 class DomFeed {
  public:
-  DomFeed(TreeBuilder &builder, bool utf8) : builder_(builder), utf8_(utf8) {}
-
-  // True when the element and everything under it can be fed.
-  bool Feedable(const xercesc::DOMElement *root) {
+  // Builds into `document` (empty) the tree of the emitter's text: the
+  // object element alone, or at depth 1 inside <root> with the wrapper;
+  // `utf8` when the process's character set is UTF-8. False when the
+  // element cannot be fed; the document is then to be dropped.
+  bool Feed(xalanc::XalanSourceTreeDocument *document, const xercesc::DOMElement *object, bool wrapper, bool utf8) {
+    document_ = document;
+    utf8_ = utf8;
+    nesting_ = 0;
     bindings_.clear();
-    return Check(root);
-  }
-
-  // The document of the emitter's text: the object element alone, or at
-  // depth 1 inside <root> with the wrapper.
-  void Feed(const xercesc::DOMElement *object, bool wrapper) {
-    bindings_.clear();
-    builder_.startDocument();
-    if (wrapper) {
-      static const XMLCh kRoot[] = {u'r', u'o', u'o', u't', 0};
-      Attrs none;
-      builder_.startElement(u"", kRoot, kRoot, none);
-      builder_.characters(u"\n", 1);
-      Element(object, 1, true);
-      builder_.endElement(u"", kRoot, kRoot);
-    } else {
-      Element(object, 1, false);
-    }
-    builder_.endDocument();
+    text_.clear();
+    Place top{nullptr, nullptr};
+    if (!wrapper) return Element(object, 1, false, top);
+    static const XMLCh kRoot[] = {u'r', u'o', u'o', u't', 0};
+    attrs_.count = 0;
+    Place inside{document_->createElementNode(u"", kRoot, kRoot, attrs_, nullptr, nullptr, nullptr, true), nullptr};
+    document_->appendChildNode(inside.parent);
+    Text(u"\n", 1);
+    nesting_ = 1;
+    bool fed = Element(object, 1, true, inside);
+    Flush(inside);
+    return fed;
   }
 
  private:
+  // Where the next node of the tree goes: under `parent` (the document
+  // when null), after `last` (first when null). Nodes are made in document
+  // order, which gives them their order in the tree; the document element
+  // gets the declaration of the xml prefix, as a parse gives it.
+  struct Place {
+    xalanc::XalanSourceTreeElement *parent;
+    xalanc::XalanNode *last;
+  };
+
+  template <typename Node>
+  void Append(Place &place, Node *node) {
+    if (place.last)
+      xalanc::XalanSourceTreeHelper::appendSibling(place.last, node);
+    else if (place.parent)
+      place.parent->appendChildNode(node);
+    else if constexpr (std::is_same_v<Node, xalanc::XalanSourceTreeElement>)
+      document_->appendChildNode(node);  // text is made inside an element only
+    place.last = node;
+  }
   struct Binding {
     std::u16string prefix;
     const XMLCh *uri;
   };
 
   // The attributes of one start tag, as the namespace-aware SAX reader
-  // reports them with the declarations kept.
+  // reports them with the declarations kept. The items are kept from one
+  // element to the next, so their texts keep their storage.
   class Attrs : public xercesc::Attributes {
    public:
     struct Item {
@@ -260,21 +176,30 @@ class DomFeed {
       std::u16string value;
     };
     std::vector<Item> items;
+    size_t count = 0;
 
-    XMLSize_t getLength() const override { return items.size(); }
-    const XMLCh *getURI(const XMLSize_t i) const override { return i < items.size() ? items[i].uri : nullptr; }
-    const XMLCh *getLocalName(const XMLSize_t i) const override {
-      return i < items.size() ? items[i].local.c_str() : nullptr;
+    Item &Add() {
+      if (count == items.size()) items.emplace_back();
+      Item &item = items[count++];
+      item.local.clear();
+      item.value.clear();
+      return item;
     }
-    const XMLCh *getQName(const XMLSize_t i) const override { return i < items.size() ? items[i].qname : nullptr; }
+
+    XMLSize_t getLength() const override { return count; }
+    const XMLCh *getURI(const XMLSize_t i) const override { return i < count ? items[i].uri : nullptr; }
+    const XMLCh *getLocalName(const XMLSize_t i) const override {
+      return i < count ? items[i].local.c_str() : nullptr;
+    }
+    const XMLCh *getQName(const XMLSize_t i) const override { return i < count ? items[i].qname : nullptr; }
     const XMLCh *getType(const XMLSize_t i) const override {
-      return i < items.size() ? xercesc::XMLUni::fgCDATAString : nullptr;
+      return i < count ? xercesc::XMLUni::fgCDATAString : nullptr;
     }
     const XMLCh *getValue(const XMLSize_t i) const override {
-      return i < items.size() ? items[i].value.c_str() : nullptr;
+      return i < count ? items[i].value.c_str() : nullptr;
     }
     bool getIndex(const XMLCh *const uri, const XMLCh *const localPart, XMLSize_t &index) const override {
-      for (index = 0; index < items.size(); ++index)
+      for (index = 0; index < count; ++index)
         if (xercesc::XMLString::equals(items[index].uri, uri) &&
             xercesc::XMLString::equals(items[index].local.c_str(), localPart))
           return true;
@@ -285,7 +210,7 @@ class DomFeed {
       return getIndex(uri, localPart, i) ? static_cast<int>(i) : -1;
     }
     bool getIndex(const XMLCh *const qName, XMLSize_t &index) const override {
-      for (index = 0; index < items.size(); ++index)
+      for (index = 0; index < count; ++index)
         if (xercesc::XMLString::equals(items[index].qname, qName)) return true;
       return false;
     }
@@ -333,7 +258,7 @@ class DomFeed {
   }
 
   // The namespace of a prefix in scope; null when unbound.
-  const XMLCh *Lookup(const std::u16string &prefix) const {
+  const XMLCh *Lookup(std::u16string_view prefix) const {
     for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
       if (it->prefix == prefix) return it->uri;
     if (prefix.empty()) return u"";
@@ -341,9 +266,9 @@ class DomFeed {
     return nullptr;
   }
 
-  static std::u16string Prefix(const XMLCh *qname) {
+  static std::u16string_view Prefix(const XMLCh *qname) {
     const XMLCh *colon = xercesc::XMLString::findAny(qname, u":");
-    return colon ? std::u16string(qname, colon - qname) : std::u16string();
+    return colon ? std::u16string_view(qname, static_cast<size_t>(colon - qname)) : std::u16string_view();
   }
   static const XMLCh *Local(const XMLCh *qname) {
     const XMLCh *colon = xercesc::XMLString::findAny(qname, u":");
@@ -363,25 +288,7 @@ class DomFeed {
     return pushed;
   }
 
-  bool Check(const xercesc::DOMNode *node) {
-    const xercesc::DOMNamedNodeMap *attributes = node->getAttributes();
-    size_t pushed = Bind(attributes);
-    bool ok = Name(node->getNodeName()) && Lookup(Prefix(node->getNodeName()));
-    for (XMLSize_t i = 0, n = attributes ? attributes->getLength() : 0; ok && i < n; ++i) {
-      const xercesc::DOMNode *attribute = attributes->item(i);
-      const XMLCh *name = attribute->getNodeName();
-      ok = Name(name) && Representable(attribute->getNodeValue()) &&
-           (IsDeclaration(name) || Lookup(Prefix(name)));
-    }
-    for (const xercesc::DOMNode *child = node->getFirstChild(); ok && child; child = child->getNextSibling()) {
-      if (child->getNodeType() == xercesc::DOMNode::TEXT_NODE)
-        ok = Representable(child->getNodeValue());
-      else
-        ok = child->getNodeType() == xercesc::DOMNode::ELEMENT_NODE && Check(child);
-    }
-    bindings_.resize(bindings_.size() - pushed);
-    return ok;
-  }
+  void Unbind(size_t pushed) { bindings_.resize(bindings_.size() - pushed); }
 
   // A character as the parser gives back its escaped form: control
   // characters come back as their private-use code points, and in an
@@ -400,64 +307,211 @@ class DomFeed {
     }
   }
 
+  // Text goes to the tree in one node per run, as a parser reports it.
+  void Text(const XMLCh *chars, size_t count) { text_.append(chars, count); }
+  void Flush(Place &place) {
+    if (text_.empty()) return;
+    Append(place, document_->createTextNode(text_.data(), static_cast<xalanc::XalanDOMString::size_type>(text_.size()),
+                                            place.parent, place.last));
+    text_.clear();
+  }
+
   void Tabs(int32_t depth) {
     static const XMLCh kTabs[] = u"\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    for (; depth > 0; depth -= 16) builder_.characters(kTabs, depth > 16 ? 16 : depth);
+    for (; depth > 0; depth -= 16) Text(kTabs, depth > 16 ? 16 : depth);
+  }
+
+  // The start tag's attributes into attrs_; false when one cannot be fed.
+  bool Attributes(const xercesc::DOMNamedNodeMap *attributes) {
+    attrs_.count = 0;
+    for (XMLSize_t i = 0, n = attributes ? attributes->getLength() : 0; i < n; ++i) {
+      const xercesc::DOMNode *attribute = attributes->item(i);
+      const XMLCh *name = attribute->getNodeName();
+      const XMLCh *value = attribute->getNodeValue();
+      if (!Name(name) || !Representable(value)) return false;
+      Attrs::Item &item = attrs_.Add();
+      if (IsDeclaration(name)) {
+        item.uri = name[5] ? xercesc::XMLUni::fgXMLNSURIName : u"";
+      } else {
+        std::u16string_view prefix = Prefix(name);
+        item.uri = prefix.empty() ? u"" : Lookup(prefix);
+        if (!item.uri) return false;
+      }
+      item.local = Local(name);
+      item.qname = name;
+      AppendValue(&item.value, value, true);
+    }
+    return true;
   }
 
   // One element at `depth`; `inside` when it has a parent element, whose
   // text then holds the indent before it and the line break after it.
-  void Element(const xercesc::DOMNode *node, int32_t depth, bool inside) {
+  // False, with everything it started ended, when it cannot be fed.
+  bool Element(const xercesc::DOMNode *node, int32_t depth, bool inside, Place &outer) {
     const XMLCh *qname = node->getNodeName();
+    if (++nesting_ > kMaxElementNesting)
+      throw QXXMLException(kErrUnexpectedElement, (ToLocal(qname) + ", nesting too deep").c_str());
     const xercesc::DOMNamedNodeMap *attributes = node->getAttributes();
     size_t pushed = Bind(attributes);
-    for (size_t i = bindings_.size() - pushed; i < bindings_.size(); ++i)
-      builder_.startPrefixMapping(bindings_[i].prefix.c_str(), bindings_[i].uri);
-    Attrs attrs;
-    for (XMLSize_t i = 0, n = attributes ? attributes->getLength() : 0; i < n; ++i) {
-      const xercesc::DOMNode *attribute = attributes->item(i);
-      const XMLCh *name = attribute->getNodeName();
-      Attrs::Item item;
-      if (IsDeclaration(name))
-        item.uri = name[5] ? xercesc::XMLUni::fgXMLNSURIName : u"";
-      else
-        item.uri = Prefix(name).empty() ? u"" : Lookup(Prefix(name));
-      item.local = Local(name);
-      item.qname = name;
-      AppendValue(&item.value, attribute->getNodeValue(), true);
-      attrs.items.push_back(std::move(item));
+    const XMLCh *uri = Name(qname) ? Lookup(Prefix(qname)) : nullptr;
+    if (!uri || !Attributes(attributes)) {
+      Unbind(pushed);
+      return false;
     }
-    const XMLCh *uri = Lookup(Prefix(qname));
-    const XMLCh *local = Local(qname);
-
     if (inside) Tabs(depth);
-    builder_.startElement(uri, local, qname, attrs);
+    Flush(outer);
+    xalanc::XalanSourceTreeElement *element =
+        document_->createElementNode(uri, Local(qname), qname, attrs_, outer.parent, outer.last, nullptr, !outer.parent);
+    Append(outer, element);
+    Place place{element, nullptr};
     const xercesc::DOMNode *first = node->getFirstChild();
     bool textMode = first && first->getNodeType() == xercesc::DOMNode::TEXT_NODE;
-    if (first && !textMode) builder_.characters(u"\n", 1);
-    for (const xercesc::DOMNode *child = first; child; child = child->getNextSibling()) {
-      if (child->getNodeType() == xercesc::DOMNode::ELEMENT_NODE) {
-        Element(child, depth + 1, true);
-      } else {
-        text_.clear();
+    if (first && !textMode) Text(u"\n", 1);
+    bool fed = true;
+    for (const xercesc::DOMNode *child = first; fed && child; child = child->getNextSibling()) {
+      xercesc::DOMNode::NodeType type = child->getNodeType();
+      if (type == xercesc::DOMNode::ELEMENT_NODE) {
+        fed = Element(child, depth + 1, true, place);
+      } else if (type == xercesc::DOMNode::TEXT_NODE && Representable(child->getNodeValue())) {
         AppendValue(&text_, child->getNodeValue(), false);
-        if (!text_.empty()) builder_.characters(text_.data(), text_.size());
+      } else {
+        fed = false;
       }
     }
-    if (first && !textMode) Tabs(depth);
-    builder_.endElement(uri, local, qname);
-    if (inside) builder_.characters(u"\n", 1);
-    for (size_t i = 0; i < pushed; ++i) {
-      builder_.endPrefixMapping(bindings_.back().prefix.c_str());
-      bindings_.pop_back();
-    }
+    if (fed && first && !textMode) Tabs(depth);
+    Flush(place);
+    if (fed && inside) Text(u"\n", 1);
+    Unbind(pushed);
+    --nesting_;
+    return fed;
   }
 
-  TreeBuilder &builder_;
-  bool utf8_;
+  xalanc::XalanSourceTreeDocument *document_ = nullptr;
+  bool utf8_ = false;
+  int32_t nesting_ = 0;
   std::vector<Binding> bindings_;
+  Attrs attrs_;
   std::u16string text_;
 };
+
+// What one thread needs to run the sheets and that depends on no document:
+// its transformer; the locked-down reader, tree builder and DOM support of
+// the processor's own tree, which every input goes into; and the feed of
+// the writer's own DOM into that tree. Built on a thread's first transform
+// and kept until the thread ends.
+struct ThreadTransforms {
+  XalanTransformer transformer;
+  std::unique_ptr<xercesc::SAX2XMLReader> reader{CreateTreeReader(LockedDownErrorHandler())};
+  TreeBuilder builder{xalanc::XalanMemMgrs::getDefaultXercesMemMgr()};
+  xalanc::XalanSourceTreeParserLiaison treeLiaison;
+  xalanc::XalanSourceTreeDOMSupport treeSupport{treeLiaison};
+  DomFeed feed;
+};
+
+// A document of the processor's own tree, run with the thread's support.
+class TreeSource : public xalanc::XalanParsedSource {
+ public:
+  TreeSource(ThreadTransforms &current, xalanc::XalanDocument *document) : current_(current), document_(document) {}
+
+  xalanc::XalanDocument *getDocument() const override { return document_; }
+  xalanc::XalanParsedSourceHelper *createHelper(xalanc::MemoryManager &manager) const override {
+    return new (manager.allocate(sizeof(Helper))) Helper(current_);
+  }
+  const xalanc::XalanDOMString &getURI() const override { return uri_; }
+
+ private:
+  class Helper : public xalanc::XalanParsedSourceHelper {
+   public:
+    explicit Helper(ThreadTransforms &current) : current_(current) {}
+    xalanc::DOMSupport &getDOMSupport() override { return current_.treeSupport; }
+    xalanc::XMLParserLiaison &getParserLiaison() override { return current_.treeLiaison; }
+
+   private:
+    ThreadTransforms &current_;
+  };
+
+  ThreadTransforms &current_;
+  xalanc::XalanDocument *document_;
+  xalanc::XalanDOMString uri_;
+};
+
+thread_local std::unique_ptr<ThreadTransforms> t_transforms;
+
+ThreadTransforms &Current() {
+  if (!t_transforms) t_transforms.reset(new ThreadTransforms);
+  return *t_transforms;
+}
+
+// Runs `step` with this thread's set-up. A step that fails leaves the set-up
+// of a parse or a transform that did not end: it is dropped and built again
+// for the next document.
+template <typename Step>
+auto WithThreadTransforms(Step step) {
+  ThreadTransforms &current = Current();
+  try {
+    return step(current);
+  } catch (...) {
+    t_transforms.reset();
+    throw;
+  }
+}
+
+// A stream that appends what is written to it to a string, so that the
+// result is written once, into the string that is handed on.
+class StringAppender : public std::streambuf {
+ public:
+  explicit StringAppender(std::string *out) : out_(out) {}
+
+ protected:
+  std::streamsize xsputn(const char *bytes, std::streamsize count) override {
+    out_->append(bytes, static_cast<size_t>(count));
+    return count;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    out_->push_back(traits_type::to_char_type(c));
+    return c;
+  }
+
+ private:
+  std::string *out_;
+};
+
+// Applies one stylesheet to a parsed source; the UTF-8 result, or throws
+// QXXMLException 8940 with the processor's message.
+std::string Run(XalanTransformer *transformer, Stylesheet sheet, const xalanc::XalanParsedSource &source) {
+  const XalanCompiledStylesheet *compiled = CompiledSheets::Get(sheet);
+  std::string result;
+  StringAppender appender(&result);
+  std::ostream out(&appender);
+  xalanc::XSLTResultTarget target(out);
+  if (transformer->transform(source, compiled, target) != 0)
+    throw QXXMLException(kErrParse, transformer->getLastError());
+  return result;
+}
+
+// Reads a document into the processor's own tree with the thread's
+// locked-down reader (`parse` hands the reader its input) and applies the
+// sheet.
+template <typename Parse>
+std::string ApplyToTree(ThreadTransforms &current, XalanTransformer *transformer, Stylesheet sheet, Parse parse) {
+  xalanc::XalanSourceTreeDocument document(xalanc::XalanMemMgrs::getDefaultXercesMemMgr(), false);
+  current.builder.setDocument(&document);
+  current.reader->setContentHandler(&current.builder);
+  current.reader->setLexicalHandler(&current.builder);
+  parse(*current.reader);
+  current.builder.setDocument(nullptr);
+  return Run(transformer, sheet, TreeSource(current, &document));
+}
+
+// The same for a text in memory, read in `encoding` when one is given.
+std::string ApplyToText(ThreadTransforms &current, XalanTransformer *transformer, Stylesheet sheet,
+                        const char *text, size_t length, const char *encoding) {
+  return ApplyToTree(current, transformer, sheet, [&](xercesc::SAX2XMLReader &reader) {
+    MemoryTextSource source(text, length, encoding);
+    reader.parse(source);
+  });
+}
 
 // The length of a leading XML declaration and the blanks behind it; 0 when
 // the text does not start with one.
@@ -470,27 +524,35 @@ size_t DeclarationLength(const std::string &text) {
   return end;
 }
 
+bool IsUtf8(const std::string &charset) { return charset == "utf-8" || charset == "UTF-8"; }
+
 // The transform of a version-9 document down to `version` (below 9) with
-// the thread's set-up: `build` makes the processor's tree and runs the
-// sheet it is given. The result replaces the buffer's text, in the
-// process's character set, behind the header when `declaration` is set.
+// the thread's set-up: `build` makes the processor's tree, given the
+// process's character set, and runs the sheet it is given into its result;
+// it returns false when it cannot make the tree. The result replaces the
+// buffer's text, in the process's character set, behind the header when
+// `declaration` is set; kDomNotFed leaves the buffer as it is.
 template <typename Build>
 int Downgrade(uint32_t version, bool declaration, XmlOutputBuffer *buffer, QXStatusList *status, Build build) {
   try {
-    std::string result = WithThreadTransforms([&](ThreadTransforms &current) {
-      return build(current, version <= 7 ? Stylesheet::kDowngradeTo7 : Stylesheet::kDowngradeTo8);
-    });
-    result = Utf8ToLocalXml(result);
-    if (declaration) result = DocHeaderText(false) + (result.empty() || result[0] != '\n' ? "\n" : "") + result;
+    const std::string charset = ProcessCharsetName();
+    const Stylesheet sheet = version <= 7 ? Stylesheet::kDowngradeTo7 : Stylesheet::kDowngradeTo8;
+    std::string result;
+    if (!WithThreadTransforms([&](ThreadTransforms &current) { return build(current, sheet, charset, &result); }))
+      return kDomNotFed;
+    if (!IsUtf8(charset)) result = Utf8ToLocalXml(result);
     buffer->Clear();
+    if (declaration) {
+      std::string header = DocHeaderText(false);
+      if (result.empty() || result[0] != '\n') header += '\n';
+      buffer->Write(header.data(), static_cast<int64_t>(header.size()), false);
+    }
     buffer->Write(result.data(), static_cast<int64_t>(result.size()), false);
     return 0;
   } catch (const QXXMLException &e) {
     return AppendError(status, kErrParse, e.message());
   }
 }
-
-bool IsUtf8(const std::string &charset) { return charset == "utf-8" || charset == "UTF-8"; }
 
 }  // namespace
 
@@ -500,26 +562,23 @@ int DowngradeOutputDoc(uint32_t version, XmlOutputBuffer *buffer, QXStatusList *
   size_t declaration = DeclarationLength(text);
   std::string body = text.substr(declaration);
   // The step reads the writer's text in the process's character set.
-  return Downgrade(version, declaration != 0, buffer, status, [&](ThreadTransforms &current, Stylesheet sheet) {
-    return ApplyToTree(current, &current.transformer, sheet, body, ProcessCharsetName().c_str());
-  });
-}
-
-bool DowngradesFromDom(const xercesc::DOMElement *object) {
-  ThreadTransforms &current = Current();
-  return DomFeed(current.builder, IsUtf8(ProcessCharsetName())).Feedable(object);
+  return Downgrade(version, declaration != 0, buffer, status,
+                   [&](ThreadTransforms &current, Stylesheet sheet, const std::string &charset, std::string *result) {
+                     *result = ApplyToText(current, &current.transformer, sheet, body.data(), body.size(), charset.c_str());
+                     return true;
+                   });
 }
 
 int DowngradeObjectDom(uint32_t version, const xercesc::DOMElement *object, bool wrapper, XmlOutputBuffer *buffer,
                        QXStatusList *status) {
   if (version >= 9) return 0;
-  return Downgrade(version, wrapper, buffer, status, [&](ThreadTransforms &current, Stylesheet sheet) {
-    xalanc::XalanSourceTreeDocument document(xalanc::XalanMemMgrs::getDefaultXercesMemMgr(), false);
-    current.builder.setDocument(&document);
-    DomFeed(current.builder, IsUtf8(ProcessCharsetName())).Feed(object, wrapper);
-    current.builder.setDocument(nullptr);
-    return Run(&current.transformer, sheet, TreeSource(current, &document));
-  });
+  return Downgrade(version, wrapper, buffer, status,
+                   [&](ThreadTransforms &current, Stylesheet sheet, const std::string &charset, std::string *result) {
+                     xalanc::XalanSourceTreeDocument document(xalanc::XalanMemMgrs::getDefaultXercesMemMgr(), false);
+                     bool fed = current.feed.Feed(&document, object, wrapper, IsUtf8(charset));
+                     if (fed) *result = Run(&current.transformer, sheet, TreeSource(current, &document));
+                     return fed;
+                   });
 }
 
 int UpgradeInputDoc(XalanTransformer *transformer, uint32_t version, const QXXMLInputDoc &input, std::string *out,
@@ -532,10 +591,18 @@ int UpgradeInputDoc(XalanTransformer *transformer, uint32_t version, const QXXML
   }
   try {
     std::string text = WithThreadTransforms([&](ThreadTransforms &current) {
-      current.parser.ParseInput(input, nullptr);
-      if (version > 7) return Apply(current, transformer, Stylesheet::kUpgradeTo9, current.parser.getDocument());
-      std::string to8 = Apply(current, transformer, Stylesheet::kUpgradeTo8, current.parser.getDocument());
-      return ApplyToTree(current, transformer, Stylesheet::kUpgradeTo9, to8, "UTF-8");
+      // The input as the library's parsers read it: a text in memory, or a
+      // file or URL by its name, with nothing outside it fetched.
+      auto parse = [&](xercesc::SAX2XMLReader &reader) {
+        if (input.docType == QX_XML_INPUT_TEXT) {
+          MemoryTextSource source(input.doc, input.doc ? std::strlen(input.doc) : 0, nullptr);
+          reader.parse(source);
+        } else {
+          reader.parse(input.doc ? input.doc : "");
+        }
+      };
+      return ApplyToTree(current, transformer, version > 7 ? Stylesheet::kUpgradeTo9 : Stylesheet::kUpgradeFrom7,
+                         parse);
     });
     *out = std::move(text);
     return 0;

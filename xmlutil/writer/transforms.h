@@ -21,8 +21,9 @@ class XalanTransformer;
 namespace qx::xml {
 
 // kDowngradeTo7 carries version 9 down to 7 in one pass: it holds the rules
-// of kDowngradeTo8 too.
-enum class Stylesheet { kUpgradeTo8, kUpgradeTo9, kDowngradeTo8, kDowngradeTo7 };
+// of kDowngradeTo8 too. Likewise kUpgradeFrom7 carries 7 up to 9, with the
+// rules of kUpgradeTo9 (from 8).
+enum class Stylesheet { kUpgradeFrom7, kUpgradeTo9, kDowngradeTo8, kDowngradeTo7 };
 const char *BuiltinStylesheet(Stylesheet sheet);
 
 // Rewrites the version-9 text in the buffer into `version` (8, or 7 for 7 and
@@ -35,9 +36,11 @@ int DowngradeOutputDoc(uint32_t version, XmlOutputBuffer *buffer, QXStatusList *
 // The same for the object element the writer built, fed to the processor
 // as the text the emitter writes for it (at depth 1, inside <root> behind
 // the header when `wrapper` is set) would be read, without that text: the
-// buffer's text is replaced by the result. Only for an element that
-// DowngradesFromDom accepts; the others go through their text.
-bool DowngradesFromDom(const xercesc::DOMElement *object);
+// buffer's text is replaced by the result. An element whose text would not
+// read back as it stands (other node kinds, characters the process's set
+// cannot hold) is not fed: kDomNotFed, with the buffer left as it is, and
+// that element goes through its text.
+constexpr int kDomNotFed = -1;
 int DowngradeObjectDom(uint32_t version, const xercesc::DOMElement *object, bool wrapper, XmlOutputBuffer *buffer,
                        QXStatusList *status);
 
