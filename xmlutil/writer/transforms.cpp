@@ -106,14 +106,14 @@ std::unique_ptr<xercesc::SAX2XMLReader> CreateTreeReader(xercesc::ErrorHandler *
   return reader;
 }
 
-// The writer's own DOM fed straight into the processor's tree, with the
-// events a parse of the text the emitter writes for it would give: the
+// The writer's own DOM built straight into the processor's tree, node for
+// node as a parse of the text the emitter writes for it would give: the
 // emitter's line breaks and TABs as text, each character as it would come
 // back from its escaped form in the process's character set, the namespace
 // declarations as attributes. A DOM whose text would not come back the same
 // way (other node kinds, characters the set cannot hold or the parser
-// refuses, an unbound prefix) is not fed: the feed stops, closes what it
-// opened, and says so; that DOM goes the way of the text.
+// refuses, an unbound prefix) is not fed: the feed stops and says so, the
+// half-built tree is dropped, and that DOM goes the way of the text.
 class DomFeed {
  public:
   // Builds into `document` (empty) the tree of the emitter's text: the
@@ -346,7 +346,7 @@ class DomFeed {
 
   // One element at `depth`; `inside` when it has a parent element, whose
   // text then holds the indent before it and the line break after it.
-  // False, with everything it started ended, when it cannot be fed.
+  // False, at the first node that cannot be fed.
   bool Element(const xercesc::DOMNode *node, int32_t depth, bool inside, Place &outer) {
     const XMLCh *qname = node->getNodeName();
     if (++nesting_ > kMaxElementNesting)
