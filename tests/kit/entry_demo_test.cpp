@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog_files.h"
@@ -38,6 +39,15 @@ std::vector<Example> Examples() {
            {QX_JAVA, "-Djava.library.path=" QX_LIB_DIR, "-cp",
             std::string(QX_API_JAR) + ":" + QX_BINARY_DIR + "/examples/java", "QxEntryDemo"},
            true}};
+}
+
+// The examples that read a password file each in their own way: the C++
+// example reads it with the C example's code.
+std::vector<Example> PasswordReaders() {
+  std::vector<Example> readers;
+  for (Example &example : Examples())
+    if (example.command.front() != kDemo) readers.push_back(std::move(example));
+  return readers;
 }
 
 // Runs `example` with `options` and a registry store in `registry`, its
@@ -250,7 +260,7 @@ TEST(EntryDemoTest, APasswordFileThatCannotBeReadEndsTheRunNamingIt) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    for (const Example &example : Examples()) {
+    for (const Example &example : PasswordReaders()) {
       if (c.javaOnly && !example.java) continue;
       SCOPED_TRACE(example.name);
       qxtest::ProcessResult run =
@@ -282,7 +292,7 @@ TEST(EntryDemoTest, APasswordFileThatOthersCanReadGetsAWarning) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.mode);
     std::string password = WriteFile(dir.File("password-" + std::to_string(c.mode)), "\n", c.mode);
-    for (const Example &example : Examples()) {
+    for (const Example &example : PasswordReaders()) {
       SCOPED_TRACE(example.name);
       qxtest::ProcessResult run = RunExample(example, Reach(server, password), dir.path());
       EXPECT_EQ(run.status, 0) << run.out;
