@@ -1,9 +1,12 @@
 /* The example client session in plain C99 (see entry_session.h). */
+#define _POSIX_C_SOURCE 200809L /* fileno, fstat */
 #include "entry_session.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "qx/api/entry.h"
 #include "qx/api/server.h"
@@ -15,16 +18,35 @@
 #define COUNT_FIELD 536870913u /* an integer field */
 #define NOTE_FIELD 536870920u  /* an attachment field */
 
-/* Reads the password: the first line of `path`, without its line end. */
+/* Reads the password: the first line of `path`, without its line end. An
+ * empty file is an empty password, but a file that cannot be read (a
+ * directory, say) is refused: a failed read is no empty line. A password
+ * file that others may read gets a warning, as its password is meant for its
+ * owner alone. */
 static int read_password(const char *path, char *password, size_t size) {
   char line[256];
+  struct stat st;
+  int failed, error, shared;
   FILE *file = fopen(path, "r");
   if (file == NULL) {
-    fprintf(stderr, "cannot read the password file %s\n", path);
+    fprintf(stderr, "cannot read the password file %s: %s\n", path, strerror(errno));
     return 0;
   }
+  shared = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
+  errno = 0;
   if (fgets(line, sizeof line, file) == NULL) line[0] = '\0';
+  failed = ferror(file);
+  error = errno;
   fclose(file);
+  if (failed) {
+    fprintf(stderr, "cannot read the password file %s: %s\n", path,
+            error != 0 ? strerror(error) : "read error");
+    memset(line, 0, sizeof line);
+    return 0;
+  }
+  if (shared)
+    fprintf(stderr, "warning: other users can read the password file %s; make it private (chmod 600)\n",
+            path);
   line[strcspn(line, "\r\n")] = '\0';
   if (strlen(line) >= size) {
     fprintf(stderr, "the password in %s is longer than %u characters\n", path, (unsigned)(size - 1));
@@ -98,6 +120,8 @@ static void print_values(const QXFieldValueList *values) {
     const QXFieldValueStruct *item = &values->items[i];
     if (item->value.dataType == QX_DATA_TYPE_INTEGER) {
       printf("  field %u = %d\n", (unsigned)item->fieldId, (int)item->value.value.integerValue);
+    } else if (item->value.dataType == QX_DATA_TYPE_CHAR && item->value.value.text != NULL) {
+      printf("  field %u = \"%s\"\n", (unsigned)item->fieldId, item->value.value.text);
     } else if (item->value.dataType == QX_DATA_TYPE_ATTACH && item->value.value.attachment != NULL) {
       const QXAttachStruct *a = item->value.value.attachment;
       printf("  field %u = attachment \"%s\", %d bytes", (unsigned)item->fieldId,
@@ -120,6 +144,37 @@ static QXFieldValueStruct field_value(uint32_t field, uint32_t type) {
   return item;
 }
 
+/* The value of `field` in `values`, or NULL. A server may return more fields
+ * than were asked for, in any order: look them up by id. */
+static const QXValueStruct *value_of(const QXFieldValueList *values, uint32_t field) {
+  uint32_t i;
+  for (i = 0; i < values->count; ++i)
+    if (values->items[i].fieldId == field) return &values->items[i].value;
+  return NULL;
+}
+
+/* Reads the entry back and prints it; true when the read succeeded and the
+ * count field holds `count`, else prints why not. */
+static int read_back(QXControlStruct *control, QXEntryIdList *ids, int32_t count) {
+  QXStatusList status = {0, NULL};
+  QXFieldValueList got = {0, NULL};
+  const QXValueStruct *value;
+  int ok = report("read entry", QXGetEntry(control, FORM, ids, NULL, &got, &status), &status);
+  if (ok) {
+    print_values(&got);
+    value = value_of(&got, COUNT_FIELD);
+    if (value == NULL) {
+      printf("  the entry read back lacks field %u\n", (unsigned)COUNT_FIELD);
+      ok = 0;
+    } else if (value->dataType != QX_DATA_TYPE_INTEGER || value->value.integerValue != count) {
+      printf("  field %u of the entry read back does not hold %d\n", (unsigned)COUNT_FIELD, (int)count);
+      ok = 0;
+    }
+  }
+  FreeQXFieldValueList(&got, 0);
+  return ok;
+}
+
 /* Writes `text` to the file `path`; true when it did. */
 static int write_file(const char *path, const char *text) {
   FILE *file = fopen(path, "wb");
@@ -130,7 +185,8 @@ static int write_file(const char *path, const char *text) {
 
 /* The steps on an open session, the attachment read from the file
  * `note_path`; true when each did what it should. The first step that fails
- * ends them. */
+ * ends them; when the entry was made by then, it is deleted on the way out,
+ * so that a failed run leaves nothing behind on the server. */
 static int entry_steps(QXControlStruct *control, char *note_path) {
   static char changed_note[] = "Fixed: the paper guide was bent.";
   QXStatusList status = {0, NULL};
@@ -144,7 +200,7 @@ static int entry_steps(QXControlStruct *control, char *note_path) {
   QXEntryId id = "";
   QXEntryIdList ids = {1, &id};
   uint32_t i;
-  int changed, gone;
+  int ok, result;
 
   if (!report("read server information", QXGetServerInfo(control, &request, &info, &status), &status))
     return 0;
@@ -165,29 +221,29 @@ static int entry_steps(QXControlStruct *control, char *note_path) {
   if (!report("create entry", QXCreateEntry(control, FORM, &values, id, &status), &status)) return 0;
   printf("  new entry id %s\n", id);
 
-  if (!report("read entry", QXGetEntry(control, FORM, &ids, NULL, &got, &status), &status)) return 0;
-  print_values(&got);
-  FreeQXFieldValueList(&got, 0);
-
-  /* Changed: the count, and the attachment from a buffer this time. */
-  items[0].value.value.integerValue = 2;
-  attach.location.locationType = QX_LOC_BUFFER;
-  attach.location.u.buf.buffer = (unsigned char *)changed_note;
-  attach.location.u.buf.bufferSize = (uint32_t)strlen(changed_note);
-  attach.originalSize = (int32_t)strlen(changed_note);
-  if (!report("change entry", QXSetEntry(control, FORM, &ids, &values, 0, 0, &status), &status)) return 0;
-  if (!report("read entry", QXGetEntry(control, FORM, &ids, NULL, &got, &status), &status)) return 0;
-  print_values(&got);
-  changed = got.count == 2 && got.items[0].value.value.integerValue == 2;
-  FreeQXFieldValueList(&got, 0);
-  if (!changed) return 0;
+  ok = read_back(control, &ids, 1);
+  if (ok) {
+    /* Changed: the count, and the attachment from a buffer this time. */
+    items[0].value.value.integerValue = 2;
+    attach.location.locationType = QX_LOC_BUFFER;
+    attach.location.u.buf.buffer = (unsigned char *)changed_note;
+    attach.location.u.buf.bufferSize = (uint32_t)strlen(changed_note);
+    attach.originalSize = (int32_t)strlen(changed_note);
+    ok = report("change entry", QXSetEntry(control, FORM, &ids, &values, 0, 0, &status), &status);
+  }
+  if (ok) ok = read_back(control, &ids, 2);
+  if (!ok) {
+    report("delete entry after the failed step", QXDeleteEntry(control, FORM, &ids, 0, &status), &status);
+    return 0;
+  }
 
   if (!report("delete entry", QXDeleteEntry(control, FORM, &ids, 0, &status), &status)) return 0;
   /* Read once more: the server no longer knows the entry, and says so. */
-  gone = QXGetEntry(control, FORM, &ids, NULL, &got, &status) == QX_RETURN_ERROR;
-  report("read deleted entry", QX_RETURN_ERROR, &status);
+  result = QXGetEntry(control, FORM, &ids, NULL, &got, &status);
+  report("read deleted entry", result, &status);
   FreeQXFieldValueList(&got, 0);
-  return gone;
+  if (result < QX_RETURN_ERROR) printf("  the deleted entry can still be read\n");
+  return result == QX_RETURN_ERROR;
 }
 
 int entry_session_run(const struct entry_session_options *options) {
@@ -209,6 +265,7 @@ int entry_session_run(const struct entry_session_options *options) {
     char note_path[4096];
     snprintf(note_path, sizeof note_path, "%s/note.txt", options->work_dir != NULL ? options->work_dir : ".");
     ok = write_file(note_path, "The printer on the third floor jams on every second page.");
+    if (!ok) printf("cannot write the attachment file %s\n", note_path);
     if (ok) ok = entry_steps(&control, note_path);
     remove(note_path);
   }

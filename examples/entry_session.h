@@ -15,7 +15,9 @@ extern "C" {
  *   --user NAME           the login name (default "Demo")
  *   --password-file PATH  the password: the first line of that file
  *                         (default: no password). Never on the command line,
- *                         where every user of the machine can read it.
+ *                         where every user of the machine can read it. A
+ *                         file that cannot be read is refused; one that
+ *                         other users can read gets a warning.
  *   --server PATH         (qxentry_demo only) the test-server program */
 struct entry_session_options {
   const char *host;
@@ -34,7 +36,9 @@ int entry_session_parse(int argc, char **argv, struct entry_session_options *opt
  * an entry with an integer field and an attachment read from a file, reads
  * it back, changes both fields, deletes the entry, shows the server's error
  * when the deleted entry is read again, and closes the session, printing
- * each step. Returns 1 when every step did what it should, else 0. */
+ * each step and why one failed. A failed step ends the steps; the entry, when
+ * made, is then deleted. Returns 1 when every step did what it should, else
+ * 0. */
 int entry_session_run(const struct entry_session_options *options);
 
 #ifdef __cplusplus

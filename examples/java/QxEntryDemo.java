@@ -9,7 +9,10 @@
 // version and language, create an entry with an integer field and an
 // attachment, read it back, change both fields, delete the entry, show the
 // server's error when the deleted entry is read again, close the session.
-// The password is the first line of the --password-file, never an argument.
+// The password is the first line of the --password-file, never an argument;
+// a file that cannot be read ends the run with one line that names it, and
+// one that other users can read gets a warning. After a failed step the
+// entry, when made, is deleted on the way out.
 // Exit code 0 when every step did what it should, 1 when one failed, 2 on
 // wrong usage.
 import com.mirovex.qxsys.api.AccessNameID;
@@ -28,9 +31,16 @@ import com.mirovex.qxsys.api.StatusInfo;
 import com.mirovex.qxsys.api.Value;
 import java.io.BufferedReader;
 import java.io.IOException;
+import java.nio.charset.CharacterCodingException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.nio.file.attribute.PosixFilePermission;
+import java.util.Set;
 
 public final class QxEntryDemo {
   static final String FORM = "Demo:Requests";
@@ -40,8 +50,10 @@ public final class QxEntryDemo {
   // QX_SERVER_INFO_SERVER_LANGUAGE of qx/api/server.h).
   static final int SERVER_INFO_VERSION = 4;
   static final int SERVER_INFO_SERVER_LANGUAGE = 55;
-  // Data types of Value (QX_DATA_TYPE_INTEGER, QX_DATA_TYPE_ATTACH).
+  // Data types of Value (QX_DATA_TYPE_INTEGER, QX_DATA_TYPE_CHAR,
+  // QX_DATA_TYPE_ATTACH).
   static final int DATA_TYPE_INTEGER = 2;
+  static final int DATA_TYPE_CHAR = 4;
   static final int DATA_TYPE_ATTACH = 11;
 
   private QxEntryDemo() {}
@@ -49,6 +61,45 @@ public final class QxEntryDemo {
   static void usage() {
     System.err.println("usage: QxEntryDemo --host NAME [--port N] [--user NAME] [--password-file PATH]");
     System.exit(2);
+  }
+
+  // The password: the first line of the file `name` (empty for an empty
+  // file). A file that cannot be read as UTF-8 text ends the run with one
+  // line naming it (exit code 2, as for wrong usage).
+  static String readPassword(String name) {
+    String why;
+    try {
+      Path path = Paths.get(name);
+      String line;
+      try (BufferedReader r = Files.newBufferedReader(path, StandardCharsets.UTF_8)) {
+        line = r.readLine();
+      }
+      warnWhenShared(path, name);
+      return line != null ? line : "";
+    } catch (NoSuchFileException e) {
+      why = "no such file";
+    } catch (AccessDeniedException e) {
+      why = "permission denied";
+    } catch (CharacterCodingException e) {
+      why = "not UTF-8 text";
+    } catch (IOException | InvalidPathException e) {
+      why = e.getMessage();
+    }
+    System.err.println("cannot read the password file " + name + ": " + why);
+    System.exit(2);
+    return null;
+  }
+
+  // A warning when users other than the owner can read the password file.
+  static void warnWhenShared(Path path, String name) {
+    try {
+      if (!Files.isRegularFile(path)) return;
+      Set<PosixFilePermission> permissions = Files.getPosixFilePermissions(path);
+      if (permissions.contains(PosixFilePermission.GROUP_READ) || permissions.contains(PosixFilePermission.OTHERS_READ))
+        System.err.println("warning: other users can read the password file " + name + "; make it private (chmod 600)");
+    } catch (IOException | UnsupportedOperationException e) {
+      // No permissions to look at: nothing to warn about.
+    }
   }
 
   static void printStatus(StatusInfo[] status) {
@@ -70,6 +121,8 @@ public final class QxEntryDemo {
       long field = item.getFieldID().getValue();
       if (v.getType() == DATA_TYPE_INTEGER) {
         System.out.println("  field " + field + " = " + v.getIntValue());
+      } else if (v.getType() == DATA_TYPE_CHAR && v.getValue() instanceof String) {
+        System.out.println("  field " + field + " = \"" + v.getValue() + "\"");
       } else if (v.getType() == DATA_TYPE_ATTACH && v.getValue() instanceof AttachmentInfo) {
         AttachmentInfo a = (AttachmentInfo) v.getValue();
         byte[] bytes = a.getValueBytes();
@@ -79,6 +132,21 @@ public final class QxEntryDemo {
         System.out.println("  field " + field + " (data type " + v.getType() + ")");
       }
     }
+  }
+
+  // True when the entry read back holds `count` in its count field, looked
+  // up by id (a server may return more fields than asked for, in any order);
+  // else prints why not.
+  static boolean holdsCount(Entry entry, int count) {
+    for (EntryItem item : entry.getEntryItems()) {
+      if (item.getFieldID().getValue() != COUNT_FIELD) continue;
+      Value v = item.getValue();
+      if (v.getType() == DATA_TYPE_INTEGER && v.getIntValue() == count) return true;
+      System.out.println("  field " + COUNT_FIELD + " of the entry read back does not hold " + count);
+      return false;
+    }
+    System.out.println("  the entry read back lacks field " + COUNT_FIELD);
+    return false;
   }
 
   interface Step {
@@ -98,7 +166,7 @@ public final class QxEntryDemo {
     }
   }
 
-  public static void main(String[] args) throws IOException {
+  public static void main(String[] args) {
     String host = null, user = "Demo", password = "";
     int port = 0;
     for (int i = 0; i < args.length; i += 2) {
@@ -114,12 +182,7 @@ public final class QxEntryDemo {
           if (port < 1 || port > 65535) usage();
           break;
         case "--user": user = args[i + 1]; break;
-        case "--password-file":
-          try (BufferedReader r = Files.newBufferedReader(Paths.get(args[i + 1]), StandardCharsets.UTF_8)) {
-            String line = r.readLine();
-            password = line != null ? line : "";
-          }
-          break;
+        case "--password-file": password = readPassword(args[i + 1]); break;
         default: usage();
       }
     }
@@ -154,12 +217,16 @@ public final class QxEntryDemo {
     Entry entry = new Entry(new NameID(FORM), (EntryID) null, new EntryItem[] {
         new EntryItem(new FieldID(COUNT_FIELD), new Value(1)), new EntryItem(new FieldID(NOTE_FIELD), new Value(attach))});
     ok = ok && step("create entry", () -> proxy.QXCreateEntry(session, entry));
+    final boolean created = ok;
     EntryID id = entry.getEntryID();
     if (ok) System.out.println("  new entry id " + id.getValue());
 
     Entry got = new Entry();
     ok = ok && step("read entry", () -> proxy.QXGetEntry(session, new EntryKey(new NameID(FORM), id), null, got));
-    if (ok) printEntry(got);
+    if (ok) {
+      printEntry(got);
+      ok = holdsCount(got, 1);
+    }
 
     byte[] changedNote = "Fixed: the paper guide was bent.".getBytes(StandardCharsets.UTF_8);
     AttachmentInfo changedAttach = new AttachmentInfo("note.txt", changedNote.length, 0);
@@ -171,16 +238,21 @@ public final class QxEntryDemo {
     ok = ok && step("read entry", () -> proxy.QXGetEntry(session, new EntryKey(new NameID(FORM), id), null, again));
     if (ok) {
       printEntry(again);
-      boolean changed = false;
-      for (EntryItem item : again.getEntryItems())
-        if (item.getFieldID().getValue() == COUNT_FIELD) changed = item.getValue().getIntValue() == 2;
-      ok = changed;
+      ok = holdsCount(again, 2);
     }
 
-    ok = ok && step("delete entry", () -> proxy.QXDeleteEntry(session, new EntryKey(new NameID(FORM), id)));
-    // Read once more: the server no longer knows the entry, and says so.
-    if (ok)
-      ok = !step("read deleted entry", () -> proxy.QXGetEntry(session, new EntryKey(new NameID(FORM), id), null, new Entry()));
+    if (created && !ok) {
+      // A step failed after the entry was made: delete it on the way out.
+      step("delete entry after the failed step", () -> proxy.QXDeleteEntry(session, new EntryKey(new NameID(FORM), id)));
+    } else if (ok) {
+      ok = step("delete entry", () -> proxy.QXDeleteEntry(session, new EntryKey(new NameID(FORM), id)));
+      // Read once more: the server no longer knows the entry, and says so.
+      if (ok && step("read deleted entry",
+          () -> proxy.QXGetEntry(session, new EntryKey(new NameID(FORM), id), null, new Entry()))) {
+        System.out.println("  the deleted entry can still be read");
+        ok = false;
+      }
+    }
 
     if (proxy.getSessionId() != 0) {
       try {

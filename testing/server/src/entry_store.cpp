@@ -227,11 +227,16 @@ Reply ReadEntry(EntryStore &store, const Args &args, const tw_pair_list *overlay
   }
   AskedFields asked{{args.fields.fields_val, args.fields.fields_val + args.fields.fields_len},
                     args.wanted == 1};
-  if (overlay == nullptr) return ValuesReply(store, entry->second, store.attachments[key], asked);
+  if (overlay == nullptr && !store.entryIdField)
+    return ValuesReply(store, entry->second, store.attachments[key], asked);
   Values values = entry->second;
   Attachments laid = store.attachments[key];
-  Keep(values, laid, *overlay);
-  return ValuesReply(store, values, laid, asked);
+  if (overlay != nullptr) Keep(values, laid, *overlay);
+  if (!store.entryIdField) return ValuesReply(store, values, laid, asked);
+  // Field 1 (the entry id) comes first, asked for or not.
+  values[1] = std::string(args.id.id_val[0], strnlen(args.id.id_val[0], sizeof(tw_entry_id)));
+  return ValuesReply(store, values, laid,
+                     [&asked](uint32_t id) { return asked.wanted && (id == 1 || asked(id)); });
 }
 
 // ---- entry calls made as XML texts --------------------------------------------

@@ -136,6 +136,11 @@ class EntryStore {
   std::string versionFile;
   // Whether server information (option 140) calls the server localized.
   int32_t localizedServer = 0;
+  // With `entryIdField` a read (procedures 1 and 136) also returns field 1,
+  // the entry's id as a character value, first, whether or not the request
+  // asked for it: a server may return more fields than asked for, and
+  // without a field list the set is the server's choice.
+  bool entryIdField = false;
 
   // What procedure 80 hands out: the whole transfer (header and data) in
   // chunks of `blobChunk` bytes; the continuation word is the offset. With
