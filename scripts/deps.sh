@@ -13,9 +13,12 @@ $SUDO apt-get install -y --no-install-recommends \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libc-bin locales rpcsvc-proto iproute2 util-linux \
   clang libclang-rt-14-dev
-# The locales the class library's tests also run under: en_US.UTF-8 and
-# the Latin-1 en_US (C.UTF-8 comes with the C library).
-for line in "en_US.UTF-8 UTF-8" "en_US ISO-8859-1"; do
+# The locales the class library's tests also run under (C.UTF-8 comes with
+# the C library): en_US.UTF-8 and the Latin-1 en_US and fr_FR, and the
+# UTF-8 French, German, Russian and Japanese ones, whose regional texts the
+# ANSI code page cannot all hold.
+for line in "en_US.UTF-8 UTF-8" "en_US ISO-8859-1" "fr_FR ISO-8859-1" \
+    "fr_FR.UTF-8 UTF-8" "de_DE.UTF-8 UTF-8" "ru_RU.UTF-8 UTF-8" "ja_JP.UTF-8 UTF-8"; do
   grep -qx "$line" /etc/locale.gen || echo "$line" | $SUDO tee -a /etc/locale.gen >/dev/null
 done
 $SUDO locale-gen

@@ -708,6 +708,11 @@ TEST_F(Dates, JapaneseMarkersAndEras) {
   l->MonthChar(m);
   l->DayChar(d);
   l->Emperor(0, era);
+  // In the Shift_JIS code set the texts are the bytes they always were.
+  EXPECT_EQ("\x94\x4e", S(y));
+  EXPECT_EQ("\x8c\x8e", S(m));
+  EXPECT_EQ("\x93\xfa", S(d));
+  EXPECT_EQ("\x95\xbd\x90\xac", S(era));
   struct Row {
     std::string text;
     int year, month, day;
@@ -760,12 +765,16 @@ std::string InCodePage(icu::UnicodeString u, const char *codePage) {
 }
 
 TEST_F(Dates, DisplayMatchesIcuWithTheSettingsItGave) {
+  // The strings' code set in the C locale is the multibyte layer's, which
+  // a process of the locale's user takes from the locale (set here).
   struct Case {
     const char *locale, *acp, *codePage;
-  } cases[] = {{"de_DE", "1252", "windows-1252"},
-               {"ja_JP", "932", "windows-31j"},
-               {"en_US", "1252", "windows-1252"},
-               {"fr_FR", "1252", "windows-1252"}};
+    int codeSet;
+  } cases[] = {{"de_DE", "1252", "windows-1252", CS_WESTERN},
+               {"ja_JP", "932", "windows-31j", CS_SJIS},
+               {"en_US", "1252", "windows-1252", CS_WESTERN},
+               {"fr_FR", "1252", "windows-1252", CS_WESTERN}};
+  const int previousCodeSet = InitMbutilExt(CS_WESTERN);
   icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("UTC"));
   for (const Case &c : cases) {
     SCOPED_TRACE(c.locale);
@@ -776,6 +785,7 @@ TEST_F(Dates, DisplayMatchesIcuWithTheSettingsItGave) {
                     std::string("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage]\n"
                                 "\"ACP\"=\"") + c.acp + "\"\n");
     QXResetCodePageCache();
+    InitMbutilExt(c.codeSet);
     icu::Locale loc(c.locale);
     std::unique_ptr<icu::DateFormat> shortDate(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, loc));
     std::unique_ptr<icu::DateFormat> longDate(icu::DateFormat::createDateInstance(icu::DateFormat::kLong, loc));
@@ -804,6 +814,7 @@ TEST_F(Dates, DisplayMatchesIcuWithTheSettingsItGave) {
       EXPECT_EQ(secs % 3600 / 60, read.GetParseMinute()) << S(shown);
     }
   }
+  InitMbutilExt(previousCodeSet);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unicode/uloc.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -27,6 +28,11 @@ std::string S(const CGNString &s) { return static_cast<const char *>(s); }
 class Regional : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The C library's locale as the process starts (closing the locale
+    // handles in an earlier test sets it): strings in the ANSI code set,
+    // whose bytes the rows pin. tests/qxcmn70/locale_texts_test.cpp runs
+    // the process's own locale.
+    std::setlocale(LC_ALL, "C");
     UErrorCode status = U_ZERO_ERROR;
     uloc_setDefault("en_US", &status);
     Overrides("");

@@ -1,8 +1,11 @@
 // The locale catalogue: the walk over the candidates, display texts on an
 // English and a German interface, and the catalogue's look-ups.
 #include <gtest/gtest.h>
+#include <langinfo.h>
 #include <unicode/uloc.h>
 
+#include <clocale>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,9 @@ void Interface(const char *locale) {
 class Catalogue : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The C library's locale as the process starts: display texts in the
+    // ANSI code set, whose bytes the rows pin.
+    std::setlocale(LC_ALL, "C");
     registry_.Write("HKLM.reg",
                     "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage]\n"
                     "\"ACP\"=\"1252\"\n");
@@ -105,7 +111,11 @@ TEST_F(Catalogue, DisplayTextsOnAGermanInterface) {
   EXPECT_NE(0u, mbDisplayLocale(out, sizeof out, "de_DE", 2));
   EXPECT_STREQ("de_DE  - German Deutsch (Deutschland)", out);
   EXPECT_NE(0u, mbDisplayLocale(out, sizeof out, "fr", 0));
-  EXPECT_STREQ("fr     - Franz\xf6sisch", out);  // in the ANSI code page
+  // In the strings' code set: the C library's, which the default locale
+  // handle set from LANG when the call opened it (in a UTF-8 process,
+  // UTF-8; else the Latin-1 byte).
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  EXPECT_STREQ(utf8 ? "fr     - Franz\xc3\xb6sisch" : "fr     - Franz\xf6sisch", out);
 }
 
 TEST_F(Catalogue, ShortDisplayBufferIsRefused) {

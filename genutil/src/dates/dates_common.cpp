@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dates/dates_internal.h"
+#include "mbutil/mbcore.h"
 #include "mbutil/mblocale_internal.h"
 #include "qx/cmn/mbutil.h"
 #include "qx/cmn/osthread.h"
@@ -124,7 +125,7 @@ bool DatePictureOfKind(long kind, CGNString &picture) {
   return false;
 }
 
-int CharBytes(const char *p) { return mbbytesinchar(reinterpret_cast<const unsigned char *>(p)); }
+int CharBytes(const char *p) { return TextCharBytes(p); }
 
 unsigned char WriteNumber(CGNString &out, long value, bool twoDigits) {
   out.sprintf(twoDigits ? "%02ld" : "%ld", value);

@@ -108,7 +108,8 @@ inline Token WriterOf(const TimeTokenRow &row, const CGNTime *) { return row.tim
 // Walks a picture and appends what its tokens write to out. Quotes output
 // their characters when closed; a run that the table refuses ends the walk
 // with 0, keeping what was appended.
-// The bytes of the character at p in the current code set (at least 1).
+// The bytes of the character at p in the strings' code set (at least 1):
+// a picture is text of the strings, whatever the multibyte layer's code set.
 int CharBytes(const char *p);
 
 template <class C, class Row, const Row *(*Find)(char, int *)>

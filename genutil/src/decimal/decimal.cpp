@@ -1,6 +1,8 @@
 // Decimal numbers as text: one digit record, one parser and one writer;
 // every conversion is a parse with one pair of separators and a write with
-// another.
+// another. The separators are texts: in a UTF-8 process the locale's may
+// be characters of several bytes (U+2019 for some locales), recognised
+// and written whole; the one-byte interfaces pass one-byte texts.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,15 +11,41 @@
 #include <vector>
 
 #include "qx/cmn/cgndecimal.h"
-#include "qx/cmn/mbutil.h"
 
 namespace {
 
 constexpr size_t kMaxDigits = 255;
 
-char First(const CGNString &s) { return static_cast<const char *>(s)[0]; }
+using Separator = std::string;
+
+Separator Text(const CGNString &s) { return static_cast<const char *>(s); }
+Separator Text(char c) { return c != '\0' ? Separator(1, c) : Separator(); }
+
+// The one-byte form of a separator for the interfaces that take a char: the
+// separator itself when it is one byte long; a separator of several bytes
+// has none (0).
+char OneByte(const CGNString &s) {
+  const char *p = static_cast<const char *>(s);
+  return p[0] != '\0' && p[1] == '\0' ? p[0] : '\0';
+}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a non-empty separator stands at s[at].
+bool At(const std::string &s, size_t at, const Separator &sep) {
+  return !sep.empty() && s.compare(at, sep.size(), sep) == 0;
+}
+
+Separator LocaleSymbol() {
+  CGNString s;
+  CLCGlobalLocale::Instance()->GetDecDecimalSymbol(s);
+  return Text(s);
+}
+Separator LocaleGroup() {
+  CGNString s;
+  CLCGlobalLocale::Instance()->GetDecDigitGroupSeparator(s);
+  return Text(s);
+}
 
 // The group boundaries of a grouping text such as "3;0" or "3;2;0", and the
 // size that repeats past the last one (0: none).
@@ -45,8 +73,8 @@ bool IsBoundary(size_t after, const std::vector<size_t> &fixed, size_t repeat) {
   return repeat > 0 && after > fixed.back() && (after - fixed.back()) % repeat == 0;
 }
 
-std::string Write(const DecimalNumberT &n, char groupSeparator, char decimalSymbol, const char *grouping,
-                  bool useGrouping) {
+std::string Write(const DecimalNumberT &n, const Separator &groupSeparator, const Separator &decimalSymbol,
+                  const char *grouping, bool useGrouping) {
   std::vector<size_t> fixed;
   size_t repeat = 0;
   if (useGrouping) Boundaries(grouping, fixed, repeat);
@@ -71,6 +99,103 @@ char *HeapCopy(const std::string &s, size_t room) {
   char *out = static_cast<char *>(std::malloc(size));
   if (out != nullptr) std::memcpy(out, s.c_str(), s.size() + 1);
   return out;
+}
+
+// The parser: blanks around, a sign or parentheses, then digits with the
+// group separator before the first decimal symbol and digits after it.
+int Parse(const char *text, DecimalNumberT *out, const Separator &groupSeparator, const Separator &decimalSymbol,
+          int *consumed) {
+  if (consumed != nullptr) *consumed = 0;
+  if (text == nullptr || out == nullptr) return -1;
+  std::memset(out, 0, sizeof *out);
+  std::string s = text;
+  if (s.empty()) return 0;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  size_t start = s.find_first_not_of(' ');
+  if (start == std::string::npos) return -1;
+  size_t first = start;
+  while (first < s.size() && !IsDigit(s[first]) && !At(s, first, decimalSymbol)) ++first;
+  if (first == s.size()) return -1;
+  // The number runs over digits and whole separators; the first decimal
+  // symbol splits it.
+  size_t end = first, split = std::string::npos;
+  while (end < s.size()) {
+    if (IsDigit(s[end])) {
+      ++end;
+    } else if (At(s, end, decimalSymbol)) {
+      if (split == std::string::npos) split = end;
+      end += decimalSymbol.size();
+    } else if (At(s, end, groupSeparator)) {
+      end += groupSeparator.size();
+    } else {
+      break;
+    }
+  }
+  if (consumed != nullptr) *consumed = static_cast<int>(end);
+  std::string prefix = s.substr(start, first - start), suffix = s.substr(end);
+  if (!prefix.empty() && !suffix.empty()) {
+    if (prefix != "(" || suffix != ")") return -1;
+    out->negative = -1;
+  } else if (!prefix.empty() || !suffix.empty()) {
+    if ((prefix.empty() ? suffix : prefix) != "-") return -1;
+    out->negative = -1;
+  }
+  if (split == first && end - first == decimalSymbol.size()) return -1;  // the symbol alone
+  size_t integerCount = 0, fractionCount = 0;
+  if (split != std::string::npos) {
+    for (size_t i = split + decimalSymbol.size(); i < end; ++i) {
+      if (!IsDigit(s[i]) || fractionCount == kMaxDigits) return -1;
+      out->fractionDigits[fractionCount++] = s[i];
+    }
+  } else {
+    split = end;
+  }
+  for (size_t i = first; i < split;) {
+    if (At(s, i, groupSeparator)) {
+      i += groupSeparator.size();
+      continue;
+    }
+    if (!IsDigit(s[i]) || integerCount == kMaxDigits) return -1;
+    out->integerDigits[integerCount++] = s[i++];
+  }
+  return 0;
+}
+
+bool IsCText(const char *text) {
+  if (text == nullptr) return true;
+  const char *p = text;
+  while (*p == ' ') ++p;
+  const char *end = p + std::strlen(p);
+  while (end > p && end[-1] == ' ') --end;
+  if (p < end && *p == '-') ++p;
+  for (; p < end; ++p)
+    if (!IsDigit(*p) && *p != '.') return false;
+  return true;
+}
+
+char *ToC(const char *text, Separator groupSeparator, Separator decimalSymbol, bool textIsRegional) {
+  if (text == nullptr) return nullptr;
+  if (!textIsRegional && IsCText(text)) {
+    groupSeparator = ",";
+    decimalSymbol = ".";
+  }
+  DecimalNumberT number;
+  if (Parse(text, &number, groupSeparator, decimalSymbol, nullptr) != 0) return nullptr;
+  return HeapCopy(Write(number, ",", ".", nullptr, false), 2 * std::strlen(text) + 6);
+}
+
+char *ToRegional(const char *text, const Separator &groupSeparator, const Separator &decimalSymbol,
+                 const char *grouping, bool useGrouping) {
+  if (text == nullptr) return nullptr;
+  Separator readGroup = groupSeparator, readSymbol = decimalSymbol;
+  if (IsCText(text)) {
+    readGroup = ",";
+    readSymbol = ".";
+  }
+  DecimalNumberT number;
+  if (Parse(text, &number, readGroup, readSymbol, nullptr) != 0) return nullptr;
+  std::string written = Write(number, groupSeparator, decimalSymbol, grouping, useGrouping);
+  return HeapCopy(written, 2 * std::strlen(text) + 6);
 }
 
 }  // namespace
@@ -115,12 +240,12 @@ void CGNDecimal::GetDisplayBuffer(CGNString &out) const { out = m_displayBuffer;
 char CGNDecimal::GetDecimalSymbol() {
   CGNString s;
   CLCGlobalLocale::Instance()->GetDecDecimalSymbol(s);
-  return First(s);
+  return OneByte(s);
 }
 char CGNDecimal::GetDigitGroupSeparator() {
   CGNString s;
   CLCGlobalLocale::Instance()->GetDecDigitGroupSeparator(s);
-  return First(s);
+  return OneByte(s);
 }
 
 void CGNDecimal::GetLocaleSettings() {
@@ -135,101 +260,39 @@ void CGNDecimal::GetLocaleSettings() {
 
 char CGNDecimal::GetRegionalThousandSep() {
   GetLocaleSettings();
-  return First(m_groupSeparator);
+  return OneByte(m_groupSeparator);
 }
 char CGNDecimal::GetRegionalDecimalSymbol() {
   GetLocaleSettings();
-  return First(m_decimalSymbol);
+  return OneByte(m_decimalSymbol);
 }
 char CGNDecimal::GetCLocaleThousandSep() const { return ','; }
 char CGNDecimal::GetCLocaleDecimalSymbol() const { return '.'; }
 
-unsigned char CGNDecimal::IsThousandsSeparator(char c) { return c == GetDigitGroupSeparator() ? 1 : 0; }
+// A byte is the separator only where the separator is that one byte.
+unsigned char CGNDecimal::IsThousandsSeparator(char c) { return Text(c) == LocaleGroup() ? 1 : 0; }
 
-int CGNDecimal::IsCLocale(char *text) {
-  if (text == nullptr) return 1;
-  const char *p = text;
-  while (*p == ' ') ++p;
-  const char *end = p + std::strlen(p);
-  while (end > p && end[-1] == ' ') --end;
-  if (p < end && *p == '-') ++p;
-  for (; p < end; ++p)
-    if (!IsDigit(*p) && *p != '.') return 0;
-  return 1;
-}
+int CGNDecimal::IsCLocale(char *text) { return IsCText(text) ? 1 : 0; }
 
 int CGNDecimal::ParseNumber(char *text, DecimalNumberT *out, char groupSeparator, char decimalSymbol,
                             int *consumed) {
-  if (consumed != nullptr) *consumed = 0;
-  if (text == nullptr || out == nullptr) return -1;
-  std::memset(out, 0, sizeof *out);
-  std::string s = text;
-  if (s.empty()) return 0;
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  size_t start = s.find_first_not_of(' ');
-  if (start == std::string::npos) return -1;
-  size_t first = start;
-  while (first < s.size() && !IsDigit(s[first]) && s[first] != decimalSymbol) ++first;
-  if (first == s.size()) return -1;
-  size_t end = first;
-  while (end < s.size() && (IsDigit(s[end]) || s[end] == decimalSymbol || s[end] == groupSeparator)) ++end;
-  if (consumed != nullptr) *consumed = static_cast<int>(end);
-  std::string prefix = s.substr(start, first - start), suffix = s.substr(end);
-  if (!prefix.empty() && !suffix.empty()) {
-    if (prefix != "(" || suffix != ")") return -1;
-    out->negative = -1;
-  } else if (!prefix.empty() || !suffix.empty()) {
-    if ((prefix.empty() ? suffix : prefix) != "-") return -1;
-    out->negative = -1;
-  }
-  std::string number = s.substr(first, end - first);
-  // The separators are single bytes; the symbol is found only where a
-  // character starts.
-  const char *symbol = mbstrchr(number.c_str(), static_cast<unsigned char>(decimalSymbol));
-  size_t split = symbol != nullptr ? static_cast<size_t>(symbol - number.c_str()) : number.size();
-  if (symbol != nullptr && number.size() == 1) return -1;
-  size_t integerCount = 0, fractionCount = 0;
-  for (size_t i = split + (symbol != nullptr ? 1 : 0); i < number.size(); ++i) {
-    if (!IsDigit(number[i]) || fractionCount == kMaxDigits) return -1;
-    out->fractionDigits[fractionCount++] = number[i];
-  }
-  for (size_t i = 0; i < split; ++i) {
-    if (number[i] == groupSeparator) continue;
-    if (!IsDigit(number[i]) || integerCount == kMaxDigits) return -1;
-    out->integerDigits[integerCount++] = number[i];
-  }
-  return 0;
+  return Parse(text, out, Text(groupSeparator), Text(decimalSymbol), consumed);
 }
 
 int CGNDecimal::FormatNumber(char *out, DecimalNumberT *number, char groupSeparator, char decimalSymbol,
                              char *grouping, unsigned char useGrouping) {
-  std::string s = Write(*number, groupSeparator, decimalSymbol, grouping, useGrouping != 0);
+  std::string s = Write(*number, Text(groupSeparator), Text(decimalSymbol), grouping, useGrouping != 0);
   std::memcpy(out, s.c_str(), s.size() + 1);
   return 0;
 }
 
 char *CGNDecimal::CvtToC(char *text, char groupSeparator, char decimalSymbol, unsigned char textIsRegional) {
-  if (text == nullptr) return nullptr;
-  if (!textIsRegional && IsCLocale(text)) {
-    groupSeparator = ',';
-    decimalSymbol = '.';
-  }
-  DecimalNumberT number;
-  if (ParseNumber(text, &number, groupSeparator, decimalSymbol, nullptr) != 0) return nullptr;
-  return HeapCopy(Write(number, ',', '.', nullptr, false), 2 * std::strlen(text) + 6);
+  return ToC(text, Text(groupSeparator), Text(decimalSymbol), textIsRegional != 0);
 }
 
 char *CGNDecimal::CvtToRegional(char *text, char groupSeparator, char decimalSymbol, char *grouping,
                                 unsigned char useGrouping) {
-  if (text == nullptr) return nullptr;
-  char readGroup = groupSeparator, readSymbol = decimalSymbol;
-  if (IsCLocale(text)) {
-    readGroup = ',';
-    readSymbol = '.';
-  }
-  DecimalNumberT number;
-  if (ParseNumber(text, &number, readGroup, readSymbol, nullptr) != 0) return nullptr;
-  return HeapCopy(Write(number, groupSeparator, decimalSymbol, grouping, useGrouping != 0), 2 * std::strlen(text) + 6);
+  return ToRegional(text, Text(groupSeparator), Text(decimalSymbol), grouping, useGrouping != 0);
 }
 
 unsigned char CGNDecimal::ConvertToCLocale(unsigned char textIsRegional) {
@@ -238,7 +301,7 @@ unsigned char CGNDecimal::ConvertToCLocale(unsigned char textIsRegional) {
   // The whole text takes part: a number cut after its first bytes would be
   // another number.
   std::string raw = static_cast<const char *>(m_rawBuffer);
-  char *r = CvtToC(&raw[0], First(m_groupSeparator), First(m_decimalSymbol), textIsRegional);
+  char *r = ToC(raw.c_str(), Text(m_groupSeparator), Text(m_decimalSymbol), textIsRegional != 0);
   if (r == nullptr) return 0;
   m_displayBuffer = r;
   std::free(r);
@@ -249,7 +312,7 @@ unsigned char CGNDecimal::ConvertToRegionalLocale(unsigned char useGrouping) {
   m_displayBuffer.Empty();
   GetLocaleSettings();
   std::string raw = static_cast<const char *>(m_rawBuffer), grouping = static_cast<const char *>(m_grouping);
-  char *r = CvtToRegional(&raw[0], First(m_groupSeparator), First(m_decimalSymbol), &grouping[0], useGrouping);
+  char *r = ToRegional(raw.c_str(), Text(m_groupSeparator), Text(m_decimalSymbol), grouping.c_str(), useGrouping != 0);
   if (r == nullptr) return 0;
   m_displayBuffer = r;
   std::free(r);
@@ -258,12 +321,12 @@ unsigned char CGNDecimal::ConvertToRegionalLocale(unsigned char useGrouping) {
 
 void CGNDecimal::ApplyExponent(int exponent) {
   if (exponent == 0 || m_displayBuffer.IsEmpty()) return;
-  char symbol = GetDecimalSymbol(), group = GetDigitGroupSeparator();
+  const Separator symbol = LocaleSymbol(), group = LocaleGroup();
   std::string text = static_cast<const char *>(m_displayBuffer);
   DecimalNumberT number;
   // A text that is no number, or a shift that would pass the record's 255
   // digits in a part, leaves the converted text as it is.
-  if (ParseNumber(&text[0], &number, group, symbol, nullptr) != 0) return;
+  if (Parse(text.c_str(), &number, group, symbol, nullptr) != 0) return;
   std::string integer = number.integerDigits, fraction = number.fractionDigits;
   if (exponent > static_cast<int>(kMaxDigits) || exponent < -static_cast<int>(kMaxDigits)) return;
   if (exponent > 0) {
@@ -293,7 +356,7 @@ int CGNDecimal::IsValid(const char *text) {
   if (text == nullptr) return -1;
   std::string copy = text;
   DecimalNumberT number;
-  return ParseNumber(&copy[0], &number, GetDigitGroupSeparator(), GetDecimalSymbol(), nullptr) == 0 ? 0 : -1;
+  return Parse(copy.c_str(), &number, LocaleGroup(), LocaleSymbol(), nullptr) == 0 ? 0 : -1;
 }
 
 int CGNDecimal::DetermineNumDecimalChars(const char *text) {
@@ -301,7 +364,7 @@ int CGNDecimal::DetermineNumDecimalChars(const char *text) {
   std::string copy = text;
   DecimalNumberT number;
   int consumed = 0;
-  ParseNumber(&copy[0], &number, GetDigitGroupSeparator(), GetDecimalSymbol(), &consumed);
+  Parse(copy.c_str(), &number, LocaleGroup(), LocaleSymbol(), &consumed);
   return consumed;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "mbutil/mbcore.h"
 #include "qx/cmn/localeinfo.h"
 #include "qx/cmn/mblocale.h"
 #include "qxwin/locale.h"
@@ -76,6 +77,14 @@ constexpr int32_t kEnglish = 13, kJapanese = 30;
 constexpr char kHeisei[] = "\x95\xbd\x90\xac";
 constexpr char kShowa[] = "\x8f\xba\x98\x61";
 
+// A Shift_JIS constant in the strings' code set (in a UTF-8 process, the
+// UTF-8 of its characters); a code set that cannot hold the characters
+// keeps the Shift_JIS bytes, as they always were.
+CGNString FromShiftJis(const char *sjis) {
+  std::string text;
+  return CGNString(qxcmn::TextFromCodeSet(sjis, "shift_jis", text) ? text.c_str() : sjis);
+}
+
 const char *const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                "July",    "August",   "September", "October", "November", "December"};
 const char *const kMonthAbbrevs[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -83,11 +92,16 @@ const char *const kMonthAbbrevs[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 const char *const kDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 const char *const kDayAbbrevs[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
-// One read of the operating system's settings: false leaves the field.
+// One read of the operating system's settings, in the strings' own code
+// set (room in characters): false leaves the field. A digit-group
+// separator that begins with a no-break space (U+00A0) is read as a blank.
 bool Read(unsigned long lcid, unsigned long type, CGNString &out, int room = kReadRoom) {
-  char buf[kReadRoom];
-  if (OSGetLocaleInfo(lcid, type, buf, room) <= 0) return false;
-  out = buf;
+  std::u16string wide;
+  if (!qxcmn::LocaleText(lcid, type, wide, room)) return false;
+  if (type == LOCALE_STHOUSAND && !wide.empty() && wide[0] == u'\u00a0') wide = u" ";
+  std::string text;
+  qxcmn::FromWide(wide.data(), wide.size(), text);
+  out = text.c_str();
   return true;
 }
 
@@ -233,11 +247,9 @@ unsigned char CLCLocale::Init() {
   m_isMultiByte = m_langClass == 10 || m_langClass == 11 || m_langClass == 13;
 
   ReadSettings(kInitOnly);
-  if (static_cast<unsigned char>(static_cast<const char *>(m_decGroupSeparator)[0]) == 0xA0)
-    m_decGroupSeparator = " ";  // a no-break space
   if (OSisWin95OrWin32s() && m_langName == kJapanese) {
-    m_amString = "\x8c\xdf\x91\x4f";
-    m_pmString = "\x8c\xdf\x8c\xe3";
+    m_amString = FromShiftJis("\x8c\xdf\x91\x4f");
+    m_pmString = FromShiftJis("\x8c\xdf\x8c\xe3");
   }
   ReadMarkers();
   for (int i = 0; i < 7; ++i) {
@@ -253,8 +265,8 @@ unsigned char CLCLocale::Init() {
 
   m_longOrShort = 0;
   m_calendarType = 1;
-  m_emperors[0].Set(CGNString(kHeisei), 1989, 0);
-  m_emperors[1].Set(CGNString(kShowa), 1926, 63);
+  m_emperors[0].Set(FromShiftJis(kHeisei), 1989, 0);
+  m_emperors[1].Set(FromShiftJis(kShowa), 1926, 63);
 
   if (!m_customized) {
     CLCGlobalLocale *global = CLCGlobalLocale::Instance();
@@ -315,7 +327,9 @@ void CLCLocale::Customize(CGNString timeFormat, CGNString shortDateFormat, CGNSt
     const char *text = static_cast<const char *>(timeFormat);
     m_timeFormat24 = std::strchr(text, 'H') != nullptr ? 1 : 0;
     const char *sep = text + std::strspn(text, " hHmst");
-    if (*sep != '\0' && *sep != '\'') m_timeSep = std::string(sep, 1).c_str();
+    // The separator is that whole character, of however many bytes.
+    if (*sep != '\0' && *sep != '\'')
+      m_timeSep = std::string(sep, static_cast<size_t>(qxcmn::TextCharBytes(sep))).c_str();
   }
   if (!shortDateFormat.IsEmpty()) m_shortDateFormat = shortDateFormat;
   if (!longDateFormat.IsEmpty()) m_longDateFormat = longDateFormat;
@@ -419,7 +433,12 @@ long CLCLocale::GregorianYrFromEmperorYr(CEmperor era, long eraYear) const {
   return era.GetFirstYear() + eraYear - 1;
 }
 
-void CLCLocale::UnitChar(const char *word, CGNString &out) const { out = LocaleIsJapanese() ? word : ""; }
+void CLCLocale::UnitChar(const char *word, CGNString &out) const {
+  if (LocaleIsJapanese())
+    out = FromShiftJis(word);
+  else
+    out = "";
+}
 void CLCLocale::YearChar(CGNString &out) const { UnitChar("\x94\x4e", out); }
 void CLCLocale::MonthChar(CGNString &out) const { UnitChar("\x8c\x8e", out); }
 void CLCLocale::DayChar(CGNString &out) const { UnitChar("\x93\xfa", out); }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "mbutil/mbcore.h"
 #include "mbutil/mblocale_internal.h"
 #include "qx/cmn/localeinfo.h"
 #include "qx/cmn/mblocale.h"
@@ -55,13 +56,12 @@ bool Selected(const char *candidate, MBLocaleSelect select) {
   return true;
 }
 
-// One Windows locale text in the ANSI code page; false when it cannot be read.
-bool Info(unsigned long lcid, LCTYPE type, std::string *out) {
-  char buf[256];
-  if (GetLocaleInfoA(static_cast<LCID>(lcid), type | LOCALE_USE_CP_ACP, buf, sizeof buf) <= 0) return false;
-  *out = buf;
-  return true;
-}
+// One Windows locale text, in its wide form: the display text is put
+// together in UTF-16 and enters the strings' code set once, whole. False
+// when the text cannot be read.
+bool Info(unsigned long lcid, LCTYPE type, std::u16string *out) { return qxcmn::LocaleText(lcid, type, *out); }
+
+std::u16string Wide(const char *ascii) { return std::u16string(ascii, ascii + std::strlen(ascii)); }
 
 }  // namespace
 
@@ -100,28 +100,28 @@ unsigned cpDisplayLocale(char *out, int len, const char *name, int style) {
     if (out != nullptr && len > 0) out[0] = '\0';
     return 0;
   }
-  std::string english;
-  const bool englishInterface = Info(0x0009, LOCALE_SLANGUAGE, &english) && english.compare(0, 7, "English") == 0;
-  std::string text = name;
+  std::u16string english;
+  const bool englishInterface = Info(0x0009, LOCALE_SLANGUAGE, &english) && english.compare(0, 7, u"English") == 0;
+  std::u16string wide = Wide(name);
   unsigned placed = 0;
-  text.append(text.size() < 6 ? 7 - text.size() : 1, ' ');
-  text += "- ";
+  wide.append(wide.size() < 6 ? 7 - wide.size() : 1, u' ');
+  wide += u"- ";
   const unsigned long lcid = mbGetLCID(name);
   const bool norwegian = std::strncmp(name, "nb", 2) == 0 || std::strncmp(name, "nn", 2) == 0;
-  std::string part;
+  std::u16string part;
   if (style == 2 && !englishInterface && Info(lcid, LOCALE_SENGLANGUAGE, &part)) {
-    text += part + " ";
+    wide += part + u" ";
     ++placed;
   }
-  std::string names;
+  std::u16string names;
   bool named = false;
   if (style != 1) {
     named = Info(lcid, LOCALE_SLANGUAGE, &names);
   } else if (std::strncmp(name, "nb", 2) == 0) {
-    names = "Norwegian (Bokmal)";
+    names = u"Norwegian (Bokmal)";
     named = true;
   } else if (std::strncmp(name, "nn", 2) == 0) {
-    names = "Norwegian (Nynorsk)";
+    names = u"Norwegian (Nynorsk)";
     named = true;
   } else {
     named = Info(lcid, LOCALE_SENGLANGUAGE, &names);
@@ -129,23 +129,27 @@ unsigned cpDisplayLocale(char *out, int len, const char *name, int style) {
   if (named) {
     ++placed;
     if (englishInterface)
-      for (char &c : names)
-        if (static_cast<unsigned char>(c) == 0xE5) c = 'a';
+      for (char16_t &c : names)
+        if (c == u'\u00e5') c = u'a';  // å
     if (!norwegian) {
       if (std::strchr(name, '_') != nullptr) {
-        if (names.find_first_of("(-") == std::string::npos &&
+        if (names.find_first_of(u"(-") == std::u16string::npos &&
             Info(lcid, style == 1 ? LOCALE_SENGCOUNTRY : LOCALE_SCOUNTRY, &part)) {
-          names += " (" + part + ")";
+          names += u" (" + part + u")";
           ++placed;
         }
       } else {
-        size_t cut = names.find_first_of("(-");
-        if (cut != std::string::npos) names.erase(cut);
+        size_t cut = names.find_first_of(u"(-");
+        if (cut != std::u16string::npos) names.erase(cut);
       }
     }
-    text += names;
+    wide += names;
   }
-  if (text.size() > static_cast<size_t>(len) - 1) text.resize(static_cast<size_t>(len) - 1);
+  // The text in the strings' code set, cut to the buffer on a character
+  // boundary.
+  std::string text;
+  qxcmn::FromWide(wide.data(), wide.size(), text);
+  text.resize(qxcmn::TextBoundaryBefore(text.c_str(), static_cast<size_t>(len) - 1));
   std::memcpy(out, text.c_str(), text.size() + 1);
   return static_cast<unsigned>(text.size() + placed);
 }

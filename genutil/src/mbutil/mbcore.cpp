@@ -12,6 +12,7 @@
 
 #include "qx/cmn/mbutil.h"
 #include "qxwin/codepage.h"
+#include "qxwin/locale.h"
 #include "qxwin/qxwin.h"
 
 namespace qxcmn {
@@ -42,16 +43,21 @@ int CodeOfThreadLocale() {
   return row != nullptr ? row->code : 0;
 }
 
+// Whether the C library's code set (LC_CTYPE) is the plain ASCII of the
+// C/POSIX locale.
+bool LibraryCodeSetIsAscii() {
+  const char *name = nl_langinfo(CODESET);
+  return name == nullptr || *name == '\0' || std::strcmp(name, "ANSI_X3.4-1968") == 0 ||
+         std::strcmp(name, "ASCII") == 0;
+}
+
 // The code set the string classes convert with: the C library's own
 // (LC_CTYPE, what mbstowcs reads), so that a UTF-8 process counts and cuts
 // UTF-8 characters; in the C/POSIX locale, whose code set is plain ASCII
 // and cannot hold the kit's text, the code set chosen by the multibyte layer.
 std::string TextCodeSetName() {
-  const char *name = nl_langinfo(CODESET);
-  if (name == nullptr || *name == '\0' || std::strcmp(name, "ANSI_X3.4-1968") == 0 ||
-      std::strcmp(name, "ASCII") == 0)
-    return CodeSetOf(CurrentCodeSet()).converter;
-  return name;
+  if (LibraryCodeSetIsAscii()) return CodeSetOf(CurrentCodeSet()).converter;
+  return nl_langinfo(CODESET);
 }
 
 // One converter per thread, reopened when the code set changes.
@@ -192,6 +198,69 @@ bool FromWide(const char16_t *wide, size_t n, std::string &out, bool strict) {
     return false;
   }
   out.resize(static_cast<size_t>(got));
+  return true;
+}
+
+int TextCharBytes(const char *p) {
+  if (*p == '\0') return 1;
+  // The C locale's text is in the multibyte layer's code set, stepped by
+  // its own length rules.
+  if (LibraryCodeSetIsAscii()) {
+    int n = mbbytesinchar(reinterpret_cast<const unsigned char *>(p));
+    return n < 1 ? 1 : n;
+  }
+  UConverter *cnv = t_converter.For(TextCodeSetName());
+  if (cnv == nullptr) return 1;
+  ucnv_reset(cnv);
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  status = U_ZERO_ERROR;
+  const char *next = p;
+  const char *limit = p + strnlen(p, static_cast<size_t>(ucnv_getMaxCharSize(cnv)));
+  ucnv_getNextUChar(cnv, &next, limit, &status);
+  ucnv_reset(cnv);
+  if (U_FAILURE(status) || next <= p) return 1;
+  return static_cast<int>(next - p);
+}
+
+size_t TextBoundaryBefore(const char *s, size_t n) {
+  size_t at = 0;
+  while (s[at] != '\0') {
+    size_t width = static_cast<size_t>(TextCharBytes(s + at));
+    if (at + width > n) break;
+    at += width;
+  }
+  return at;
+}
+
+bool TextFromCodeSet(const char *bytes, const char *converter, std::string &out) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter *cnv = ucnv_open(converter, &status);
+  if (U_FAILURE(status)) return false;
+  std::u16string wide(std::strlen(bytes) * 2 + 2, u'\0');
+  ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  int32_t got = ucnv_toUChars(cnv, reinterpret_cast<UChar *>(&wide[0]), static_cast<int32_t>(wide.size()), bytes,
+                              -1, &status);
+  ucnv_close(cnv);
+  if (U_FAILURE(status)) return false;
+  std::string text;
+  if (!FromWide(wide.data(), static_cast<size_t>(got), text, true)) return false;
+  out = text;
+  return true;
+}
+
+bool LocaleText(unsigned long lcid, unsigned long type, std::u16string &out, int room) {
+  out.clear();
+  if (room <= 0) return false;
+  out.assign(static_cast<size_t>(room), u'\0');
+  int n = GetLocaleInfoW(static_cast<LCID>(lcid), static_cast<LCTYPE>(type), reinterpret_cast<LPWSTR>(&out[0]),
+                         room);
+  if (n <= 0) {
+    out.clear();
+    return false;
+  }
+  out.resize(static_cast<size_t>(n));
+  while (!out.empty() && out.back() == u'\0') out.pop_back();  // the terminator
   return true;
 }
 

@@ -52,6 +52,22 @@ const char *FindOnBoundary(const char *haystack, const char *needle);
 bool ToWide(const char *bytes, size_t n, std::u16string &out);
 bool FromWide(const char16_t *wide, size_t n, std::string &out, bool strict = false);
 
+// Bytes of the character at p in the text's code set (the one ToWide
+// reads): at least 1, and 1 for a byte that begins no valid character.
+int TextCharBytes(const char *p);
+// Largest byte count not above n (nor the text's length) that ends on a
+// character boundary of the text's code set.
+size_t TextBoundaryBefore(const char *s, size_t n);
+// Text given in the code set of an ICU converter (the Shift_JIS constants of
+// the regional settings), in the text's code set; false when that code set
+// cannot hold it.
+bool TextFromCodeSet(const char *bytes, const char *converter, std::string &out);
+// A regional setting of a locale in its wide form (FromWide takes it into
+// the text's code set), so that characters the ANSI code page lacks
+// survive; room is the size of the read in UTF-16 units, terminator
+// included. False (out empty) when the setting cannot be read.
+bool LocaleText(unsigned long lcid, unsigned long type, std::u16string &out, int room = 256);
+
 }  // namespace qxcmn
 
 #endif
