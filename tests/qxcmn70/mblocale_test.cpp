@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <langinfo.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -208,6 +209,28 @@ TEST_F(Locales, OpeningAHandleLeavesTheProcessCodeSet) {
   EXPECT_EQ(mbGetLocaleCodeSet(), 0);
   mbOpenLocale("ja_JP.shift_jis", 2, nullptr);
   EXPECT_EQ(mbGetLocaleCodeSet(), 0);
+}
+
+// A handle whose own code page has no C-library locale keeps the code set the
+// process runs in when the C library has the handle's language in it: a
+// Latin-1 French process must not turn UTF-8 because fr_FR.UTF-8 exists.
+TEST_F(Locales, AHandleWithoutItsOwnRunTimeLocaleKeepsTheProcessCodeSet) {
+  const struct {
+    const char *process, *spec, *codeset;
+  } rows[] = {
+      {"fr_FR.ISO-8859-1", "fr_FR", "ISO-8859-1"},
+      {"fr_FR.ISO-8859-1", "fr_FR.windows-1252", "ISO-8859-1"},
+      {"fr_FR.UTF-8", "fr_FR", "UTF-8"},
+      {"de_DE.UTF-8", "ja_JP.shift_jis", "UTF-8"},
+      {"C", "fr_FR", "UTF-8"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::string(row.process) + " " + row.spec);
+    if (std::setlocale(LC_ALL, row.process) == nullptr) GTEST_SKIP() << row.process << " is not installed";
+    ASSERT_NE(mbOpenLocale(row.spec, 2, nullptr), nullptr);
+    EXPECT_STREQ(nl_langinfo(CODESET), row.codeset);
+    mbCloseLocaleAll();
+  }
 }
 
 TEST_F(Locales, TzTextOfAnyLengthIsKept) {

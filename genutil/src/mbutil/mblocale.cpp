@@ -4,6 +4,7 @@
 #include "qx/cmn/mblocale.h"
 
 #include <clocale>
+#include <langinfo.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -243,7 +244,10 @@ int CodeOfCharset(const std::string &charset) {
 
 // Sets the C run-time locale and the TZ variable from a handle. The text
 // computed for the handle is tried first, then POSIX names built from the
-// handle's language, country and character set; false when none is taken.
+// handle's language, country and character set, then from the code set the
+// process already runs in (so a Latin-1 process stays Latin-1 when the
+// handle's own code page has no C-library locale), and UTF-8 last; false when
+// none is taken.
 bool ApplyEnvironment(const MBLocaleHdl *h) {
   std::lock_guard<std::recursive_mutex> lock(DateTimeLock());
   std::string base = h->name;
@@ -256,6 +260,7 @@ bool ApplyEnvironment(const MBLocaleHdl *h) {
   std::vector<std::string> tries{h->crtLocale};
   if (!base.empty()) {
     if (h->charsetName[0] != '\0') tries.push_back(base + "." + h->charsetName);
+    tries.push_back(base + "." + nl_langinfo(CODESET));
     tries.push_back(base + ".UTF-8");
   }
   bool taken = false;
