@@ -5,9 +5,14 @@
 //      the zone of the built-in table), read by the locale handles' zone
 //      strings.
 // Rules that read must be rules the local-time conversion takes (months 1
-// to 12 or none, offsets within a day), and a TZ text the kit writes from
-// sound registry data must read back. Every rule set then goes through the
-// local-time conversion at a few instants.
+// to 12 or none, biases that the zone-file format allows), and a TZ text the
+// kit writes from sound registry data must read back. Every rule set then
+// goes through the local-time conversion at a few instants. A rule text or
+// zone file that reads must also give the C library's local time (its
+// localtime_r under the same TZ) around each change it has and at a few
+// instants between, unless the C library reads it otherwise on purpose: a
+// daylight zone without changes (it takes those of its "posixrules" zone)
+// or a file that corrects for leap seconds.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "qx/cmn/mblocale.h"
@@ -43,11 +49,15 @@ void Fail(const char *what, const std::string &input) {
 
 bool SoundRule(const SYSTEMTIME &rule) { return rule.wMonth <= 12; }
 
+// Offsets from UTC of up to 25:59:59 either way (the zone-file format's
+// range; a rule text's offsets go to 24:59:59), in minutes.
+constexpr LONG kMostBias = 25 * 60 + 59;
+
 // Rules as a reader gives them: sound, and with a local time for an
 // instant a day or more after 1970.
 void CheckRead(const REG_TZI_FORMAT &rules, const std::string &input) {
-  if (rules.Bias < -25 * 60 || rules.Bias > 25 * 60 || rules.DaylightBias < -50 * 60 ||
-      rules.DaylightBias > 50 * 60 || !SoundRule(rules.StandardDate) || !SoundRule(rules.DaylightDate) ||
+  if (rules.Bias < -kMostBias || rules.Bias > kMostBias || rules.DaylightBias < -2 * kMostBias ||
+      rules.DaylightBias > 2 * kMostBias || !SoundRule(rules.StandardDate) || !SoundRule(rules.DaylightDate) ||
       (rules.DaylightDate.wMonth == 0) != (rules.StandardDate.wMonth == 0))
     Fail("rules out of range", input);
   g_rules = rules;
@@ -60,6 +70,93 @@ void LocalTimes(const REG_TZI_FORMAT &rules) {
   for (long instant : kInstants) {
     long utc = instant;
     GetLocalTimeFromUCT(&utc);
+  }
+}
+
+// The years whose changes the comparisons look at.
+constexpr long kCompareYears[] = {1971, 2024, 2029, 2040};
+
+// Instants around the changes of a rule text in the compared years, and at
+// a few instants between them.
+void RuleInstants(const qxwin::tz::RuleText &rules, std::vector<int64_t> *out) {
+  for (long year : kCompareYears) {
+    const int64_t jan1 = (year - 1970) * 365 * 86400LL + ((year - 1969) / 4) * 86400LL;
+    for (int64_t day : {0, 45, 120, 200, 300, 364}) out->push_back(jan1 + day * 86400 + 43200);
+    if (!rules.has_daylight) continue;
+    for (int64_t at : {qxwin::tz::ChangeInYear(rules.to_daylight, year, rules.standard),
+                       qxwin::tz::ChangeInYear(rules.to_standard, year, rules.daylight)})
+      for (int64_t d : {-3601, -1, 0, 1, 3599}) out->push_back(at + d);
+  }
+}
+
+// The C library's local time of `utc` under the TZ in effect.
+bool CLibraryLocal(int64_t utc, struct tm *out) {
+  time_t t = static_cast<time_t>(utc);
+  return localtime_r(&t, out) != nullptr;
+}
+
+std::string Split(const struct tm &tm) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d dst %d", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_isdst > 0 ? 1 : 0);
+  return text;
+}
+
+// Puts `tz` into TZ so that the C library reads it afresh: it keeps a zone
+// file it has read while the same file stays in place unchanged, so a rule
+// text goes in between.
+void SetProcessZone(const char *tz) {
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  setenv("TZ", tz, 1);
+  tzset();
+}
+
+// A rule text as TZ: the kit's local time against the C library's.
+void CompareText(const std::string &text) {
+  qxwin::tz::RuleText rules;
+  if (!qxwin::tz::ReadRuleText(text.c_str(), &rules) || rules.default_changes) return;
+  SetProcessZone(text.c_str());
+  std::vector<int64_t> instants;
+  RuleInstants(rules, &instants);
+  for (int64_t utc : instants) {
+    long kit_utc = static_cast<long>(utc);
+    struct tm *kit = GetLocalTimeFromUCT(&kit_utc);
+    struct tm clib;
+    if (kit == nullptr || !CLibraryLocal(utc, &clib)) continue;
+    if (Split(*kit) != Split(clib))
+      Fail(("local time at " + std::to_string(utc) + ": " + Split(*kit) + " against the C library's " + Split(clib))
+               .c_str(),
+           text);
+  }
+}
+
+// A zone file as TZ: the kit's offset and daylight flag against the C
+// library's, at the first and last changes of its table, and around the
+// changes of its footer.
+void CompareZoneFile(const uint8_t *data, size_t size) {
+  qxwin::tz::ZoneHistory zone;
+  if (!qxwin::tz::HistoryFromZoneFile(data, size, &zone) || zone.leap_seconds) return;
+  qxwin::tz::RuleText footer;
+  if (!zone.footer.empty() && (!qxwin::tz::ReadRuleText(zone.footer.c_str(), &footer) || footer.default_changes))
+    return;
+  const std::string path = qxfuzz::ScratchDirectory() + "/zone";
+  if (!qxfuzz::WriteFile(path, data, size)) return;
+  SetProcessZone(path.c_str());
+  std::vector<int64_t> instants = {INT32_MIN, -1, 0, 86400};
+  for (size_t i = 0; i < zone.times.size(); ++i)
+    if ((i < 16 || i + 16 >= zone.times.size()) && zone.times[i] > INT64_MIN / 2 && zone.times[i] < INT64_MAX / 2)
+      for (int64_t d : {-1, 0, 1}) instants.push_back(zone.times[i] + d);
+  RuleInstants(footer, &instants);
+  for (int64_t utc : instants) {
+    qxwin::tz::LocalType kit;
+    struct tm clib;
+    if (!qxwin::tz::TypeAt(zone, utc, &kit) || !CLibraryLocal(utc, &clib)) continue;
+    if (kit.offset != clib.tm_gmtoff || kit.dst != (clib.tm_isdst > 0))
+      Fail(("offset at " + std::to_string(utc) + ": " + std::to_string(kit.offset) + (kit.dst ? " dst" : "") +
+            " against the C library's " + std::to_string(clib.tm_gmtoff) + (clib.tm_isdst > 0 ? " dst" : ""))
+               .c_str(),
+           "a zone file");
   }
 }
 
@@ -82,6 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
           CheckRead(rules, text);
           LocalTimes(rules);
         }
+      QXSetTimeZoneProvider(nullptr);
+      CompareText(text);
       break;
     }
     case 1:
@@ -90,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
           CheckRead(rules, "a zone file");
           LocalTimes(rules);
         }
+      CompareZoneFile(body, length);
       break;
     default: {
       if (length < 1) break;

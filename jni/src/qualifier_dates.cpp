@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -92,14 +93,21 @@ TimeZone *CreateCheckedTimeZone(const UnicodeString &id) {
 
 namespace {
 
-// A change of a yearly rule in its Windows form as ICU's rule of a day: a
-// weekday of the Nth (5: last) week of a month, or a fixed date; the clock
-// time is the local time in effect before the change.
-icu::DateTimeRule *YearlyDay(const SYSTEMTIME &when) {
-  int32_t ms = ((when.wHour * 60 + when.wMinute) * 60 + when.wSecond) * 1000;
-  if (when.wYear != 0) return new icu::DateTimeRule(when.wMonth - 1, when.wDay, ms, icu::DateTimeRule::WALL_TIME);
-  return new icu::DateTimeRule(when.wMonth - 1, when.wDay == 5 ? -1 : when.wDay, when.wDayOfWeek + 1, ms,
-                               icu::DateTimeRule::WALL_TIME);
+// A change of a rule text as ICU's yearly rule of a day: a weekday of the
+// Nth (5: last) week of a month, or a fixed date; the time, which may pass
+// the day's end or come before its start, is on the clock in effect before
+// the change. A day of the year becomes the date it has in a common year
+// (from March on, a day of the n form comes one day late in leap years).
+icu::DateTimeRule *YearlyDay(const qxwin::tz::RuleText::Change &change) {
+  int32_t ms = static_cast<int32_t>(change.time * 1000);
+  if (change.form == 'M')
+    return new icu::DateTimeRule(change.month - 1, change.week == 5 ? -1 : change.week, change.weekday + 1, ms,
+                                 icu::DateTimeRule::WALL_TIME);
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int day = change.form == 'J' ? change.day - 1 : change.day, month = 0;
+  if (day > 364) day = 364, ms += 86400000;  // day 365 of the n form: the day after 31 December
+  while (day >= kDays[month]) day -= kDays[month++];
+  return new icu::DateTimeRule(month, day + 1, ms, icu::DateTimeRule::WALL_TIME);
 }
 
 // An ICU zone of `id` with the rules of a zone of the system's database:
@@ -118,14 +126,13 @@ TimeZone *ZoneOfHistory(const UnicodeString &id, const qxwin::tz::ZoneHistory &z
       if (!typeAt(j).dst) return typeAt(j).offset;
     return typeAt(k).offset - 3600;
   };
-  REG_TZI_FORMAT footer{};
-  double footerFrom = count == 0 ? -2208988800.0 : static_cast<double>(zone.times.back());  // 1900 without a table
-  bool hasFooter = !zone.footer.empty() && qxwin::tz::RulesFromText(zone.footer.c_str(), footerFrom, &footer);
+  qxwin::tz::RuleText footer;
+  bool hasFooter = !zone.footer.empty() && qxwin::tz::ReadRuleText(zone.footer.c_str(), &footer);
 
   UErrorCode status = U_ZERO_ERROR;
   int32_t initialRaw = static_cast<int32_t>(standardAt(0)) * 1000;
   int32_t initialSave = static_cast<int32_t>(typeAt(0).offset * 1000 - initialRaw);
-  if (count == 0 && hasFooter) initialRaw = -footer.Bias * 60000, initialSave = 0;
+  if (count == 0 && hasFooter) initialRaw = static_cast<int32_t>(footer.standard * 1000), initialSave = 0;
   auto *result = new icu::RuleBasedTimeZone(id, new icu::InitialTimeZoneRule(id, initialRaw, initialSave));
   // One rule per pair of standard offset and daylight saving, holding all its changes.
   std::map<std::pair<int32_t, int32_t>, std::vector<UDate>> changes;
@@ -138,18 +145,19 @@ TimeZone *ZoneOfHistory(const UnicodeString &id, const qxwin::tz::ZoneHistory &z
                                                              static_cast<int32_t>(starts.size()),
                                                              icu::DateTimeRule::UTC_TIME),
                               status);
-  if (hasFooter && footer.DaylightDate.wMonth != 0) {
-    int32_t raw = -footer.Bias * 60000, save = -footer.DaylightBias * 60000;
+  if (hasFooter && footer.has_daylight) {
+    int32_t raw = static_cast<int32_t>(footer.standard * 1000);
+    int32_t save = static_cast<int32_t>((footer.daylight - footer.standard) * 1000);
     int32_t year = 1900;
     if (count > 0) {
       time_t last = static_cast<time_t>(zone.times.back());
       struct tm parts;
       if (gmtime_r(&last, &parts) != nullptr) year = parts.tm_year + 1900;
     }
-    result->addTransitionRule(new icu::AnnualTimeZoneRule(id, raw, save, YearlyDay(footer.DaylightDate), year,
+    result->addTransitionRule(new icu::AnnualTimeZoneRule(id, raw, save, YearlyDay(footer.to_daylight), year,
                                                           icu::AnnualTimeZoneRule::MAX_YEAR),
                               status);
-    result->addTransitionRule(new icu::AnnualTimeZoneRule(id, raw, 0, YearlyDay(footer.StandardDate), year,
+    result->addTransitionRule(new icu::AnnualTimeZoneRule(id, raw, 0, YearlyDay(footer.to_standard), year,
                                                           icu::AnnualTimeZoneRule::MAX_YEAR),
                               status);
   }
@@ -558,8 +566,10 @@ bool ParseDateTimeFields(const char *text, struct tm *out) {
   for (int strategy : kFieldStrategies) {
     double ms;
     if (!reader.attempt(strategy, pattern, false, &ms)) continue;
-    if (ms < 0) continue;
-    time_t seconds = static_cast<time_t>(ms * 0.001);
+    // A count that time_t cannot hold (a long run of digits) is no date.
+    const double whole = ms * 0.001;
+    if (!(whole >= 0) || !(whole < static_cast<double>(std::numeric_limits<time_t>::max()))) continue;
+    time_t seconds = static_cast<time_t>(whole);
     if (localtime_r(&seconds, out)) return true;
   }
   return false;

@@ -2,12 +2,16 @@
 // zone files of the system's tz database, read as the C library reads them.
 #include "tz_rules.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -31,17 +35,18 @@ long YearOf(double when) {
 
 // ---- rule texts -----------------------------------------------------------
 
-// A zone name: three or more letters, or any text but '>' between < and >.
+// A zone name: three or more letters, or three or more letters, digits, '+'
+// and '-' between < and >.
 bool ReadName(const char *&p) {
-  if (*p == '<') {
-    const char *end = std::strchr(p + 1, '>');
-    if (end == nullptr || end == p + 1) return false;
-    p = end + 1;
-    return true;
-  }
   const char *start = p;
   while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) ++p;
-  return p - start >= 3;
+  if (p - start >= 3) return true;
+  p = start;
+  if (*p++ != '<') return false;
+  start = p;
+  while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '+' || *p == '-')
+    ++p;
+  return *p++ == '>' && p - 1 - start >= 3;
 }
 
 // A number of up to `digits` digits.
@@ -71,56 +76,62 @@ bool ReadClock(const char *&p, long max_hours, long *seconds) {
   return true;
 }
 
-// One change: Mm.w.d, Jn or n, then an optional /time (02:00 by default),
-// as a SYSTEMTIME of the year `year`. A time outside the day moves the day:
-// hours up to 167 stay as they are (the clock rolls on into the next days),
-// a time before the day's start takes whole days from the date.
-bool ReadChange(const char *&p, long year, SYSTEMTIME *out) {
-  *out = SYSTEMTIME{};
+// One change: Mm.w.d, Jn or n, then an optional /time (02:00 by default).
+bool ReadChange(const char *&p, RuleText::Change *out) {
+  *out = RuleText::Change{};
   long month = 0, week = 0, weekday = 0, day = 0;
-  enum { kMonthRule, kJulian, kZeroBased } form;
   if (*p == 'M') {
     ++p;
     if (!ReadNumber(p, 2, &month) || month < 1 || month > 12 || *p++ != '.') return false;
     if (!ReadNumber(p, 1, &week) || week < 1 || week > 5 || *p++ != '.') return false;
     if (!ReadNumber(p, 1, &weekday) || weekday > 6) return false;
-    form = kMonthRule;
+    out->form = 'M';
   } else if (*p == 'J') {
     ++p;
     if (!ReadNumber(p, 3, &day) || day < 1 || day > 365) return false;
-    form = kJulian;
+    out->form = 'J';
   } else {
     if (!ReadNumber(p, 3, &day) || day > 365) return false;
-    form = kZeroBased;
+    out->form = 'n';
   }
-  long time = 2 * 3600;
+  out->month = static_cast<int>(month);
+  out->week = static_cast<int>(week);
+  out->weekday = static_cast<int>(weekday);
+  out->day = static_cast<int>(day);
+  out->time = 2 * 3600;
   if (*p == '/') {
     ++p;
-    if (!ReadClock(p, 167, &time)) return false;
+    if (!ReadClock(p, 167, &out->time)) return false;
   }
-  long shift = 0;  // whole days taken from the date for a negative time
-  while (time < 0) time += kDay, --shift;
-  if (form == kMonthRule) {
-    out->wMonth = static_cast<WORD>(month);
-    out->wDay = static_cast<WORD>(week);
-    out->wDayOfWeek = static_cast<WORD>(((weekday + shift) % 7 + 7) % 7);
-  } else {
-    // A day of the year: J counts 1 to 365 and never Feb 29, n counts from
-    // 0 and does.
-    long yday = form == kJulian ? day - 1 : day;
-    if (form == kJulian && Leap(year) && yday >= 59) ++yday;
-    yday += shift;
-    if (yday < 0) yday = 0;
-    int m = 1;
-    while (m < 12 && yday >= MonthLength(year, m)) yday -= MonthLength(year, m++);
-    if (yday >= MonthLength(year, m)) yday = MonthLength(year, m) - 1;
+  return true;
+}
+
+// Days from 1970-01-01 to the first of January of `year`.
+int64_t DaysToYear(int64_t year) {
+  int64_t y = year - 1;
+  return (year - 1970) * 365 + (y / 4 - 1969 / 4) - (y / 100 - 1969 / 100) + (y / 400 - 1969 / 400);
+}
+
+// The change in the Windows form, as the local clock before it (`before`
+// seconds east of UTC) shows the change at UTC instant t: a weekday of the
+// first to fourth week of its month or of the last (5), or a fixed date.
+bool ChangeRecord(int64_t t, long before, bool fixed_date, SYSTEMTIME *out) {
+  time_t local = static_cast<time_t>(t + before);
+  struct tm parts;
+  if (gmtime_r(&local, &parts) == nullptr) return false;
+  long year = parts.tm_year + 1900L;
+  *out = SYSTEMTIME{};
+  out->wMonth = static_cast<WORD>(parts.tm_mon + 1);
+  if (fixed_date) {
     out->wYear = static_cast<WORD>(year > 0 && year < 65536 ? year : 1970);
-    out->wMonth = static_cast<WORD>(m);
-    out->wDay = static_cast<WORD>(yday + 1);
+    out->wDay = static_cast<WORD>(parts.tm_mday);
+  } else {
+    out->wDayOfWeek = static_cast<WORD>(parts.tm_wday);
+    out->wDay = static_cast<WORD>(parts.tm_mday + 7 > MonthLength(year, parts.tm_mon + 1) ? 5 : (parts.tm_mday - 1) / 7 + 1);
   }
-  out->wHour = static_cast<WORD>(time / 3600);
-  out->wMinute = static_cast<WORD>(time / 60 % 60);
-  out->wSecond = static_cast<WORD>(time % 60);
+  out->wHour = static_cast<WORD>(parts.tm_hour);
+  out->wMinute = static_cast<WORD>(parts.tm_min);
+  out->wSecond = static_cast<WORD>(parts.tm_sec);
   return true;
 }
 
@@ -148,8 +159,14 @@ bool ReadBlock(const unsigned char *data, size_t size, size_t &at, size_t width,
   zone->times.clear();
   zone->kinds.clear();
   zone->types.clear();
-  for (uint64_t i = 0; i < count; ++i, p += width)
-    zone->times.push_back(width == 8 ? Be64(p) : static_cast<int32_t>(Be32(p)));
+  zone->leap_seconds = leap != 0;
+  for (uint64_t i = 0; i < count; ++i, p += width) {
+    int64_t t = width == 8 ? Be64(p) : static_cast<int32_t>(Be32(p));
+    // The changes come in ascending order; out of order they have no one
+    // reading (the C library's search then depends on where it starts).
+    if (!zone->times.empty() && t <= zone->times.back()) return false;
+    zone->times.push_back(t);
+  }
   for (uint64_t i = 0; i < count; ++i, ++p) {
     if (*p >= typecnt) return false;
     zone->kinds.push_back(*p);
@@ -168,29 +185,13 @@ bool ParseZoneFile(const unsigned char *data, size_t size, ZoneHistory *zone) {
   if (!ReadBlock(data, size, at, 4, zone)) return false;
   if (data[4] == 0) return true;  // version 1: 32-bit times only
   if (!ReadBlock(data, size, at, 8, zone)) return false;
-  // The footer: a rule text between two newlines.
-  if (at >= size || data[at] != '\n') return false;
-  const void *end = std::memchr(data + at + 1, '\n', size - at - 1);
-  if (end == nullptr) return false;
-  zone->footer.assign(reinterpret_cast<const char *>(data + at + 1), static_cast<const unsigned char *>(end) - data - at - 1);
-  return true;
-}
-
-// The change at UTC instant t as a day-in-month rule, read on the clock in
-// effect before it (`before` seconds east of UTC).
-bool ChangeRule(int64_t t, long before, SYSTEMTIME *out) {
-  time_t local = static_cast<time_t>(t + before);
-  struct tm parts;
-  if (gmtime_r(&local, &parts) == nullptr) return false;
-  long year = parts.tm_year + 1900L;
-  *out = SYSTEMTIME{};
-  out->wMonth = static_cast<WORD>(parts.tm_mon + 1);
-  out->wDayOfWeek = static_cast<WORD>(parts.tm_wday);
-  out->wDay = static_cast<WORD>(parts.tm_mday + 7 > MonthLength(year, parts.tm_mon + 1) ? 5 : (parts.tm_mday - 1) / 7 + 1);
-  out->wHour = static_cast<WORD>(parts.tm_hour);
-  out->wMinute = static_cast<WORD>(parts.tm_min);
-  out->wSecond = static_cast<WORD>(parts.tm_sec);
-  return true;
+  // The footer: a rule text between two newlines that end the file (the C
+  // library takes all the rest of the file), empty or one that reads.
+  if (at >= size || data[at] != '\n' || size - at < 2 || data[size - 1] != '\n') return false;
+  zone->footer.assign(reinterpret_cast<const char *>(data + at + 1), size - at - 2);
+  RuleText rules;
+  return zone->footer.find('\n') == std::string::npos &&
+         (zone->footer.empty() || ReadRuleText(zone->footer.c_str(), &rules));
 }
 
 bool RulesOfYear(const ZoneHistory &zone, double when, REG_TZI_FORMAT *out) {
@@ -225,37 +226,112 @@ bool RulesOfYear(const ZoneHistory &zone, double when, REG_TZI_FORMAT *out) {
   const long daylight = zone.types[zone.kinds[to_daylight]].offset;
   out->Bias = -standard / 60;
   out->DaylightBias = -(daylight - standard) / 60;
-  return ChangeRule(zone.times[to_daylight], before_of(to_daylight), &out->DaylightDate) &&
-         ChangeRule(zone.times[to_standard], before_of(to_standard), &out->StandardDate);
+  return ChangeRecord(zone.times[to_daylight], before_of(to_daylight), false, &out->DaylightDate) &&
+         ChangeRecord(zone.times[to_standard], before_of(to_standard), false, &out->StandardDate);
 }
 
 }  // namespace
 
-bool RulesFromText(const char *text, double when, REG_TZI_FORMAT *out) {
+bool ReadRuleText(const char *text, RuleText *out) {
   if (text == nullptr || out == nullptr) return false;
-  std::memset(out, 0, sizeof *out);
+  *out = RuleText{};
   const char *p = text;
-  long standard = 0;
-  if (!ReadName(p) || !ReadClock(p, 24, &standard)) return false;
-  out->Bias = standard / 60;
+  long west = 0;
+  if (!ReadName(p) || !ReadClock(p, 24, &west)) return false;
+  out->standard = out->daylight = -west;
   if (*p == '\0') return true;
   if (!ReadName(p)) return false;
-  long daylight = standard - 3600;
+  out->has_daylight = true;
+  out->daylight = out->standard + 3600;
   if ((*p >= '0' && *p <= '9') || *p == '+' || *p == '-') {
-    if (!ReadClock(p, 24, &daylight)) return false;
+    if (!ReadClock(p, 24, &west)) return false;
+    out->daylight = -west;
   }
-  const char *rules = ",M3.2.0,M11.1.0";  // the C library's default changes
-  if (*p == ',') rules = p;
-  else if (*p != '\0') return false;
-  long year = YearOf(when);
-  SYSTEMTIME start, finish;
-  ++rules;
-  if (!ReadChange(rules, year, &start) || *rules++ != ',' || !ReadChange(rules, year, &finish) || *rules != '\0')
+  const char *rules = p;
+  if (*p == '\0') {
+    out->default_changes = true;
+    rules = ",M3.2.0,M11.1.0";
+  } else if (*p != ',') {
     return false;
-  out->DaylightBias = (daylight - standard) / 60;
-  out->DaylightDate = start;
-  out->StandardDate = finish;
+  }
+  ++rules;
+  return ReadChange(rules, &out->to_daylight) && *rules++ == ',' && ReadChange(rules, &out->to_standard) &&
+         *rules == '\0';
+}
+
+int64_t ChangeInYear(const RuleText::Change &change, long year, long before) {
+  // Midnight UTC of the first of January (of 1970 for any earlier year,
+  // as the C library counts).
+  int64_t day = year > 1970 ? DaysToYear(year) : 0;
+  if (change.form == 'J') {
+    day += change.day - 1 + (change.day >= 60 && Leap(year) ? 1 : 0);
+  } else if (change.form == 'n') {
+    day += change.day;
+  } else {
+    int64_t first = day;
+    for (int m = 1; m < change.month; ++m) first += MonthLength(year, m);
+    // Weekday of the month's first day (Zeller's congruence).
+    long m1 = (change.month + 9) % 12 + 1, yy0 = change.month <= 2 ? year - 1 : year, yy1 = yy0 / 100,
+         yy2 = yy0 % 100;
+    long dow = ((26 * m1 - 2) / 10 + 1 + yy2 + yy2 / 4 + yy1 / 4 - 2 * yy1) % 7;
+    if (dow < 0) dow += 7;
+    long d = change.weekday - dow;
+    if (d < 0) d += 7;
+    for (int week = 1; week < change.week && d + 7 < MonthLength(year, change.month); ++week) d += 7;
+    day = first + d;
+  }
+  return day * kDay - before + change.time;
+}
+
+bool TypeAt(const RuleText &rules, int64_t utc, LocalType *out) {
+  if (!rules.has_daylight) {
+    *out = LocalType{rules.standard, false};
+    return true;
+  }
+  time_t t = static_cast<time_t>(utc);
+  struct tm parts;
+  if (gmtime_r(&t, &parts) == nullptr) return false;
+  const long year = parts.tm_year + 1900L;
+  const int64_t on = ChangeInYear(rules.to_daylight, year, rules.standard);
+  const int64_t off = ChangeInYear(rules.to_standard, year, rules.daylight);
+  // Daylight time that starts late in the year ends in the next one.
+  const bool dst = on > off ? utc < off || utc >= on : utc >= on && utc < off;
+  *out = LocalType{dst ? rules.daylight : rules.standard, dst};
   return true;
+}
+
+bool TypeAt(const ZoneHistory &zone, int64_t utc, LocalType *out) {
+  if (zone.types.empty()) return false;
+  if (zone.times.empty() || utc < zone.times.front()) {
+    size_t i = 0;
+    while (i < zone.types.size() && zone.types[i].dst) ++i;
+    *out = zone.types[i < zone.types.size() ? i : 0];
+    return true;
+  }
+  if (utc >= zone.times.back()) {
+    RuleText rules;
+    if (!zone.footer.empty() && ReadRuleText(zone.footer.c_str(), &rules) && TypeAt(rules, utc, out)) return true;
+    *out = zone.types[zone.kinds.back()];
+    return true;
+  }
+  size_t after = static_cast<size_t>(std::upper_bound(zone.times.begin(), zone.times.end(), utc) - zone.times.begin());
+  *out = zone.types[zone.kinds[after - 1]];
+  return true;
+}
+
+bool RulesFromText(const char *text, double when, REG_TZI_FORMAT *out) {
+  if (out == nullptr) return false;
+  std::memset(out, 0, sizeof *out);
+  RuleText rules;
+  if (!ReadRuleText(text, &rules)) return false;
+  out->Bias = -rules.standard / 60;
+  if (!rules.has_daylight) return true;
+  const long year = YearOf(when);
+  out->DaylightBias = -(rules.daylight - rules.standard) / 60;
+  return ChangeRecord(ChangeInYear(rules.to_daylight, year, rules.standard), rules.standard,
+                      rules.to_daylight.form != 'M', &out->DaylightDate) &&
+         ChangeRecord(ChangeInYear(rules.to_standard, year, rules.daylight), rules.daylight,
+                      rules.to_standard.form != 'M', &out->StandardDate);
 }
 
 bool RulesFromZoneFile(const unsigned char *data, size_t size, double when, REG_TZI_FORMAT *out) {
@@ -265,6 +341,14 @@ bool RulesFromZoneFile(const unsigned char *data, size_t size, double when, REG_
   return RulesOfYear(zone, when, out);
 }
 
+bool HistoryFromZoneFile(const unsigned char *data, size_t size, ZoneHistory *out) {
+  if (data == nullptr || out == nullptr) return false;
+  ZoneHistory zone;
+  if (!ParseZoneFile(data, size, &zone)) return false;
+  *out = std::move(zone);
+  return true;
+}
+
 bool HistoryOfZoneName(const std::string &name, ZoneHistory *out) {
   if (name.empty() || out == nullptr) return false;
   std::string path = name;
@@ -272,17 +356,46 @@ bool HistoryOfZoneName(const std::string &name, ZoneHistory *out) {
     const char *dir = std::getenv("TZDIR");
     path = std::string(dir != nullptr && *dir != '\0' ? dir : "/usr/share/zoneinfo") + "/" + name;
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
+  // The file last read is kept while it stays the same file, unchanged: a
+  // zone is looked up for every local time.
+  struct Kept {
+    std::string path;
+    struct stat file;
+    ZoneHistory zone;
+  };
+  static std::mutex kept_lock;
+  static Kept *kept = new Kept{};  // left to the end of the process
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0) return false;
+  auto same = [&file](const struct stat &k) {
+    return k.st_dev == file.st_dev && k.st_ino == file.st_ino && k.st_size == file.st_size &&
+           k.st_mtim.tv_sec == file.st_mtim.tv_sec && k.st_mtim.tv_nsec == file.st_mtim.tv_nsec &&
+           k.st_ctim.tv_sec == file.st_ctim.tv_sec && k.st_ctim.tv_nsec == file.st_ctim.tv_nsec;
+  };
+  {
+    std::lock_guard<std::mutex> lock(kept_lock);
+    if (kept->path == path && same(kept->file)) {
+      *out = kept->zone;
+      return true;
+    }
+  }
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) return false;
   constexpr size_t kMostBytes = 1 << 20;  // far more than any zone's file
   std::vector<unsigned char> bytes;
   char piece[4096];
-  while (file.read(piece, sizeof piece) || file.gcount() > 0) {
-    bytes.insert(bytes.end(), piece, piece + file.gcount());
+  while (stream.read(piece, sizeof piece) || stream.gcount() > 0) {
+    bytes.insert(bytes.end(), piece, piece + stream.gcount());
     if (bytes.size() > kMostBytes) return false;
   }
   ZoneHistory zone;
   if (!ParseZoneFile(bytes.data(), bytes.size(), &zone)) return false;
+  {
+    std::lock_guard<std::mutex> lock(kept_lock);
+    kept->path = path;
+    kept->file = file;
+    kept->zone = zone;
+  }
   *out = std::move(zone);
   return true;
 }
@@ -311,6 +424,25 @@ bool FromProcessZone(File file, Text text) {
 
 }  // namespace
 
+bool ProcessTypeAt(int64_t utc, LocalType *out) {
+  *out = LocalType{0, false};
+  bool typed = true;
+  bool read = FromProcessZone(
+      [&](const char *name) {
+        ZoneHistory zone;
+        if (!HistoryOfZoneName(name, &zone)) return false;
+        typed = TypeAt(zone, utc, out);
+        return true;
+      },
+      [&](const char *text) {
+        RuleText rules;
+        if (!ReadRuleText(text, &rules)) return false;
+        typed = TypeAt(rules, utc, out);
+        return true;
+      });
+  return read && typed;
+}
+
 bool RulesOfProcessZone(double when, REG_TZI_FORMAT *out) {
   std::memset(out, 0, sizeof *out);
   return FromProcessZone([&](const char *name) { return RulesOfZoneName(name, when, out); },
@@ -322,9 +454,9 @@ bool HistoryOfProcessZone(ZoneHistory *out) {
   out->types.push_back(LocalType{0, false});
   return FromProcessZone([&](const char *name) { return HistoryOfZoneName(name, out); },
                          [&](const char *text) {
-                           REG_TZI_FORMAT rules;
-                           if (!RulesFromText(text, 0, &rules)) return false;
-                           out->types[0].offset = -rules.Bias * 60L;
+                           RuleText rules;
+                           if (!ReadRuleText(text, &rules)) return false;
+                           out->types[0].offset = rules.standard;
                            out->footer = text;
                            return true;
                          });

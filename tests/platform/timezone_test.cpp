@@ -5,7 +5,9 @@
 #include <strings.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "qxwin/registry_w.h"
 #include "qxwin/timezone.h"
@@ -54,6 +56,47 @@ TEST(TimeZoneRules, IcuRulesNearAnInstantInTheWindowsForm) {
   EXPECT_EQ(-330, tzi.Bias);
   EXPECT_EQ(0, tzi.DaylightDate.wMonth);
   EXPECT_FALSE(QXTimeZoneRulesNear("No/Such_Zone", 0, &tzi));
+}
+
+// The Windows record of a rule text for the year asked: each change as the
+// local clock before it shows it in that year, so a change at 24:00 or at
+// -1:00 lands on the next or the previous day, in whichever week and month
+// that day is; day numbers give fixed dates of that year.
+TEST(TimeZoneRules, RuleTextRecordsForTheYearAsked) {
+  struct Row {
+    const char *tz;
+    double when;
+    Rule standard, daylight;
+  } rows[] = {
+      // the last Thursday of October 2024 is the 31st: 24:00 is Friday 1 November
+      {"EET-2EEST,M4.5.5/0,M10.5.4/24", 1704067200, {11, 1, 5, 0, 0}, {4, 5, 5, 0, 0}},
+      {"EET-2EEST,M4.5.5/0,M10.5.4/24", 1735689600, {10, 5, 5, 0, 0}, {4, 5, 5, 0, 0}},  // 2025
+      // the last Sunday of March 2029 is the 25th: -1:00 is Saturday the 24th, the fourth
+      {"<-02>2<-01>,M3.5.0/-1,M10.5.0/0", 1861920000, {10, 5, 0, 0, 0}, {3, 4, 6, 23, 0}},
+      {"<-02>2<-01>,M3.5.0/-1,M10.5.0/0", 1704067200, {10, 5, 0, 0, 0}, {3, 5, 6, 23, 0}},  // 2024
+      {"IST-2IDT,M3.4.4/26,M10.5.0", 1830297600, {10, 5, 0, 2, 0}, {3, 4, 5, 2, 0}},          // 2028
+  };
+  const char *before = std::getenv("TZ");
+  const std::string saved = before != nullptr ? before : "";
+  for (const Row &r : rows) {
+    setenv("TZ", r.tz, 1);
+    REG_TZI_FORMAT tzi;
+    ASSERT_TRUE(QXTimeZoneRulesNear(nullptr, r.when, &tzi)) << r.tz;
+    ExpectRule(tzi.StandardDate, r.standard, r.tz);
+    ExpectRule(tzi.DaylightDate, r.daylight, r.tz);
+  }
+  // n counts 29 February: day 100 is 10 April in 2024 and 11 April in 2025.
+  setenv("TZ", "ABC-1DEF,100,200", 1);
+  for (const auto &[when, day] : {std::pair<double, int>{1704067200, 10}, {1735689600, 11}}) {
+    REG_TZI_FORMAT tzi;
+    ASSERT_TRUE(QXTimeZoneRulesNear(nullptr, when, &tzi));
+    EXPECT_EQ(when < 1.72e9 ? 2024 : 2025, tzi.DaylightDate.wYear);
+    EXPECT_EQ(4, tzi.DaylightDate.wMonth);
+    EXPECT_EQ(day, tzi.DaylightDate.wDay);
+    EXPECT_EQ(2, tzi.DaylightDate.wHour);
+  }
+  if (before != nullptr) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
 }
 
 // A fake provider: the process zone is US Eastern, one key is known.

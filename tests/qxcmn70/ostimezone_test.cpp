@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cmn_threads.h"
 #include "qx/cmn/lclst.h"
@@ -145,6 +146,69 @@ TEST(LocalTimeFromUtc, ReadsTzAsTheCLibraryDoes) {
     struct tm c;
     localtime_r(&t, &c);
     EXPECT_EQ(r.want, Text(c)) << "the C library, TZ=" << r.tz;
+  }
+  if (before != nullptr) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
+
+// The process zone with no provider installed, against the C library's own
+// local time under the same TZ, 2024 to 2045: weekly, and hourly through
+// the day on each side of every change the C library makes (with the
+// seconds at the change). Each instant takes the changes of its own year:
+// from the zone file's table where it has them (Casablanca's changes follow
+// Ramadan), else from the rule text, with change times of 24:00 and later
+// or before 00:00 (Cairo, Santiago, Jerusalem, Nuuk), n days that count 29
+// February, offsets with seconds, and both changes in one month.
+TEST(LocalTimeFromUtc, AgreesWithTheCLibraryInEveryYear) {
+  const char *const zones[] = {
+      "Africa/Cairo", "America/Santiago", "Africa/Casablanca", "Asia/Jerusalem", "America/Nuuk",
+      "America/Scoresbysund", "Europe/Berlin", "America/New_York", "Europe/Dublin", "Australia/Lord_Howe",
+      "Pacific/Chatham", "Asia/Tehran", "ABC-1DEF,100,200", "ABC-1:00:30DEF,M3.5.0,M10.5.0/3",
+      "ABC3DEF,M3.4.0,M3.1.0", "IST-2IDT,M3.4.4/26,M10.5.0", "CET-1CEST,M3.5.0,M10.5.0/3", "ABC-1DEF,J60,J300",
+      "<-02>2<-01>,M3.5.0/-1,M10.5.0/0", "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0",
+  };
+  struct tm jan1 {};
+  jan1.tm_year = 2024 - 1900;
+  jan1.tm_mday = 1;
+  const long first = static_cast<long>(timegm(&jan1));
+  jan1.tm_year = 2046 - 1900;
+  const long end = static_cast<long>(timegm(&jan1));
+  const char *before = std::getenv("TZ");
+  const std::string saved = before != nullptr ? before : "";
+  for (const char *zone : zones) {
+    setenv("TZ", zone, 1);
+    tzset();
+    auto clib = [](long utc, struct tm *out) {
+      time_t t = utc;
+      localtime_r(&t, out);
+      return out->tm_gmtoff * 2 + (out->tm_isdst > 0 ? 1 : 0);
+    };
+    // The instants: each week, and around each change, found day by day
+    // and then to the second.
+    std::vector<long> instants;
+    struct tm split;
+    for (long day = first; day < end; day += 86400) {
+      if ((day - first) % (7 * 86400) == 0) instants.push_back(day + 43200);
+      long lo = day, hi = day + 86400;
+      if (clib(lo, &split) == clib(hi, &split)) continue;
+      while (hi - lo > 1) {
+        long mid = lo + (hi - lo) / 2;
+        (clib(mid, &split) == clib(lo, &split) ? lo : hi) = mid;
+      }
+      for (long h = -24; h <= 24; ++h) instants.push_back(hi + h * 3600);
+      instants.push_back(hi - 1);
+      instants.push_back(hi + 1);
+    }
+    int mismatches = 0;
+    for (long utc : instants) {
+      clib(utc, &split);
+      const std::string want = Text(split), got = Local(utc);
+      if (got != want && ++mismatches <= 3)
+        ADD_FAILURE() << "TZ=" << zone << " at " << utc << ": " << got << " against the C library's " << want;
+    }
+    EXPECT_EQ(0, mismatches) << "TZ=" << zone << ", of " << instants.size() << " instants";
+    EXPECT_GT(instants.size(), 22u * 52u) << zone;
   }
   if (before != nullptr) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");

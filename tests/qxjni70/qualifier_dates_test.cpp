@@ -55,6 +55,13 @@ TEST(DateLiterals, CustomFormatsInTheCallersZone) {
       {"CET-1CEST,M3.5.0,M10.5.0/3", "", "15.07.2024 12:00", 1721037600},
       {"CET-1CEST,M3.5.0,M10.5.0/3", "", "15.01.2024 12:00", 1705316400},
       {"<+0330>-3:30", "", "15.07.2024 12:00", 1721032200},
+      // Changes at 24:00 and later or before 00:00, as they fall in the year
+      // of the literal: Cairo's last Thursday of October 2024 is the 31st,
+      // the last Sunday of March 2029 the 25th (daylight time from Saturday
+      // 23:00), Israel's fourth Thursday of March 2028 the 23rd (+26 hours).
+      {"Africa/Cairo", "", "31.10.2024 12:00", 1730365200},
+      {"<-02>2<-01>,M3.5.0/-1,M10.5.0/0", "", "25.03.2029 12:00", 1869138000},
+      {"IST-2IDT,M3.4.4/26,M10.5.0", "", "24.03.2028 13:00", 1837504800},
   };
   for (const Case &c : cases) {
     ProcessZone tz(c.tz);
@@ -87,6 +94,9 @@ TEST(DateLiterals, LocalePatternsAndFallbacks) {
   EXPECT_EQ(value, 2454340);
   EXPECT_FALSE(qxjni::ParseTimeOfDayText("37800", &value));
   EXPECT_FALSE(qxjni::ParseTimestampText("not a date", &value));
+  // Digits past what time_t holds are no date either, at either end.
+  for (const char *digits : {"11111111111111111112", "9223372036854775807", "-11111111111111111112"})
+    EXPECT_FALSE(qxjni::ParseTimestampText(digits, &value)) << digits;
   // Before 1970 there is no time value.
   EXPECT_FALSE(qxjni::ParseTimestampText("Aug 27, 1907, 10:00:00 AM", &value));
 }

@@ -1,4 +1,4 @@
-// The process time zone and local time under the Windows rules.
+// The process time zone and local time from UTC in it.
 #include "qx/cmn/ostimezone.h"
 
 #include <climits>
@@ -122,11 +122,29 @@ struct tm *GetLocalTimeFromUCT(long *utc) {
   static thread_local struct tm result;
   if (utc == nullptr) return nullptr;
   TIME_ZONE_INFORMATION info;
+  LONG offset = 0;
+  BOOL daylight_now = FALSE;
+  DWORD kind;
   {
     // The process zone's rules are read through TZ, which SetTZ changes. A
     // zone that cannot be read has no local time (rather than UTC).
     std::lock_guard<std::recursive_mutex> lock(qxcmn::DateTimeLock());
-    if (GetTimeZoneInformation(&info) == TIME_ZONE_ID_INVALID) return nullptr;
+    // The zone's own changes of the instant's year: one yearly Windows
+    // record cannot hold changes at 24:00 and later or before 00:00, day
+    // numbers that count 29 February, offsets with seconds, nor a table of
+    // changes that is not yearly.
+    kind = QXProcessZoneAt(*utc, &offset, &daylight_now);
+    if (kind == TIME_ZONE_ID_INVALID) return nullptr;
+    // An installed provider gives Windows records only: they decide below.
+    if (kind == TIME_ZONE_ID_UNKNOWN && GetTimeZoneInformation(&info) == TIME_ZONE_ID_INVALID) return nullptr;
+  }
+  if (kind != TIME_ZONE_ID_UNKNOWN) {
+    time_t local = 0;
+    if (__builtin_add_overflow(static_cast<time_t>(*utc), static_cast<time_t>(offset), &local) || local < 0 ||
+        gmtime_r(&local, &result) == nullptr || result.tm_year > INT_MAX - 1901)
+      return nullptr;
+    result.tm_isdst = daylight_now ? 1 : 0;
+    return &result;
   }
   // A count whose local time passes the range of time_t (or of the split
   // year) has no local time: null, as for a time before 1970.

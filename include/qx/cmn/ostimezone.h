@@ -40,9 +40,12 @@ class QX_EXPORT OSTimeZone {
   CGNString m_systemTZ;
 };
 
-// The local time of *utc (seconds since 1970 UTC) under the rules that
-// GetTimeZoneInformation reports, or null before 1970 local standard time.
-// The result lives in storage of the calling thread until its next call.
+// The local time of *utc (seconds since 1970 UTC) in the process zone, by
+// its changes in the instant's own year as the C library reads them from
+// TZ (under an installed time-zone provider: by the Windows rules that
+// GetTimeZoneInformation reports); null before 1970 local time and for a
+// TZ that cannot be read. The result lives in storage of the calling
+// thread until its next call.
 QX_EXPORT struct tm *GetLocalTimeFromUCT(long *utc);
 
 #endif

@@ -65,6 +65,16 @@ BOOL QXTimeZoneRulesNear(const char *olson_id, double when, REG_TZI_FORMAT *out)
   return ok ? TRUE : FALSE;
 }
 
+DWORD QXProcessZoneAt(long long utc, LONG *offset, BOOL *daylight) {
+  if (offset == nullptr || daylight == nullptr) return TIME_ZONE_ID_INVALID;
+  if (qxwin::tz::g_provider.load() != nullptr) return TIME_ZONE_ID_UNKNOWN;
+  qxwin::tz::LocalType type;
+  if (!qxwin::tz::ProcessTypeAt(utc, &type)) return TIME_ZONE_ID_INVALID;
+  *offset = type.offset;
+  *daylight = type.dst ? TRUE : FALSE;
+  return type.dst ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
+}
+
 void QXSetTimeZoneProvider(QXTimeZoneProvider provider) { qxwin::tz::g_provider.store(provider); }
 
 DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION info) {

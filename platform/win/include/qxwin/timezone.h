@@ -63,6 +63,17 @@ QXWIN_API void QXSetTimeZoneProvider(QXTimeZoneProvider provider);
  * FALSE for an unknown zone or a TZ text that cannot be read. */
 QXWIN_API BOOL QXTimeZoneRulesNear(const char *olson_id, double when, REG_TZI_FORMAT *out);
 
+/* The local time type of the process zone at the instant utc (seconds
+ * since 1970 UTC), by the changes of that instant's own year as the C
+ * library finds them: from the zone file's table of changes where it has
+ * them, else from the rule text at its end or in TZ. *offset: seconds east
+ * of UTC; *daylight: TRUE in daylight time. Returns TIME_ZONE_ID_STANDARD
+ * or TIME_ZONE_ID_DAYLIGHT; TIME_ZONE_ID_UNKNOWN, with nothing filled, while
+ * a provider is installed (its rules are the Windows records of
+ * GetTimeZoneInformation alone); TIME_ZONE_ID_INVALID for a TZ that cannot
+ * be read or an instant no year holds. */
+QXWIN_API DWORD QXProcessZoneAt(long long utc, LONG *offset, BOOL *daylight);
+
 #ifdef __cplusplus
 }
 #endif
