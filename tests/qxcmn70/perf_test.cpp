@@ -33,12 +33,21 @@ TEST(Timers, MillisecondDifferences) {
   for (const auto &r : rows) EXPECT_EQ(OSGetMsTimeDiff(r.s0, r.us0, r.s1, r.us1), r.expect);
 }
 
+// The bounds come from the same clock as OSGetTime: time() reads a coarser
+// clock that can still show the previous second just after OSGetTime saw the
+// next one.
+long RealtimeSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<long>(now.tv_sec);
+}
+
 TEST(Timers, WallClockAndTickCount) {
-  long before = static_cast<long>(std::time(nullptr));
+  long before = RealtimeSeconds();
   long s = 0, us = 0;
   OSGetTime(s, us);  // TZ=UTC: local seconds are seconds since 1970
   EXPECT_GE(s, before);
-  EXPECT_LE(s, static_cast<long>(std::time(nullptr)));
+  EXPECT_LE(s, RealtimeSeconds());
   EXPECT_EQ(us % 1000, 0);
   EXPECT_LT(us, 1000000);
 
