@@ -550,6 +550,41 @@ TEST_F(DefinitionReader, LimitsOfOtherDataTypesAreTakenAndDropped) {
   }
 }
 
+// A currency value read from a definition has its value text, an empty one
+// when the document gives none: never a record without it.
+TEST_F(DefinitionReader, CurrencyValuesHaveTheirValueText) {
+  struct Case {
+    const char *currency;  // the children of `currency`
+    const char *value;
+    const char *code;
+  };
+  const Case cases[] = {
+      {"<currencyValue>12.50</currencyValue><code>USD</code>", "12.50", "USD"},
+      {"<code>EUR</code><conversionDate>86400</conversionDate>", "", "EUR"},
+      {"", "", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.currency);
+    int parsed = Parse(Doc(std::string("<field><definition" XSI " xsi:type=\"currency\"><fieldName>F</fieldName>"
+                                       "<defaultValue><currency>") +
+                           c.currency + "</currency></defaultValue></definition></field>"));
+    EXPECT_EQ(0, parsed) << StatusTexts(status_);
+    if (parsed != 0) continue;
+    qx::rec::Owner<QXValueStruct> value;
+    EXPECT_EQ(0, GetFieldFromXML(&stream_, "F", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 value.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, &status_))
+        << StatusTexts(status_);
+    EXPECT_EQ(QX_DATA_TYPE_CURRENCY, value.get()->dataType);
+    const QXCurrencyStruct *currency =
+        value.get()->dataType == QX_DATA_TYPE_CURRENCY ? value.get()->value.currency : nullptr;
+    EXPECT_NE(nullptr, currency);
+    if (currency == nullptr) continue;
+    EXPECT_STREQ(c.value, currency->value != nullptr ? currency->value : "(no value text)");
+    EXPECT_STREQ(c.code, currency->currencyCode);
+  }
+}
+
 TEST_F(DefinitionReader, NestingIsBoundedByTheHandlerStack) {
   std::string deep;
   for (int i = 0; i < 10000; ++i) deep += "<not>";

@@ -13,6 +13,7 @@
 #include "qx/qxrecords.h"
 #include "qx/utl/mbstring.h"
 #include "qx/utl/xmlencoding.h"
+#include "writer/expressions.h"
 #include "writer/objects.h"
 
 namespace qx::xml::rows {
@@ -336,31 +337,39 @@ const HookReader kHookReaders[] = {
 // Records completed when their element ends.
 // An archive names a form only when its type has bit 0; otherwise the
 // destination is another arm of the union, which this reader leaves empty.
-void FinishArchive(void *record) {
+void FinishArchive(void *record, ReadArena &) {
   auto *archive = static_cast<QXArchiveInfoStruct *>(record);
   if (!(archive->archiveType & 0x1)) std::memset(&archive->archiveDest, 0, sizeof archive->archiveDest);
 }
 // A connection with form names is a connection of kind 1 (a list of forms).
-void FinishConnect(void *record) {
+void FinishConnect(void *record, ReadArena &) {
   auto *connect = static_cast<QXWorkflowConnectStruct *>(record);
   connect->type = connect->u.formList ? 1 : 0;
 }
 // A menu below a menu item is a list of items: of type 1, so that its
 // copies and its release reach the items.
-void FinishSubMenu(void *record) { static_cast<QXCharMenuStruct *>(record)->menuType = 1; }
+void FinishSubMenu(void *record, ReadArena &) { static_cast<QXCharMenuStruct *>(record)->menuType = 1; }
+// A currency value always has its value text: an empty one when the
+// element holds no currencyValue, never a record without one.
+void FinishCurrency(void *record, ReadArena &arena) {
+  auto *currency = static_cast<QXCurrencyStruct *>(record);
+  if (currency->value == nullptr) currency->value = arena.Text("", 0);
+}
 struct Finisher {
-  const RowSet *rows;
-  void (*finish)(void *record);
+  const RowSet *rows;  // matched by its rows, so a copy of the set serves
+  void (*finish)(void *record, ReadArena &arena);
 };
+bool Finishes(const Finisher &f, const void *rows) { return f.rows->rows == static_cast<const RowSet *>(rows)->rows; }
 const Finisher kFinishers[] = {
     {&kArchiveRows, FinishArchive},
     {&kWorkflowConnectRows, FinishConnect},
     {&kSubMenu, FinishSubMenu},
+    {&kCurrencyRows, FinishCurrency},
 };
 // Records prepared once their element's attributes are read.
 // The limits of a field are those of its data type (the xsi:type of the
 // definition element).
-void StartFieldDefinition(void *record) {
+void StartFieldDefinition(void *record, ReadArena &) {
   auto *field = static_cast<QXFieldInfoStruct *>(record);
   field->limits.dataType = field->dataType;
 }
@@ -712,7 +721,7 @@ void RowReader::StartElement(int32_t id, const xercesc::Attributes &attributes) 
   ReadAttributes(top, attributes);
   if (top.kind == Kind::Rows)
     for (const Finisher &f : kStarters)
-      if (f.rows == top.aux) f.finish(top.record);
+      if (Finishes(f, top.aux)) f.finish(top.record, *arena_);
 }
 
 void RowReader::Characters(const char *text, size_t length) {
@@ -788,7 +797,7 @@ void RowReader::PopIfOwnEnd(int32_t) {
   if (top.kind == Kind::Rows) {
     CheckRequired(top);
     for (const Finisher &f : kFinishers)
-      if (f.rows == top.aux) f.finish(top.record);
+      if (Finishes(f, top.aux)) f.finish(top.record, *arena_);
   }
   frames_.pop_back();
   context_->Pop();
