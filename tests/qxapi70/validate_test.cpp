@@ -5,15 +5,14 @@
 
 #include <cstdlib>
 
+#include "demo_session.h"
 #include "forked_child.h"
 #include "qx/api/codecs.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
-#include "qx/api/session.h"
-#include "server_process.h"
-#include "session_workdir.h"
 #include "qxcrypto/key_set.h"
 #include "qxcrypto/text_cipher.h"
+#include "server_process.h"
 
 namespace {
 
@@ -298,21 +297,10 @@ enum class Call { Check, Encode, CreateEntry };
 class CallerCurrencyRecords : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(workDir_.Enter("qxcurrency"));
-    setenv("QXREGISTRYDIR", workDir_.path().c_str(), 1);
     ASSERT_TRUE(server_.Start(std::string(QX_BINARY_DIR) + "/bin/qxtestserver"));
-    setenv("QXTCPPORT", std::to_string(server_.port()).c_str(), 1);
-    std::strcpy(control_.user, "Demo");
-    std::strcpy(control_.server, "127.0.0.1");
-    std::strcpy(control_.charset, "UTF-8");
-    ASSERT_LT(QXInitialization(&control_, &status_), 2);
+    qxtest::BeginDemoSession(workDir_, "qxcurrency", server_.port(), &control_, &status_);
   }
-  void TearDown() override {
-    QXTermination(&control_, &status_);
-    FreeQXStatusList(&status_, 0);
-    unsetenv("QXTCPPORT");
-    ASSERT_TRUE(workDir_.Leave());
-  }
+  void TearDown() override { qxtest::EndDemoSession(workDir_, &control_, &status_); }
 
   // The call on `value`; its result.
   int32_t Run(Call call, QXValueStruct *value, QXStatusList *status) {
