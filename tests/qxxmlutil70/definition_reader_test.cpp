@@ -431,6 +431,21 @@ TEST_F(DefinitionReader, BadDocumentsGiveTheirNumbers) {
   }
 }
 
+// The list of enumeration or bitmask limits as "style:items": names
+// "1:a,b", items "2:b=2,c=3".
+std::string EnumListText(const QXFieldLimitStruct &l) {
+  const QXEnumLimits &e = l.u.enumLimit;
+  std::string text = std::to_string(e.listStyle) + ":";
+  if (e.listStyle == 1)
+    for (uint32_t i = 0; i < e.u.enumRegularLimits.count; ++i)
+      text += std::string(i ? "," : "") + e.u.enumRegularLimits.items[i];
+  if (e.listStyle == 2)
+    for (uint32_t i = 0; i < e.u.enumCustomLimits.count; ++i)
+      text += std::string(i ? "," : "") + e.u.enumCustomLimits.items[i].itemName + "=" +
+              std::to_string(e.u.enumCustomLimits.items[i].itemNumber);
+  return text;
+}
+
 // A field's limits hold the limits of its own data type. Limit elements of
 // the other data types, in the limits or elsewhere in the field, are taken
 // and dropped without touching them; an enumeration keeps the list of each
@@ -499,10 +514,7 @@ TEST_F(DefinitionReader, LimitsOfOtherDataTypesAreTakenAndDropped) {
        "</limits>",
        [](const QXFieldLimitStruct &l) {
          EXPECT_EQ(6u, l.dataType);
-         ASSERT_EQ(2u, l.u.enumLimit.listStyle);
-         ASSERT_EQ(1u, l.u.enumLimit.u.enumCustomLimits.count);
-         EXPECT_STREQ("b", l.u.enumLimit.u.enumCustomLimits.items[0].itemName);
-         EXPECT_EQ(2, l.u.enumLimit.u.enumCustomLimits.items[0].itemNumber);
+         EXPECT_EQ("2:b=2", EnumListText(l));
        }},
       {"enumeration, regular, custom, regular", "enumeration",
        "<limits><regular><valueList><value>a</value></valueList></regular>"
@@ -511,19 +523,14 @@ TEST_F(DefinitionReader, LimitsOfOtherDataTypesAreTakenAndDropped) {
        "<regular><valueList><value>d</value></valueList></regular></limits>",
        [](const QXFieldLimitStruct &l) {
          EXPECT_EQ(6u, l.dataType);
-         ASSERT_EQ(1u, l.u.enumLimit.listStyle);
-         ASSERT_EQ(2u, l.u.enumLimit.u.enumRegularLimits.count);
-         EXPECT_STREQ("a", l.u.enumLimit.u.enumRegularLimits.items[0]);
-         EXPECT_STREQ("d", l.u.enumLimit.u.enumRegularLimits.items[1]);
+         EXPECT_EQ("1:a,d", EnumListText(l));
        }},
       {"bitmask, custom then regular", "bitmask",
        "<limits><custom><itemList><item><itemName>b</itemName><itemNumber>2</itemNumber></item></itemList>"
        "</custom><regular><valueList><value>a</value><value>z</value></valueList></regular></limits>",
        [](const QXFieldLimitStruct &l) {
          EXPECT_EQ(8u, l.dataType);
-         ASSERT_EQ(1u, l.u.enumLimit.listStyle);
-         ASSERT_EQ(2u, l.u.enumLimit.u.enumRegularLimits.count);
-         EXPECT_STREQ("z", l.u.enumLimit.u.enumRegularLimits.items[1]);
+         EXPECT_EQ("1:a,z", EnumListText(l));
        }},
       {"decimal with a character's limits", "decimal",
        "<limits><menuStyle>append</menuStyle><lowRange>0.5</lowRange><highRange>9.5</highRange>"
