@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "ops/validate_rules.h"
-#include "records/record_desc.h"
 
 using namespace qxcheck;
 
@@ -89,15 +88,10 @@ int32_t CheckEntryIdListList(const QXEntryIdListList *list, bool optional, QXSta
 
 int32_t CheckValue(QXValueStruct *value, QXStatusList *status) {
   if (value == nullptr) return 0;
-  if (PointerMissing(*value)) {
-    // A currency record without its value text is released with the value:
-    // once retyped to null, no free routine reaches it any more.
-    if (value->dataType == QX_DATA_TYPE_CURRENCY && value->value.currency != nullptr) {
-      qx::rec::freeRecord(qx::rec::dCurrencyStruct, value->value.currency, true);
-      value->value.currency = nullptr;
-    }
-    value->dataType = QX_DATA_TYPE_NULL;
-  }
+  // The retype is the only change made to the caller's value: a currency
+  // record without its value text stays where it is and stays the caller's
+  // (it may be on the caller's stack, static, or freed by the caller later).
+  if (PointerMissing(*value)) value->dataType = QX_DATA_TYPE_NULL;
   if (value->dataType > kMaxDataType) return Refuse(status, 110);
   if (value->dataType == QX_DATA_TYPE_KEYWORD && value->value.keyword > kMaxKeyword) return Refuse(status, 197);
   return 0;

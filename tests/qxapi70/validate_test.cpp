@@ -5,8 +5,14 @@
 
 #include <cstdlib>
 
+#include "demo_session.h"
+#include "forked_child.h"
+#include "qx/api/codecs.h"
+#include "qx/api/entry.h"
+#include "qx/api/entry_lists.h"
 #include "qxcrypto/key_set.h"
 #include "qxcrypto/text_cipher.h"
+#include "server_process.h"
 
 namespace {
 
@@ -253,37 +259,22 @@ TEST(Values, TypesKeywordsAndLists) {
 
 TEST(Values, NullPointersBecomeTheNullValue) {
   SessionScope session;
-  // A currency record without its value text is released with the value
-  // it leaves: it is the caller's, from the heap, as every record its free
-  // routines reach.
-  QXCurrencyStruct noText{};
-  char text[] = "12.50";
-  QXCurrencyStruct withText{};
-  withText.value = text;
   struct Row {
     QXDataType type;
-    QXCurrencyStruct *currency;
     QXDataType after;
   };
   const Row rows[] = {
-      {QX_DATA_TYPE_CHAR, nullptr, 0},     {QX_DATA_TYPE_DIARY, nullptr, 0},   {QX_DATA_TYPE_BYTES, nullptr, 0},
-      {QX_DATA_TYPE_DECIMAL, nullptr, 0},  {QX_DATA_TYPE_ATTACH, nullptr, 0},  {QX_DATA_TYPE_COORDS, nullptr, 0},
-      {QX_DATA_TYPE_VIEW, nullptr, 0},     {QX_DATA_TYPE_DISPLAY, nullptr, 0}, {QX_DATA_TYPE_CURRENCY, nullptr, 0},
-      {QX_DATA_TYPE_CURRENCY, &noText, 0}, {QX_DATA_TYPE_CURRENCY, &withText, QX_DATA_TYPE_CURRENCY},
-      {QX_DATA_TYPE_INTEGER, nullptr, QX_DATA_TYPE_INTEGER},
+      {QX_DATA_TYPE_CHAR, 0},     {QX_DATA_TYPE_DIARY, 0},   {QX_DATA_TYPE_BYTES, 0},
+      {QX_DATA_TYPE_DECIMAL, 0},  {QX_DATA_TYPE_ATTACH, 0},  {QX_DATA_TYPE_COORDS, 0},
+      {QX_DATA_TYPE_VIEW, 0},     {QX_DATA_TYPE_DISPLAY, 0}, {QX_DATA_TYPE_CURRENCY, 0},
+      {QX_DATA_TYPE_INTEGER, QX_DATA_TYPE_INTEGER},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.type);
     QXValueStruct v = OfType(row.type);
-    if (row.type == QX_DATA_TYPE_CURRENCY) v.value.currency = row.currency;
-    if (row.currency == &noText)
-      v.value.currency = static_cast<QXCurrencyStruct *>(QXHeapCalloc(1, sizeof(QXCurrencyStruct)));
     Status status;
     EXPECT_EQ(CheckValue(&v, &status.list), 0);
     EXPECT_EQ(v.dataType, row.after);
-    if (row.type == QX_DATA_TYPE_CURRENCY && row.after == QX_DATA_TYPE_NULL) {
-      EXPECT_EQ(v.value.currency, nullptr);
-    }
   }
   // Repaired inside a field-value list that is refused later on.
   QXFieldValueStruct f[2] = {{1, OfType(QX_DATA_TYPE_CHAR)}, {2, Keyword(77)}};
@@ -291,6 +282,130 @@ TEST(Values, NullPointersBecomeTheNullValue) {
   Status status;
   EXPECT_EQ(CheckFieldValueList(&list, false, &status.list), 2);
   EXPECT_EQ(f[0].value.dataType, QX_DATA_TYPE_NULL);
+}
+
+// A currency value whose record lacks its value text is retyped to the null
+// value, and that is all: the record is the caller's, wherever it lives, and
+// is neither freed, replaced nor written. Each row runs in a child process
+// of its own, so a call that frees or writes where it must not fails its row
+// alone (a crash, or a leak that LeakSanitizer reports on the child's exit).
+// The entry server is the test-server program, so that the children share
+// no server threads with this process.
+enum class Storage { Stack, Static, Heap };
+enum class Call { Check, Encode, CreateEntry };
+
+class CallerCurrencyRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Start(std::string(QX_BINARY_DIR) + "/bin/qxtestserver"));
+    qxtest::BeginDemoSession(workDir_, "qxcurrency", server_.port(), &control_, &status_);
+  }
+  void TearDown() override { qxtest::EndDemoSession(workDir_, &control_, &status_); }
+
+  // The call on `value`; its result.
+  int32_t Run(Call call, QXValueStruct *value, QXStatusList *status) {
+    switch (call) {
+      case Call::Check: {
+        SessionScope session;
+        return CheckValue(value, status);
+      }
+      case Call::Encode: {
+        QXRelOpStruct relation{};
+        relation.operation = 1;
+        relation.operandLeft.tag = 1;
+        relation.operandLeft.u.fieldId = 8;
+        relation.operandRight.tag = 2;
+        relation.operandRight.u.value = *value;
+        QXQualifierStruct qualifier{};
+        qualifier.operation = 4;
+        qualifier.u.relationalOperation = &relation;
+        char *text = nullptr;
+        int32_t rc = QXEncodeQXQualifierStruct(&control_, &qualifier, &text, status);
+        if (text == nullptr || std::strcmp(text, "4\\1\\1\\8\\2\\0\\") != 0) rc = 9;
+        QXHeapFree(text);
+        *value = relation.operandRight.u.value;
+        return rc;
+      }
+      case Call::CreateEntry: {
+        QXFieldValueStruct item{8, *value};
+        QXFieldValueList values{1, &item};
+        QXEntryId id;
+        int32_t rc = QXCreateEntry(&control_, "Form", &values, id, status);
+        *value = item.value;
+        return rc;
+      }
+    }
+    return 9;
+  }
+
+  // In the child: 0 when the call succeeded, sent the null value, and left
+  // the caller's record where and as it was; otherwise which part failed.
+  int RunInChild(Storage storage, Call call) {
+    static QXCurrencyStruct staticRecord{};
+    QXCurrencyStruct stackRecord{};
+    QXCurrencyStruct *record = storage == Storage::Stack    ? &stackRecord
+                               : storage == Storage::Static ? &staticRecord
+                                                            : static_cast<QXCurrencyStruct *>(std::calloc(1, sizeof(QXCurrencyStruct)));
+    if (record == nullptr) return 1;
+    std::strcpy(record->currencyCode, "EUR");
+    record->conversionDate = 86400;
+    QXValueStruct value{};
+    value.dataType = QX_DATA_TYPE_CURRENCY;
+    value.value.currency = record;
+    QXStatusList status{};
+    int result = Run(call, &value, &status) >= 2 ? 2 : 0;
+    FreeQXStatusList(&status, 0);
+    if (result == 0 && value.dataType != QX_DATA_TYPE_NULL) result = 3;
+    if (result == 0 && value.value.currency != record) result = 4;
+    if (result == 0 && (record->value != nullptr || std::strcmp(record->currencyCode, "EUR") != 0 ||
+                        record->conversionDate != 86400 || record->functionalCurrencies.count != 0 ||
+                        record->functionalCurrencies.items != nullptr))
+      result = 5;
+    if (storage == Storage::Heap) std::free(record);
+    return result;
+  }
+
+  qxtest::SessionWorkDir workDir_;
+  qxtest::ServerProcess server_;
+  QXControlStruct control_{};
+  QXStatusList status_{};
+};
+
+TEST_F(CallerCurrencyRecords, AreRetypedNeverFreedOrWritten) {
+  struct Row {
+    const char *name;
+    Storage storage;
+    Call call;
+  };
+  const Row rows[] = {
+      {"check, stack record", Storage::Stack, Call::Check},
+      {"check, static record", Storage::Static, Call::Check},
+      {"check, heap record freed by the caller", Storage::Heap, Call::Check},
+      {"encode, stack record", Storage::Stack, Call::Encode},
+      {"encode, static record", Storage::Static, Call::Encode},
+      {"encode, heap record freed by the caller", Storage::Heap, Call::Encode},
+      {"create entry, stack record", Storage::Stack, Call::CreateEntry},
+      {"create entry, static record", Storage::Static, Call::CreateEntry},
+      {"create entry, heap record freed by the caller", Storage::Heap, Call::CreateEntry},
+  };
+  for (const Row &row : rows) {
+    EXPECT_EQ(0, qxtest::ExitCodeInChild([&] { return RunInChild(row.storage, row.call); })) << row.name;
+  }
+  // What the entry calls sent: field 8 as the null value, in each of the
+  // three entries.
+  QXEntryListList list{};
+  uint32_t matches = 0;
+  ASSERT_EQ(QXGetListEntry(&control_, "Form", nullptr, nullptr, nullptr, 0, 0, 0, &list, &matches, &status_), 0);
+  ASSERT_EQ(list.count, 3u);
+  for (uint32_t i = 0; i < list.count; ++i) {
+    QXFieldValueList got{};
+    ASSERT_EQ(QXGetEntry(&control_, "Form", &list.items[i].entryId, nullptr, &got, &status_), 0);
+    ASSERT_EQ(got.count, 1u);
+    EXPECT_EQ(got.items[0].fieldId, 8u);
+    EXPECT_EQ(got.items[0].value.dataType, QX_DATA_TYPE_NULL);
+    FreeQXFieldValueList(&got, 0);
+  }
+  FreeQXEntryListList(&list, 0);
 }
 
 TEST(Lists, EntryListFieldsSortsAndNames) {

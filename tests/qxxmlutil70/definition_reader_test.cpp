@@ -388,9 +388,17 @@ TEST_F(DefinitionReader, BadDocumentsGiveTheirNumbers) {
       {"<escalation><escalationTime><interval>60</interval><time><minute>5</minute></time></escalationTime>"
        "</escalation>",
        8941, "time, line: 1"},
-      {"<field><definition" XSI " xsi:type=\"enumeration\"><limits><regular><valueList><value>a</value>"
-       "</valueList></regular><custom><itemList/></custom></limits></definition></field>",
-       8941, "custom, line: 1"},
+      // Limit elements of every data type are taken inside a field, but
+      // nothing else, and a text element holds no elements.
+      {"<field><definition" XSI " xsi:type=\"character\"><limits><maximumLength>5</maximumLength><foo/>"
+       "</limits></definition></field>",
+       8941, "foo, line: 1"},
+      {"<field><definition" XSI " xsi:type=\"character\"><limits><lowRange><maximumLength>5</maximumLength>"
+       "</lowRange></limits></definition></field>",
+       8941, "maximumLength, line: 1"},
+      {"<field><definition" XSI " xsi:type=\"integer\"><limits><custom><itemList><item><itemName>b</itemName>"
+       "<foo/></item></itemList></custom></limits></definition></field>",
+       8941, "foo, line: 1"},
       {"<field><definition" XSI " xsi:type=\"dateTime\"><limits><maximumLength>5</maximumLength></limits>"
        "</definition></field>",
        8941, "limits, line: 1"},
@@ -420,6 +428,167 @@ TEST_F(DefinitionReader, BadDocumentsGiveTheirNumbers) {
     EXPECT_EQ(2, Parse(Doc(c.body))) << c.body;
     EXPECT_EQ(c.code, Code()) << c.body;
     EXPECT_NE(std::string::npos, StatusTexts(status_).find(c.text)) << c.body << "\n" << StatusTexts(status_);
+  }
+}
+
+// The list of enumeration or bitmask limits as "style:items": names
+// "1:a,b", items "2:b=2,c=3".
+std::string EnumListText(const QXFieldLimitStruct &l) {
+  const QXEnumLimits &e = l.u.enumLimit;
+  std::string text = std::to_string(e.listStyle) + ":";
+  if (e.listStyle == 1)
+    for (uint32_t i = 0; i < e.u.enumRegularLimits.count; ++i)
+      text += std::string(i ? "," : "") + e.u.enumRegularLimits.items[i];
+  if (e.listStyle == 2)
+    for (uint32_t i = 0; i < e.u.enumCustomLimits.count; ++i)
+      text += std::string(i ? "," : "") + e.u.enumCustomLimits.items[i].itemName + "=" +
+              std::to_string(e.u.enumCustomLimits.items[i].itemNumber);
+  return text;
+}
+
+// A field's limits hold the limits of its own data type. Limit elements of
+// the other data types, in the limits or elsewhere in the field, are taken
+// and dropped without touching them; an enumeration keeps the list of each
+// style it meets, and the last style is the field's.
+TEST_F(DefinitionReader, LimitsOfOtherDataTypesAreTakenAndDropped) {
+  struct Case {
+    const char *name;
+    const char *type;
+    const char *inside;  // the definition's elements after the name
+    std::function<void(const QXFieldLimitStruct &)> check;
+  };
+  const Case cases[] = {
+      {"character with ranges", "character",
+       "<limits><maximumLength>255</maximumLength><lowRange>1</lowRange><highRange>9</highRange>"
+       "<precision>2</precision></limits>",
+       [](const QXFieldLimitStruct &l) {
+         EXPECT_EQ(4u, l.dataType);
+         EXPECT_EQ(255, l.u.charLimit.maximumLength);
+         EXPECT_EQ(0u, l.u.charLimit.menuStyle);
+         EXPECT_EQ(nullptr, l.u.charLimit.pattern);
+         EXPECT_STREQ("", l.u.charLimit.charMenu);
+       }},
+      {"character with every structured limit", "character",
+       "<limits><regular><valueList><value>a</value><value>b</value></valueList></regular>"
+       "<custom><itemList><item><itemName>c</itemName><itemNumber>3</itemNumber></item></itemList></custom>"
+       "<allowableCurrencies>USD;2;EUR;2;</allowableCurrencies><maximumLength>10</maximumLength>"
+       "<attachmentType>embeded</attachmentType><dataSource>dataField</dataSource></limits>",
+       [](const QXFieldLimitStruct &l) {
+         EXPECT_EQ(4u, l.dataType);
+         EXPECT_EQ(10, l.u.charLimit.maximumLength);
+         EXPECT_EQ(0u, l.u.charLimit.menuStyle);
+         EXPECT_EQ(0u, l.u.charLimit.queryByExample);
+         EXPECT_STREQ("", l.u.charLimit.charMenu);
+         EXPECT_EQ(nullptr, l.u.charLimit.pattern);
+         EXPECT_EQ(0u, l.u.charLimit.fullTextOption);
+       }},
+      {"character with a table's qualification", "character",
+       "<limits><dataQualification><relationalOperation><operation>equal</operation><left><fieldID>1</fieldID>"
+       "</left><right><value><integerValue>2</integerValue></value></right></relationalOperation>"
+       "</dataQualification><numberOfColumns>4</numberOfColumns><maximumLength>12</maximumLength>"
+       "<pattern>$DIGIT$</pattern></limits>",
+       [](const QXFieldLimitStruct &l) {
+         EXPECT_EQ(4u, l.dataType);
+         EXPECT_EQ(12, l.u.charLimit.maximumLength);
+         EXPECT_STREQ("$DIGIT$", l.u.charLimit.pattern);
+         EXPECT_STREQ("", l.u.charLimit.charMenu);
+       }},
+      {"integer with unconverted words", "integer",
+       "<limits><lowRange>-4</lowRange><menuStyle>sometimes</menuStyle><pattern>x</pattern>"
+       "<highRange>40</highRange><maximumLength>7</maximumLength></limits>",
+       [](const QXFieldLimitStruct &l) {
+         EXPECT_EQ(2u, l.dataType);
+         EXPECT_EQ(-4, l.u.integerLimit.lowRange);
+         EXPECT_EQ(40, l.u.integerLimit.highRange);
+       }},
+      {"limit elements outside the limits", "character",
+       "<lowRange>1</lowRange><limits><maximumLength>5</maximumLength></limits><maximumLength>9</maximumLength>"
+       "<custom><itemList><item><itemName>c</itemName><itemNumber>3</itemNumber></item></itemList></custom>",
+       [](const QXFieldLimitStruct &l) {
+         EXPECT_EQ(4u, l.dataType);
+         EXPECT_EQ(5, l.u.charLimit.maximumLength);
+       }},
+      {"enumeration, regular then custom", "enumeration",
+       "<limits><lowRange>1</lowRange><regular><valueList><value>a</value></valueList></regular>"
+       "<custom><itemList><item><itemName>b</itemName><itemNumber>2</itemNumber></item></itemList></custom>"
+       "</limits>",
+       [](const QXFieldLimitStruct &l) {
+         EXPECT_EQ(6u, l.dataType);
+         EXPECT_EQ("2:b=2", EnumListText(l));
+       }},
+      {"enumeration, regular, custom, regular", "enumeration",
+       "<limits><regular><valueList><value>a</value></valueList></regular>"
+       "<custom><itemList><item><itemName>b</itemName><itemNumber>2</itemNumber></item>"
+       "<item><itemName>c</itemName><itemNumber>3</itemNumber></item></itemList></custom>"
+       "<regular><valueList><value>d</value></valueList></regular></limits>",
+       [](const QXFieldLimitStruct &l) {
+         EXPECT_EQ(6u, l.dataType);
+         EXPECT_EQ("1:a,d", EnumListText(l));
+       }},
+      {"bitmask, custom then regular", "bitmask",
+       "<limits><custom><itemList><item><itemName>b</itemName><itemNumber>2</itemNumber></item></itemList>"
+       "</custom><regular><valueList><value>a</value><value>z</value></valueList></regular></limits>",
+       [](const QXFieldLimitStruct &l) {
+         EXPECT_EQ(8u, l.dataType);
+         EXPECT_EQ("1:a,z", EnumListText(l));
+       }},
+      {"decimal with a character's limits", "decimal",
+       "<limits><menuStyle>append</menuStyle><lowRange>0.5</lowRange><highRange>9.5</highRange>"
+       "<precision>1</precision><menuNameReference>M</menuNameReference></limits>",
+       [](const QXFieldLimitStruct &l) {
+         EXPECT_EQ(10u, l.dataType);
+         EXPECT_STREQ("0.5", l.u.decimalLimit.lowRange);
+         EXPECT_STREQ("9.5", l.u.decimalLimit.highRange);
+         EXPECT_EQ(1, l.u.decimalLimit.precision);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int parsed = Parse(Doc(std::string("<field><definition" XSI " xsi:type=\"") + c.type +
+                           "\"><fieldName>F</fieldName>" + c.inside + "</definition></field>"));
+    EXPECT_EQ(0, parsed) << StatusTexts(status_);
+    if (parsed != 0) continue;
+    qx::rec::Owner<QXFieldLimitStruct> limits;
+    EXPECT_EQ(0, GetFieldFromXML(&stream_, "F", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, limits.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 &status_))
+        << StatusTexts(status_);
+    c.check(*limits.get());
+  }
+}
+
+// A currency value read from a definition has its value text, an empty one
+// when the document gives none: never a record without it.
+TEST_F(DefinitionReader, CurrencyValuesHaveTheirValueText) {
+  struct Case {
+    const char *currency;  // the children of `currency`
+    const char *value;
+    const char *code;
+  };
+  const Case cases[] = {
+      {"<currencyValue>12.50</currencyValue><code>USD</code>", "12.50", "USD"},
+      {"<code>EUR</code><conversionDate>86400</conversionDate>", "", "EUR"},
+      {"", "", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.currency);
+    int parsed = Parse(Doc(std::string("<field><definition" XSI " xsi:type=\"currency\"><fieldName>F</fieldName>"
+                                       "<defaultValue><currency>") +
+                           c.currency + "</currency></defaultValue></definition></field>"));
+    EXPECT_EQ(0, parsed) << StatusTexts(status_);
+    if (parsed != 0) continue;
+    qx::rec::Owner<QXValueStruct> value;
+    EXPECT_EQ(0, GetFieldFromXML(&stream_, "F", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 value.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, &status_))
+        << StatusTexts(status_);
+    EXPECT_EQ(QX_DATA_TYPE_CURRENCY, value.get()->dataType);
+    const QXCurrencyStruct *currency =
+        value.get()->dataType == QX_DATA_TYPE_CURRENCY ? value.get()->value.currency : nullptr;
+    EXPECT_NE(nullptr, currency);
+    if (currency == nullptr) continue;
+    EXPECT_STREQ(c.value, currency->value != nullptr ? currency->value : "(no value text)");
+    EXPECT_STREQ(c.code, currency->currencyCode);
   }
 }
 

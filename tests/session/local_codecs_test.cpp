@@ -407,21 +407,30 @@ TEST_F(LocalCodecsTest, AssignmentTextsBothWays) {
   QXHeapFree(text);
   FreeQXAssignStruct(&back, 0);
   // Decoded, then encoded again: the checks before the encoding repair a
-  // value whose record lacks its member to the null value, releasing what
-  // it held (a currency record without a value text).
+  // value whose record lacks its member to the null value. An empty
+  // currency text decodes to a currency record without a value text; the
+  // repair retypes the value and leaves the record where it is, so the
+  // test, which owns it, keeps its pointer and frees it.
   struct Row {
     const char *text;
     const char *again;
   } rows[] = {
       {"101\\2\\7\\", "101\\2\\7\\"},
       {"101\\12\\0\\\\", "101\\0\\"},
+      {"101\\12\\14\\1\\5\\3\\EUR\\0\\0\\\\", "101\\12\\14\\1\\5\\3\\EUR\\0\\0\\\\"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.text);
     ASSERT_EQ(QXDecodeQXAssignStruct(&control_, row.text, &back, &status_), 0);
+    QXValueStruct decoded = back.u.value;
     ASSERT_EQ(QXEncodeQXAssignStruct(&control_, &back, &text, &status_), 0);
     EXPECT_STREQ(text, row.again);
+    EXPECT_EQ(back.u.value.value.currency, decoded.value.currency);
     QXHeapFree(text);
+    // A currency record that the retype left behind: released through a
+    // value of its own type, as a C caller would.
+    if (decoded.dataType == QX_DATA_TYPE_CURRENCY && back.u.value.dataType == QX_DATA_TYPE_NULL)
+      FreeQXValueStruct(&decoded, 0);
     FreeQXAssignStruct(&back, 0);
   }
   // Left-over text after an assignment is not looked at.

@@ -15,6 +15,7 @@
 #include "qx/qxstatus.h"
 #include "qxtest/entry_store.h"
 #include "qxtest/rpc_server.h"
+#include "demo_session.h"
 #include "session_workdir.h"
 
 namespace qxtest {
@@ -65,22 +66,8 @@ inline QXAttachStruct BufferAttach(std::string &bytes) {
 // a fresh working directory and registry, and ends it afterwards.
 class EntrySessionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(workDir_.Enter("qxentry"));
-    setenv("QXREGISTRYDIR", workDir_.path().c_str(), 1);
-    setenv("QXTCPPORT", std::to_string(server_.port()).c_str(), 1);
-    std::memset(&control_, 0, sizeof control_);
-    std::strcpy(control_.user, "Demo");
-    std::strcpy(control_.server, "127.0.0.1");
-    std::strcpy(control_.charset, "UTF-8");
-    ASSERT_LT(QXInitialization(&control_, &status_), 2);
-  }
-  void TearDown() override {
-    QXTermination(&control_, &status_);
-    FreeQXStatusList(&status_, 0);
-    unsetenv("QXTCPPORT");
-    ASSERT_TRUE(workDir_.Leave());
-  }
+  void SetUp() override { BeginDemoSession(workDir_, "qxentry", server_.port(), &control_, &status_); }
+  void TearDown() override { EndDemoSession(workDir_, &control_, &status_); }
 
   EntryServer server_;
   SessionWorkDir workDir_;

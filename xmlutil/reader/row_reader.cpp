@@ -13,6 +13,7 @@
 #include "qx/qxrecords.h"
 #include "qx/utl/mbstring.h"
 #include "qx/utl/xmlencoding.h"
+#include "writer/expressions.h"
 #include "writer/objects.h"
 
 namespace qx::xml::rows {
@@ -336,36 +337,56 @@ const HookReader kHookReaders[] = {
 // Records completed when their element ends.
 // An archive names a form only when its type has bit 0; otherwise the
 // destination is another arm of the union, which this reader leaves empty.
-void FinishArchive(void *record) {
+void FinishArchive(void *record, ReadArena &) {
   auto *archive = static_cast<QXArchiveInfoStruct *>(record);
   if (!(archive->archiveType & 0x1)) std::memset(&archive->archiveDest, 0, sizeof archive->archiveDest);
 }
 // A connection with form names is a connection of kind 1 (a list of forms).
-void FinishConnect(void *record) {
+void FinishConnect(void *record, ReadArena &) {
   auto *connect = static_cast<QXWorkflowConnectStruct *>(record);
   connect->type = connect->u.formList ? 1 : 0;
 }
 // A menu below a menu item is a list of items: of type 1, so that its
 // copies and its release reach the items.
-void FinishSubMenu(void *record) { static_cast<QXCharMenuStruct *>(record)->menuType = 1; }
+void FinishSubMenu(void *record, ReadArena &) { static_cast<QXCharMenuStruct *>(record)->menuType = 1; }
+// A currency value always has its value text: an empty one when the
+// element holds no currencyValue, never a record without one.
+void FinishCurrency(void *record, ReadArena &arena) {
+  auto *currency = static_cast<QXCurrencyStruct *>(record);
+  if (currency->value == nullptr) currency->value = arena.Text("", 0);
+}
 struct Finisher {
-  const RowSet *rows;
-  void (*finish)(void *record);
+  const RowSet *rows;  // matched by its rows, so a copy of the set serves
+  void (*finish)(void *record, ReadArena &arena);
 };
+bool Finishes(const Finisher &f, const void *rows) { return f.rows->rows == static_cast<const RowSet *>(rows)->rows; }
 const Finisher kFinishers[] = {
     {&kArchiveRows, FinishArchive},
     {&kWorkflowConnectRows, FinishConnect},
     {&kSubMenu, FinishSubMenu},
+    {&kCurrencyRows, FinishCurrency},
 };
 // Records prepared once their element's attributes are read.
 // The limits of a field are those of its data type (the xsi:type of the
 // definition element).
-void StartFieldDefinition(void *record) {
+void StartFieldDefinition(void *record, ReadArena &) {
   auto *field = static_cast<QXFieldInfoStruct *>(record);
   field->limits.dataType = field->dataType;
 }
 const Finisher kStarters[] = {
     {&kFieldDefinitionRows, StartFieldDefinition},
+};
+
+// Tagged records whose arms are kept side by side, each arm's storage set
+// aside while another is read: the record ends with the last arm met. The
+// list styles of enumeration limits: a `regular` and a `custom` list each
+// keep their items, and the last style is the field's.
+struct KeptArms {
+  const ArmSet *arms;
+  size_t storageSize;
+};
+const KeptArms kKeptArms[] = {
+    {&kEnumLimitStyles, sizeof(static_cast<QXEnumLimits *>(nullptr)->u)},
 };
 
 // Element names read alike: a localized character value is a character
@@ -426,6 +447,7 @@ char *ReadArena::Text(const char *text, size_t length) {
 void RowReader::Begin(const RowSet &rows, void *record, ReadArena *arena) {
   frames_.clear();
   armedAtZero_.clear();
+  keptArms_.clear();
   arena_ = arena;
   begun_ = false;
   frames_.push_back({Kind::Rows, &rows, record, N_unknown, {}, false});
@@ -542,8 +564,9 @@ bool RowReader::Armed(const void *code) const {
 // so a record keeps the one arm it has: the arm of its code once an earlier
 // child chose it, or an attribute or the enclosing record set the code. An
 // element of another arm is then refused (8941) rather than read into
-// storage that holds the first arm. A fresh record takes its code-0 arm when
-// that reads the element, else the first arm that does.
+// storage that holds the first arm, except in a record whose arms are kept
+// side by side (kKeptArms). A fresh record takes its code-0 arm when that
+// reads the element, else the first arm that does.
 bool RowReader::ResolveInArms(const ArmSet &arms, void *record, int32_t id, Frame *out, bool byAttribute) {
   const Arm *reading = nullptr, *present = nullptr;
   char *code = record ? static_cast<char *>(record) + arms.codeOffset : nullptr;
@@ -561,10 +584,53 @@ bool RowReader::ResolveInArms(const ArmSet &arms, void *record, int32_t id, Fram
   if (!out) return true;
   const bool fixed = byAttribute || Armed(code);
   const Arm *chosen = present ? present : fixed ? nullptr : reading;
+  if (!chosen) chosen = SwitchArm(arms, static_cast<char *>(record), code, reading);
   if (!chosen) RejectElement();
   Put(code, chosen->code);
   if (chosen->code == 0) armedAtZero_.insert(code);
   return ResolveRow(chosen->row, record, id, out);
+}
+
+const Arm *RowReader::SwitchArm(const ArmSet &arms, char *record, char *code, const Arm *to) {
+  const KeptArms *kept = nullptr;
+  for (const KeptArms &k : kKeptArms)
+    if (k.arms->arms == arms.arms) kept = &k;
+  if (!kept || !record) return nullptr;
+  // The arms of such a record share one storage place.
+  for (size_t i = 0; i < arms.count; ++i)
+    if (arms.arms[i].row.offset != to->row.offset) return nullptr;
+  char *storage = record + to->row.offset;
+  keptArms_[{code, Load<uint32_t>(code)}].assign(storage, kept->storageSize);
+  auto back = keptArms_.find({code, to->code});
+  if (back != keptArms_.end()) {
+    std::memcpy(storage, back->second.data(), kept->storageSize);
+  } else {
+    std::memset(storage, 0, kept->storageSize);
+  }
+  return to;
+}
+
+// Limit elements are accepted anywhere inside a field, in its definition and
+// in its limits, and only those of the field's own data type are converted
+// (into its limits, above). Any other is read over a scratch record that is
+// dropped with the object, so it never touches the field's limits, whose
+// storage the data types share: a text element is taken without being
+// converted, a structured one (an enumeration list, a currency list, a
+// table's qualification) is read by its rows.
+bool RowReader::ResolveOtherLimit(const Frame &top, int32_t id, Frame *out) {
+  const ArmSet &limits = kFieldLimitArms;
+  bool inField = top.aux == &kFieldDefinitionRows;
+  for (size_t i = 0; i < limits.count && !inField; ++i) inField = limits.arms[i].row.aux == top.aux;
+  if (!inField) return false;
+  for (size_t i = 0; i < limits.count; ++i) {
+    const auto &rows = *static_cast<const RowSet *>(limits.arms[i].row.aux);
+    if (!ResolveInRows(rows, nullptr, id, nullptr)) continue;
+    void *scratch = arena_->Calloc(sizeof(QXFieldLimitStruct));
+    if (!ResolveInRows(rows, scratch, id, out)) return false;
+    if (out->kind == Kind::Scalar) out->kind = Kind::Ignored;
+    return true;
+  }
+  return false;
 }
 
 // A list gains an item for each element its item row reads.
@@ -609,6 +675,7 @@ void RowReader::PushChildHandler(int32_t id) {
     default:
       break;
   }
+  if (!found && top.kind == Kind::Rows) found = ResolveOtherLimit(top, id, &next);
   if (!found) RejectElement();
   if (top.kind == Kind::Rows) NoteChild(top, id);
   context_->Push(this);
@@ -654,7 +721,7 @@ void RowReader::StartElement(int32_t id, const xercesc::Attributes &attributes) 
   ReadAttributes(top, attributes);
   if (top.kind == Kind::Rows)
     for (const Finisher &f : kStarters)
-      if (f.rows == top.aux) f.finish(top.record);
+      if (Finishes(f, top.aux)) f.finish(top.record, *arena_);
 }
 
 void RowReader::Characters(const char *text, size_t length) {
@@ -666,6 +733,7 @@ void RowReader::Characters(const char *text, size_t length) {
 
 void RowReader::EndElement(int32_t id) {
   Frame &top = frames_.back();
+  if (top.kind == Kind::Ignored) return;
   if (top.kind == Kind::Hook || top.kind == Kind::HookChild) {
     const auto *hook = static_cast<const HookReader *>(top.aux);
     hook->end(HookOf(), id, top.text, context_);
@@ -729,7 +797,7 @@ void RowReader::PopIfOwnEnd(int32_t) {
   if (top.kind == Kind::Rows) {
     CheckRequired(top);
     for (const Finisher &f : kFinishers)
-      if (f.rows == top.aux) f.finish(top.record);
+      if (Finishes(f, top.aux)) f.finish(top.record, *arena_);
   }
   frames_.pop_back();
   context_->Pop();

@@ -9,8 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "reader/parse_handler.h"
@@ -74,7 +76,9 @@ class RowReader : public XmlElementHandler {
   void Characters(const char *text, size_t length) override;
 
  private:
-  enum class Kind : uint8_t { Rows, Arms, List, Scalar, Empty, Hook, HookChild };
+  // Ignored: a text element taken and dropped (a limit of another data
+  // type than the field's).
+  enum class Kind : uint8_t { Rows, Arms, List, Scalar, Empty, Hook, HookChild, Ignored };
   struct Frame {
     Kind kind;
     const void *aux;  // RowSet, ArmSet, ListSpec or the scalar Row
@@ -95,6 +99,13 @@ class RowReader : public XmlElementHandler {
   // `byAttribute`: the arms are chosen by the attribute that sets their
   // code (xsi:type), never by a child element.
   bool ResolveInArms(const ArmSet &arms, void *record, int32_t id, Frame *out, bool byAttribute = false);
+  // A record whose arms are kept side by side moving to arm `to`: the
+  // storage of its current arm is set aside and that of `to` put back (or
+  // zeroed). Null when the record keeps one arm only.
+  const Arm *SwitchArm(const ArmSet &arms, char *record, char *code, const Arm *to);
+  // Inside a field: a limit element of any data type that the top frame's
+  // own rows do not read, read over a scratch record and dropped.
+  bool ResolveOtherLimit(const Frame &top, int32_t id, Frame *out);
   bool ResolveRow(const Row &row, void *record, int32_t id, Frame *out);
   bool ResolveItem(const ListSpec &spec, void *list, int32_t id, Frame *out);
   bool Matches(const Row &row, int32_t id) const;
@@ -111,6 +122,8 @@ class RowReader : public XmlElementHandler {
 
   std::vector<Frame> frames_;
   std::unordered_set<const void *> armedAtZero_;
+  // The storage set aside per record (by the address of its code) and arm.
+  std::map<std::pair<const void *, uint32_t>, std::string> keptArms_;
   ReadArena *arena_ = nullptr;
   bool begun_ = false;
 };

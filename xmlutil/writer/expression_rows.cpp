@@ -294,6 +294,7 @@ const RowSet kFieldAssignRows = Set(kFieldAssignR);
 const RowSet kAssignFieldRows = Set(kAssignFieldR);
 const RowSet kDdeRows = Set(kDdeR);
 const RowSet kComValueRows = Set(kComValueR);
+const RowSet kCurrencyRows = kCurrency;
 const RowSet kAndOr = Set(kAndOrR);
 const RowSet kRelOp = Set(kRelOpR);
 const RowSet kArith = Set(kArithR);

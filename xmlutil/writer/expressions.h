@@ -20,6 +20,9 @@ extern const RowSet kFieldAssignRows;    // QXFieldAssignStruct
 extern const RowSet kAssignFieldRows;    // QXAssignFieldStruct
 extern const RowSet kDdeRows;            // QXDDEStruct
 extern const RowSet kComValueRows;       // QXCOMValueStruct
+// The currency record of a value (its reader gives it a value text, empty
+// when the element holds none).
+extern const RowSet kCurrencyRows;       // QXCurrencyStruct
 
 // Items of a QXPropList: `property` holding `value` and `tag`.
 extern const ListSpec kPropertyItems;

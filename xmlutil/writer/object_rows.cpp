@@ -568,6 +568,8 @@ constexpr Row kDefinitionR[] = {
 constexpr RowSet kDefinition = Set(kDefinitionR);
 }  // namespace
 const RowSet kFieldDefinitionRows = kDefinition;
+const ArmSet kFieldLimitArms = kLimits;
+const ArmSet kEnumLimitStyles = kEnumStyles;
 namespace {
 // Read back: a field element holds its definition; a field object element
 // is the field element itself, over the bundle's field pointer.

@@ -174,6 +174,13 @@ extern const RowSet kArchiveRows;
 // The rows of a field's definition element (its reader gives the limits the
 // field's data type).
 extern const RowSet kFieldDefinitionRows;
+// The arms of a field's limits, one per data type: the reader accepts the
+// limit elements of every data type inside a field and converts only those
+// of the field's own.
+extern const ArmSet kFieldLimitArms;
+// The list styles of enumeration limits: the reader keeps the list of each
+// style it meets, and the last style's list is the record's.
+extern const ArmSet kEnumLimitStyles;
 // The rows of a workflow connection (its reader sets the kind).
 extern const RowSet kWorkflowConnectRows;
 // The rows of a character menu below a menu item: its items (its reader
