@@ -35,6 +35,7 @@
 #include <string>
 #include <thread>
 
+#include "iteration_runs.h"
 #include "loopback_session.h"
 #include "qx/api/server.h"
 #include "qx/api/session.h"
@@ -158,15 +159,8 @@ class ValueCostReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      // "BM_x/<values>/real_time"
-      std::string name = run.benchmark_name();
-      size_t slash = name.find('/');
-      if (slash == std::string::npos) continue;
-      long values = std::strtol(name.c_str() + slash + 1, nullptr, 10);
-      std::string base = name.substr(0, slash);
-      auto &times = base == "BM_SessionStartFirstRead" ? first_ : base == "BM_SessionStartSameHive" ? same_ : store_;
+    ForEachIterationRun(runs, [this](const std::string &name, long values, const Run &run) {
+      auto &times = name == "BM_SessionStartFirstRead" ? first_ : name == "BM_SessionStartSameHive" ? same_ : store_;
       // The benchmarks report milliseconds.
       Times now{run.GetAdjustedRealTime() / 1e3, run.GetAdjustedCPUTime() / 1e3};
       auto [at, added] = times.emplace(values, now);
@@ -174,7 +168,7 @@ class ValueCostReporter : public benchmark::ConsoleReporter {
         at->second.wall = std::min(at->second.wall, now.wall);
         at->second.cpu = std::min(at->second.cpu, now.cpu);
       }
-    }
+    });
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
