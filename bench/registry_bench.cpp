@@ -59,7 +59,15 @@ const fs::path &Folder(int which) {
   return folders[which];
 }
 
-void UseFolder(int which) { setenv("QXREGISTRYDIR", Folder(which).c_str(), 1); }
+int g_folder = 0;  // the one in use
+
+void UseFolder(int which) {
+  g_folder = which;
+  setenv("QXREGISTRYDIR", Folder(which).c_str(), 1);
+}
+
+// The folder that was not read last: its hive is not the one kept.
+void UseOtherFolder() { UseFolder(1 - g_folder); }
 
 // HKLM.reg with the server key and `values` values in one key of their own.
 void WriteHive(const fs::path &file, int64_t values) {
@@ -113,10 +121,8 @@ void PrepareHives(benchmark::State &state) {
 
 void BM_SessionStartFirstRead(benchmark::State &state) {
   PrepareHives(state);
-  int which = 0;
   for (auto _ : state) {
-    which = 1 - which;
-    UseFolder(which);  // a setenv: nothing beside a session start
+    UseOtherFolder();  // a setenv: nothing beside a session start
     if (!StartSession()) state.SkipWithError("session start failed");
   }
 }
@@ -134,12 +140,10 @@ BENCHMARK(BM_SessionStartSameHive)
 
 void BM_HiveFirstRead(benchmark::State &state) {
   PrepareHives(state);
-  int which = 0;
   char name[32];
   std::snprintf(name, sizeof name, "Item-%07lld", static_cast<long long>(state.range(0) / 2));
   for (auto _ : state) {
-    which = 1 - which;
-    UseFolder(which);
+    UseOtherFolder();
     HKEY key = nullptr;
     char data[128];
     DWORD size = sizeof data;
