@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "iteration_runs.h"
 #include "loopback_session.h"
 #include "qx/api/entry.h"
 #include "qx/api/entry_lists.h"
@@ -179,14 +180,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      std::string name = run.benchmark_name();
-      size_t slash = name.find('/');
-      if (slash == std::string::npos) continue;
-      times_[name.substr(0, slash)][std::atoi(name.c_str() + slash + 1)] =
-          run.GetAdjustedRealTime();
-    }
+    ForEachIterationRun(runs, [this](const std::string &name, long version, const Run &run) {
+      times_[name][static_cast<int>(version)] = run.GetAdjustedRealTime();
+    });
   }
   void PrintRatios() const {
     for (const auto &[name, byVersion] : times_) {

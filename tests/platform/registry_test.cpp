@@ -1,15 +1,21 @@
 // The file-backed registry store: the hive file format (pinned by hand-written
 // lines and fixtures), key and value semantics, result codes, damaged files,
-// and writers racing in threads and in processes.
+// the parse kept until the file changes, and readers and writers racing in
+// threads and in processes.
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -278,7 +284,7 @@ TEST_F(RegistryTest, SizesAndMissingThings) {
   EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(HKEY_LOCAL_MACHINE));
 }
 
-// Each hive lives in its own file; nothing is cached between calls.
+// Each hive lives in its own file, and every call sees it as it is now.
 TEST_F(RegistryTest, HivesAreSeparateFilesReadOnEveryCall) {
   KeyHolder lm, cu, cr;
   ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_LOCAL_MACHINE, "K", &lm.key));
@@ -300,6 +306,174 @@ TEST_F(RegistryTest, HivesAreSeparateFilesReadOnEveryCall) {
   ::unlink(reg_.Path("HKCU.reg").c_str());
   DWORD size = 0;
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExA(cu.key, "v", nullptr, nullptr, nullptr, &size));
+}
+
+// The store keeps the parse of a hive file until the file changes. Each row
+// changes a file whose parse is kept (its times a tick behind the clock)
+// in one way, and the next read must see the file as it is now: a change by
+// another process through the store, by this process, an editor saving in
+// place at the same size, a copy that keeps the old modification time, a
+// file renamed into place with the old times, a change within the clock
+// tick of the last one, a removed, damaged or unreadable file.
+TEST_F(RegistryTest, EveryChangeOfTheFileIsSeen) {
+  const std::string before = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"v\"=\"before\"\n\"w\"=\"kept\"\n";
+  const std::string after = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"v\"=\"AFTER!\"\n\"w\"=\"kept\"\n";
+  ASSERT_EQ(before.size(), after.size());
+  const std::string path = reg_.Path("HKLM.reg");
+  auto modified = [&] {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mtim;
+  };
+  auto set_modified = [&](const struct timespec &t) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, t};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
+  };
+  auto rename_in = [&](const std::string &text) {
+    reg_.Write("HKLM.reg.new", text);
+    ASSERT_EQ(0, rename(reg_.Path("HKLM.reg.new").c_str(), path.c_str()));
+  };
+  struct Row {
+    const char *change;
+    std::function<void(HKEY key)> apply;
+    LONG result;  // of reading "v" afterwards; on success it reads "AFTER!"
+  };
+  const Row rows[] = {
+      {"another process sets the value through the store",
+       [&](HKEY key) {
+         pid_t child = fork();
+         ASSERT_GE(child, 0);
+         if (child == 0) _exit(Set(key, "v", REG_SZ, Bytes("AFTER!\0", 7)) == ERROR_SUCCESS ? 0 : 1);
+         int status = 0;
+         ASSERT_EQ(child, waitpid(child, &status, 0));
+         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+       },
+       ERROR_SUCCESS},
+      {"this process sets the value through another handle",
+       [&](HKEY) {
+         KeyHolder other;
+         ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_LOCAL_MACHINE, "k", &other.key));
+         ASSERT_EQ(ERROR_SUCCESS, Set(other.key, "v", REG_SZ, Bytes("AFTER!\0", 7)));
+       },
+       ERROR_SUCCESS},
+      {"an editor saves in place at the same size", [&](HKEY) { reg_.Write("HKLM.reg", after); }, ERROR_SUCCESS},
+      {"a copy keeps the old modification time",
+       [&](HKEY) {
+         struct timespec old = modified();
+         reg_.Write("HKLM.reg", after);
+         set_modified(old);
+       },
+       ERROR_SUCCESS},
+      {"another file with the old times is renamed into place",
+       [&](HKEY) {
+         struct timespec old = modified();
+         rename_in(after);
+         set_modified(old);
+       },
+       ERROR_SUCCESS},
+      {"the file changes again within the tick of its last change",
+       [&](HKEY key) {
+         rename_in(before);
+         struct timespec fresh = modified();
+         DWORD size = 0;
+         ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "v", nullptr, nullptr, nullptr, &size));
+         reg_.Write("HKLM.reg", after);
+         set_modified(fresh);
+       },
+       ERROR_SUCCESS},
+      {"the file is removed", [&](HKEY) { ::unlink(path.c_str()); }, ERROR_FILE_NOT_FOUND},
+      {"the file is damaged at the same size",
+       [&](HKEY) { reg_.Write("HKLM.reg", "REGEDIT5" + after.substr(8)); }, ERROR_BADDB},
+      {"the file can no longer be read", [&](HKEY) { QXRegistryTestInjectError(EACCES, 0); }, ERROR_ACCESS_DENIED},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.change);
+    QXRegistryTestInjectError(0, 0);
+    rename_in(before);
+    // File times advance in clock ticks: once they are well behind the
+    // clock, a later change must show in them, and the parse is kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    KeyHolder k;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_LOCAL_MACHINE, "K", &k.key));
+    ExpectValue(k.key, "v", REG_SZ, Bytes("before\0", 7));
+    row.apply(k.key);
+    DWORD type = 0;
+    std::string data;
+    EXPECT_EQ(row.result, Query(k.key, "v", &type, &data));
+    if (row.result == ERROR_SUCCESS) {
+      EXPECT_EQ(Bytes("AFTER!\0", 7), data);
+      ExpectValue(k.key, "w", REG_SZ, Bytes("kept\0", 5));
+    }
+  }
+}
+
+// Values keep the order of the file, and a name finds its value without
+// ASCII case, in a key of a few values and in one of thousands. A name that
+// the file repeats keeps its first spelling and place and takes the data of
+// its last line; a value set later goes to the end, and removing one keeps
+// the others' order and names.
+TEST_F(RegistryTest, ValuesKeepTheFileOrderAndFindTheirNameWithoutCase) {
+  for (int count : {5, 3000}) {
+    SCOPED_TRACE(count);
+    // Names in a scrambled order, so that the file's order is no sorted one.
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back("Name" + std::to_string((i * 7919) % count));
+    std::string text = "REGEDIT4\n[HKEY_CURRENT_USER\\Many]\n";
+    for (int i = 0; i < count; ++i) text += "\"" + names[static_cast<size_t>(i)] + "\"=dword:" + [&] {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%08x", i);
+      return std::string(hex);
+    }() + "\n";
+    text += "\"NAME1\"=\"repeated\"\n";  // Name1 again, in other letters
+    reg_.Write("HKCU.reg", text);
+    KeyHolder k;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_CURRENT_USER, "many", &k.key));
+    auto name_at = [&](DWORD index) {
+      char name[32];
+      DWORD size = sizeof name;
+      LONG rc = RegEnumValueA(k.key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+      return rc == ERROR_SUCCESS ? std::string(name) : "rc " + std::to_string(rc);
+    };
+    auto dword = [](int v) { return std::string(reinterpret_cast<const char *>(&v), 4); };
+    const size_t first_of_name1 = static_cast<size_t>(std::find(names.begin(), names.end(), "Name1") - names.begin());
+
+    int wrong = 0;
+    for (int i = 0; i < count; ++i) {
+      const std::string &name = names[static_cast<size_t>(i)];
+      if (name_at(static_cast<DWORD>(i)) != name) ++wrong;
+      if (name == "Name1") continue;
+      std::string upper = name, lower = name;
+      for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (const std::string &asked : {name, upper, lower}) {
+        DWORD type = 0;
+        std::string data;
+        if (Query(k.key, asked.c_str(), &type, &data) != ERROR_SUCCESS || type != REG_DWORD || data != dword(i))
+          ++wrong;
+      }
+    }
+    EXPECT_EQ(0, wrong);
+    EXPECT_EQ("rc " + std::to_string(ERROR_NO_MORE_ITEMS), name_at(static_cast<DWORD>(count)));
+    EXPECT_EQ("Name1", name_at(static_cast<DWORD>(first_of_name1)));
+    ExpectValue(k.key, "name1", REG_SZ, Bytes("repeated\0", 9));
+    DWORD size = 0;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExA(k.key, "Name", nullptr, nullptr, nullptr, &size));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExA(k.key, "Name1 ", nullptr, nullptr, nullptr, &size));
+
+    ASSERT_EQ(ERROR_SUCCESS, Set(k.key, "Later", REG_SZ, Bytes("x\0", 2)));
+    EXPECT_EQ("Later", name_at(static_cast<DWORD>(count)));
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteValueA(k.key, "NAME0"));
+    const size_t removed = static_cast<size_t>(std::find(names.begin(), names.end(), "Name0") - names.begin());
+    names.erase(names.begin() + static_cast<std::ptrdiff_t>(removed));
+    names.push_back("Later");
+    wrong = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (name_at(static_cast<DWORD>(i)) != names[i]) ++wrong;
+      if (RegQueryValueExA(k.key, names[i].c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) ++wrong;
+    }
+    EXPECT_EQ(0, wrong);
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExA(k.key, "name0", nullptr, nullptr, nullptr, &size));
+  }
 }
 
 TEST_F(RegistryTest, DefaultDirectoryFollowsXdgThenHome) {
@@ -508,6 +682,49 @@ TEST_F(RegistryTest, ThreadsWritingOneHiveLoseNothing) {
     size = sizeof name;
   }
   EXPECT_EQ(static_cast<DWORD>(kThreads * kWrites), count);
+}
+
+// Threads reading one hive share its parse, first of the file as it was,
+// then while another thread changes it: every read gives a value that was
+// written, and no thread sees an older value after a newer one.
+TEST_F(RegistryTest, ThreadsReadingWhileOneWritesSeeEveryChangeInOrder) {
+  constexpr uint32_t kWrites = 30;
+  std::string text = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\R]\n\"n\"=dword:00000000\n";
+  for (int i = 0; i < 20; ++i) text += "\"filler" + std::to_string(i) + "\"=\"x\"\n";
+  reg_.Write("HKLM.reg", text);
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));  // old enough for its parse to be kept
+  KeyHolder k;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_LOCAL_MACHINE, "R", &k.key));
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  std::atomic<int> warm{0};  // readers that read the first file 50 times
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      uint32_t last = 0;
+      bool finished = false;
+      for (int reads = 1; !finished; ++reads) {
+        if (reads == 50) ++warm;
+        finished = done.load();
+        uint32_t value = 0;
+        DWORD size = sizeof value;
+        if (RegQueryValueExA(k.key, "n", nullptr, nullptr, reinterpret_cast<BYTE *>(&value), &size) != ERROR_SUCCESS ||
+            value > kWrites || value < last) {
+          ++failures;
+          return;
+        }
+        last = value;
+      }
+      if (last != kWrites) ++failures;
+    });
+  }
+  while (warm.load() < 4 && failures.load() == 0) std::this_thread::yield();
+  for (uint32_t i = 1; i <= kWrites; ++i) {
+    if (Set(k.key, "n", REG_DWORD, std::string(reinterpret_cast<const char *>(&i), 4)) != ERROR_SUCCESS) ++failures;
+  }
+  done = true;
+  for (auto &th : readers) th.join();
+  EXPECT_EQ(0, failures.load());
 }
 
 std::u16string WideBytes(const std::string &bytes) {

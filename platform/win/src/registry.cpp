@@ -1,11 +1,12 @@
 // The registry calls over the file-backed store: key handles, and the A and W
 // forms of opening, creating, deleting, querying, setting and enumerating.
 //
-// An open key is a heap object holding (hive, path); nothing else is cached,
-// so every call sees the hive file as it is now. Handles are checked against
+// An open key is a heap object holding (hive, path); every call looks the
+// path up in the hive as its file is now. Handles are checked against
 // the set of live ones, so a stale or doubly closed handle gives
 // ERROR_INVALID_HANDLE instead of a read of freed memory.
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -70,11 +71,12 @@ HKEY NewHandle(Hive hive, Path path) {
 }
 
 // Loads the hive of key + sub_key; *found is that key within *root.
-LONG LoadKey(HKEY key, const char *sub_key, Hive *hive, Path *path, Key *root, Key **found) {
+LONG LoadKey(HKEY key, const char *sub_key, Hive *hive, Path *path, std::shared_ptr<const Key> *root,
+             const Key **found) {
   LONG rc = Resolve(key, sub_key, hive, path);
   if (rc == ERROR_SUCCESS) rc = LoadHive(*hive, root);
   if (rc != ERROR_SUCCESS) return rc;
-  *found = Walk(*root, *path);
+  *found = Walk(**root, *path);
   return *found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
@@ -83,8 +85,8 @@ LONG OpenKey(HKEY key, const char *sub_key, PHKEY result) {
   *result = nullptr;
   Hive hive;
   Path path;
-  Key root;
-  Key *found = nullptr;
+  std::shared_ptr<const Key> root;
+  const Key *found = nullptr;
   LONG rc = LoadKey(key, sub_key, &hive, &path, &root, &found);
   if (rc == ERROR_FILE_NOT_FOUND && qxwin::tz::ProvidedZoneKey(hive, path, nullptr)) rc = ERROR_SUCCESS;
   if (rc == ERROR_SUCCESS) *result = NewHandle(hive, std::move(path));
@@ -178,8 +180,8 @@ template <class Read>
 LONG WithKey(HKEY key, const char *sub_key, Read read) {
   Hive hive;
   Path path;
-  Key root;
-  Key *found = nullptr;
+  std::shared_ptr<const Key> root;
+  const Key *found = nullptr;
   LONG rc = LoadKey(key, sub_key, &hive, &path, &root, &found);
   return rc == ERROR_SUCCESS ? read(*found) : rc;
 }
@@ -202,8 +204,8 @@ LONG ChangeKey(HKEY key, const char *sub_key, Change change) {
 }
 
 LONG QueryValue(Form form, HKEY key, const char *name, LPDWORD type, LPBYTE data, LPDWORD size) {
-  LONG rc = WithKey(key, nullptr, [&](Key &k) -> LONG {
-    Value *v = k.FindValue(name ? name : "");
+  LONG rc = WithKey(key, nullptr, [&](const Key &k) -> LONG {
+    const Value *v = k.FindValue(name ? name : "");
     if (!v) return ERROR_FILE_NOT_FOUND;
     if (type) *type = v->type;
     return CopyData(FromStored(form, *v), data, size);
@@ -238,9 +240,9 @@ template <class Ch>
 LONG EnumValue(Form form, HKEY key, DWORD index, Ch *name, LPDWORD name_size, LPDWORD type, LPBYTE data,
                LPDWORD data_size) {
   if (!name || !name_size || (data && !data_size)) return ERROR_INVALID_PARAMETER;
-  return WithKey(key, nullptr, [&](Key &k) -> LONG {
-    if (index >= k.values.size()) return ERROR_NO_MORE_ITEMS;
-    const Value &v = k.values[index];
+  return WithKey(key, nullptr, [&](const Key &k) -> LONG {
+    if (index >= k.values().size()) return ERROR_NO_MORE_ITEMS;
+    const Value &v = k.values()[index];
     LONG rc = CopyName(NameFor(form, v.name, name), name, name_size);
     if (rc != ERROR_SUCCESS) return rc;
     if (type) *type = v.type;
@@ -320,7 +322,7 @@ LSTATUS RegDeleteKeyA(HKEY key, LPCSTR sub_key) {
 LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD, LPSTR cls, LPDWORD cls_size,
                       void *) {
   if (!name || !name_size) return ERROR_INVALID_PARAMETER;
-  return qxwin::reg::WithKey(key, nullptr, [&](Key &k) -> LONG {
+  return qxwin::reg::WithKey(key, nullptr, [&](const Key &k) -> LONG {
     if (index >= k.children.size()) return ERROR_NO_MORE_ITEMS;
     LONG rc = qxwin::reg::CopyName(k.children[index]->name, name, name_size);
     if (rc != ERROR_SUCCESS) return rc;

@@ -30,9 +30,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "qxwin/registry_w.h"
 
@@ -112,19 +115,19 @@ bool ParseHexNumber(std::string_view s, size_t max_digits, uint32_t *out) {
 bool ParseQuoted(std::string_view s, size_t *pos, std::string *out) {
   out->clear();
   size_t i = *pos + 1;
-  while (i < s.size()) {
-    char c = s[i++];
-    if (c == '"') {
+  while (true) {
+    // The plain run up to the next quote or escape goes over at once.
+    size_t stop = s.find_first_of("\"\\", i);
+    if (stop == std::string_view::npos) return false;
+    out->append(s.data() + i, stop - i);
+    i = stop + 1;
+    if (s[stop] == '"') {
       *pos = i;
       return true;
     }
-    if (c == '\\') {
-      if (i >= s.size() || (s[i] != '\\' && s[i] != '"')) return false;
-      c = s[i++];
-    }
-    out->push_back(c);
+    if (i >= s.size() || (s[i] != '\\' && s[i] != '"')) return false;
+    out->push_back(s[i++]);
   }
-  return false;
 }
 
 // "01,ab,ff" (possibly empty) into bytes.
@@ -146,6 +149,7 @@ bool ParseHexBytes(std::string_view s, std::string *out) {
 // The data part of a value line ("..." / dword: / hex...:).
 bool ParseData(std::string_view data, Value *value) {
   if (!data.empty() && data.front() == '"') {
+    value->data.reserve(data.size());  // the text and its terminator
     size_t pos = 0;
     if (!ParseQuoted(data, &pos, &value->data)) return false;
     if (!TrimRight(data.substr(pos)).empty()) return false;
@@ -281,9 +285,9 @@ void AppendValue(std::string *out, const Value &value) {
 }
 
 void AppendKey(std::string *out, const std::string &path, const Key &key, bool is_root) {
-  if (!is_root || !key.values.empty()) {
+  if (!is_root || !key.values().empty()) {
     out->append("\n[").append(path).append("]\n");
-    for (const Value &v : key.values) AppendValue(out, v);
+    for (const Value &v : key.values()) AppendValue(out, v);
   }
   for (const auto &child : key.children) AppendKey(out, path + "\\" + child->name, *child, false);
 }
@@ -327,12 +331,19 @@ int MakeDirectories(const std::string &dir) {
   return 0;
 }
 
-// Reads the whole file; a missing file reads as empty.
-LONG ReadFile(const std::string &path, std::string *text) {
-  text->clear();
+// Opens a hive file for reading: ERROR_FILE_NOT_FOUND when there is none.
+LONG OpenForReading(const std::string &path, int *fd) {
   if (int injected = g_inject_read_errno.load()) return FromErrno(injected);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? ERROR_SUCCESS : FromErrno(errno);
+  *fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (*fd >= 0) return ERROR_SUCCESS;
+  return (errno == ENOENT || errno == ENOTDIR) ? ERROR_FILE_NOT_FOUND : FromErrno(errno);
+}
+
+// Reads the rest of an open file, and closes it.
+LONG ReadAndClose(int fd, std::string *text) {
+  text->clear();
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) text->reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   while (true) {
     ssize_t n = read(fd, buf, sizeof buf);
@@ -347,6 +358,97 @@ LONG ReadFile(const std::string &path, std::string *text) {
   }
   close(fd);
   return ERROR_SUCCESS;
+}
+
+// Reads the whole file; a missing file reads as empty.
+LONG ReadFile(const std::string &path, std::string *text) {
+  text->clear();
+  int fd = -1;
+  LONG rc = OpenForReading(path, &fd);
+  if (rc == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  return rc == ERROR_SUCCESS ? ReadAndClose(fd, text) : rc;
+}
+
+// ---- the parsed hives -------------------------------------------------------
+
+// What tells one state of a hive file from another. A writer that keeps the
+// inode (an editor saving in place) changes the size or the times; one that
+// sets the modification time back (a copy keeping times) still moves the
+// status-change time, which nobody can set.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified = {0, 0};
+  struct timespec changed = {0, 0};
+};
+
+bool SameTime(const struct timespec &a, const struct timespec &b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool operator==(const FileStamp &a, const FileStamp &b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && SameTime(a.modified, b.modified) &&
+         SameTime(a.changed, b.changed);
+}
+
+FileStamp StampOf(const struct stat &st) {
+  FileStamp stamp;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.modified = st.st_mtim;
+  stamp.changed = st.st_ctim;
+  return stamp;
+}
+
+std::chrono::nanoseconds SinceEpoch(const struct timespec &t) {
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// Whether a later change of the file must show in its stamp. File times
+// advance in clock ticks (a few milliseconds), or in whole or even two
+// seconds on some file systems (which a time on a whole second suggests);
+// a change within the tick of the last one can keep every part of the
+// stamp. A stamp older than its tick by now is settled; times ahead of the
+// clock never are.
+bool Settled(const FileStamp &stamp, const struct timespec &now) {
+  for (const struct timespec &t : {stamp.modified, stamp.changed}) {
+    std::chrono::nanoseconds tick = t.tv_nsec == 0 ? std::chrono::nanoseconds(std::chrono::seconds(2))
+                                                   : std::chrono::nanoseconds(std::chrono::milliseconds(50));
+    if (SinceEpoch(now) - SinceEpoch(t) <= tick) return false;
+  }
+  return true;
+}
+
+// The last settled parse of each hive, shared by the threads: the trees are
+// never changed, so a reader keeps using its tree while another replaces the
+// entry. The cache outlives the static destructors, for readers at exit.
+struct ParsedHive {
+  std::string path;
+  FileStamp stamp;
+  std::shared_ptr<const Key> root;
+};
+
+struct HiveCache {
+  std::mutex mutex;
+  ParsedHive hives[4];
+};
+
+HiveCache &Cache() {
+  static auto *cache = new HiveCache();
+  return *cache;
+}
+
+ParsedHive &CachedHive(Hive hive) { return Cache().hives[static_cast<int>(hive)]; }
+
+// Replaces the entry of a hive. The tree it held is freed after the lock is
+// released: a large one takes a while.
+void KeepHive(Hive hive, ParsedHive entry) {
+  {
+    std::lock_guard<std::mutex> lock(Cache().mutex);
+    std::swap(CachedHive(hive), entry);
+  }
 }
 
 bool WriteAll(int fd, const std::string &text) {
@@ -396,16 +498,32 @@ LONG ReplaceFile(const std::string &dir, const std::string &path, const std::str
 
 bool SameName(std::string_view a, std::string_view b) { return CompareNames(a, b) == 0; }
 
-Key *Key::Child(std::string_view child) const {
-  for (const auto &k : children) {
-    if (SameName(k->name, child)) return k.get();
+namespace {
+
+bool NameBefore(const std::unique_ptr<Key> &k, std::string_view n) { return CompareNames(k->name, n) < 0; }
+
+// FNV-1a over the name without ASCII case.
+size_t HashName(std::string_view name) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(Fold(c));
+    h *= 1099511628211ull;
   }
-  return nullptr;
+  return static_cast<size_t>(h ^ (h >> 32));
+}
+
+// Keys with at most this many values go without an index.
+constexpr size_t kScannedValues = 8;
+
+}  // namespace
+
+Key *Key::Child(std::string_view child) const {
+  auto it = std::lower_bound(children.begin(), children.end(), child, NameBefore);
+  return it != children.end() && SameName((*it)->name, child) ? it->get() : nullptr;
 }
 
 Key *Key::ChildOrAdd(std::string_view child, bool *added) {
-  auto it = std::lower_bound(children.begin(), children.end(), child,
-                             [](const std::unique_ptr<Key> &k, std::string_view n) { return CompareNames(k->name, n) < 0; });
+  auto it = std::lower_bound(children.begin(), children.end(), child, NameBefore);
   if (added) *added = false;
   if (it != children.end() && SameName((*it)->name, child)) return it->get();
   auto key = std::make_unique<Key>();
@@ -422,26 +540,60 @@ bool Key::RemoveChild(std::string_view child) {
   return true;
 }
 
-Value *Key::FindValue(std::string_view value_name) {
-  for (Value &v : values) {
-    if (SameName(v.name, value_name)) return &v;
+size_t Key::Place(std::string_view value_name) const {
+  if (index_.empty()) {
+    for (size_t i = 0; i < values_.size(); ++i) {
+      if (SameName(values_[i].name, value_name)) return i;
+    }
+    return kNone;
   }
-  return nullptr;
+  size_t mask = index_.size() - 1;
+  for (size_t slot = HashName(value_name) & mask; index_[slot] != 0; slot = (slot + 1) & mask) {
+    if (SameName(values_[index_[slot] - 1].name, value_name)) return index_[slot] - 1;
+  }
+  return kNone;
+}
+
+// Adds values_[place], whose name is not indexed yet.
+void Key::Index(size_t place) {
+  if (index_.empty() && values_.size() <= kScannedValues) return;
+  if (values_.size() * 2 > index_.size()) return Reindex();
+  size_t mask = index_.size() - 1;
+  size_t slot = HashName(values_[place].name) & mask;
+  while (index_[slot] != 0) slot = (slot + 1) & mask;
+  index_[slot] = place + 1;
+}
+
+void Key::Reindex() {
+  index_.clear();
+  if (values_.size() <= kScannedValues) return;
+  size_t slots = 32;
+  while (slots < values_.size() * 4) slots *= 2;
+  index_.assign(slots, 0);
+  for (size_t i = 0; i < values_.size(); ++i) Index(i);
+}
+
+const Value *Key::FindValue(std::string_view value_name) const {
+  size_t place = Place(value_name);
+  return place == kNone ? nullptr : &values_[place];
 }
 
 void Key::PutValue(Value value) {
-  if (Value *old = FindValue(value.name)) {
-    old->type = value.type;
-    old->data = std::move(value.data);
-  } else {
-    values.push_back(std::move(value));
+  size_t place = Place(value.name);
+  if (place != kNone) {
+    values_[place].type = value.type;
+    values_[place].data = std::move(value.data);
+    return;
   }
+  values_.push_back(std::move(value));
+  Index(values_.size() - 1);
 }
 
 bool Key::RemoveValue(std::string_view value_name) {
-  auto it = std::find_if(values.begin(), values.end(), [&](const Value &v) { return SameName(v.name, value_name); });
-  if (it == values.end()) return false;
-  values.erase(it);
+  size_t place = Place(value_name);
+  if (place == kNone) return false;
+  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(place));
+  Reindex();
   return true;
 }
 
@@ -460,14 +612,16 @@ LONG SplitPath(const char *text, Path *out) {
   }
 }
 
-Key *Walk(const Key &root, const Path &path) {
+const Key *Walk(const Key &root, const Path &path) {
   const Key *key = &root;
   for (const std::string &part : path) {
     key = key->Child(part);
     if (!key) return nullptr;
   }
-  return const_cast<Key *>(key);
+  return key;
 }
+
+Key *Walk(Key &root, const Path &path) { return const_cast<Key *>(Walk(static_cast<const Key &>(root), path)); }
 
 LONG ParseHive(Hive hive, std::string_view text, Key *root) {
   *root = Key();
@@ -526,13 +680,47 @@ std::string FormatHive(Hive hive, const Key &root) {
   return out;
 }
 
-LONG LoadHive(Hive hive, Key *root) {
+LONG LoadHive(Hive hive, std::shared_ptr<const Key> *root) {
+  root->reset();
   std::string dir = HiveDirectory();
   if (dir.empty()) return ERROR_ACCESS_DENIED;
-  std::string text;
-  LONG rc = ReadFile(dir + NamesOf(hive).file, &text);
+  std::string path = dir + NamesOf(hive).file;
+  int fd = -1;
+  LONG rc = OpenForReading(path, &fd);
+  if (rc == ERROR_FILE_NOT_FOUND) {
+    *root = std::make_shared<const Key>();
+    return ERROR_SUCCESS;
+  }
   if (rc != ERROR_SUCCESS) return rc;
-  return ParseHive(hive, text, root);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    close(fd);
+    return FromErrno(err);
+  }
+  // The clock is read after the file's times: a change after this point
+  // either shows in the stamp or makes the stamp unsettled.
+  FileStamp stamp = StampOf(st);
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  {
+    std::lock_guard<std::mutex> lock(Cache().mutex);
+    const ParsedHive &cached = CachedHive(hive);
+    if (cached.root && cached.path == path && cached.stamp == stamp) {
+      *root = cached.root;
+      close(fd);
+      return ERROR_SUCCESS;
+    }
+  }
+  std::string text;
+  rc = ReadAndClose(fd, &text);
+  if (rc != ERROR_SUCCESS) return rc;
+  auto parsed = std::make_shared<Key>();
+  rc = ParseHive(hive, text, parsed.get());
+  if (rc != ERROR_SUCCESS) return rc;
+  if (Settled(stamp, now)) KeepHive(hive, ParsedHive{path, stamp, parsed});
+  *root = std::move(parsed);
+  return ERROR_SUCCESS;
 }
 
 LONG UpdateHive(Hive hive, const std::function<LONG(Key &root, bool *changed)> &change) {
@@ -556,7 +744,11 @@ LONG UpdateHive(Hive hive, const std::function<LONG(Key &root, bool *changed)> &
   if (rc == ERROR_SUCCESS) rc = ParseHive(hive, text, &root);
   bool changed = false;
   if (rc == ERROR_SUCCESS) rc = change(root, &changed);
-  if (rc == ERROR_SUCCESS && changed) rc = ReplaceFile(dir, path, FormatHive(hive, root));
+  if (rc == ERROR_SUCCESS && changed) {
+    rc = ReplaceFile(dir, path, FormatHive(hive, root));
+    // The new file has a new stamp anyway; the next read parses it.
+    if (rc == ERROR_SUCCESS) KeepHive(hive, ParsedHive());
+  }
   close(lock);  // releases the lock
   return rc;
 }
