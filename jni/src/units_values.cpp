@@ -549,6 +549,14 @@ void StoreHeld(Form form, jobject held, QXValueStruct *v) {
       break;
     case Form::Currency:
       if ((v->value.currency = HeapNew<QXCurrencyStruct>()) != nullptr) GetCurrency(held, v->value.currency);
+      // A currency without its amount goes out as the null value: every call
+      // that takes a value retypes it so, and a record left behind a retyped
+      // value would be lost when the bridge frees its values after the call.
+      if (v->value.currency != nullptr && v->value.currency->value == nullptr) {
+        FreeQXValueStruct(v, 0);
+        v->value.currency = nullptr;
+        v->dataType = QX_DATA_TYPE_NULL;
+      }
       break;
     case Form::Coordinates:
       if ((v->value.coordList = HeapNew<QXCoordList>()) != nullptr)

@@ -361,6 +361,24 @@ TEST_F(Bridge, EveryDataTypeRoundTrips) {
   }
 }
 
+// A currency without its amount becomes the null value at once: the calls
+// retype it so, and the bridge must not leave its record behind a retyped
+// value, where freeing the value would no longer reach it.
+TEST_F(Bridge, ACurrencyWithoutItsAmountArrivesAsTheNullValue) {
+  QXCurrencyStruct record{};
+  std::memcpy(record.currencyCode, "EUR", 4);
+  QXValueStruct original{};
+  original.dataType = QX_DATA_TYPE_CURRENCY;
+  original.value.currency = &record;
+  jobject object = JValue::NewObject(&original);
+  ASSERT_NE(object, nullptr);
+  QXValueStruct back;
+  ASSERT_EQ(JValue::GetQXStruct(object, &back), &back);
+  EXPECT_EQ(back.dataType, QX_DATA_TYPE_NULL);
+  EXPECT_EQ(back.value.currency, nullptr);
+  FreeQXValueStruct(&back, 0);
+}
+
 TEST_F(Bridge, ValueEdgesOfTheTable) {
   // Enumeration 4294967295 goes through (IJ)V zero-extended.
   QXValueStruct v;
