@@ -56,7 +56,7 @@ stale=$(grep -rlF -e "$source_dir" -e "$(cd "$build" && pwd)" "$prefix" --exclud
 [ -z "$stale" ] || fail "installed files point into the build: $stale"
 
 # The loopback test server, started on its own; the programs reach it on its
-# port with a password file (the test server's user Demo has no password).
+# port with a password file (the test server checks no credentials).
 exec 3< <(exec "$build/bin/qxtestserver" 2>&1)
 server_pid=$!
 read -r -t 10 line <&3 || fail "the test server did not start"

@@ -43,7 +43,8 @@ int32_t Fail(QXValueStruct *value, char *partial, size_t size, int32_t number,
   }
   Replace(value, nullptr);
   value->dataType = static_cast<QXDataType>(QX_DATA_TYPE_NULL);
-  return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, number, ""));
+  return static_cast<int32_t>(
+      AppendStatus(status, QX_MSG_ERROR, number, qx::crypto::KeySetErrorText(number).c_str()));
 }
 
 }  // namespace

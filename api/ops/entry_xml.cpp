@@ -75,8 +75,9 @@ class XMLEntryBody : public EntryBody {
     if (result != 0 || sealed_ == nullptr) {
       std::free(sealed_);
       sealed_ = nullptr;
-      return static_cast<int32_t>(AppendStatus(
-          status, QX_MSG_ERROR, result != 0 ? result : QX_CRYPTO_MISSING_ARGUMENT, ""));
+      int32_t number = result != 0 ? result : QX_CRYPTO_MISSING_ARGUMENT;
+      return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, number,
+                                               qx::crypto::KeySetErrorText(number).c_str()));
     }
     text = sealed_;
     return 0;

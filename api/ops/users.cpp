@@ -14,6 +14,7 @@
 #include "qx/api/server.h"
 #include "qx/api/users.h"
 #include "qx/qxfree.h"
+#include "qxcrypto/key_set.h"
 #include "recording/result_log_calls.h"
 #include "rpc/wire_user_records.h"
 #include "session/connection_state.h"
@@ -124,7 +125,8 @@ class SendsPassword {
     Free(converted);
     if (error != 0) {
       Wipe();
-      return static_cast<int32_t>(AppendStatus(status, QX_MSG_ERROR, error, ""));
+      return static_cast<int32_t>(
+          AppendStatus(status, QX_MSG_ERROR, error, qx::crypto::KeySetErrorText(error).c_str()));
     }
     *sent = block_;
     return 0;

@@ -26,7 +26,7 @@ constexpr size_t kUserPasswordBlock = 121;
 // expects the password of the group list enciphered.
 bool GroupPasswordEnciphered(uint32_t protocol, const QXServerProfile &server);
 // The password (at most 30 bytes) enciphered under key block 1; 0 or the
-// cipher's error (9015 for a longer password).
+// cipher's error (9015 for a longer password or an unavailable key set).
 int32_t EncipherUserPassword(const char *password, char (&out)[kUserPasswordBlock]);
 // Deciphers such a block in place (a buffer of at least 121 bytes); 0 or the
 // cipher's error.

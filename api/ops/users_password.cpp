@@ -43,7 +43,7 @@ namespace {
 template <typename Cipher>
 int32_t WithUserPasswordKey(Cipher cipher) {
   const qx::crypto::KeySet *keys = qx::crypto::GetKeySet();
-  if (keys == nullptr) return 9005;
+  if (keys == nullptr) return qx::crypto::kKeySetUnavailable;
   uint8_t block[qx::crypto::kKeyBlockSize];
   std::memcpy(block, keys->keyBlock[0], sizeof block);
   const qx::crypto::TextKey key{qx::crypto::kKeyBlockSize, block};

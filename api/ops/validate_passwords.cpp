@@ -104,7 +104,9 @@ int32_t PrepareServerInfoPasswords(QXServerInfoList *list, uint32_t protocolVers
       std::string rewritten;
       int32_t result = ProtectValue(option.value.value.text, row.colons, protocolVersion, &rewritten);
       if (result == 103) return Refuse(status, 103, "Password");
-      if (result != 0) return Refuse(status, result == 300 ? kMsgNoMemory : result);
+      if (result != 0)
+        return Refuse(status, result == 300 ? kMsgNoMemory : result,
+                      qx::crypto::KeySetErrorText(result).c_str());
       char *text = static_cast<char *>(QXHeapAlloc(rewritten.size() + 1));
       if (text == nullptr) return Refuse(status, kMsgNoMemory);
       std::memcpy(text, rewritten.c_str(), rewritten.size() + 1);

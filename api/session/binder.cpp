@@ -446,7 +446,7 @@ int32_t ExchangeSessionKey(QXControlStruct *control, QXServerConnection *connect
   dropProof();
   if (error != 0) {
     FreeConnectionKeys(connection);
-    return Fail(status, error);
+    return Fail(status, error, qx::crypto::KeySetErrorText(error).c_str());
   }
   bool readable = plainLength >= 4;
   int32_t proved = readable ? static_cast<int32_t>((uint32_t{plain[0]} << 24) |
@@ -684,7 +684,8 @@ int32_t LoadRPCControlStruct(QXSessionState *session, QXControlStruct *control, 
       if (cipher != 0) {
         FreeSecret(converted);
         FreeSecret(session->wirePassword);
-        return Fail(status, cipher, "QXLoadRPCControlStruct1");
+        return Fail(status, cipher,
+                    qx::crypto::KeySetErrorText(cipher, "QXLoadRPCControlStruct1").c_str());
       }
       // A connection's password never changes: its enciphered form is kept.
       if (connection != nullptr) {

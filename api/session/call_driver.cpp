@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,46 @@
 #include "rpc/wire_shared_records.h"
 
 namespace qxapi {
+
+CLIENT *CreateTcpClient(QXRpcInstance *instance, const char *host, uint32_t program,
+                        uint32_t version, int port) {
+  auto failed = [&](clnt_stat cause, int error) -> CLIENT * {
+    QXRpcCreateError *created = qxrpc_rpc_createerr(instance);
+    std::memset(created, 0, sizeof *created);
+    created->cf_stat = cause;
+    created->cf_error.re_status = cause;
+    created->cf_error.re_errno = error;
+    return nullptr;
+  };
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo *found = nullptr;
+  if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr)
+    return failed(RPC_UNKNOWNHOST, 0);
+  sockaddr_in address{};
+  std::memcpy(&address, found->ai_addr, sizeof address);
+  freeaddrinfo(found);
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+
+  auto *bind = static_cast<struct t_bind *>(
+      qxrpc_t_alloc(instance, -1, QXRPC_T_BIND, QXRPC_T_ADDR));
+  if (bind == nullptr) return failed(RPC_SYSTEMERROR, ENOMEM);
+  netconfig *transport = qxrpc_getnetconfigent(instance, "tcp");
+  CLIENT *client = nullptr;
+  if (transport == nullptr) {
+    failed(RPC_UNKNOWNPROTO, 0);
+  } else {
+    std::memcpy(bind->addr.buf, &address, sizeof address);
+    bind->addr.len = sizeof address;
+    client = qxrpc_clnt_tli_create(instance, -1, transport, &bind->addr, program,
+                                   version, 0, 0);
+    qxrpc_freenetconfigent(instance, transport);
+  }
+  qxrpc_t_free(instance, bind, QXRPC_T_BIND);
+  return client;
+}
 
 int PrivateQueue(const QXSessionState *session, const QXServerRecord *record, int queueClass) {
   if (session->privateProgram != 0 && queueClass != kQueueAdmin)
@@ -94,36 +135,6 @@ uint32_t ChooseProgram(QXSessionState *session, const QXServerRecord *record, in
     return session->privateProgram;
   if (record->privateProgram != 0) return record->privateProgram;
   return queue == kQueueList ? kProgramList : kProgramFast;
-}
-
-// A client on an explicit TCP port of the server's first IPv4 address.
-CLIENT *CreateTcpClient(QXSessionState *session, const QXServerRecord *record, uint32_t program,
-                        uint32_t version, int port) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo *found = nullptr;
-  if (getaddrinfo(record->name, nullptr, &hints, &found) != 0 || found == nullptr) return nullptr;
-  sockaddr_in address{};
-  std::memcpy(&address, found->ai_addr, sizeof address);
-  freeaddrinfo(found);
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-
-  auto *bind = static_cast<struct t_bind *>(
-      qxrpc_t_alloc(session->rpcInstance, -1, QXRPC_T_BIND, QXRPC_T_ADDR));
-  if (bind == nullptr) return nullptr;
-  netconfig *transport = qxrpc_getnetconfigent(session->rpcInstance, "tcp");
-  CLIENT *client = nullptr;
-  if (transport != nullptr) {
-    std::memcpy(bind->addr.buf, &address, sizeof address);
-    bind->addr.len = sizeof address;
-    client = qxrpc_clnt_tli_create(session->rpcInstance, -1, transport, &bind->addr, program,
-                                   version, 0, 0);
-    qxrpc_freenetconfigent(session->rpcInstance, transport);
-  }
-  qxrpc_t_free(session->rpcInstance, bind, QXRPC_T_BIND);
-  return client;
 }
 
 // Frees the texts that a reply's control record holds; its numbers stay.
@@ -217,7 +228,7 @@ bool CallServer(QXSessionState *session, QXControlStruct *control, const CallReq
   if (slot == nullptr) {
     session->lastTimeoutSet = 0;
     int port = session->tcpPort != 0 ? session->tcpPort : record->port;
-    slot = port != 0 ? CreateTcpClient(session, record, program, version, port)
+    slot = port != 0 ? CreateTcpClient(session->rpcInstance, record->name, program, version, port)
                      : qxrpc_clnt_create(session->rpcInstance, record->name, program, version,
                                          session->transport);
   }

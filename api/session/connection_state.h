@@ -116,6 +116,13 @@ uint32_t LookupServerVersion(QXSessionState *session, const QXControlStruct *con
 // major number, or the offending value.
 int32_t ParseServerVersion(const char *text, QXServerProfile *profile);
 
+// A client of `program`/`version` on TCP `port` of the first IPv4 address of
+// `host`, made with the runtime `instance`. Null on failure, with the cause
+// in the instance's creation error (as the portmapper path leaves it), so
+// that message 90 names it.
+CLIENT *CreateTcpClient(QXRpcInstance *instance, const char *host, uint32_t program,
+                        uint32_t version, int port);
+
 // The queue class of a call: a private program moves every queue but the
 // admin queue to the fast one (or all to the admin queue for 390600); the
 // list queue travels on the fast queue to a server already reached there.

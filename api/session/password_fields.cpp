@@ -142,7 +142,9 @@ int32_t EncipherPasswordFields(const QXFieldValueList *values, QXControlStruct *
   qxapi::SessionRef session = FindSession(control != nullptr ? control->sessionId : 0);
   const qx::crypto::KeySet *keys = qx::crypto::GetKeySet();
   if (session == nullptr) return fail(kMsgNoSession, "");
-  if (keys == nullptr) return fail(9005, "");
+  if (keys == nullptr)
+    return fail(qx::crypto::kKeySetUnavailable,
+                qx::crypto::KeySetErrorText(qx::crypto::kKeySetUnavailable).c_str());
   out->items =
       static_cast<QXFieldValueStruct *>(std::calloc(values->count, sizeof(QXFieldValueStruct)));
   if (out->items == nullptr) return fail(kMsgNoMemory, "");

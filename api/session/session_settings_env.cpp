@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qx/qxfree.h"
+#include "connection_state.h"
 #include "qx/utl/osprim.h"
 #include "session_settings.h"
 #include "session_state.h"
@@ -132,7 +133,16 @@ int32_t ReadEnvironment(QXControlStruct *control, const char *commandLogName,
     }
   }
 
-  if (const char *port = ReadVariable(kTcpPort)) session->tcpPort = ParseTcpPort(port);
+  // A port out of range is refused as QXSetServerPort refuses it: cut to 16
+  // bits it would name another port.
+  if (const char *port = ReadVariable(kTcpPort)) {
+    int32_t value = ParseTcpPort(port);
+    if (value == kBadTcpPort) {
+      AppendStatus(status, QX_MSG_ERROR, kMsgBadPort, port);
+    } else {
+      session->tcpPort = value;
+    }
+  }
   std::strcpy(session->transport, ParseTransport(ReadVariable(kTransport)));
   return FirstType(status);
 }

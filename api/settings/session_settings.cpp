@@ -33,7 +33,7 @@ ApiTimeouts ParseApiTimeouts(const char *text) {
     if (end == std::string::npos) end = all.size();
     if (end > at) {
       int32_t value = LeadingNumber(all.substr(at, end - at).c_str());
-      if (value > 0) *slots[taken] = value;
+      if (value > 0) *slots[taken] = value < kLongestTimeout ? value : kLongestTimeout;
       ++taken;
     }
     at = end + 1;
@@ -58,7 +58,11 @@ bool ParsePrivateProgram(const char *text, uint32_t *program) {
   return allowed;
 }
 
-int32_t ParseTcpPort(const char *text) { return text == nullptr ? 0 : LeadingNumber(text); }
+int32_t ParseTcpPort(const char *text) {
+  if (text == nullptr) return 0;
+  int32_t value = LeadingNumber(text);
+  return value >= 0 && value <= 65535 ? value : kBadTcpPort;
+}
 
 const char *ParseTransport(const char *text) {
   return text != nullptr && std::strncmp(text, "udp", 3) == 0 ? "udp" : "tcp";

@@ -13,8 +13,13 @@ struct ApiTimeouts {
   int32_t extraLong = 1800;
 };
 
+// The longest time-out in seconds: its count of milliseconds, which the RPC
+// runtime keeps in 32 bits, stays positive.
+constexpr int32_t kLongestTimeout = 2147483;
+
 // Up to three tokens split at ':' and ';' (empty tokens skipped); a token
-// above 0 replaces the time-out of its position, others keep the default.
+// above 0 replaces the time-out of its position (at most kLongestTimeout),
+// others keep the default.
 ApiTimeouts ParseApiTimeouts(const char *text);
 
 // The chunk size of chunked replies: 4096 to 10000000, else 500000.
@@ -24,7 +29,12 @@ int32_t ParseResponseChunkSize(const char *text);
 // digits naming 0, 390600, 390603, 390619-390669 or 390680-390694.
 bool ParsePrivateProgram(const char *text, uint32_t *program);
 
-// The TCP port: leading decimal digits, 0 for anything else.
+// The value of ParseTcpPort for a number that is no TCP port.
+constexpr int32_t kBadTcpPort = -1;
+
+// The TCP port: leading decimal digits (0: none), 0 for anything else, and
+// kBadTcpPort for a number outside 0-65535, which must not reach another
+// port by being cut to 16 bits.
 int32_t ParseTcpPort(const char *text);
 
 // "udp" when the text begins with "udp", else "tcp".

@@ -3,8 +3,10 @@
 // the process reads it once).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -87,12 +89,20 @@ TEST(KeySet, BadLinesAreRefusedByNumberAndChangeNothing) {
   int bad = -1;
   EXPECT_FALSE(LoadKeySetFile("/nonexistent/keys.txt", &keys, &bad));
   EXPECT_EQ(0, bad);
+  EXPECT_EQ(ENOENT, errno);
+  // A directory opens, but its read fails.
+  bad = -1;
+  EXPECT_FALSE(LoadKeySetFile("/", &keys, &bad));
+  EXPECT_EQ(0, bad);
+  EXPECT_EQ(EISDIR, errno);
 }
 
-// Runs this program again with QXKEYSETFILE set and one child test selected.
-int RunChild(const std::string &test, const std::string &file) {
+// Runs this program again with QXKEYSETFILE set and one child test selected;
+// `problem` is what KeySetProblem must say there.
+int RunChild(const std::string &test, const std::string &file, const std::string &problem = "") {
   return qxtest::RunChildTest("", "KeySetChild." + test,
-                              {std::string(kKeySetFileVariable) + "=" + file, "QX_KEYSET_CHILD=1"});
+                              {std::string(kKeySetFileVariable) + "=" + file, "QX_KEYSET_CHILD=1",
+                               "QX_KEYSET_PROBLEM=" + problem});
 }
 
 class KeySetChild : public ::testing::Test {
@@ -107,6 +117,8 @@ TEST_F(KeySetChild, UsesTheFile) {
   ASSERT_NE(nullptr, keys);
   EXPECT_EQ(7u, keys->scramblerKey1);
   EXPECT_EQ(0x10, keys->keyBlock[0][0]);
+  EXPECT_STREQ("", KeySetProblem());
+  EXPECT_EQ("context", KeySetErrorText(kKeySetUnavailable, "context"));
 }
 
 TEST_F(KeySetChild, RefusesToWorkWithABrokenFile) {
@@ -116,19 +128,49 @@ TEST_F(KeySetChild, RefusesToWorkWithABrokenFile) {
   char out[121];
   TextKey key{24, DefaultKeySet().keyBlock[0]};
   EXPECT_EQ(QX_CRYPTO_MISSING_ARGUMENT, EncryptTextToBase64("pw", &key, out));
+  // Message 9015 names the setting, the file and the cause; other messages
+  // keep their own text.
+  const std::string problem = std::getenv("QX_KEYSET_PROBLEM");
+  EXPECT_EQ(problem, KeySetProblem());
+  EXPECT_EQ("Call: " + problem, KeySetErrorText(kKeySetUnavailable, "Call"));
+  EXPECT_EQ(problem, KeySetErrorText(kKeySetUnavailable));
+  EXPECT_EQ("Call", KeySetErrorText(9005, "Call"));
 }
 
+// Every file that cannot be used disables the keys, and says why: one that
+// is missing, one that does not parse, and a directory, which opens but
+// cannot be read (it used to read as an empty file: the built-in keys).
 TEST(KeySet, ProcessReadsTheFileNamedByTheVariable) {
   char dir[] = "/tmp/qxkeysXXXXXX";
   ASSERT_NE(nullptr, mkdtemp(dir));
-  std::string good = std::string(dir) + "/good.keys", broken = std::string(dir) + "/broken.keys";
-  std::ofstream(good) << "scramblerKey1 = 7\nkeyBlock1 = 101112131415161718191a1b1c1d1e1f2021222324252627\n";
-  std::ofstream(broken) << "scramblerKey1 = seven\n";
-  EXPECT_EQ(0, RunChild("UsesTheFile", good));
-  EXPECT_EQ(0, RunChild("RefusesToWorkWithABrokenFile", broken));
-  EXPECT_EQ(0, RunChild("RefusesToWorkWithABrokenFile", std::string(dir) + "/missing.keys"));
-  unlink(good.c_str());
-  unlink(broken.c_str());
+  const std::string at = dir;
+  std::ofstream(at + "/good.keys") << "scramblerKey1 = 7\nkeyBlock1 = 101112131415161718191a1b1c1d1e1f2021222324252627\n";
+  std::ofstream(at + "/broken.keys") << "# site keys\nscramblerKey1 = seven\n";
+  std::ofstream(at + "/empty.keys") << "";
+  ASSERT_EQ(0, mkdir((at + "/keys.d").c_str(), 0700));
+  EXPECT_EQ(0, RunChild("UsesTheFile", at + "/good.keys"));
+
+  struct Case {
+    std::string file;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {at + "/broken.keys", "QXKEYSETFILE " + at + "/broken.keys: line 2 is not a key setting"},
+      {at + "/missing.keys", "QXKEYSETFILE " + at + "/missing.keys: No such file or directory"},
+      {at + "/keys.d", "QXKEYSETFILE " + at + "/keys.d: Is a directory"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(0, RunChild("RefusesToWorkWithABrokenFile", c.file, c.problem));
+  }
+  // An empty file replaces nothing.
+  KeySet keys{};
+  int bad = -1;
+  EXPECT_TRUE(LoadKeySetFile((at + "/empty.keys").c_str(), &keys, &bad));
+  EXPECT_TRUE(SameKeys(DefaultKeySet(), keys));
+
+  for (const char *name : {"/good.keys", "/broken.keys", "/empty.keys"}) unlink((at + name).c_str());
+  rmdir((at + "/keys.d").c_str());
   rmdir(dir);
 }
 

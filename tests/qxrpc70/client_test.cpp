@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "loopback_port.h"
 #include "qxrpc/qxrpc.h"
 #include "qxtest/rpc_server.h"
 
@@ -380,17 +381,9 @@ TEST_F(RpcClientTest, CallerThatBlocksSigpipeKeepsItsMaskAndItsOwnSignal) {
 }
 
 TEST_F(RpcClientTest, CreationErrorsGoToTheInstance) {
-  // A port nobody listens on: take a free one from the kernel and close it.
-  int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length), 0);
-  close(probe);
-
-  EXPECT_EQ(Connect(ntohs(address.sin_port)), nullptr);
+  const uint16_t closed = qxtest::ClosedLoopbackPort();
+  ASSERT_NE(closed, 0);
+  EXPECT_EQ(Connect(closed), nullptr);
   QXRpcCreateError *error = qxrpc_rpc_createerr(instance_);
   EXPECT_EQ(error->cf_stat, RPC_SYSTEMERROR);
   EXPECT_EQ(std::string(qxrpc_clnt_spcreateerror(instance_, "")).find(": RPC: Remote system error"), 0u);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_port.h"
 #include "qxrpc/qxrpc.h"
 
 namespace {
@@ -129,14 +130,10 @@ TEST(RpcInstance, OtherThreadsNeverSeeADestroyedInstance) {
 
 // A client on a loopback port that nobody listens on.
 CLIENT *ConnectRefused(QXRpcInstance *instance) {
-  int probe = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
-  getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
-  close(probe);
+  address.sin_port = htons(qxtest::ClosedLoopbackPort());
   struct netconfig *tcp = qxrpc_getnetconfigent(instance, "tcp");
   struct netbuf buffer = {sizeof address, sizeof address, &address};
   CLIENT *client = qxrpc_clnt_tli_create(instance, -1, tcp, &buffer, 390600, 12, 0, 0);

@@ -29,6 +29,7 @@
 #include "qxtest/rpc_server.h"
 #include "qxwin/qxwin.h"
 #include "info_server.h"
+#include "loopback_port.h"
 #include "session_workdir.h"
 #include "tw_session.h"
 #include "tw_wire.h"
@@ -147,6 +148,68 @@ TEST_F(BinderTest, QueueAndProgramChoice) {
   EXPECT_TRUE(HasEntry(status_, 8201, "390670"));
   EXPECT_EQ(QXSetServerPort(&control_, "127.0.0.1", 70000, 0, &status_), 2);
   EXPECT_TRUE(HasEntry(status_, 8202, "70000"));
+}
+
+// A client that cannot be made gives 90 with the server and the cause, on
+// every way a port is chosen: the explicit ports used to leave the runtime's
+// creation error unset ("RPC: Success").
+TEST_F(BinderTest, ClientThatCannotBeMadeGives90WithItsCause) {
+  const int closedPort = qxtest::ClosedLoopbackPort();
+  ASSERT_NE(closedPort, 0);
+
+  enum class Port { Variable, SetServerPort, Portmapper };
+  struct Case {
+    const char *server;
+    Port port;
+    const char *text;
+  };
+  const Case cases[] = {
+      {"no-such-host.invalid", Port::Variable, "no-such-host.invalid : RPC: Unknown host"},
+      {"no-such-host.invalid", Port::SetServerPort, "no-such-host.invalid : RPC: Unknown host"},
+      {"no-such-host.invalid", Port::Portmapper, "no-such-host.invalid : RPC: Unknown host"},
+      {"127.0.0.1", Port::Variable, "127.0.0.1 : RPC: Remote system error - Connection refused"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.port == Port::Variable) {
+      setenv("QXTCPPORT", std::to_string(closedPort).c_str(), 1);
+    } else {
+      unsetenv("QXTCPPORT");
+    }
+    ASSERT_LT(QXInitialization(&control_, &status_), 2);
+    std::strcpy(control_.server, c.server);
+    if (c.port == Port::SetServerPort) {
+      ASSERT_EQ(QXSetServerPort(&control_, c.server, closedPort, 0, &status_), 0);
+    }
+    EXPECT_EQ(Ask({1}), 2);
+    ASSERT_GE(status_.numItems, 1u);
+    EXPECT_EQ(status_.statusList[0].messageNum, 90);
+    ASSERT_NE(status_.statusList[0].appendedText, nullptr);
+    const std::string appended = status_.statusList[0].appendedText;
+    EXPECT_EQ(appended.substr(appended.size() - std::min(appended.size(), std::strlen(c.text))),
+              c.text)
+        << appended;
+    QXTermination(&control_, &status_);
+    FreeQXStatusList(&status_, 0);
+  }
+  unsetenv("QXTCPPORT");
+}
+
+// A QXTCPPORT that is no port refuses the session as QXSetServerPort refuses
+// the port: cut to 16 bits it reached another port (65536 + p reached p).
+TEST_F(BinderTest, PortSettingOutOfRangeRefusesTheSession) {
+  const std::string wrapped = std::to_string(65536 + server_.port());
+  for (const std::string &value : {wrapped, std::string("99999"), std::string("-5")}) {
+    SCOPED_TRACE(value);
+    setenv("QXTCPPORT", value.c_str(), 1);
+    EXPECT_EQ(QXInitialization(&control_, &status_), 2);
+    EXPECT_TRUE(HasEntry(status_, 8202, value.c_str()));
+    EXPECT_EQ(control_.sessionId, 0u);
+    EXPECT_GE(Ask({1}), 2);  // no session: nothing reaches a server
+    FreeQXStatusList(&status_, 0);
+  }
+  unsetenv("QXTCPPORT");
+  EXPECT_TRUE(server_.seen().empty());
 }
 
 TEST_F(BinderTest, TimeOutGivesTheCallersNumberWithTheServerName) {

@@ -512,15 +512,18 @@ TEST_F(XMLEntryTest, BulkQueuesCreateSetAndDeleteButSendsGetAtOnce) {
   EXPECT_EQ(server_.xmlEntries["Form/000000000000002"], "<made/>");
 }
 
-// A key set that cannot be read: the values are never sent in the clear,
-// and nothing is queued. The key set is read once per process, so the
-// calls run in a child process.
+// A key set that cannot be read, a missing file or a directory: the values
+// are never sent in the clear, nothing is queued, and 9015 names the setting
+// and the file. The key set is read once per process, so the calls run in a
+// child process.
 TEST_F(XMLEntryTest, UnusableKeySetFailsTheCallAndSendsNothing) {
   if (std::getenv("QX_XML_KEYSET_CHILD") == nullptr) {
-    std::string missing = workDir_.path() + "/no-such-keyset";
-    EXPECT_EQ(qxtest::RunChildTest("", "XMLEntryTest.UnusableKeySetFailsTheCallAndSendsNothing",
-                                   {"QX_XML_KEYSET_CHILD=1", "QXKEYSETFILE=" + missing}),
-              0);
+    for (const std::string &file : {workDir_.path() + "/no-such-keyset", workDir_.path()}) {
+      SCOPED_TRACE(file);
+      EXPECT_EQ(qxtest::RunChildTest("", "XMLEntryTest.UnusableKeySetFailsTheCallAndSendsNothing",
+                                     {"QX_XML_KEYSET_CHILD=1", "QXKEYSETFILE=" + file}),
+                0);
+    }
     return;
   }
   server_.server.ClearCalls();
@@ -528,6 +531,11 @@ TEST_F(XMLEntryTest, UnusableKeySetFailsTheCallAndSendsNothing) {
   EXPECT_EQ(QXXMLCreateEntry(&control_, "Form", "<v/>", "", "", &output, &status_), 2);
   ASSERT_EQ(status_.numItems, 1u);
   EXPECT_EQ(status_.statusList[0].messageNum, 9015);
+  ASSERT_NE(status_.statusList[0].appendedText, nullptr);
+  EXPECT_NE(std::string(status_.statusList[0].appendedText)
+                .find(std::string(" : QXKEYSETFILE ") + std::getenv("QXKEYSETFILE") + ": "),
+            std::string::npos)
+      << status_.statusList[0].appendedText;
   EXPECT_EQ(output, nullptr);
   ASSERT_EQ(QXBeginBulkEntryTransaction(&control_, &status_), 0);
   EXPECT_EQ(QXXMLSetEntry(&control_, "Form", "1", "", "<v/>", "", "", &output, &status_), 2);

@@ -20,6 +20,10 @@ TEST(SessionSettings, ApiTimeouts) {
       {"1:2:3:4", 1, 2, 3},      // at most three
       {"-5;7", 120, 7, 1800},
       {"", 120, 300, 1800},
+      // Clamped where seconds times 1000 would overflow a 32-bit count of
+      // milliseconds (4294968 s timed out after 0.8 s, 2147484 s never).
+      {"4294968", 2147483, 300, 1800},
+      {"2147483:2147484:99999999999", 2147483, 2147483, 2147483},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text != nullptr ? c.text : "(unset)");
@@ -36,9 +40,16 @@ TEST(SessionSettings, ChunkSizePortTransportAndLogging) {
       {"10000001", 500000}, {"abc", 500000}};
   for (const auto &c : chunks) EXPECT_EQ(qxapi::ParseResponseChunkSize(c.first), c.second) << c.first;
 
-  EXPECT_EQ(qxapi::ParseTcpPort("5000"), 5000);
-  EXPECT_EQ(qxapi::ParseTcpPort("port"), 0);
-  EXPECT_EQ(qxapi::ParseTcpPort(nullptr), 0);
+  // A number outside 0-65535 is no port: cut to 16 bits it named another
+  // one (65536 + p gave p, 99999 gave 34463, -5 gave 65531).
+  const std::pair<const char *, int32_t> ports[] = {
+      {"5000", 5000},  {"port", 0},   {nullptr, 0},
+      {"0", 0},        {"1", 1},      {"65535", 65535},
+      {"65536", qxapi::kBadTcpPort},  {"70000", qxapi::kBadTcpPort},
+      {"99999", qxapi::kBadTcpPort},  {"-5", qxapi::kBadTcpPort},
+      {"99999999999", qxapi::kBadTcpPort}};
+  for (const auto &c : ports)
+    EXPECT_EQ(qxapi::ParseTcpPort(c.first), c.second) << (c.first != nullptr ? c.first : "(unset)");
 
   const std::pair<const char *, std::string> transports[] = {
       {"udp", "udp"}, {"udpx", "udp"}, {"UDP", "tcp"}, {"ud", "tcp"}, {"tcp", "tcp"}, {nullptr, "tcp"}};

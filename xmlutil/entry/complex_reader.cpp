@@ -266,8 +266,9 @@ void WithGeneralKey(Cipher &&cipher) {
     }
   } key;
   bool haveKey = qx::crypto::GetKeyBlock(1, key.block);
-  int32_t rc = haveKey ? cipher(qx::crypto::TextKey{qx::crypto::kKeyBlockSize, key.block}) : 9015;
-  if (rc) throw QXXMLException(rc);
+  int32_t rc = haveKey ? cipher(qx::crypto::TextKey{qx::crypto::kKeyBlockSize, key.block})
+                       : qx::crypto::kKeySetUnavailable;
+  if (rc) throw QXXMLException(rc, qx::crypto::KeySetErrorText(rc).c_str());
 }
 
 // The stored form of a password text: a 120-character block is deciphered
@@ -285,7 +286,9 @@ std::string PasswordText(const std::string &text, const char *operationTag) {
   } else if (tagged) {
     if (int32_t rc = qx::crypto::HashPassword(buffer.text)) throw QXXMLException(rc);
   } else if (length == qx::crypto::kProtectedTextMax) {
-    if (!keys) throw QXXMLException(9015);
+    if (!keys)
+      throw QXXMLException(qx::crypto::kKeySetUnavailable,
+                           qx::crypto::KeySetErrorText(qx::crypto::kKeySetUnavailable).c_str());
     qx::crypto::UnscrambleText(keys->scramblerKey1, buffer.text);
   }
   return buffer.text;

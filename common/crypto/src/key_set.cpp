@@ -1,15 +1,17 @@
 // Key set: defaults and the key-set file.
 #include "qxcrypto/key_set.h"
 
+#include <fcntl.h>
 #include <openssl/crypto.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string>
 
 namespace qx {
 namespace crypto {
@@ -105,6 +107,7 @@ bool ApplyLine(const std::string &name, const std::string &value, KeySet *k) {
 std::once_flag g_once;
 KeySet g_keys;
 bool g_available = false;
+std::string g_problem;
 
 }  // namespace
 
@@ -137,17 +140,50 @@ bool ApplyKeySetText(const std::string &text, KeySet *keys, int *badLine) {
   return ok;
 }
 
+namespace {
+
+// The whole content of the file at `path`. The read itself is checked: a
+// directory or a file that fails part-way opens but cannot be read, and must
+// not pass for an empty file. False with errno set.
+bool ReadWholeFile(const char *path, std::string *text) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char chunk[4096];
+  bool ok = true;
+  for (;;) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    text->append(chunk, static_cast<size_t>(got));
+  }
+  OPENSSL_cleanse(chunk, sizeof chunk);
+  int error = errno;
+  close(fd);
+  errno = error;
+  return ok;
+}
+
+}  // namespace
+
 bool LoadKeySetFile(const char *path, KeySet *keys, int *badLine) {
   if (badLine) *badLine = 0;
-  std::ifstream in(path ? path : "", std::ios::binary);
-  if (!path || !in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return false;
-  std::string s = text.str();
-  *keys = DefaultKeySet();
-  bool ok = ApplyKeySetText(s, keys, badLine);
+  if (!path) {
+    errno = ENOENT;
+    return false;
+  }
+  std::string s;
+  bool ok = ReadWholeFile(path, &s);
+  if (ok) {
+    *keys = DefaultKeySet();
+    ok = ApplyKeySetText(s, keys, badLine);
+  }
+  int error = errno;
   if (!s.empty()) OPENSSL_cleanse(&s[0], s.size());
+  errno = error;
   return ok;
 }
 
@@ -157,12 +193,36 @@ const KeySet *GetKeySet() {
     if (path && *path) {
       int badLine = 0;
       g_available = LoadKeySetFile(path, &g_keys, &badLine);
+      if (!g_available) {
+        // The setting and the file, so that a mistyped path is found; a line
+        // is named by its number, never by its value.
+        int error = errno;
+        g_problem = std::string(kKeySetFileVariable) + " " + path + ": ";
+        if (badLine != 0) {
+          g_problem += "line " + std::to_string(badLine) + " is not a key setting";
+        } else {
+          char buffer[256];
+          g_problem += strerror_r(error, buffer, sizeof buffer);
+        }
+      }
     } else {
       g_keys = DefaultKeySet();
       g_available = true;
     }
   });
   return g_available ? &g_keys : nullptr;
+}
+
+const char *KeySetProblem() {
+  GetKeySet();
+  return g_problem.c_str();
+}
+
+std::string KeySetErrorText(int32_t number, const char *context) {
+  std::string text = context != nullptr ? context : "";
+  const char *problem = number == kKeySetUnavailable ? KeySetProblem() : "";
+  if (*problem == '\0') return text;
+  return text.empty() ? problem : text + ": " + problem;
 }
 
 bool GetKeyBlock(int n, uint8_t out[kKeyBlockSize]) {

@@ -22,7 +22,8 @@
 // in decimal, the texts and letters as they stand (exact lengths). Keys the
 // file does not name keep their defaults. A file that cannot be read or holds
 // a line that does not parse makes the key set unavailable: the routines that
-// need a key then fail (9015) instead of falling back to the defaults.
+// need a key then fail (9015) instead of falling back to the defaults, and
+// the message names the setting, the file and the cause (KeySetProblem).
 //
 // Every kit library that speaks the old forms (qxapi70, qxxmlutil70, qxjni70)
 // and the test server read the key set through this one module. Key values
@@ -50,12 +51,26 @@ struct KeySet {
   char derivationLetters[4];
 };
 
+// The error of a routine that needs a key while the key set is unavailable.
+constexpr int32_t kKeySetUnavailable = 9015;
+
 // The environment variable that names a key-set file.
 constexpr const char *kKeySetFileVariable = "QXKEYSETFILE";
 
 // The process key set: the defaults with the overrides of the key-set file,
 // read once. Null when the named file cannot be used.
 const KeySet *GetKeySet();
+
+// Why the process key set is unavailable, for the text appended to message
+// 9015: the variable, the file and the cause ("QXKEYSETFILE /etc/qx/keys: Is
+// a directory", "... : line 3 is not a key setting"). Empty while it is
+// available.
+const char *KeySetProblem();
+
+// The text to append to message `number` of a routine that needed a key:
+// for 9015 while the key set is unavailable, `context` followed by
+// KeySetProblem(); else `context` alone.
+std::string KeySetErrorText(int32_t number, const char *context = "");
 
 // The defaults alone.
 const KeySet &DefaultKeySet();
@@ -65,7 +80,8 @@ const KeySet &DefaultKeySet();
 bool ApplyKeySetText(const std::string &text, KeySet *keys, int *badLine);
 
 // Reads a key-set file over the defaults. False when the file cannot be read
-// or does not parse (*badLine is 0 for an unreadable file).
+// or does not parse (*badLine is 0 for a file that cannot be read, and errno
+// then says why: a directory gives EISDIR).
 bool LoadKeySetFile(const char *path, KeySet *keys, int *badLine);
 
 // A copy of key block n (1 to 5) of the process key set; false when the key

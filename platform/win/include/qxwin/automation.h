@@ -141,12 +141,22 @@ typedef struct IUnknown IUnknown;
 typedef struct IDispatch IDispatch;
 #endif
 
+#if defined(__GNUC__) && !defined(__cplusplus) && \
+    (!defined(__STDC_VERSION__) || __STDC_VERSION__ < 201112L)
+#define QXWIN_ANONYMOUS_UNION __extension__
+#else
+#define QXWIN_ANONYMOUS_UNION
+#endif
+
 typedef struct tagVARIANT {
   VARTYPE vt;
   WORD wReserved1;
   WORD wReserved2;
   WORD wReserved3;
-  union {
+  /* The value's members are reached directly (v.lVal), so the union has no
+   * name; C11 and C++ allow that, and __extension__ keeps C99 -pedantic
+   * builds of programs that include this header quiet. */
+  QXWIN_ANONYMOUS_UNION union {
     LONG lVal;
     BYTE bVal;
     SHORT iVal;
@@ -177,6 +187,7 @@ typedef struct tagVARIANT {
     void *byref;
   };
 } VARIANT, VARIANTARG;
+#undef QXWIN_ANONYMOUS_UNION
 
 /* Empties the whole value (type VT_EMPTY, every byte of the value zero). */
 QXWIN_API void VariantInit(VARIANTARG *v);
